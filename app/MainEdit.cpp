@@ -1,0 +1,3 @@
+#include "Mainunit.h"
+
+void TMainThing::Edit1Click() { }

@@ -1,0 +1,110 @@
+#pragma once
+#include "TermList.h"
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TMainThing;
+}
+class QLabel;
+class QAction;
+class QKeyEvent;
+
+// Test state, valid between the start and the end of a test.
+extern std::int32_t AskedCount;
+extern std::int32_t TermsToAsk;
+extern std::int32_t RightCount;
+extern std::int32_t TryCount;
+extern TTermEntry CurrentTerm;
+// File name (number and ".bmp") of the picture copied for the pending new entry; empty if none.
+extern std::string NewBmpName;
+// True once the term list has been released at the end of the program.
+extern bool ShutDownDone;
+
+// Module initialisation: DictName "Default", the generator seeded, the term list empty.
+void InitMainunit();
+
+// The main window: term entry, the test, the dictionary commands, the status bar.
+class TMainThing : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainThing(QWidget *parent = nullptr);
+    ~TMainThing() override;
+
+    Ui::TMainThing *Form() const { return ui.get(); }
+    QLabel *StatusPanel0() const { return panel0_; }
+    QLabel *StatusPanel1() const { return panel1_; }
+    QAction *SeparatorN1() const { return N1_; }
+
+    void ShowDictionaryStatus();
+    // Runs the start-up sequence if it has not run yet (the first activation does this).
+    void FormActivate();
+    bool StartupDone() const { return startupDone_; }
+
+public slots:
+    // Shell
+    void FormClick();
+    void FormResize();
+    void FormKeyPress(int key);
+    void FormClose();
+    void FormDestroy();
+    void Exit1Click();
+    // Dictionary commands
+    void New2Click();
+    void Load1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    // Dict and Help menus
+    void Edit1Click();
+    void Options1Click();
+    void Help2Click();
+    void About1Click();
+    // Term entry
+    void NewButClick();
+    void EnterNewOKClick();
+    void EnterNewCancelClick();
+    void recordEnterClick();
+    void BMPENTERbuttonClick();
+    // Test
+    void DictButClick();
+    void DictOKClick();
+    void giveupClick();
+    void DictCancelClick();
+    void PlayButClick();
+
+public:
+    // Mode switching: each flips states, called once to enter and once to leave a mode.
+    void ToggleEntryMode();
+    void ToggleTestMode();
+    void AskNextTerm();
+    void EndTest();
+    void ShowTestProgress();
+    bool IsTestComplete() const;
+
+protected:
+    // Flip helpers; they use isHidden() so they work while the window itself is hidden.
+    static void FlipVisible(QWidget *w);
+    static void FlipEnabled(QWidget *w);
+    static void FlipVisibleEnabled(QWidget *w);
+    // Flips the eight items that entry and test mode disable: Dict's Edit and Options, then the
+    // six File items (New, Load, Save, Save As..., the separator, Exit).
+    void FlipModeMenuItems();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TMainThing> ui;
+    QLabel *panel0_ = nullptr;
+    QLabel *panel1_ = nullptr;
+    QAction *N1_ = nullptr;
+    bool startupDone_ = false;
+};
+
+extern TMainThing *MainThing;

@@ -1,0 +1,6 @@
+#pragma once
+
+// Creates the program's windows, hidden, in their fixed order (MainThing first).
+void CreateWindows();
+// Destroys them in reverse order.
+void DestroyWindows();

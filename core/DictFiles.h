@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// File-level operations on the open dictionary's folder (AppDir/DictName).
+// Failures of the record file and of directories raise TIOError; deletions never report.
+void SaveDataFile();
+void LoadDataFile();
+std::int32_t NextFreeWavNumber();
+std::int32_t NextFreeBmpNumber();
+void EmptyDictFolder();
+void RemoveDictFolder(const std::string &name);
+void WipeDictionary();
+
+// Creates base/name when no directory of that path exists.
+void EnsureDictFolder(const std::string &name, const std::string &base);
+
+// The entry of `dir` whose name equals `name` without regard to case (symbolic links are not
+// followed and do not count). Returns the full path.
+std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name);
+// Plain visible files of `dir` (not directories, hidden or system files) whose names match a
+// pattern such as "*.bmp" without regard to case, in name order.
+std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern);
+// Names of the folders below `base` that hold a record file, ordered by name without regard to case.
+std::vector<std::string> ListDictionaries(const std::string &base);
+// Deletes a file (a link itself, never its target); failures are silent.
+void DeleteFileQuietly(const std::string &path);
+// Copies a file, replacing the target; false when it failed.
+bool CopyFileReplacing(const std::string &from, const std::string &to);
+bool DirectoryExists(const std::string &path);
+bool FileExists(const std::string &path);

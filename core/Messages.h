@@ -1,0 +1,32 @@
+#pragma once
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Every message box, confirmation and file dialog goes through this, so tests can answer them.
+// Texts are UTF-8.
+class IMessages {
+public:
+    virtual ~IMessages() = default;
+    // Notice with an OK button, titled with the application's title.
+    virtual void ShowMessage(const std::string &text) = 0;
+    // Yes/No question with a question icon; true only for Yes.
+    virtual bool Confirm(const std::string &text) = 0;
+    // The error box: stop icon, OK; `text` is shown as given.
+    virtual void ShowError(const std::string &text) = 0;
+    // File-open dialog; nullopt when cancelled. `filter` is "BMP Files|*.bmp" style.
+    virtual std::optional<std::string> OpenFile(const std::string &filter,
+                                                const std::string &defaultExt,
+                                                const std::string &directory)
+        = 0;
+};
+
+IMessages &Messages();
+// Installs the implementation (not owned); nullptr restores a silent default.
+void SetMessages(IMessages *messages);
+
+// The one place that turns a handler's error into the error box: its text and a full stop.
+void ReportError(const std::exception &error);
+// Runs a handler; any error it raises ends it and is reported. The program keeps running.
+void RunGuarded(const std::function<void()> &handler);

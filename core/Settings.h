@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// The eight user options and the device flag; read directly by every part of the program.
+extern std::int32_t NumberOfGuesses;
+extern std::int32_t NumberOfTerms;
+extern std::int32_t DictationOrder;
+extern bool GiveGrade;
+extern bool CaseSensitive;
+extern bool WaveDeviceOK;
+extern bool UseWave;
+extern std::int32_t RecordSeconds;
+extern std::int32_t WaveQuality;
+
+// The wave-audio probe: true when the device opened and can play; throws TMediaError when it
+// cannot be opened. The sound layer supplies it.
+using TWaveProbe = std::function<bool()>;
+
+// Start-up values, then the probe (WaveDeviceOK and UseWave follow it). A failing probe leaves
+// both false and rethrows its error.
+void SetStartupDefaults(const TWaveProbe &probe);
+// Reads "Dict.INI" of AppDir; missing file, keys or bad values give the key defaults.
+void LoadOptions();
+// Writes all eight keys; throws TIOError "Unable to write to <path>" when it cannot.
+void SaveOptions();
+// Zeros and false, as before start-up (for tests).
+void ResetSettings();

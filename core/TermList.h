@@ -1,0 +1,38 @@
+#pragma once
+#include "ShortString.h"
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// One dictionary entry; also bytes 0-1023 of every record of the record file.
+struct TTermEntry {
+    TShortString Term;
+    TShortString Meaning;
+    TShortString WavFile;
+    TShortString BmpFile;
+};
+static_assert(sizeof(TTermEntry) == 1024, "TTermEntry must keep its 1024-byte file layout");
+static_assert(offsetof(TTermEntry, Meaning) == 256 && offsetof(TTermEntry, WavFile) == 512
+                  && offsetof(TTermEntry, BmpFile) == 768,
+              "TTermEntry field offsets are part of the record file format");
+
+// The open dictionary: one process-wide list in ascending Meaning order.
+// Callers copy whole entries in and out; nobody holds a pointer into it.
+void ClearAskedFlags();
+void FreeAllTerms();
+void DeleteTerm(const TTermEntry &entry);
+bool TermExists(const TTermEntry &entry);
+void FindTerm(const TShortString &term, TTermEntry &dest);
+std::int32_t GetEntryNo(const TShortString &term);
+void UpdateTerm(const TTermEntry &entry);
+void CloseEntryNoGap(std::int32_t number);
+bool MeaningExists(const TTermEntry &entry);
+bool MeaningUsedElsewhere(const TTermEntry &entry);
+void InsertTerm(const TTermEntry &entry, std::int32_t entryNo);
+std::int32_t CountTerms();
+void GetTermAt(std::int32_t position, TTermEntry &dest);
+void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest);
+void PickRandomTerm(TTermEntry &dest);
+
+// Walks the list in order, giving each entry with its entrance number (used by saving).
+void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit);

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The program's text is UTF-8; short strings hold the Windows ANSI code page of the user's
+// language so that record files made on Windows read back right.
+
+// 1252 by default; chosen from the locale's language at first use.
+int CurrentCodePage();
+void SetCodePage(int codePage);
+
+// UTF-8 to the code page. Throws TTextError when a character has no place in the code page.
+std::string ToCodePage(std::string_view utf8);
+bool CanEncode(std::string_view utf8);
+// Code page to UTF-8; never fails.
+std::string FromCodePage(std::string_view bytes);
+// Lower-cases code-page text letter by letter, accented letters included ("ÉTÉ" -> "été").
+std::string LowerCodePage(std::string_view bytes);

@@ -1,0 +1,4 @@
+#include "Aboutunit.h"
+
+
+TAbout::TAbout(QWidget *parent) : QDialog(parent) { }

@@ -1,0 +1,5 @@
+#include "LoadFileUnit.h"
+
+TLoadFileForm *LoadFileForm = nullptr;
+
+TLoadFileForm::TLoadFileForm(QWidget *parent) : QDialog(parent) { }

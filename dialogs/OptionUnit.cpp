@@ -1,0 +1,4 @@
+#include "OptionUnit.h"
+
+
+TOptionForm::TOptionForm(QWidget *parent) : QDialog(parent) { }

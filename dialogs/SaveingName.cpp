@@ -1,0 +1,6 @@
+#include "SaveingName.h"
+
+TSavingNameForm *SavingNameForm = nullptr;
+bool NameAccepted = false;
+
+TSavingNameForm::TSavingNameForm(QWidget *parent) : QDialog(parent) { }

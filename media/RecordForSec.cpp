@@ -1,0 +1,5 @@
+#include "RecordForSec.h"
+
+TRecordForSecForm *RecordForSecForm = nullptr;
+
+TRecordForSecForm::TRecordForSecForm(QWidget *parent) : QDialog(parent) { }

@@ -1,0 +1,5 @@
+#include "RecordUntilpress.h"
+
+TRecUntilPressForm *RecUntilPressForm = nullptr;
+
+TRecUntilPressForm::TRecUntilPressForm(QWidget *parent) : QDialog(parent) { }

@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+// Our wave-audio device, in place of the platform's media control interface.
+// Opening on a header-only WAV file takes its format (channels, rate, bits) as the recording
+// format. Every failure to open raises TMediaError carrying the device's own text.
+class TWaveDevice {
+public:
+    virtual ~TWaveDevice() = default;
+    virtual void Open(const std::string &file) = 0;
+    // Records from position 0; returns at once while the device records on its own thread.
+    virtual void Record() = 0;
+    // Returns when the recording has stopped; audio buffered up to now is kept.
+    virtual void Stop() = 0;
+    // Writes the recording as a complete WAV file of the opened format in place of `file`.
+    virtual void Save(const std::string &file) = 0;
+    virtual void Close() = 0;
+};
+
+using TWaveDeviceFactory = std::function<std::unique_ptr<TWaveDevice>()>;
+
+// The recording dialogs get their device here; tests install a fake.
+std::unique_ptr<TWaveDevice> CreateWaveDevice();
+void SetWaveDeviceFactory(TWaveDeviceFactory factory); // empty: the real device again
+
+// Opens the device without a file, learns whether it can play, closes it.
+// Throws TMediaError when it cannot be opened.
+bool ProbeWaveDevice();

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Vocabrix and starts it in its data folder (default: ./data, or $VOCABRIX_DATA).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/deps.sh"
+
+build="$top/build"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOCABRIX_TESTS=OFF -DVOCABRIX_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vocabrix
+
+data="${VOCABRIX_DATA:-$top/data}"
+mkdir -p "$data"
+# The program looks for its help page in its base directory.
+[ -f "$data/index.Html" ] || cp "$top/app/index.Html" "$data/index.Html" 2>/dev/null || true
+cd "$data"
+exec "$build/app/vocabrix"

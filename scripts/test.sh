@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
+# with a private PulseAudio server (null sink, virtual microphone) for the sound tests.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/deps.sh" --test
+
+build="${VOCABRIX_TEST_BUILD:-$top/build-test}"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVOCABRIX_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+source "$top/scripts/pulse.sh"
+start_private_pulse
+trap stop_private_pulse EXIT
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"

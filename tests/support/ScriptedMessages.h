@@ -1,0 +1,65 @@
+#pragma once
+#include "Messages.h"
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Records every message, confirmation and file dialog, and answers from queues the test fills.
+// An unqueued confirmation answers No; an unqueued file dialog is cancelled.
+class TScriptedMessages : public IMessages {
+public:
+    struct TShown {
+        enum Kind { Message, Confirm, Error, OpenFile } kind;
+        std::string text; // for OpenFile: the filter
+    };
+
+    TScriptedMessages() { SetMessages(this); }
+    ~TScriptedMessages() override { SetMessages(nullptr); }
+
+    void QueueConfirm(bool yes) { confirms.push_back(yes); }
+    void QueueFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
+
+    void ShowMessage(const std::string &text) override { shown.push_back({ TShown::Message, text }); }
+    bool Confirm(const std::string &text) override
+    {
+        shown.push_back({ TShown::Confirm, text });
+        if (confirms.empty())
+            return false;
+        bool yes = confirms.front();
+        confirms.pop_front();
+        return yes;
+    }
+    void ShowError(const std::string &text) override { shown.push_back({ TShown::Error, text }); }
+    std::optional<std::string> OpenFile(const std::string &filter, const std::string &defaultExt,
+                                        const std::string &directory) override
+    {
+        shown.push_back({ TShown::OpenFile, filter });
+        lastDefaultExt = defaultExt;
+        lastDirectory = directory;
+        if (files.empty())
+            return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+
+    std::vector<std::string> Texts(TShown::Kind kind) const
+    {
+        std::vector<std::string> out;
+        for (const auto &s : shown)
+            if (s.kind == kind)
+                out.push_back(s.text);
+        return out;
+    }
+    std::vector<std::string> MessagesShown() const { return Texts(TShown::Message); }
+    std::vector<std::string> ErrorsShown() const { return Texts(TShown::Error); }
+    std::vector<std::string> ConfirmsShown() const { return Texts(TShown::Confirm); }
+    void Clear() { shown.clear(); }
+
+    std::vector<TShown> shown;
+    std::deque<bool> confirms;
+    std::deque<std::optional<std::string>> files;
+    std::string lastDefaultExt;
+    std::string lastDirectory;
+};
