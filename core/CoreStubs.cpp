@@ -57,20 +57,6 @@ bool CopyFileReplacing(const std::string &, const std::string &) { return false;
 bool DirectoryExists(const std::string &) { return false; }
 bool FileExists(const std::string &) { return false; }
 
-std::int32_t NumberOfGuesses, NumberOfTerms, DictationOrder, RecordSeconds, WaveQuality;
-bool GiveGrade, CaseSensitive, WaveDeviceOK, UseWave;
-void SetStartupDefaults(const TWaveProbe &) { }
-void LoadOptions() { }
-void SaveOptions() { }
-void ResetSettings() { }
-
-int CurrentCodePage() { return 1252; }
-void SetCodePage(int) { }
-std::string ToCodePage(std::string_view s) { return std::string(s); }
-bool CanEncode(std::string_view) { return true; }
-std::string FromCodePage(std::string_view s) { return std::string(s); }
-std::string LowerCodePage(std::string_view s) { return std::string(s); }
-
 namespace {
 class TSilentMessages : public IMessages {
 public:

@@ -24,7 +24,3 @@ bool TPictureBox::PixelAt(int, int, QRgb &) const { return false; }
 void TPictureBox::SetPixelAt(int, int, QRgb) { }
 void TPictureBox::paintEvent(QPaintEvent *) { }
 
-void TQtMessages::ShowMessage(const std::string &) { }
-bool TQtMessages::Confirm(const std::string &) { return false; }
-void TQtMessages::ShowError(const std::string &) { }
-std::optional<std::string> TQtMessages::OpenFile(const std::string &, const std::string &, const std::string &) { return std::nullopt; }
