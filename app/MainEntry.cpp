@@ -1,8 +1,216 @@
+#include "DictFiles.h"
+#include "Errors.h"
+#include "FieldText.h"
+#include "LoadPicture.h"
 #include "Mainunit.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "RecordForSec.h"
+#include "RecordUntilpress.h"
+#include "Settings.h"
+#include "TermList.h"
+#include "WaveHeaderTemplate.h"
+#include "ui_Mainunit.h"
+#include <QCoreApplication>
+#include <QLabel>
+#include <filesystem>
+#include <memory>
+#include <string>
 
-void TMainThing::NewButClick() { }
-void TMainThing::EnterNewOKClick() { }
-void TMainThing::EnterNewCancelClick() { }
-void TMainThing::recordEnterClick() { }
-void TMainThing::BMPENTERbuttonClick() { }
-void TMainThing::ToggleEntryMode() { }
+namespace {
+
+std::string PendingPath(const std::string &name) { return JoinPath(DictFolder(), name); }
+
+void DeletePending(std::string &name)
+{
+    if (!name.empty())
+        DeleteFileQuietly(PendingPath(name));
+    name.clear();
+}
+
+// The media commands work relative to the base directory, as the recording dialogs expect.
+void EnterAppDir()
+{
+    std::error_code ec;
+    std::filesystem::current_path(AppDir, ec);
+}
+
+bool SameFile(const std::string &a, const std::string &b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// Shows a recording dialog modally; one is made for the occasion if start-up has not made it.
+template <typename TDialog> void RecordWith(TDialog *shared, QWidget *parent)
+{
+    if (shared) {
+        shared->exec();
+        return;
+    }
+    TDialog dialog(parent);
+    dialog.exec();
+}
+
+} // namespace
+
+void TMainThing::ToggleEntryMode()
+{
+    ui->Image1->move(372, 28);
+    FlipVisible(ui->PleaseEnterLabel);
+    FlipModeMenuItems();
+    FlipVisibleEnabled(ui->BMPENTERbutton);
+    ui->Image1->ClearPicture();
+    FlipVisible(ui->WordEnterLabel);
+    FlipVisibleEnabled(ui->WordEdit);
+    ui->WordEdit->clear();
+    if (UseWave)
+        FlipEnabled(ui->recordEnter);
+    FlipVisible(ui->recordEnter);
+    FlipVisible(ui->MeanLabel);
+    FlipVisibleEnabled(ui->MeanEdit);
+    ui->MeanEdit->clear();
+    FlipVisibleEnabled(ui->EnterNewOK);
+    FlipVisibleEnabled(ui->EnterNewCancel);
+}
+
+void TMainThing::NewButClick()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        return;
+    }
+    ui->NewBut->setEnabled(false);
+    ui->NewBut->setHidden(true);
+    ui->DictBut->setEnabled(false);
+    ui->DictBut->setHidden(true);
+    NewWavName.clear();
+    NewBmpName.clear();
+    StatusPanel0()->setText("Please enter new term & definition...");
+    ToggleEntryMode();
+    ui->WordEdit->setFocus();
+}
+
+void TMainThing::EnterNewOKClick()
+{
+    StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
+
+    TTermEntry entry;
+    // Text the dictionary cannot hold is refused before anything is judged or stored.
+    try {
+        entry.Term = FieldToShort(ui->WordEdit->text());
+    } catch (const TTextError &e) {
+        Messages().ShowMessage(e.what());
+        ui->WordEdit->setFocus();
+        return;
+    }
+    try {
+        entry.Meaning = FieldToShort(ui->MeanEdit->text());
+    } catch (const TTextError &e) {
+        Messages().ShowMessage(e.what());
+        ui->MeanEdit->setFocus();
+        return;
+    }
+    TrimTrailingBlanks(entry.Term);
+    TrimTrailingBlanks(entry.Meaning);
+    ui->WordEdit->setText(ShortToField(entry.Term));
+    ui->MeanEdit->setText(ShortToField(entry.Meaning));
+
+    if (!entry.Term.Empty() && !entry.Meaning.Empty()) {
+        if (TermExists(entry)) {
+            StatusPanel0()->setText(ShortMessage("There's already a term ", entry.Term));
+            return;
+        }
+        if (MeaningExists(entry)) {
+            StatusPanel0()->setText(ShortMessage("There's already a definition ", entry.Meaning));
+            return;
+        }
+        entry.WavFile = TShortString(NewWavName);
+        entry.BmpFile = TShortString(NewBmpName);
+        // From here the files belong to the stored entry: a later Cancel must not delete them,
+        // even when the save below fails and the window stays in entry mode.
+        NewWavName.clear();
+        NewBmpName.clear();
+        InsertTerm(entry, CountTerms() + 1);
+        ShowDictionaryStatus();
+        SaveDataFile();
+        ToggleEntryMode();
+        ui->NewBut->setEnabled(true);
+        ui->NewBut->setHidden(false);
+        ui->NewBut->setFocus();
+        ui->DictBut->setEnabled(true);
+        ui->DictBut->setHidden(false);
+        return;
+    }
+    if (!entry.Term.Empty()) {
+        StatusPanel0()->setText(TermExists(entry) ? "Hey, you should enter a definition."
+                                                  : "Hey, you should enter a definition!");
+        ui->MeanEdit->setFocus();
+        return;
+    }
+    StatusPanel0()->setText("Hey, you should enter a term!");
+    ui->WordEdit->setFocus();
+}
+
+void TMainThing::EnterNewCancelClick()
+{
+    StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
+    ShowDictionaryStatus();
+    DeletePending(NewWavName);
+    DeletePending(NewBmpName);
+    ui->NewBut->setEnabled(true);
+    ui->NewBut->setHidden(false);
+    ui->DictBut->setEnabled(true);
+    ui->DictBut->setHidden(false);
+    ToggleEntryMode();
+}
+
+void TMainThing::recordEnterClick()
+{
+    EnterAppDir();
+    // The earlier recording goes first, so that its number is free again.
+    DeletePending(NewWavName);
+    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
+    if (RecordSeconds == -1)
+        RecordWith(RecUntilPressForm, this);
+    else
+        RecordWith(RecordForSecForm, this);
+    // A recording that left no file at all must not be named by the entry.
+    if (!FileExists(PendingPath(NewWavName)))
+        NewWavName.clear();
+    StatusPanel0()->setText("WAV recorded... ");
+    ui->EnterNewOK->setFocus();
+}
+
+void TMainThing::BMPENTERbuttonClick()
+{
+    const QString hint = ui->BMPENTERbutton->toolTip();
+    ui->BMPENTERbutton->setToolTip(QString());
+    struct THintBack {
+        QWidget *button;
+        QString hint;
+        ~THintBack() { button->setToolTip(hint); }
+    } hintBack { ui->BMPENTERbutton, hint };
+
+    EnterAppDir();
+    QCoreApplication::processEvents();
+
+    const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.bmp", "bmp", AppDir);
+    // Cancelled: an attached picture stays attached, with its file and its preview.
+    if (chosen) {
+        const bool choseAttached = !NewBmpName.empty() && SameFile(*chosen, PendingPath(NewBmpName));
+        if (!choseAttached) {
+            DeletePending(NewBmpName);
+            NewBmpName = std::to_string(NextFreeBmpNumber()) + ".bmp";
+            CopyFileReplacing(*chosen, PendingPath(NewBmpName));
+        }
+        try {
+            LoadPicture(*ui->Image1, PendingPath(NewBmpName));
+        } catch (const TAppError &) {
+            // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
+            ui->Image1->ClearPicture();
+            DeletePending(NewBmpName);
+        }
+    }
+    ui->EnterNewOK->setFocus();
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "ShortString.h"
+#include "TextCodec.h"
+#include <QString>
+#include <string>
+
+// The window's fields hold QString; entries hold code-page short strings.
+
+// Throws TTextError when the code page cannot hold a character of the text; cut after 255 bytes.
+inline TShortString FieldToShort(const QString &text)
+{
+    return TShortString(ToCodePage(text.toStdString()));
+}
+
+inline QString ShortToField(const TShortString &s)
+{
+    return QString::fromStdString(FromCodePage(s.View()));
+}
+
+// Builds a message as a short string (cut after its 255th character) and gives it back as text.
+inline QString ShortMessage(const std::string &prefix, const TShortString &tail)
+{
+    return ShortToField(TShortString(ToCodePage(prefix) + tail.Str()));
+}
