@@ -1,5 +1,42 @@
+#include "Aboutunit.h"
 #include "Mainunit.h"
+#include "Messages.h"
+#include "OptionUnit.h"
+#include "Paths.h"
+#include "ShellOpen.h"
+#include <memory>
 
-void TMainThing::Options1Click() { }
-void TMainThing::Help2Click() { }
-void TMainThing::About1Click() { }
+void TMainThing::Options1Click()
+{
+    // A fresh dialog for every showing; OK has applied the settings before it closes.
+    auto OptionForm = std::make_unique<TOptionForm>(this);
+    OptionForm->exec();
+}
+
+void TMainThing::Help2Click()
+{
+    switch (ShellOpen(JoinPath(AppDir, "index.Html"), AppDir)) {
+    case ShellOutOfMemory:
+        Messages().ShowMessage("Oops. The OS is out of memory!");
+        break;
+    case ShellFileNotFound:
+    case ShellPathNotFound:
+        Messages().ShowMessage("The File was not found. Please Re-Install the Application!!!");
+        break;
+    case ShellNoAssociation:
+        Messages().ShowMessage(
+            "No Application associated with Html files.Download a FREE browser from netscape or "
+            "Microsoft. If you Have a browser : You can just Open the index.html file in the "
+            "vocabrix directory!");
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainThing::About1Click()
+{
+    // Every showing builds a new starfield.
+    auto About = std::make_unique<TAbout>(this);
+    About->exec();
+}

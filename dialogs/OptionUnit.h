@@ -1,9 +1,44 @@
 #pragma once
 #include <QDialog>
+#include <QString>
+#include <memory>
 
-// Placeholder until the dialog is built.
+namespace Ui {
+class TOptionForm;
+}
+class QRadioButton;
+
+// The options dialog: shows the settings, OK applies them at once (in memory only), Cancel and
+// the close box change nothing. Created for each showing and freed afterwards.
 class TOptionForm : public QDialog {
     Q_OBJECT
 public:
     explicit TOptionForm(QWidget *parent = nullptr);
+    ~TOptionForm() override;
+
+    Ui::TOptionForm *Form() const { return ui.get(); }
+
+    // True when every character is a decimal digit; true for the empty text.
+    static bool IsAllDigits(const QString &text);
+
+public slots:
+    void FormActivate();
+    void OkButClick();
+    void DefaultRestoreButtonClick();
+    void UseAllWordsClick();
+    void SecRecClick();
+    void RecWaveClick();
+    void NumberOfWordsEditExit();
+    void SecEditExit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    static int SelectedItem(const QRadioButton *const *buttons, int count);
+
+    std::unique_ptr<Ui::TOptionForm> ui;
+    QRadioButton *guesses_[4] = {};
+    QRadioButton *orders_[3] = {};
 };
