@@ -12,6 +12,8 @@ struct TShortString {
     TShortString() = default;
     // Cuts after the 255th byte, as every short string assignment does.
     TShortString(std::string_view bytes) { Assign(bytes); }
+    TShortString(const std::string &bytes) { Assign(bytes); }
+    TShortString(const char *bytes) { Assign(bytes ? std::string_view(bytes) : std::string_view()); }
     void Assign(std::string_view bytes);
     std::string Str() const { return std::string(Chars, Length); }
     std::string_view View() const { return std::string_view(Chars, Length); }

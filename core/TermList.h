@@ -29,6 +29,10 @@ void CloseEntryNoGap(std::int32_t number);
 bool MeaningExists(const TTermEntry &entry);
 bool MeaningUsedElsewhere(const TTermEntry &entry);
 void InsertTerm(const TTermEntry &entry, std::int32_t entryNo);
+// Adds the entries that `next` yields until it returns false, exactly as calling InsertTerm for
+// each in turn would, but without a walk per entry (used by loading). When `next` throws, the
+// entries yielded before it are kept and the error goes on.
+void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &next);
 std::int32_t CountTerms();
 void GetTermAt(std::int32_t position, TTermEntry &dest);
 void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest);

@@ -1,0 +1,44 @@
+#include "Messages.h"
+#include <new>
+
+namespace {
+// Used until the GUI installs real boxes: shows nothing, answers No, cancels file dialogs.
+class TSilentMessages : public IMessages {
+public:
+    void ShowMessage(const std::string &) override { }
+    bool Confirm(const std::string &) override { return false; }
+    void ShowError(const std::string &) override { }
+    std::optional<std::string> OpenFile(const std::string &, const std::string &,
+                                        const std::string &) override
+    {
+        return std::nullopt;
+    }
+};
+
+TSilentMessages silentMessages;
+IMessages *currentMessages = &silentMessages;
+}
+
+IMessages &Messages() { return *currentMessages; }
+
+void SetMessages(IMessages *messages) { currentMessages = messages ? messages : &silentMessages; }
+
+void ReportError(const std::exception &error)
+{
+    // std::bad_alloc's own text means nothing to a user.
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        Messages().ShowError("Not enough memory to finish the command.");
+    else
+        Messages().ShowError(std::string(error.what()) + ".");
+}
+
+void RunGuarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        ReportError(error);
+    } catch (...) {
+        Messages().ShowError("An unexpected error ended the command.");
+    }
+}

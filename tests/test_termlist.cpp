@@ -1,0 +1,486 @@
+#include "Random.h"
+#include "TempBase.h"
+#include "TermList.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
+                 const std::string &bmp = "")
+{
+    TTermEntry e;
+    e.Term = term;
+    e.Meaning = meaning;
+    e.WavFile = wav;
+    e.BmpFile = bmp;
+    return e;
+}
+
+// The list as "term:meaning:entryNo" in list order.
+std::vector<std::string> Listing()
+{
+    std::vector<std::string> out;
+    ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
+        out.push_back(e.Term.Str() + ":" + e.Meaning.Str() + ":" + std::to_string(no));
+    });
+    return out;
+}
+
+std::vector<std::string> Meanings()
+{
+    std::vector<std::string> out;
+    ForEachTerm([&out](const TTermEntry &e, std::int32_t) { out.push_back(e.Meaning.Str()); });
+    return out;
+}
+
+// Fills the list with terms t1..tn whose Meanings are given, entrance numbers 1..n.
+void Fill(const std::vector<std::string> &meanings)
+{
+    std::int32_t no = 0;
+    for (const auto &m : meanings) {
+        ++no;
+        InsertTerm(Entry("t" + std::to_string(no), m), no);
+    }
+}
+
+using TermListTest = TTempBaseTest;
+}
+
+TEST(ShortString, AssignCutsAfter255Bytes)
+{
+    TShortString s(std::string(300, 'x'));
+    EXPECT_EQ(s.Length, 255);
+    EXPECT_EQ(s.Str(), std::string(255, 'x'));
+    TShortString empty("");
+    EXPECT_TRUE(empty.Empty());
+}
+
+TEST(ShortString, EqualityLooksAtTextOnly)
+{
+    TShortString a("cat"), b("cat");
+    b.Chars[5] = 'z'; // bytes after the text carry no meaning
+    EXPECT_EQ(a, b);
+    EXPECT_NE(TShortString("Cat"), TShortString("cat"));
+    EXPECT_NE(TShortString("cat "), TShortString("cat"));
+}
+
+TEST(ShortString, OrdinalOrder)
+{
+    struct TCase {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        { "Zebra", "apple", -1 },
+        { "abc", "abcd", -1 },
+        { "abcd", "abc", 1 },
+        { "", "a", -1 },
+        { "same", "same", 0 },
+        { "z", "\xE9", -1 }, // bytes above 127 after all of ASCII
+        { "\x80", "\x7F", 1 },
+    };
+    for (const auto &c : cases) {
+        int r = CompareOrdinal(TShortString(c.a), TShortString(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(ShortString, TrimTrailingBlanksOnlyRemovesSpaces)
+{
+    struct TCase {
+        const char *in, *out;
+    } cases[] = { { "cat  ", "cat" }, { "   ", "" }, { "cat\t ", "cat\t" }, { " cat", " cat" } };
+    for (const auto &c : cases) {
+        TShortString s(c.in);
+        TrimTrailingBlanks(s);
+        EXPECT_EQ(s.Str(), c.out);
+    }
+}
+
+TEST_F(TermListTest, InsertKeepsMeaningOrderAndEqualMeaningsInArrivalOrder)
+{
+    EXPECT_EQ(CountTerms(), 0);
+    InsertTerm(Entry("one", "b"), 1);
+    EXPECT_EQ(CountTerms(), 1);
+    InsertTerm(Entry("two", "a"), 2);
+    InsertTerm(Entry("three", "c"), 3);
+    InsertTerm(Entry("four", "b"), 4);
+    InsertTerm(Entry("five", "b"), 5);
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "two:a:2", "one:b:1", "four:b:4", "five:b:5",
+                                                     "three:c:3" }));
+    EXPECT_EQ(CountTerms(), 5);
+}
+
+TEST_F(TermListTest, OrdinalOrderOfMeanings)
+{
+    Fill({ "apple", "abcd", "Zebra", "abc", "\xE9t\xE9", "" });
+    EXPECT_EQ(Meanings(),
+              (std::vector<std::string> { "", "Zebra", "abc", "abcd", "apple", "\xE9t\xE9" }));
+}
+
+TEST_F(TermListTest, GetTermAtClampsPosition)
+{
+    Fill({ "a", "b", "c" });
+    struct TCase {
+        std::int32_t position;
+        const char *meaning;
+    } cases[] = { { -5, "a" }, { 0, "a" }, { 1, "a" }, { 2, "b" }, { 3, "c" }, { 4, "c" },
+                  { 1000, "c" }, { 2, "b" }, { 1, "a" } };
+    for (const auto &c : cases) {
+        TTermEntry e;
+        GetTermAt(c.position, e);
+        EXPECT_EQ(e.Meaning.Str(), c.meaning) << c.position;
+    }
+}
+
+TEST_F(TermListTest, SequentialGetTermAtFollowsChanges)
+{
+    Fill({ "a", "c", "e" });
+    TTermEntry e;
+    GetTermAt(2, e);
+    EXPECT_EQ(e.Meaning.Str(), "c");
+    InsertTerm(Entry("x", "b"), 4);
+    GetTermAt(2, e);
+    EXPECT_EQ(e.Meaning.Str(), "b");
+    GetTermAt(3, e);
+    EXPECT_EQ(e.Meaning.Str(), "c");
+    DeleteTerm(Entry("x", ""));
+    GetTermAt(3, e);
+    EXPECT_EQ(e.Meaning.Str(), "e");
+    FreeAllTerms();
+    InsertTerm(Entry("y", "z"), 1);
+    GetTermAt(3, e);
+    EXPECT_EQ(e.Meaning.Str(), "z");
+}
+
+TEST_F(TermListTest, QueriesOnEmptyListLeaveDestinationUnchanged)
+{
+    const TTermEntry before = Entry("keep", "me", "1.wav", "2.bmp");
+    TTermEntry e = before;
+    GetTermAt(1, e);
+    PickRandomTerm(e);
+    GetTermByEntryNo(1, e);
+    FindTerm(TShortString("keep"), e);
+    EXPECT_EQ(e.Term, before.Term);
+    EXPECT_EQ(e.Meaning, before.Meaning);
+    EXPECT_EQ(e.WavFile, before.WavFile);
+    EXPECT_EQ(e.BmpFile, before.BmpFile);
+    EXPECT_EQ(GetEntryNo(TShortString("keep")), 0);
+    DeleteTerm(before);
+    EXPECT_EQ(CountTerms(), 0);
+}
+
+TEST_F(TermListTest, GetTermByEntryNo)
+{
+    InsertTerm(Entry("one", "a"), 2);
+    InsertTerm(Entry("two", "b"), 3);
+    InsertTerm(Entry("three", "c"), 1);
+    struct TCase {
+        std::int32_t number;
+        const char *term; // "" when the destination stays unchanged
+    } cases[] = { { 1, "three" }, { 2, "one" }, { 3, "two" }, { 4, "two" }, { 99, "two" },
+                  { 0, "" }, { -1, "" } };
+    for (const auto &c : cases) {
+        TTermEntry e = Entry("", "untouched");
+        GetTermByEntryNo(c.number, e);
+        EXPECT_EQ(e.Term.Str(), c.term) << c.number;
+    }
+    // No node with the (clamped) number: unchanged.
+    FreeAllTerms();
+    InsertTerm(Entry("one", "a"), 5);
+    TTermEntry e = Entry("", "untouched");
+    GetTermByEntryNo(1, e);
+    EXPECT_EQ(e.Meaning.Str(), "untouched");
+}
+
+TEST_F(TermListTest, LookupsAreExactAndFirstMatch)
+{
+    InsertTerm(Entry("Cat", "feline", "1.wav"), 1);
+    InsertTerm(Entry("dog", "canine"), 2);
+    EXPECT_TRUE(TermExists(Entry("Cat", "")));
+    EXPECT_FALSE(TermExists(Entry("cat", "")));
+    EXPECT_FALSE(TermExists(Entry("Cat ", "")));
+    EXPECT_EQ(GetEntryNo(TShortString("dog")), 2);
+    EXPECT_EQ(GetEntryNo(TShortString("absent")), 0);
+
+    TTermEntry e = Entry("x", "caller's");
+    FindTerm(TShortString("cat"), e);
+    EXPECT_EQ(e.Meaning.Str(), "caller's");
+    FindTerm(TShortString("Cat"), e);
+    EXPECT_EQ(e.Meaning.Str(), "feline");
+    EXPECT_EQ(e.WavFile.Str(), "1.wav");
+
+    EXPECT_TRUE(MeaningExists(Entry("", "canine")));
+    EXPECT_FALSE(MeaningExists(Entry("", "Canine")));
+    EXPECT_FALSE(MeaningUsedElsewhere(Entry("dog", "canine")));
+    EXPECT_TRUE(MeaningUsedElsewhere(Entry("wolf", "canine")));
+    InsertTerm(Entry("wolf", "canine"), 3);
+    EXPECT_TRUE(MeaningUsedElsewhere(Entry("dog", "canine")));
+
+    // With duplicated terms (a damaged file), the first node in list order answers.
+    InsertTerm(Entry("dog", "a dog again"), 9);
+    EXPECT_EQ(GetEntryNo(TShortString("dog")), 9);
+}
+
+TEST_F(TermListTest, DeleteTerm)
+{
+    Fill({ "a", "b", "c" });
+    DeleteTerm(Entry("t1", ""));
+    TTermEntry e;
+    GetTermAt(1, e);
+    EXPECT_EQ(e.Term.Str(), "t2");
+    DeleteTerm(Entry("absent", ""));
+    DeleteTerm(Entry("T2", ""));
+    EXPECT_EQ(CountTerms(), 2);
+    DeleteTerm(Entry("t3", "whatever"));
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "t2:b:2" }));
+    // The last node went: appending still lands at the end.
+    InsertTerm(Entry("t4", "z"), 3);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "b", "z" }));
+}
+
+TEST_F(TermListTest, CloseEntryNoGapLowersOnlyGreaterNumbers)
+{
+    InsertTerm(Entry("a", "a"), 1);
+    InsertTerm(Entry("b", "b"), 2);
+    InsertTerm(Entry("d", "d"), 4);
+    InsertTerm(Entry("e", "e"), 5);
+    CloseEntryNoGap(3);
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "a:a:1", "b:b:2", "d:d:3", "e:e:4" }));
+}
+
+TEST_F(TermListTest, UpdateTermKeepsPlaceAndNumber)
+{
+    Fill({ "a", "b", "c" });
+    UpdateTerm(Entry("t1", "z", "3.wav", "4.bmp"));
+    UpdateTerm(Entry("absent", "q"));
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "t1:z:1", "t2:b:2", "t3:c:3" }));
+    TTermEntry e;
+    FindTerm(TShortString("t1"), e);
+    EXPECT_EQ(e.WavFile.Str(), "3.wav");
+    EXPECT_EQ(e.BmpFile.Str(), "4.bmp");
+}
+
+// After an update leaves the list out of order, insertion stops at the first node from the head
+// whose Meaning sorts after the new one, not at the place a sorted list would give.
+TEST_F(TermListTest, InsertIntoListLeftOutOfOrder)
+{
+    struct TCase {
+        const char *newMeaning;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { "m", { "m", "z", "b", "c" } }, // z sorts after m: goes first
+        { "zz", { "z", "b", "c", "zz" } },
+        { "z", { "z", "b", "c", "z" } },
+        { "A", { "A", "z", "b", "c" } },
+    };
+    for (const auto &c : cases) {
+        FreeAllTerms();
+        Fill({ "a", "b", "c" });
+        UpdateTerm(Entry("t1", "z"));
+        InsertTerm(Entry("new", c.newMeaning), 4);
+        EXPECT_EQ(Meanings(), c.expected) << c.newMeaning;
+    }
+    // Out of order in the middle: the tail shortcut must not be taken.
+    FreeAllTerms();
+    Fill({ "a", "b", "c", "d" });
+    UpdateTerm(Entry("t2", "y"));
+    InsertTerm(Entry("new", "e"), 5);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "e", "y", "c", "d" }));
+    // Back in order after the update is undone; appending works again.
+    FreeAllTerms();
+    Fill({ "a", "b", "c" });
+    UpdateTerm(Entry("t1", "z"));
+    UpdateTerm(Entry("t1", "a"));
+    InsertTerm(Entry("new", "d"), 4);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "b", "c", "d" }));
+    // Deleting the misplaced node also restores order.
+    FreeAllTerms();
+    Fill({ "a", "b", "c" });
+    UpdateTerm(Entry("t1", "z"));
+    DeleteTerm(Entry("t1", ""));
+    InsertTerm(Entry("new", "d"), 4);
+    InsertTerm(Entry("new2", "bb"), 5);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "b", "bb", "c", "d" }));
+}
+
+TEST_F(TermListTest, BatchInsertMatchesOneByOne)
+{
+    SeedRandom(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::pair<TTermEntry, std::int32_t>> records;
+        int n = RandomInt(30);
+        for (int i = 0; i < n; ++i)
+            records.push_back({ Entry("r" + std::to_string(i), std::string(1, 'a' + RandomInt(5))),
+                                RandomInt(50) - 5 });
+        int existing = RandomInt(6);
+        bool outOfOrder = RandomInt(2) == 1;
+        auto prepare = [&]() {
+            FreeAllTerms();
+            for (int i = 0; i < existing; ++i)
+                InsertTerm(Entry("e" + std::to_string(i), std::string(1, 'a' + RandomInt(5))), i);
+            if (outOfOrder && existing > 1)
+                UpdateTerm(Entry("e0", "zz"));
+        };
+        std::uint32_t seed = 100 + round;
+        SeedRandom(seed);
+        prepare();
+        for (const auto &r : records)
+            InsertTerm(r.first, r.second);
+        auto oneByOne = Listing();
+        SeedRandom(seed);
+        prepare();
+        std::size_t next = 0;
+        InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
+            if (next == records.size())
+                return false;
+            e = records[next].first;
+            no = records[next].second;
+            ++next;
+            return true;
+        });
+        EXPECT_EQ(Listing(), oneByOne) << "round " << round;
+        EXPECT_EQ(CountTerms(), existing + n);
+    }
+}
+
+TEST_F(TermListTest, BatchInsertKeepsWhatWasYieldedBeforeAFailure)
+{
+    InsertTerm(Entry("old", "m"), 1);
+    int calls = 0;
+    EXPECT_THROW(InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
+        if (++calls == 3)
+            throw std::runtime_error("read failed");
+        e = Entry("n" + std::to_string(calls), calls == 1 ? "z" : "a");
+        no = calls + 1;
+        return true;
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "m", "z" }));
+    EXPECT_EQ(CountTerms(), 3);
+}
+
+struct TPickCase {
+    const char *name;
+    std::vector<bool> asked; // flags of the nodes before the pick
+    std::int32_t start;      // start index the generator gives
+    int taken;               // index of the node taken, -1 when none
+};
+
+class PickRandomTermTest : public ::testing::TestWithParam<TPickCase> {
+protected:
+    TTempBase base;
+};
+
+// Sets up the flags by picking with starts that hit exactly the wanted nodes.
+TEST_P(PickRandomTermTest, WalksOnAndWrapsAround)
+{
+    const TPickCase &c = GetParam();
+    std::int32_t n = static_cast<std::int32_t>(c.asked.size());
+    std::vector<std::string> meanings;
+    for (std::int32_t i = 0; i < n; ++i)
+        meanings.push_back(std::string(1, 'a' + i));
+    Fill(meanings);
+    // Mark the wanted nodes Asked: a pick whose start node is not Asked takes exactly it.
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (!c.asked[i])
+            continue;
+        for (std::uint32_t seed = 0;; ++seed) {
+            SeedRandom(seed);
+            if (RandomInt(n) == i) {
+                SeedRandom(seed);
+                TTermEntry e;
+                PickRandomTerm(e);
+                ASSERT_EQ(e.Meaning.Str(), meanings[i]);
+                break;
+            }
+            ASSERT_LT(seed, 10000u);
+        }
+    }
+    std::uint32_t seed = 0;
+    for (;; ++seed) {
+        SeedRandom(seed);
+        if (RandomInt(n) == c.start)
+            break;
+        ASSERT_LT(seed, 10000u);
+    }
+    SeedRandom(seed);
+    TTermEntry e = Entry("before", "before");
+    PickRandomTerm(e);
+    if (c.taken < 0) {
+        EXPECT_EQ(e.Meaning.Str(), "before");
+    } else {
+        EXPECT_EQ(e.Meaning.Str(), meanings[c.taken]);
+        // The taken node is now Asked: with everything else Asked too, nothing more is taken.
+    }
+    // Count how many picks still succeed: exactly the nodes left not Asked.
+    int left = 0;
+    for (bool a : c.asked)
+        left += a ? 0 : 1;
+    if (c.taken >= 0)
+        --left;
+    int more = 0;
+    for (int i = 0; i < n + 2; ++i) {
+        TTermEntry f = Entry("none", "none");
+        PickRandomTerm(f);
+        if (f.Meaning.Str() != "none")
+            ++more;
+    }
+    EXPECT_EQ(more, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickRandomTermTest,
+    ::testing::Values(TPickCase { "StartNotAsked", { false, false, false }, 1, 1 },
+                      TPickCase { "WrapsToFirst", { false, true, true }, 1, 0 },
+                      TPickCase { "WalksOn", { false, true, false }, 1, 2 },
+                      TPickCase { "WrapsPastAskedHead", { true, false, true, true }, 2, 1 },
+                      TPickCase { "AllAsked", { true, true, true }, 0, -1 },
+                      TPickCase { "Single", { false }, 0, 0 }),
+    [](const ::testing::TestParamInfo<TPickCase> &info) { return std::string(info.param.name); });
+
+TEST_F(TermListTest, ClearAskedFlagsMakesEveryNodePickableAgain)
+{
+    Fill({ "a", "b", "c" });
+    TTermEntry e;
+    for (int i = 0; i < 3; ++i)
+        PickRandomTerm(e);
+    e = Entry("none", "none");
+    PickRandomTerm(e);
+    EXPECT_EQ(e.Meaning.Str(), "none");
+    ClearAskedFlags();
+    std::vector<std::string> picked;
+    for (int i = 0; i < 3; ++i) {
+        PickRandomTerm(e);
+        picked.push_back(e.Meaning.Str());
+    }
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, (std::vector<std::string> { "a", "b", "c" }));
+    // A new node starts not Asked.
+    InsertTerm(Entry("t4", "d"), 4);
+    PickRandomTerm(e);
+    EXPECT_EQ(e.Meaning.Str(), "d");
+}
+
+TEST(Random, DrawsCoverTheRangeAndRepeatWithTheSeed)
+{
+    SeedRandom(42);
+    std::vector<int> counts(5, 0);
+    std::vector<std::int32_t> first;
+    for (int i = 0; i < 5000; ++i) {
+        std::int32_t r = RandomInt(5);
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 5);
+        ++counts[r];
+        if (i < 20)
+            first.push_back(r);
+    }
+    for (int c : counts)
+        EXPECT_GT(c, 800);
+    SeedRandom(42);
+    for (std::int32_t r : first)
+        EXPECT_EQ(RandomInt(5), r);
+    EXPECT_EQ(RandomInt(0), 0);
+    EXPECT_EQ(RandomInt(-3), 0);
+    EXPECT_EQ(RandomInt(1), 0);
+}
