@@ -17,8 +17,9 @@ TTermNode *TermHead = nullptr;
 // it never changes which node an operation picks.
 TTermNode *TermTail = nullptr;
 std::int32_t TermCount = 0;
-// False once UpdateTerm has put a Meaning out of order; insertion then walks from the head.
-bool InMeaningOrder = true;
+// Neighbours out of Meaning order (UpdateTerm can make them); while there are any, insertion
+// walks from the head as the rule says.
+std::int64_t Inversions = 0;
 // Last position handed out by GetTermAt, so reading 1..n in turn does not walk from the head.
 std::int32_t CursorPos = 0;
 TTermNode *CursorNode = nullptr;
@@ -34,21 +35,21 @@ bool SortsAfter(const TTermNode *node, const TShortString &meaning)
     return CompareOrdinal(node->Entry.Meaning, meaning) > 0;
 }
 
-bool CheckMeaningOrder()
+bool InMeaningOrder() { return Inversions == 0; }
+
+int Inverted(const TTermNode *a, const TTermNode *b)
 {
-    for (TTermNode *n = TermHead; n && n->Next; n = n->Next)
-        if (SortsAfter(n, n->Next->Entry.Meaning))
-            return false;
-    return true;
+    return a && b && SortsAfter(a, b->Entry.Meaning) ? 1 : 0;
 }
 
 // The node goes before the first node from the head whose Meaning sorts strictly after its own.
+// Its predecessor never sorts after it and its successor does, so Inversions stays as it was.
 void Link(TTermNode *node)
 {
     const TShortString &meaning = node->Entry.Meaning;
     if (!TermHead) {
         TermHead = TermTail = node;
-    } else if (InMeaningOrder && !SortsAfter(TermTail, meaning)) {
+    } else if (InMeaningOrder() && !SortsAfter(TermTail, meaning)) {
         // In an ordered list no node sorts after a Meaning that the last one does not.
         TermTail->Next = node;
         TermTail = node;
@@ -112,7 +113,7 @@ void FreeAllTerms()
     }
     TermHead = TermTail = nullptr;
     TermCount = 0;
-    InMeaningOrder = true;
+    Inversions = 0;
     ForgetCursor();
 }
 
@@ -126,14 +127,13 @@ void DeleteTerm(const TTermEntry &entry)
     }
     if (!n)
         return;
+    Inversions += Inverted(prev, n->Next) - Inverted(prev, n) - Inverted(n, n->Next);
     (prev ? prev->Next : TermHead) = n->Next;
     if (TermTail == n)
         TermTail = prev;
     delete n;
     --TermCount;
     ForgetCursor();
-    if (!InMeaningOrder)
-        InMeaningOrder = CheckMeaningOrder();
 }
 
 bool TermExists(const TTermEntry &entry) { return FindByTerm(entry.Term) != nullptr; }
@@ -152,13 +152,17 @@ std::int32_t GetEntryNo(const TShortString &term)
 
 void UpdateTerm(const TTermEntry &entry)
 {
-    TTermNode *n = FindByTerm(entry.Term);
+    TTermNode *prev = nullptr;
+    TTermNode *n = TermHead;
+    while (n && !(n->Entry.Term == entry.Term)) {
+        prev = n;
+        n = n->Next;
+    }
     if (!n)
         return;
-    bool meaningChanged = !(n->Entry.Meaning == entry.Meaning);
+    Inversions -= Inverted(prev, n) + Inverted(n, n->Next);
     n->Entry = entry;
-    if (meaningChanged)
-        InMeaningOrder = CheckMeaningOrder();
+    Inversions += Inverted(prev, n) + Inverted(n, n->Next);
 }
 
 void CloseEntryNoGap(std::int32_t number)
@@ -204,7 +208,7 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
         auto before = [](const TTermNode *a, const TTermNode *b) {
             return CompareOrdinal(a->Entry.Meaning, b->Entry.Meaning) < 0;
         };
-        if (!InMeaningOrder) {
+        if (!InMeaningOrder()) {
             // Out of order after an update: one insertion after the other, as the rule says.
             for (TTermNode *n : pending)
                 Link(n);

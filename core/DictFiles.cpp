@@ -1,0 +1,480 @@
+#include "DictFiles.h"
+#include "Errors.h"
+#include "Paths.h"
+#include "TermList.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+const char RecordFileName[] = "DicT.Dat";
+const std::size_t EntryBytes = sizeof(TTermEntry);
+const std::size_t RecordBytes = EntryBytes + 4;
+// Records moved per read or write call.
+const std::size_t ChunkRecords = 256;
+
+std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
+
+std::string Reason(int error) { return std::strerror(error); }
+
+[[noreturn]] void Fail(const std::string &what, const std::string &path, int error)
+{
+    throw TIOError(what + " " + Quoted(path) + ": " + Reason(error));
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), FoldAscii);
+    return s;
+}
+
+// '*' any run, '?' one character, everything else without regard to case.
+bool Matches(const char *name, const char *pattern)
+{
+    // Iterative matcher with one backtrack point: linear enough for file names, no recursion.
+    const char *star = nullptr;
+    const char *resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || (*pattern && FoldAscii(*pattern) == FoldAscii(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+enum class TKind { Missing, Regular, Directory, Link, System };
+
+TKind KindOf(const std::string &path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return TKind::Missing;
+    if (S_ISLNK(st.st_mode))
+        return TKind::Link;
+    if (S_ISREG(st.st_mode))
+        return TKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return TKind::Directory;
+    return TKind::System;
+}
+
+// Names in a directory, "." and ".." left out; empty when it cannot be read.
+std::vector<std::string> EntryNames(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (dirent *e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Hidden(const std::string &name) { return !name.empty() && name[0] == '.'; }
+
+// The smallest N from 1 up with no entry "N<ext>" (any case) in the folder. Anything of that
+// name counts as taken, a dangling link too, so a new file never lands on it.
+std::int32_t NextFreeNumber(const std::string &ext)
+{
+    std::vector<std::string> names = EntryNames(DictFolder());
+    // Only numbers up to the entry count + 1 can be the answer.
+    std::vector<bool> taken(names.size() + 2, false);
+    for (const std::string &name : names) {
+        std::string f = Folded(name);
+        if (f.size() <= ext.size() || f.compare(f.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+        std::string digits = f.substr(0, f.size() - ext.size());
+        if (digits[0] == '0' || digits.size() > 10
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        unsigned long long n = std::stoull(digits);
+        if (n < taken.size())
+            taken[n] = true;
+    }
+    std::int32_t n = 1;
+    while (taken[n])
+        ++n;
+    return n;
+}
+
+// Closes a descriptor on every path out of a scope.
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) { }
+    ~TFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+    int Get() const { return fd_; }
+    // Closes now and gives close's errno (0 when it worked).
+    int Close()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes all of `size` bytes; 0 or the errno of the failing write.
+int WriteAll(int fd, const unsigned char *data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
+ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -errno;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+void PutInt32(unsigned char *at, std::int32_t value)
+{
+    auto u = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+std::int32_t GetInt32(const unsigned char *at)
+{
+    std::uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+    return static_cast<std::int32_t>(u);
+}
+
+// A media name from an entry is only used when it is a bare name inside the folder.
+bool BareName(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+mode_t NewFileMode(const std::string &existing)
+{
+    struct stat st;
+    if (::stat(existing.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes the file in one piece: a temporary file in the same folder, every write checked,
+// flushed to the disk, then renamed over the target. On failure the target is untouched.
+void WriteReplacing(const std::string &folder, const std::string &target,
+                    const std::function<int(int fd)> &writeBody)
+{
+    // Not hidden: should a crash leave it behind, the folder sweep still takes it.
+    std::string temp = JoinPath(folder, "vocabrix-save.XXXXXX");
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        Fail("Cannot write", target, errno);
+    TFd file(fd);
+    auto fail = [&](int error) {
+        file.Close();
+        ::unlink(temp.c_str());
+        Fail("Cannot write", target, error);
+    };
+    if (::fchmod(fd, NewFileMode(target)) != 0)
+        fail(errno);
+    if (int error = writeBody(fd))
+        fail(error);
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (int error = file.Close()) {
+        ::unlink(temp.c_str());
+        Fail("Cannot write", target, error);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        Fail("Cannot write", target, error);
+    }
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        // Some file systems cannot sync a directory; the data itself is on the disk by now.
+        if (::fsync(dirFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+            int error = errno;
+            ::close(dirFd);
+            Fail("Cannot write", target, error);
+        }
+        ::close(dirFd);
+    }
+}
+}
+
+void SaveDataFile()
+{
+    const std::string folder = DictFolder();
+    const std::string target = JoinPath(folder, RecordFileName);
+    WriteReplacing(folder, target, [](int fd) {
+        std::vector<unsigned char> chunk;
+        chunk.reserve(ChunkRecords * RecordBytes);
+        int error = 0;
+        ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+            if (error)
+                return;
+            std::size_t at = chunk.size();
+            chunk.resize(at + RecordBytes);
+            std::memcpy(chunk.data() + at, &entry, EntryBytes);
+            PutInt32(chunk.data() + at + EntryBytes, entryNo);
+            if (chunk.size() == ChunkRecords * RecordBytes) {
+                error = WriteAll(fd, chunk.data(), chunk.size());
+                chunk.clear();
+            }
+        });
+        if (!error && !chunk.empty())
+            error = WriteAll(fd, chunk.data(), chunk.size());
+        return error;
+    });
+    // The record file is found in any case; leave only the one just written.
+    for (const std::string &name : EntryNames(folder)) {
+        if (name == RecordFileName || Folded(name) != Folded(RecordFileName))
+            continue;
+        std::string other = JoinPath(folder, name);
+        TKind kind = KindOf(other);
+        if (kind == TKind::Regular || kind == TKind::Link)
+            ::unlink(other.c_str());
+    }
+}
+
+void LoadDataFile()
+{
+    std::optional<std::string> found = FindFileNoCase(DictFolder(), RecordFileName);
+    if (!found)
+        return;
+    const std::string &path = *found;
+    // No link is followed, and a pipe of that name must not block the open.
+    TFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        Fail("Cannot open", path, errno);
+    struct stat st;
+    if (::fstat(file.Get(), &st) != 0)
+        Fail("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
+    std::uint64_t left = static_cast<std::uint64_t>(st.st_size) / RecordBytes;
+    std::vector<unsigned char> chunk(ChunkRecords * RecordBytes);
+    std::size_t have = 0;
+    std::size_t used = 0;
+    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+        if (used == have) {
+            if (left == 0)
+                return false;
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, ChunkRecords));
+            ssize_t got = ReadUpTo(file.Get(), chunk.data(), want * RecordBytes);
+            if (got < 0)
+                Fail("Cannot read", path, static_cast<int>(-got));
+            // A file that shrank while being read simply ends early.
+            have = static_cast<std::size_t>(got) / RecordBytes;
+            used = 0;
+            left = have < want ? 0 : left - have;
+            if (have == 0)
+                return false;
+        }
+        const unsigned char *record = chunk.data() + used * RecordBytes;
+        std::memcpy(&entry, record, EntryBytes);
+        entryNo = GetInt32(record + EntryBytes);
+        ++used;
+        return true;
+    });
+    if (int error = file.Close())
+        Fail("Cannot close", path, error);
+}
+
+std::int32_t NextFreeWavNumber() { return NextFreeNumber(".wav"); }
+
+std::int32_t NextFreeBmpNumber() { return NextFreeNumber(".bmp"); }
+
+void EmptyDictFolder()
+{
+    const std::string folder = DictFolder();
+    // Only a real dictionary folder is swept: never the base directory, never through a link.
+    if (!BareName(DictName) || KindOf(folder) != TKind::Directory)
+        return;
+    for (const char *pattern : { "*.bmp", "*.dat", "*.wav", "*" }) {
+        for (const std::string &name : EntryNames(folder)) {
+            if (Hidden(name) || !Matches(name.c_str(), pattern))
+                continue;
+            std::string path = JoinPath(folder, name);
+            TKind kind = KindOf(path);
+            // A link goes as a link; its target is never touched. What cannot go stays.
+            if (kind == TKind::Regular || kind == TKind::Link)
+                ::unlink(path.c_str());
+        }
+    }
+}
+
+void RemoveDictFolder(const std::string &name)
+{
+    std::string path = JoinPath(AppDir, name);
+    if (!BareName(name))
+        Fail("Cannot remove the folder", path, EINVAL);
+    if (::rmdir(path.c_str()) != 0)
+        Fail("Cannot remove the folder", path, errno);
+}
+
+void WipeDictionary()
+{
+    const std::string folder = DictFolder();
+    for (std::int32_t i = CountTerms(); i > 0; --i) {
+        TTermEntry entry;
+        GetTermAt(1, entry);
+        for (const TShortString *media : { &entry.WavFile, &entry.BmpFile }) {
+            std::string name = media->Str();
+            if (BareName(name))
+                DeleteFileQuietly(JoinPath(folder, name));
+        }
+        DeleteTerm(entry);
+    }
+    FreeAllTerms();
+    EmptyDictFolder();
+    RemoveDictFolder(DictName);
+}
+
+void EnsureDictFolder(const std::string &name, const std::string &base)
+{
+    std::string path = JoinPath(base, name);
+    if (DirectoryExists(path))
+        return;
+    if (::mkdir(path.c_str(), 0777) != 0)
+        Fail("Cannot create the folder", path, errno);
+}
+
+std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name)
+{
+    std::optional<std::string> found;
+    const std::string key = Folded(name);
+    for (const std::string &entry : EntryNames(dir)) {
+        if (Folded(entry) != key)
+            continue;
+        std::string path = JoinPath(dir, entry);
+        if (KindOf(path) == TKind::Link)
+            continue;
+        // The exact spelling wins when several spellings are present.
+        if (entry == name)
+            return path;
+        if (!found)
+            found = path;
+    }
+    return found;
+}
+
+std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern)
+{
+    std::vector<std::string> out;
+    for (const std::string &name : EntryNames(dir))
+        if (!Hidden(name) && Matches(name.c_str(), pattern.c_str())
+            && KindOf(JoinPath(dir, name)) == TKind::Regular)
+            out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> ListDictionaries(const std::string &base)
+{
+    std::vector<std::string> out;
+    for (const std::string &name : EntryNames(base)) {
+        std::string folder = JoinPath(base, name);
+        if (Hidden(name) || KindOf(folder) != TKind::Directory)
+            continue;
+        std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);
+        if (record && KindOf(*record) == TKind::Regular)
+            out.push_back(name);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string &a, const std::string &b) {
+        std::string fa = Folded(a), fb = Folded(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+    return out;
+}
+
+void DeleteFileQuietly(const std::string &path) { ::unlink(path.c_str()); }
+
+bool CopyFileReplacing(const std::string &from, const std::string &to)
+{
+    TFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string::size_type slash = to.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
+    if (folder.empty())
+        folder = "/";
+    try {
+        WriteReplacing(folder, to, [&source](int fd) {
+            std::vector<unsigned char> buffer(1 << 16);
+            for (;;) {
+                ssize_t got = ReadUpTo(source.Get(), buffer.data(), buffer.size());
+                if (got < 0)
+                    return static_cast<int>(-got);
+                if (got == 0)
+                    return 0;
+                if (int error = WriteAll(fd, buffer.data(), static_cast<std::size_t>(got)))
+                    return error;
+            }
+        });
+    } catch (const TIOError &) {
+        return false;
+    }
+    return true;
+}
+
+bool DirectoryExists(const std::string &path) { return KindOf(path) == TKind::Directory; }
+
+bool FileExists(const std::string &path)
+{
+    TKind kind = KindOf(path);
+    return kind != TKind::Missing && kind != TKind::Directory;
+}
