@@ -1,6 +1,141 @@
+#include "DictFiles.h"
+#include "LoadFileUnit.h"
 #include "Mainunit.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "SaveingName.h"
+#include "TermList.h"
+#include <filesystem>
+#include <system_error>
 
-void TMainThing::New2Click() { }
-void TMainThing::Load1Click() { }
-void TMainThing::Save1Click() { }
-void TMainThing::SaveAs1Click() { }
+namespace {
+
+const char *const NoDictionaryText = "No dictionary! Use File|New or File|Load to use one!";
+
+bool SameFolder(const std::string &a, const std::string &b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// Shows a dialog made at start-up modally; one is made for the occasion when there is none.
+template <typename TDialog> void ShowShared(TDialog *shared)
+{
+    if (shared) {
+        shared->exec();
+        return;
+    }
+    TDialog dialog;
+    dialog.exec();
+}
+
+// Reads the open dictionary; should that fail, no dictionary stays open, so that a later save
+// cannot overwrite its record file with the part that was read.
+void LoadOpenDictionary(TMainThing *window)
+{
+    try {
+        LoadDataFile();
+    } catch (...) {
+        FreeAllTerms();
+        DictName.clear();
+        window->ShowDictionaryStatus();
+        throw;
+    }
+}
+
+} // namespace
+
+void CopyDictionaryMedia(const std::string &source, const std::string &destination)
+{
+    const std::string from = JoinPath(AppDir, source);
+    const std::string to = JoinPath(AppDir, destination);
+    if (SameFolder(from, to))
+        return;
+    for (const char *pattern : { "*.BMP", "*.WAV" }) {
+        for (const std::string &file : ListPlainFiles(from, pattern)) {
+            const std::string name = std::filesystem::path(file).filename().string();
+            CopyFileReplacing(JoinPath(from, name), JoinPath(to, name)); // failures are skipped
+        }
+    }
+}
+
+void TMainThing::New2Click()
+{
+    if (!DictName.empty())
+        SaveDataFile();
+    NameAccepted = false;
+    if (SavingNameForm)
+        SavingNameForm->SetKeepOpenFolder(false);
+    ShowShared(SavingNameForm);
+    if (NameAccepted)
+        FreeAllTerms();
+    ShowDictionaryStatus();
+}
+
+void TMainThing::Load1Click()
+{
+    if (!DictName.empty()) {
+        SaveDataFile();
+        FreeAllTerms();
+    }
+    if (ListDictionaries(AppDir).empty()) {
+        Messages().ShowMessage("Hey, There are no dictionarys on the disk! Use File|New");
+        // The open dictionary was just saved and released: read it back rather than leave
+        // its name over an empty list.
+        if (!DictName.empty())
+            LoadOpenDictionary(this);
+        return;
+    }
+    ShowShared(LoadFileForm);
+    if (!DictName.empty())
+        LoadOpenDictionary(this);
+    ShowDictionaryStatus();
+}
+
+void TMainThing::Save1Click()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage(NoDictionaryText);
+        return;
+    }
+    SaveDataFile();
+}
+
+void TMainThing::SaveAs1Click()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage(NoDictionaryText);
+        return;
+    }
+    const std::string oldName = DictName;
+    NameAccepted = false;
+    if (SavingNameForm)
+        SavingNameForm->SetKeepOpenFolder(true);
+    struct TResetKeep {
+        ~TResetKeep()
+        {
+            if (SavingNameForm)
+                SavingNameForm->SetKeepOpenFolder(false);
+        }
+    } resetKeep;
+    if (SavingNameForm) {
+        SavingNameForm->exec();
+    } else {
+        TSavingNameForm dialog;
+        dialog.SetKeepOpenFolder(true);
+        dialog.exec();
+    }
+    if (!NameAccepted)
+        return;
+    // Under its own name this is a plain save: the folder already holds the media.
+    const bool sameFolder = SameFolder(JoinPath(AppDir, oldName), DictFolder());
+    try {
+        SaveDataFile();
+    } catch (...) {
+        // The copy was not made: keep working on the dictionary whose folder holds the media.
+        DictName = oldName;
+        throw;
+    }
+    if (!sameFolder)
+        CopyDictionaryMedia(oldName, DictName);
+}

@@ -1,13 +1,27 @@
 #include "Mainunit.h"
+#include "DictFiles.h"
+#include "Errors.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "Random.h"
+#include "Settings.h"
+#include "WaveDevice.h"
 #include "ui_Mainunit.h"
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 std::int32_t AskedCount = 0;
 std::int32_t TermsToAsk = 0;
@@ -73,9 +87,28 @@ TMainThing::TMainThing(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMainT
     connect(ui->giveup, &QPushButton::clicked, this, guarded(this, &TMainThing::giveupClick));
     connect(ui->DictCancel, &QPushButton::clicked, this, guarded(this, &TMainThing::DictCancelClick));
     connect(ui->PlayBut, &QPushButton::clicked, this, guarded(this, &TMainThing::PlayButClick));
+
+    probe_ = &ProbeWaveDevice;
+    quit_ = [] { QCoreApplication::quit(); };
+
+    // The client area below the menu is 556 x 286 (outer 564 x 332 with the frame); never
+    // smaller than 550 x 260.
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    setMinimumSize(550, 260 + menuHeight);
+    resize(556, 286 + menuHeight);
+
+    // Key preview: the window sees every key before the focused control.
+    qApp->installEventFilter(this);
 }
 
-TMainThing::~TMainThing() = default;
+TMainThing::~TMainThing()
+{
+    qApp->removeEventFilter(this);
+    try {
+        FormDestroy();
+    } catch (...) {
+    }
+}
 
 void TMainThing::FlipVisible(QWidget *w) { w->setHidden(!w->isHidden()); }
 void TMainThing::FlipEnabled(QWidget *w) { w->setEnabled(!w->isEnabled()); }
@@ -92,18 +125,166 @@ void TMainThing::FlipModeMenuItems()
         item->setEnabled(!item->isEnabled());
 }
 
-// --- to be written: the shell ---
-void TMainThing::ShowDictionaryStatus() { }
-void TMainThing::FormActivate() { }
-void TMainThing::FormClick() { }
-void TMainThing::FormResize() { }
-void TMainThing::FormKeyPress(int) { }
-void TMainThing::FormClose() { }
-void TMainThing::FormDestroy() { }
-void TMainThing::Exit1Click() { }
-bool TMainThing::eventFilter(QObject *watched, QEvent *event) { return QMainWindow::eventFilter(watched, event); }
-void TMainThing::changeEvent(QEvent *event) { QMainWindow::changeEvent(event); }
-void TMainThing::showEvent(QShowEvent *event) { QMainWindow::showEvent(event); }
-void TMainThing::resizeEvent(QResizeEvent *event) { QMainWindow::resizeEvent(event); }
-void TMainThing::closeEvent(QCloseEvent *event) { QMainWindow::closeEvent(event); }
-void TMainThing::mousePressEvent(QMouseEvent *event) { QMainWindow::mousePressEvent(event); }
+
+void TMainThing::ShowDictionaryStatus()
+{
+    QString text;
+    if (DictName.empty())
+        text = "No dictionary!";
+    else if (const std::int32_t count = CountTerms(); count == 0)
+        text = "Dictionary : no terms!";
+    else if (count == 1)
+        text = "Dictionary : one term";
+    else
+        text = QString("Dictionary : %1 terms").arg(count);
+    panel1_->setText(text);
+}
+
+// Every step that can run does: a failed step shows its error and the next step still runs,
+// so that afterwards AppDir is set, no dictionary is open and the options are loaded.
+void TMainThing::FormActivate()
+{
+    if (startupDone_)
+        return;
+    startupDone_ = true;
+
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    if (ec) {
+        // Relative paths still reach the directory we were started in.
+        AppDir = ".";
+        ReportError(TIOError("Cannot read the current directory: " + ec.message()));
+    } else {
+        AppDir = current.string();
+    }
+    RunGuarded([] { EnsureDictFolder("Default", AppDir); });
+    RunGuarded([this] { SetStartupDefaults(probe_); });
+    DictName.clear();
+    ShowDictionaryStatus();
+    RunGuarded([] { LoadOptions(); });
+}
+
+void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
+
+void TMainThing::FormResize()
+{
+    const int menuHeight = menuWidget() && !menuWidget()->isHidden()
+        ? (isVisible() ? menuWidget()->height() : menuWidget()->sizeHint().height())
+        : 0;
+    const int clientWidth = width();
+    const int clientHeight = height() - menuHeight;
+    if (clientHeight < 260 || clientWidth < 550)
+        resize(std::max(clientWidth, 550), std::max(clientHeight, 260) + menuHeight);
+    ui->Bevel1->resize(width(), ui->Bevel1->height());
+}
+
+void TMainThing::FormKeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    if (!ui->EnterNewOK->isHidden() && focusWidget() != ui->EnterNewCancel)
+        RunGuarded([this] { EnterNewOKClick(); });
+    if (!ui->DictOK->isHidden() && focusWidget() != ui->DictCancel)
+        RunGuarded([this] { DictOKClick(); });
+}
+
+// Closing the window saves nothing and asks nothing; the term list is released once.
+void TMainThing::FormClose()
+{
+    if (!ShutDownDone) {
+        FreeAllTerms();
+        ShutDownDone = true;
+        // The released list must never be taken for the open dictionary's content.
+        DictName.clear();
+    }
+}
+
+void TMainThing::FormDestroy()
+{
+    if (!ShutDownDone) {
+        FreeAllTerms();
+        ShutDownDone = true;
+    }
+}
+
+void TMainThing::Exit1Click()
+{
+    if (!Messages().Confirm("Really Quit?"))
+        return;
+    if (!DictName.empty()) {
+        SaveDataFile();
+        FreeAllTerms();
+    }
+    // From here on nothing may save the released list over the dictionary.
+    DictName.clear();
+    ShutDownDone = true;
+    // The dictionary is safe on disk; an options file that cannot be written is reported and
+    // the program still ends, as the user asked.
+    RunGuarded([] { SaveOptions(); });
+    if (quit_)
+        quit_();
+}
+
+bool TMainThing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::KeyPress && target->window() == this) {
+            // A key a control ignores travels up to its parents; handle it once, at the
+            // control that has the focus (the window itself when none has).
+            QWidget *receiver = focusWidget() ? focusWidget() : this;
+            if (target == receiver) {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                RunGuarded([this, key] { FormKeyPress(key); });
+            }
+        } else if (event->type() == QEvent::FocusIn && target == ui->WordEdit) {
+            // The term field does not select its text when tabbed into.
+            QTimer::singleShot(0, ui->WordEdit, [edit = ui->WordEdit] { edit->deselect(); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainThing::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !startupDone_)
+        RunGuarded([this] { FormActivate(); });
+}
+
+void TMainThing::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    // Should the window manager never activate the window, start up anyway.
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormActivate(); }); });
+}
+
+void TMainThing::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    RunGuarded([this] { FormResize(); });
+}
+
+void TMainThing::closeEvent(QCloseEvent *event)
+{
+    RunGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+// Only a click on the background counts, not one on a control.
+void TMainThing::mousePressEvent(QMouseEvent *event)
+{
+    QMainWindow::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    QWidget *hit = childAt(event->position().toPoint());
+    if (!hit || hit == centralWidget())
+        RunGuarded([this] { FormClick(); });
+}

@@ -1,7 +1,9 @@
 #pragma once
+#include "Settings.h"
 #include "TermList.h"
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,10 @@ extern bool ShutDownDone;
 // Module initialisation: DictName "Default", the generator seeded, the term list empty.
 void InitMainunit();
 
+// Copies the pictures, then the recordings, of dictionary `source` into dictionary `destination`
+// (both folders below AppDir), replacing files of the same name; failed copies are skipped.
+void CopyDictionaryMedia(const std::string &source, const std::string &destination);
+
 // The main window: term entry, the test, the dictionary commands, the status bar.
 class TMainThing : public QMainWindow {
     Q_OBJECT
@@ -42,6 +48,13 @@ public:
     // Runs the start-up sequence if it has not run yet (the first activation does this).
     void FormActivate();
     bool StartupDone() const { return startupDone_; }
+    // For tests that set up AppDir and DictName themselves and then show the window: the
+    // start-up sequence will not run (it would clear DictName).
+    void MarkStartupDone() { startupDone_ = true; }
+    // The device probe of the start-up sequence (the real wave device unless a test replaces it).
+    void SetWaveProbe(TWaveProbe probe) { probe_ = std::move(probe); }
+    // What Exit does last to end the program (QCoreApplication::quit unless a test replaces it).
+    void SetQuitAction(std::function<void()> quit) { quit_ = std::move(quit); }
 
 public slots:
     // Shell
@@ -105,6 +118,9 @@ private:
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;
     bool startupDone_ = false;
+    bool shownOnce_ = false;
+    TWaveProbe probe_;
+    std::function<void()> quit_;
 };
 
 extern TMainThing *MainThing;

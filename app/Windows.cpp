@@ -1,9 +1,39 @@
 #include "Windows.h"
+#include "ChangessUnit.h"
+#include "EditFields.h"
+#include "LoadFileUnit.h"
 #include "Mainunit.h"
+#include "RecordForSec.h"
+#include "RecordUntilpress.h"
+#include "SaveingName.h"
 
-void CreateWindows() { MainThing = new TMainThing; }
+// All hidden; the dialogs live until the end so they keep their controls' state between showings.
+void CreateWindows()
+{
+    MainThing = new TMainThing;
+    RecUntilPressForm = new TRecUntilPressForm;
+    RecordForSecForm = new TRecordForSecForm;
+    EditFieldsForm = new TEditFieldsForm;
+    Changesss = new TChangesss;
+    SavingNameForm = new TSavingNameForm;
+    LoadFileForm = new TLoadFileForm;
+}
+
+namespace {
+template <typename T> void Destroy(T *&window)
+{
+    delete window;
+    window = nullptr;
+}
+}
+
 void DestroyWindows()
 {
-    delete MainThing;
-    MainThing = nullptr;
+    Destroy(LoadFileForm);
+    Destroy(SavingNameForm);
+    Destroy(Changesss);
+    Destroy(EditFieldsForm);
+    Destroy(RecordForSecForm);
+    Destroy(RecUntilPressForm);
+    Destroy(MainThing);
 }

@@ -1,4 +1,5 @@
 #include "Mainunit.h"
+#include "QtMessages.h"
 #include "Windows.h"
 #include <QApplication>
 
@@ -6,11 +7,15 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     InitMainunit();
+    // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
+    // append that to every window's caption.
     QApplication::setApplicationName("Vocabrix");
-    QApplication::setApplicationDisplayName("Vocabrix");
+    TQtMessages messages;
+    SetMessages(&messages);
     CreateWindows();
     MainThing->show();
-    const int rc = app.exec();
+    app.exec();
     DestroyWindows();
-    return rc == 0 ? 0 : rc;
+    SetMessages(nullptr);
+    return 0;
 }

@@ -1,5 +1,56 @@
 #include "LoadFileUnit.h"
+#include "DictFiles.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "ui_LoadFileUnit.h"
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 
 TLoadFileForm *LoadFileForm = nullptr;
 
-TLoadFileForm::TLoadFileForm(QWidget *parent) : QDialog(parent) { }
+TLoadFileForm::TLoadFileForm(QWidget *parent) : QDialog(parent), ui(new Ui::TLoadFileForm)
+{
+    ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TLoadFileForm::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TLoadFileForm::~TLoadFileForm() = default;
+
+void TLoadFileForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    RunGuarded([this] { FormActivate(); });
+}
+
+void TLoadFileForm::FormActivate()
+{
+    ui->ListBox1->clear();
+    names_ = ListDictionaries(AppDir);
+    for (const std::string &name : names_)
+        ui->ListBox1->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
+    if (!names_.empty())
+        ui->ListBox1->setCurrentRow(0);
+    ui->ListBox1->setFocus();
+}
+
+void TLoadFileForm::Button1Click()
+{
+    RunGuarded([this] {
+        if (ui->ListBox1->count() == 0 || names_.empty()) {
+            Messages().ShowMessage("Loading Default!!!");
+            DictName = "Default";
+            accept();
+            return;
+        }
+        int row = ui->ListBox1->currentRow();
+        const auto selected = ui->ListBox1->selectedItems();
+        if (!selected.isEmpty())
+            row = ui->ListBox1->row(selected.first());
+        if (row < 0 || row >= static_cast<int>(names_.size()))
+            return; // nothing chosen: the dialog stays open
+        DictName = names_[static_cast<std::size_t>(row)];
+        accept();
+    });
+}

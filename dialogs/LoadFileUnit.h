@@ -1,11 +1,32 @@
 #pragma once
 #include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
 
-// Placeholder until the dialog is built.
+namespace Ui {
+class TLoadFileForm;
+}
+
+// The choose-dictionary dialog of Load: lists the folders below AppDir that hold a record file
+// and leaves the choice in DictName (unchanged after Cancel).
 class TLoadFileForm : public QDialog {
     Q_OBJECT
 public:
     explicit TLoadFileForm(QWidget *parent = nullptr);
+    ~TLoadFileForm() override;
+
+public slots:
+    void FormActivate();
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TLoadFileForm> ui;
+    // The folder names as the file system spells them, row by row.
+    std::vector<std::string> names_;
 };
 
 extern TLoadFileForm *LoadFileForm;

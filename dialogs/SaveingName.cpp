@@ -1,6 +1,102 @@
 #include "SaveingName.h"
+#include "DictFiles.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "ui_SaveingName.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <system_error>
 
 TSavingNameForm *SavingNameForm = nullptr;
 bool NameAccepted = false;
 
-TSavingNameForm::TSavingNameForm(QWidget *parent) : QDialog(parent) { }
+namespace {
+bool IsNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
+        || u == '[' || u == ']' || u == '^' || u == '_' || u == '`';
+}
+
+// The same folder as the file system sees it (case-folding file systems, links).
+bool SameFolder(const std::string &a, const std::string &b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+}
+
+bool IsDictionaryName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 255)
+        return false;
+    bool pointsOnly = true;
+    for (QChar c : name) {
+        if (!IsNameCharacter(c))
+            return false;
+        if (c != QLatin1Char('.'))
+            pointsOnly = false;
+    }
+    return !pointsOnly;
+}
+
+TSavingNameForm::TSavingNameForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSavingNameForm)
+{
+    ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TSavingNameForm::Button1Click);
+}
+
+TSavingNameForm::~TSavingNameForm() = default;
+
+void TSavingNameForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    RunGuarded([this] { FormActivate(); });
+}
+
+void TSavingNameForm::FormActivate()
+{
+    ui->Edit1->clear();
+    ui->Edit1->setFocus();
+}
+
+// Whatever came of the name, Done closes the dialog; the user starts the command again.
+void TSavingNameForm::Button1Click()
+{
+    RunGuarded([this] { TakeName(ui->Edit1->text()); });
+    accept();
+}
+
+void TSavingNameForm::TakeName(const QString &text)
+{
+    if (!IsDictionaryName(text)) {
+        Messages().ShowMessage("Wrong file name!!!");
+        return;
+    }
+    const std::string name = text.toStdString(); // the allowed characters are all ASCII
+    const std::string folder = JoinPath(AppDir, name);
+    if (DirectoryExists(folder)) {
+        if (!Messages().Confirm("This dictionary exists. replace it?"))
+            return;
+        if (keepOpenFolder_ && !DictName.empty() && SameFolder(folder, DictFolder())) {
+            NameAccepted = true;
+            return;
+        }
+        const std::string previous = DictName;
+        DictName = name;
+        try {
+            EmptyDictFolder();
+        } catch (...) {
+            DictName = previous;
+            throw;
+        }
+        NameAccepted = true;
+        return;
+    }
+    // A name whose folder cannot be made (a file of that name is in the way) is refused with
+    // the reason: taking it would leave a dictionary that no command can save or leave.
+    EnsureDictFolder(name, AppDir);
+    DictName = name;
+    NameAccepted = true;
+}

@@ -1,7 +1,71 @@
 #include "QtMessages.h"
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
 
-// Placeholder bodies until the real boxes are written.
-void TQtMessages::ShowMessage(const std::string &) { }
-bool TQtMessages::Confirm(const std::string &) { return false; }
-void TQtMessages::ShowError(const std::string &) { }
-std::optional<std::string> TQtMessages::OpenFile(const std::string &, const std::string &, const std::string &) { return std::nullopt; }
+namespace {
+
+QWidget *DialogParent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+QString Title() { return QApplication::applicationName(); }
+
+int RunBox(QMessageBox::Icon icon, const std::string &text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, Title(), QString::fromStdString(text), buttons, DialogParent());
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+} // namespace
+
+QString ToQtFilter(const std::string &filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        out << QString("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    }
+    return out.join(";;");
+}
+
+void TQtMessages::ShowMessage(const std::string &text)
+{
+    RunBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// Yes goes on; No, Escape and the close box do not. No is the default so that a stray Enter
+// never confirms a deletion.
+bool TQtMessages::Confirm(const std::string &text)
+{
+    return RunBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void TQtMessages::ShowError(const std::string &text)
+{
+    RunBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+std::optional<std::string> TQtMessages::OpenFile(const std::string &filter,
+                                                 const std::string &defaultExt,
+                                                 const std::string &directory)
+{
+    QFileDialog dialog(DialogParent(), QString(), QFile::decodeName(QByteArray::fromStdString(directory)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(ToQtFilter(filter));
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
