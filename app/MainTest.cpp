@@ -143,6 +143,7 @@ void TMainThing::AskNextTerm()
     } else {
         ui->Image1->ClearPicture();
     }
+    // Set, not flipped, per question; the end of a test leaves it disabled again for idle mode.
     ui->PlayBut->setEnabled(!CurrentTerm.WavFile.Empty());
     ui->Memo1->setText(ShortToField(CurrentTerm.Meaning));
     ui->MeaningDictEdit->clear();
@@ -224,6 +225,7 @@ void TMainThing::EndTest()
     if (GiveGrade)
         Messages().ShowMessage(Score().toStdString());
     ToggleTestMode();
+    ui->PlayBut->setEnabled(false);
     ui->NewBut->setHidden(false);
     ui->NewBut->setEnabled(true);
     ui->DictBut->setEnabled(true);
@@ -239,6 +241,7 @@ void TMainThing::DictCancelClick()
     if (GiveGrade)
         Messages().ShowMessage(Score().toStdString());
     ToggleTestMode();
+    ui->PlayBut->setEnabled(false);
     ShowDictionaryStatus();
     StatusPanel0()->setText("Okay. DicTation stopped.");
     ui->giveup->setHidden(true);

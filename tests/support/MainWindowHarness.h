@@ -1,0 +1,202 @@
+#pragma once
+// A main window on a temporary dictionary, for the entry and test suites: scripted messages,
+// a fake wave device, picture files and a snapshot of the window's mode.
+#include "DictFiles.h"
+#include "Mainunit.h"
+#include "Paths.h"
+#include "ScriptedMessages.h"
+#include "Settings.h"
+#include "TempBase.h"
+#include "TermList.h"
+#include "TextCodec.h"
+#include "WaveDevice.h"
+#include "WaveHeaderTemplate.h"
+#include "PictureBox.h"
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Writes a short, valid 8-bit mono WAV in place of the file, as a real device's Save would.
+inline void WriteSmallWav(const std::string &path)
+{
+    const std::uint32_t rate = 11025, samples = 1102;
+    auto u32 = [](std::ofstream &o, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            o.put(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [](std::ofstream &o, std::uint16_t v) {
+        o.put(char(v & 0xff));
+        o.put(char(v >> 8));
+    };
+    std::ofstream o(path, std::ios::binary | std::ios::trunc);
+    o.write("RIFF", 4);
+    u32(o, 36 + samples);
+    o.write("WAVEfmt ", 8);
+    u32(o, 16);
+    u16(o, 1);
+    u16(o, 1);
+    u32(o, rate);
+    u32(o, rate);
+    u16(o, 1);
+    u16(o, 8);
+    o.write("data", 4);
+    u32(o, samples);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        o.put(char(128 + ((i / 10) % 2 ? 20 : -20)));
+}
+
+class TFakeWaveDevice : public TWaveDevice {
+public:
+    void Open(const std::string &) override { }
+    void Record() override { }
+    void Stop() override { }
+    void Save(const std::string &file) override { WriteSmallWav(file); }
+    void Close() override { }
+};
+
+// Drives the modal dialog that the next call opens: clicks its STOP button (until-STOP
+// recording) if asked, and closes it after `limitMs` in any case, so that nothing can hang.
+// The timers live as long as the driver, so they never reach a later dialog.
+class TModalDriver {
+public:
+    explicit TModalDriver(bool clickStop, int limitMs = 8000)
+    {
+        if (clickStop) {
+            stop_.setSingleShot(true);
+            QObject::connect(&stop_, &QTimer::timeout, [] {
+                if (QWidget *w = QApplication::activeModalWidget())
+                    if (auto *button = w->findChild<QPushButton *>("Button1"))
+                        button->click();
+            });
+            stop_.start(200);
+        }
+        limit_.setSingleShot(true);
+        QObject::connect(&limit_, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        limit_.start(limitMs);
+    }
+
+private:
+    QTimer stop_, limit_;
+};
+
+inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
+}
+
+inline void WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline TTermEntry Entry(const std::string &termUtf8, const std::string &meaningUtf8,
+                        const std::string &wav = "", const std::string &bmp = "")
+{
+    TTermEntry e;
+    e.Term = TShortString(ToCodePage(termUtf8));
+    e.Meaning = TShortString(ToCodePage(meaningUtf8));
+    e.WavFile = TShortString(wav);
+    e.BmpFile = TShortString(bmp);
+    return e;
+}
+
+inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
+
+// Visibility and enabled state of every control and menu item: what a mode is made of.
+using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;
+inline TModeSnapshot Snapshot(TMainThing &w)
+{
+    TModeSnapshot s;
+    for (QWidget *c : w.centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!c->objectName().isEmpty())
+            s[c->objectName().toStdString()] = { c->isHidden(), c->isEnabled() };
+    for (QAction *a : w.findChildren<QAction *>())
+        if (!a->objectName().isEmpty())
+            s["menu:" + a->objectName().toStdString()] = { false, a->isEnabled() };
+    return s;
+}
+
+// A main window over the open dictionary "Test" in a fresh base directory.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base.OpenDict("Test");
+        NewWavName.clear();
+        NewBmpName.clear();
+        AskedCount = TermsToAsk = RightCount = TryCount = 0;
+        CurrentTerm = TTermEntry();
+        ResetSettings();
+        NumberOfGuesses = 1;
+        NumberOfTerms = -1;
+        DictationOrder = 2;
+        GiveGrade = true;
+        CaseSensitive = false;
+        UseWave = true;
+        WaveDeviceOK = true;
+        RecordSeconds = 1;
+        WaveQuality = 1;
+        SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
+        w = std::make_unique<TMainThing>();
+        idle = Snapshot(*w);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        SetWaveDeviceFactory({});
+        NewWavName.clear();
+        NewBmpName.clear();
+    }
+
+    std::string Folder() const { return JoinPath(AppDir, DictName); }
+    std::string InFolder(const std::string &name) const { return JoinPath(Folder(), name); }
+    std::string Panel0() const { return w->StatusPanel0()->text().toStdString(); }
+    std::string Panel1() const { return w->StatusPanel1()->text().toStdString(); }
+    // Controls and menu items by their object names.
+    template <typename T> T *Find(const char *name) const
+    {
+        T *found = w->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPushButton *Btn(const char *name) const { return Find<QPushButton>(name); }
+    QLineEdit *Edit(const char *name) const { return Find<QLineEdit>(name); }
+    QWidget *Widget(const char *name) const { return Find<QWidget>(name); }
+    QAction *Act(const char *name) const { return Find<QAction>(name); }
+    TPictureBox *Image() const { return Find<TPictureBox>("Image1"); }
+    // The control the window would give the keyboard to (it need not be shown).
+    QWidget *Focused() const { return w->focusWidget(); }
+
+    TTempBase base;
+    TScriptedMessages messages;
+    std::unique_ptr<TMainThing> w;
+    TModeSnapshot idle;
+};
+
+} // namespace harness
