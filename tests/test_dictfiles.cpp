@@ -1,0 +1,643 @@
+#include "DictFiles.h"
+#include "Errors.h"
+#include "Paths.h"
+#include "Random.h"
+#include "TempBase.h"
+#include "TermList.h"
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using TBytes = std::vector<unsigned char>;
+
+TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
+                 const std::string &bmp = "")
+{
+    TTermEntry e;
+    e.Term = term;
+    e.Meaning = meaning;
+    e.WavFile = wav;
+    e.BmpFile = bmp;
+    return e;
+}
+
+// One record as the file holds it; bytes after each text are filled with `filler`.
+TBytes Record(const std::string &term, const std::string &meaning, std::int32_t entryNo,
+              unsigned char filler = 0, const std::string &wav = "", const std::string &bmp = "")
+{
+    TBytes r(1028, filler);
+    const std::string *fields[] = { &term, &meaning, &wav, &bmp };
+    for (int f = 0; f < 4; ++f) {
+        r[f * 256] = static_cast<unsigned char>(fields[f]->size());
+        std::memcpy(&r[f * 256 + 1], fields[f]->data(), fields[f]->size());
+    }
+    auto u = static_cast<std::uint32_t>(entryNo);
+    for (int i = 0; i < 4; ++i)
+        r[1024 + i] = static_cast<unsigned char>(u >> (8 * i));
+    return r;
+}
+
+TBytes Concat(const std::vector<TBytes> &parts)
+{
+    TBytes out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+void WriteBytes(const std::string &path, const TBytes &bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(f.good()) << path;
+}
+
+TBytes ReadBytes(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Touch(const std::string &path) { WriteBytes(path, { 'x' }); }
+
+std::vector<std::string> Listing()
+{
+    std::vector<std::string> out;
+    ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
+        out.push_back(e.Term.Str() + ":" + e.Meaning.Str() + ":" + std::to_string(no));
+    });
+    return out;
+}
+
+std::vector<std::string> Names(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class DictFilesTest : public TTempBaseTest {
+protected:
+    void SetUp() override { folder = base.OpenDict("Spanish"); }
+    std::string In(const std::string &name) const { return JoinPath(folder, name); }
+    std::string folder;
+};
+}
+
+TEST_F(DictFilesTest, EmptyListSavesEmptyFileThatLoadsNothing)
+{
+    SaveDataFile();
+    EXPECT_EQ(Names(folder), std::vector<std::string> { "DicT.Dat" });
+    EXPECT_EQ(std::filesystem::file_size(In("DicT.Dat")), 0u);
+    LoadDataFile();
+    EXPECT_EQ(CountTerms(), 0);
+}
+
+TEST_F(DictFilesTest, SavedBytesAreTheRecordLayout)
+{
+    InsertTerm(Entry("perro", "dog", "1.wav", "2.bmp"), 2);
+    InsertTerm(Entry("gato", "cat"), -2);
+    InsertTerm(Entry("big", "number"), 0x01020304);
+    SaveDataFile();
+    TBytes bytes = ReadBytes(In("DicT.Dat"));
+    ASSERT_EQ(bytes.size(), 3u * 1028);
+    // List order: cat, dog, number.
+    EXPECT_EQ(bytes[0], 4);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 5), "gato");
+    EXPECT_EQ(bytes[256], 3);
+    EXPECT_EQ(std::string(bytes.begin() + 257, bytes.begin() + 260), "cat");
+    EXPECT_EQ(TBytes(bytes.begin() + 1024, bytes.begin() + 1028), (TBytes { 0xFE, 0xFF, 0xFF, 0xFF }));
+    const unsigned char *dog = bytes.data() + 1028;
+    EXPECT_EQ(std::string(dog + 513, dog + 518), "1.wav");
+    EXPECT_EQ(std::string(dog + 769, dog + 774), "2.bmp");
+    EXPECT_EQ(TBytes(dog + 1024, dog + 1028), (TBytes { 2, 0, 0, 0 }));
+    EXPECT_EQ(TBytes(bytes.end() - 4, bytes.end()), (TBytes { 4, 3, 2, 1 }));
+}
+
+TEST_F(DictFilesTest, RecordFileInOrderReadsBackByteForByte)
+{
+    // Filler bytes after the texts must survive a load and a save.
+    TBytes file = Concat({ Record("uno", "one", 3, 0xAB, "1.wav"), Record("dos", "two", 1, 0x00),
+                           Record("tres", "two", 2, 0xFF, "", "9.bmp") });
+    WriteBytes(In("DicT.Dat"), file);
+    LoadDataFile();
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "uno:one:3", "dos:two:1", "tres:two:2" }));
+    SaveDataFile();
+    EXPECT_EQ(ReadBytes(In("DicT.Dat")), file);
+}
+
+TEST_F(DictFilesTest, LoadSortsByMeaningKeepsNumbersAndIgnoresAPartialRecord)
+{
+    TBytes file = Concat({ Record("C", "c", 1), Record("A", "a", 2), Record("B", "b", 3) });
+    file.insert(file.end(), { 1, 2, 3, 4 });
+    WriteBytes(In("DicT.Dat"), file);
+    LoadDataFile();
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "A:a:2", "B:b:3", "C:c:1" }));
+}
+
+TEST_F(DictFilesTest, LoadAddsToTheListWithoutEmptyingIt)
+{
+    InsertTerm(Entry("old", "b"), 1);
+    WriteBytes(In("DicT.Dat"), Concat({ Record("new", "b", 7), Record("first", "a", 8) }));
+    LoadDataFile();
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "first:a:8", "old:b:1", "new:b:7" }));
+}
+
+TEST_F(DictFilesTest, MissingRecordFileLoadsNothing)
+{
+    InsertTerm(Entry("kept", "k"), 1);
+    LoadDataFile();
+    EXPECT_EQ(Listing(), std::vector<std::string> { "kept:k:1" });
+}
+
+TEST_F(DictFilesTest, RecordFileIsFoundInAnyCaseAndSavedAsOneFile)
+{
+    for (const char *spelling : { "dict.dat", "DICT.DAT", "Dict.Dat", "DicT.Dat" }) {
+        SCOPED_TRACE(spelling);
+        FreeAllTerms();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteBytes(In(spelling), Record("t", "m", 1));
+        ASSERT_TRUE(FindFileNoCase(folder, "Dict.Dat").has_value());
+        LoadDataFile();
+        EXPECT_EQ(CountTerms(), 1);
+        InsertTerm(Entry("u", "n"), 2);
+        SaveDataFile();
+        EXPECT_EQ(Names(folder), std::vector<std::string> { "DicT.Dat" });
+        EXPECT_EQ(ReadBytes(In("DicT.Dat")).size(), 2u * 1028);
+    }
+}
+
+TEST_F(DictFilesTest, SymlinkedRecordFileIsNotFollowed)
+{
+    std::string outside = base / "outside.dat";
+    TBytes secret = Record("secret", "s", 1);
+    WriteBytes(outside, secret);
+    std::filesystem::create_symlink(outside, In("DicT.Dat"));
+    EXPECT_FALSE(FindFileNoCase(folder, "Dict.Dat").has_value());
+    LoadDataFile();
+    EXPECT_EQ(CountTerms(), 0);
+    InsertTerm(Entry("mine", "m"), 1);
+    SaveDataFile();
+    EXPECT_FALSE(std::filesystem::is_symlink(In("DicT.Dat")));
+    EXPECT_EQ(ReadBytes(In("DicT.Dat")).size(), 1028u);
+    EXPECT_EQ(ReadBytes(outside), secret);
+}
+
+TEST_F(DictFilesTest, RecordFileThatIsNoPlainFileIsAnError)
+{
+    std::filesystem::create_directory(In("DicT.Dat"));
+    try {
+        LoadDataFile();
+        FAIL() << "no error";
+    } catch (const TIOError &e) {
+        EXPECT_NE(std::string(e.what()).find(In("DicT.Dat")), std::string::npos) << e.what();
+    }
+    ASSERT_EQ(mkfifo(In("x").c_str(), 0600), 0);
+    std::filesystem::remove(In("DicT.Dat"));
+    std::filesystem::rename(In("x"), In("dict.dat"));
+    EXPECT_THROW(LoadDataFile(), TIOError); // and does not block on the pipe
+    EXPECT_EQ(CountTerms(), 0);
+}
+
+TEST_F(DictFilesTest, MediaNumbers)
+{
+    struct TCase {
+        const char *name;
+        std::vector<const char *> files;
+        std::int32_t wav, bmp;
+    } cases[] = {
+        { "empty", {}, 1, 1 },
+        { "gap", { "1.wav", "2.wav", "4.wav" }, 3, 1 },
+        { "anyCase", { "1.wav", "2.Wav", "3.WAV", "1.BMP" }, 4, 2 },
+        { "independent", { "1.bmp", "2.bmp", "1.wav" }, 2, 3 },
+        { "notNumbers", { "01.wav", "1.wav.bak", "x1.wav", ".wav", "1.wave" }, 1, 1 },
+        { "huge", { "99999999999999999999.wav", "4294967297.wav", "1.wav" }, 2, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        for (const char *f : c.files)
+            Touch(In(f));
+        EXPECT_EQ(NextFreeWavNumber(), c.wav);
+        EXPECT_EQ(NextFreeBmpNumber(), c.bmp);
+    }
+    // Only the disk counts: a name that an entry holds but that is gone is handed out again.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    InsertTerm(Entry("t", "m", "1.wav", "1.bmp"), 1);
+    EXPECT_EQ(NextFreeWavNumber(), 1);
+    // A dangling link or a folder of that name is taken all the same.
+    std::filesystem::create_symlink(base / "nowhere", In("1.wav"));
+    std::filesystem::create_directory(In("2.wav"));
+    EXPECT_EQ(NextFreeWavNumber(), 3);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(NextFreeWavNumber(), 1);
+}
+
+TEST_F(DictFilesTest, EmptyDictFolderKeepsFoldersHiddenAndSystemFilesAndNeverFollowsLinks)
+{
+    for (const char *f : { "1.bmp", "2.BMP", "DicT.Dat", "3.wav", "notes.txt", "noext", ".hidden" })
+        Touch(In(f));
+    Touch(In("locked.wav"));
+    chmod(In("locked.wav").c_str(), 0444);
+    std::filesystem::create_directory(In("sub"));
+    Touch(In("sub/inner.wav"));
+    ASSERT_EQ(mkfifo(In("pipe").c_str(), 0600), 0);
+    std::string outsideFile = base / "keep.wav";
+    Touch(outsideFile);
+    std::string outsideDir = base / "elsewhere";
+    std::filesystem::create_directory(outsideDir);
+    Touch(outsideDir + "/x.bmp");
+    std::filesystem::create_symlink(outsideFile, In("link.wav"));
+    std::filesystem::create_directory_symlink(outsideDir, In("dirlink"));
+
+    EmptyDictFolder();
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { ".hidden", "pipe", "sub" }));
+    EXPECT_TRUE(std::filesystem::exists(In("sub/inner.wav")));
+    EXPECT_TRUE(std::filesystem::exists(outsideFile));
+    EXPECT_TRUE(std::filesystem::exists(outsideDir + "/x.bmp"));
+
+    try {
+        RemoveDictFolder("Spanish");
+        FAIL() << "a folder that is not empty was removed";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot remove the folder \"" + folder + "\": Directory not empty");
+    }
+    std::filesystem::remove(In(".hidden"));
+    std::filesystem::remove(In("pipe"));
+    std::filesystem::remove_all(In("sub"));
+    RemoveDictFolder("Spanish");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_THROW(RemoveDictFolder("Spanish"), TIOError);
+}
+
+TEST_F(DictFilesTest, EmptyDictFolderSweepsNothingThroughALinkedFolder)
+{
+    std::string real = base / "real";
+    std::filesystem::create_directory(real);
+    Touch(real + "/1.wav");
+    std::filesystem::create_directory_symlink(real, base / "Linked");
+    DictName = "Linked";
+    EmptyDictFolder();
+    EXPECT_TRUE(std::filesystem::exists(real + "/1.wav"));
+    // No dictionary open: the base directory itself is never swept.
+    Touch(base / "Dict.INI");
+    DictName.clear();
+    EmptyDictFolder();
+    EXPECT_TRUE(std::filesystem::exists(base / "Dict.INI"));
+}
+
+TEST_F(DictFilesTest, WipeDictionaryDeletesMediaFolderAndList)
+{
+    for (const char *f : { "1.wav", "1.bmp", "2.wav", "stray.txt" })
+        Touch(In(f));
+    Touch(base / "outside.wav");
+    InsertTerm(Entry("a", "a", "1.wav", "1.bmp"), 1);
+    InsertTerm(Entry("b", "b", "2.wav", "missing.bmp"), 2);
+    InsertTerm(Entry("c", "c", "../outside.wav", ""), 3);
+    SaveDataFile();
+    WipeDictionary();
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::exists(base / "outside.wav"));
+    EXPECT_EQ(DictName, "Spanish");
+}
+
+TEST_F(DictFilesTest, WipeDictionaryReportsAFolderThatStays)
+{
+    Touch(In(".keep"));
+    InsertTerm(Entry("a", "a"), 1);
+    EXPECT_THROW(WipeDictionary(), TIOError);
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(Names(folder), std::vector<std::string> { ".keep" });
+}
+
+TEST_F(DictFilesTest, EnsureDictFolder)
+{
+    EnsureDictFolder("Default", AppDir);
+    EXPECT_TRUE(DirectoryExists(base / "Default"));
+    Touch(base / "Default/1.wav");
+    EnsureDictFolder("Default", AppDir);
+    EXPECT_TRUE(FileExists(base / "Default/1.wav"));
+    Touch(base / "Blocked");
+    try {
+        EnsureDictFolder("Blocked", AppDir);
+        FAIL() << "no error";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create the folder \"" + (base / "Blocked") + "\": File exists");
+    }
+}
+
+TEST_F(DictFilesTest, JoinedPathsWithADoubleSeparatorStillWork)
+{
+    EXPECT_EQ(JoinPath("/", "x"), "//x");
+    EXPECT_EQ(JoinPath("a/", "b"), "a//b");
+    AppDir = base.Path() + "/";
+    EXPECT_EQ(DictFolder(), base.Path() + "//Spanish");
+    InsertTerm(Entry("t", "m"), 1);
+    SaveDataFile();
+    FreeAllTerms();
+    LoadDataFile();
+    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_TRUE(FileExists(In("DicT.Dat")));
+}
+
+TEST_F(DictFilesTest, ListDictionariesWantsARecordFileAndSortsWithoutCase)
+{
+    auto dict = [&](const std::string &name, const char *record) {
+        std::filesystem::create_directory(base / name);
+        if (record)
+            Touch(base / name + "/" + record);
+    };
+    dict("beta", "DICT.DAT");
+    dict("Alpha", "DicT.Dat");
+    dict("alpha", "dict.dat");
+    dict("Zed", "Dict.Dat");
+    dict("gamma", nullptr);
+    dict("delta", nullptr);
+    std::filesystem::create_directory(base / "delta/DicT.Dat"); // a folder is no record file
+    dict(".hidden", "DicT.Dat");
+    std::filesystem::create_directory_symlink(base / "beta", base / "linked");
+    Touch(base / "plain");
+    EXPECT_EQ(ListDictionaries(AppDir), (std::vector<std::string> { "Alpha", "alpha", "beta", "Zed" }));
+    SaveDataFile();
+    EXPECT_EQ(ListDictionaries(AppDir),
+              (std::vector<std::string> { "Alpha", "alpha", "beta", "Spanish", "Zed" }));
+    EXPECT_TRUE(ListDictionaries(base / "missing").empty());
+}
+
+TEST_F(DictFilesTest, ListPlainFilesMatchesAnyCase)
+{
+    for (const char *f : { "2.bmp", "1.BMP", ".3.bmp", "x.wav", "bmp" })
+        Touch(In(f));
+    std::filesystem::create_directory(In("d.bmp"));
+    std::filesystem::create_symlink(In("2.bmp"), In("l.bmp"));
+    EXPECT_EQ(ListPlainFiles(folder, "*.bmp"), (std::vector<std::string> { "1.BMP", "2.bmp" }));
+    EXPECT_EQ(ListPlainFiles(folder, "*.BMP"), (std::vector<std::string> { "1.BMP", "2.bmp" }));
+    EXPECT_EQ(ListPlainFiles(folder, "*"),
+              (std::vector<std::string> { "1.BMP", "2.bmp", "bmp", "x.wav" }));
+    EXPECT_EQ(ListPlainFiles(folder, "?.wav"), std::vector<std::string> { "x.wav" });
+}
+
+TEST_F(DictFilesTest, CopyFileReplacing)
+{
+    std::string from = base / "picture.bmp";
+    WriteBytes(from, { 'B', 'M', 1, 2, 3 });
+    EXPECT_TRUE(CopyFileReplacing(from, In("1.bmp")));
+    EXPECT_EQ(ReadBytes(In("1.bmp")), (TBytes { 'B', 'M', 1, 2, 3 }));
+    WriteBytes(from, { 'B', 'M' });
+    EXPECT_TRUE(CopyFileReplacing(from, In("1.bmp")));
+    EXPECT_EQ(ReadBytes(In("1.bmp")), (TBytes { 'B', 'M' }));
+
+    // A link at the target is replaced, its target left alone.
+    std::string victim = base / "victim";
+    WriteBytes(victim, { 'v' });
+    std::filesystem::create_symlink(victim, In("2.bmp"));
+    EXPECT_TRUE(CopyFileReplacing(from, In("2.bmp")));
+    EXPECT_FALSE(std::filesystem::is_symlink(In("2.bmp")));
+    EXPECT_EQ(ReadBytes(victim), TBytes { 'v' });
+
+    std::filesystem::create_symlink(from, base / "link.bmp");
+    ASSERT_EQ(mkfifo((base / "pipe.bmp").c_str(), 0600), 0);
+    for (std::string bad : { base / "missing.bmp", base / "link.bmp", base / "pipe.bmp", folder }) {
+        EXPECT_FALSE(CopyFileReplacing(bad, In("3.bmp"))) << bad;
+        EXPECT_FALSE(FileExists(In("3.bmp")));
+    }
+    EXPECT_FALSE(CopyFileReplacing(from, base / "nofolder/1.bmp"));
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { "1.bmp", "2.bmp" }));
+}
+
+TEST_F(DictFilesTest, DeleteFileQuietlyDeletesLinksNotTargets)
+{
+    std::string target = base / "target";
+    Touch(target);
+    std::filesystem::create_symlink(target, In("1.wav"));
+    DeleteFileQuietly(In("1.wav"));
+    DeleteFileQuietly(In("1.wav"));
+    DeleteFileQuietly(folder);
+    EXPECT_TRUE(FileExists(target));
+    EXPECT_FALSE(FileExists(In("1.wav")));
+    EXPECT_TRUE(DirectoryExists(folder));
+    EXPECT_FALSE(FileExists(folder));
+}
+
+// Saves that fail for real: the old record file stays as it was, nothing is left behind, the
+// list is unchanged and the error names the file and the reason.
+class FailingSaveTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (mounted)
+            umount2(mountPoint.c_str(), MNT_DETACH);
+        if (limited) {
+            setrlimit(RLIMIT_FSIZE, &oldLimit);
+            signal(SIGXFSZ, oldHandler);
+        }
+    }
+
+    // A small tmpfs as the base directory; false (test skipped) when it cannot be had.
+    bool MountTmpfs(const char *options)
+    {
+        if (geteuid() != 0)
+            return false;
+        mountPoint = base / "mnt";
+        std::filesystem::create_directory(mountPoint);
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options) != 0)
+            return false;
+        mounted = true;
+        AppDir = mountPoint;
+        return true;
+    }
+
+    // An old dictionary of two records, then a bigger list in memory.
+    void PrepareOldFileAndBigList(int newRecords)
+    {
+        std::filesystem::create_directory(JoinPath(AppDir, "Spanish"));
+        DictName = "Spanish";
+        oldBytes = Concat({ Record("old1", "a", 1), Record("old2", "b", 2) });
+        WriteBytes(RecordPath(), oldBytes);
+        LoadDataFile();
+        for (int i = 0; i < newRecords; ++i)
+            InsertTerm(Entry("new" + std::to_string(i), "m" + std::to_string(i)), i + 3);
+        listBefore = Listing();
+    }
+
+    std::string RecordPath() const { return JoinPath(DictFolder(), "DicT.Dat"); }
+
+    void ExpectFailedSave(const std::string &reason)
+    {
+        try {
+            SaveDataFile();
+            FAIL() << "the save reported success";
+        } catch (const TIOError &e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot write \"" + RecordPath() + "\": " + reason);
+        }
+        EXPECT_EQ(ReadBytes(RecordPath()), oldBytes);
+        EXPECT_EQ(Names(DictFolder()), std::vector<std::string> { "DicT.Dat" });
+        EXPECT_EQ(Listing(), listBefore);
+    }
+
+    TTempBase base;
+    std::string mountPoint;
+    bool mounted = false;
+    bool limited = false;
+    rlimit oldLimit {};
+    void (*oldHandler)(int) = SIG_DFL;
+    TBytes oldBytes;
+    std::vector<std::string> listBefore;
+};
+
+TEST_F(FailingSaveTest, FullDisk)
+{
+    if (!MountTmpfs("size=64k"))
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    PrepareOldFileAndBigList(200);
+    ExpectFailedSave("No space left on device");
+}
+
+TEST_F(FailingSaveTest, FileSizeLimit)
+{
+    PrepareOldFileAndBigList(20);
+    oldHandler = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 5000; // cuts the first write short, then refuses the next
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    limited = true;
+    ExpectFailedSave("File too large");
+}
+
+TEST_F(FailingSaveTest, FolderThatCannotBeWritten)
+{
+    if (MountTmpfs("size=1m")) {
+        PrepareOldFileAndBigList(3);
+        ASSERT_EQ(mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        ExpectFailedSave("Read-only file system");
+        return;
+    }
+    PrepareOldFileAndBigList(3);
+    chmod(DictFolder().c_str(), 0555);
+    if (access(DictFolder().c_str(), W_OK) == 0)
+        GTEST_SKIP() << "permission bits do not bite here";
+    ExpectFailedSave("Permission denied");
+}
+
+TEST_F(FailingSaveTest, FolderGone)
+{
+    PrepareOldFileAndBigList(1);
+    std::filesystem::remove_all(DictFolder());
+    EXPECT_THROW(SaveDataFile(), TIOError);
+    EXPECT_EQ(Listing(), listBefore);
+}
+
+// Record files of any content load without a crash or a hang, and the list stays usable.
+TEST_F(DictFilesTest, GarbageRecordFilesLoadAndStayUsable)
+{
+    SeedRandom(20240501);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        FreeAllTerms();
+        int records = RandomInt(12);
+        TBytes file(static_cast<std::size_t>(records) * 1028 + RandomInt(1028));
+        for (auto &b : file)
+            b = static_cast<unsigned char>(RandomInt(256));
+        for (int r = 0; r < records; ++r) {
+            unsigned char *rec = file.data() + r * 1028;
+            switch (RandomInt(4)) {
+            case 0: // 255-length strings full of garbage
+                for (int f = 0; f < 4; ++f)
+                    rec[f * 256] = 255;
+                break;
+            case 1: // empty strings, small meanings so that ties happen
+                rec[0] = 0;
+                rec[256] = 1;
+                rec[257] = static_cast<unsigned char>('a' + RandomInt(3));
+                break;
+            case 2: { // extreme entrance numbers
+                std::int32_t extremes[] = { 0, -1, INT32_MIN, INT32_MAX, 1 };
+                std::memcpy(rec + 1024, &extremes[RandomInt(5)], 4);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        WriteBytes(In("DicT.Dat"), file);
+        LoadDataFile();
+        ASSERT_EQ(CountTerms(), records);
+        std::vector<TShortString> meanings;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t) { meanings.push_back(e.Meaning); });
+        for (std::size_t i = 1; i < meanings.size(); ++i)
+            EXPECT_LE(CompareOrdinal(meanings[i - 1], meanings[i]), 0);
+
+        TTermEntry e;
+        for (std::int32_t p : { INT32_MIN, -1, 0, 1, records / 2, records, records + 1, INT32_MAX }) {
+            GetTermAt(p, e);
+            GetTermByEntryNo(p, e);
+        }
+        for (int i = 0; i < records + 2; ++i)
+            PickRandomTerm(e);
+        ClearAskedFlags();
+        CloseEntryNoGap(RandomInt(10));
+        CloseEntryNoGap(INT32_MIN);
+        if (records > 0) {
+            GetTermAt(1 + RandomInt(records), e);
+            e.Meaning = "changed";
+            UpdateTerm(e);
+            InsertTerm(Entry("added", "b"), records + 1);
+            GetTermAt(records, e);
+            DeleteTerm(e);
+            EXPECT_EQ(CountTerms(), records);
+        }
+        // What is saved loads back to the same list.
+        auto before = Listing();
+        SaveDataFile();
+        FreeAllTerms();
+        LoadDataFile();
+        auto after = Listing();
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        WipeDictionary();
+        EXPECT_FALSE(DirectoryExists(folder));
+        std::filesystem::create_directory(folder);
+    }
+}
+
+TEST_F(DictFilesTest, LargeFileInOrderAndOutOfOrderLoadsWhole)
+{
+    // Big enough to cross several read chunks; out-of-order records land in Meaning order.
+    std::vector<TBytes> parts;
+    for (int i = 0; i < 2000; ++i) {
+        int key = (i * 7919) % 2000;
+        char meaning[16];
+        std::snprintf(meaning, sizeof meaning, "m%05d", key);
+        parts.push_back(Record("t" + std::to_string(i), meaning, i + 1));
+    }
+    WriteBytes(In("DicT.Dat"), Concat(parts));
+    LoadDataFile();
+    ASSERT_EQ(CountTerms(), 2000);
+    TTermEntry e;
+    for (std::int32_t p = 1; p <= 2000; ++p) {
+        GetTermAt(p, e);
+        char meaning[16];
+        std::snprintf(meaning, sizeof meaning, "m%05d", p - 1);
+        ASSERT_EQ(e.Meaning.Str(), meaning);
+    }
+}
