@@ -1,0 +1,139 @@
+#include "Mainunit.h"
+#include "Paths.h"
+#include "ScriptedMessages.h"
+#include "ShellOpen.h"
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+const std::string OutOfMemory = "Oops. The OS is out of memory!";
+const std::string NotFound = "The File was not found. Please Re-Install the Application!!!";
+const std::string NoProgram
+    = "No Application associated with Html files.Download a FREE browser from netscape or Microsoft. "
+      "If you Have a browser : You can just Open the index.html file in the vocabrix directory!";
+
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid());
+        oldAppDir = AppDir;
+        AppDir = base.path().toStdString();
+    }
+    void TearDown() override
+    {
+        SetShellOpener({});
+        AppDir = oldAppDir;
+    }
+    void WritePage(const std::string &name = "index.Html")
+    {
+        std::ofstream(JoinPath(AppDir, name)) << "<html><body>help</body></html>\n";
+    }
+
+    QTemporaryDir base;
+    std::string oldAppDir;
+    TScriptedMessages messages;
+    TMainThing main;
+};
+
+TEST_F(HelpTest, EachResultOfTheShellGivesItsMessage)
+{
+    const struct {
+        int result;
+        const std::string *message; // nullptr: nothing is shown
+    } cases[] = {
+        { 0, &OutOfMemory }, { 2, &NotFound }, { 3, &NotFound }, { 31, &NoProgram },
+        { 33, nullptr },     { 42, nullptr },  { 5, nullptr },   { 1, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.result);
+        messages.Clear();
+        std::string openedPath, openedDir;
+        SetShellOpener([&](const std::string &path, const std::string &dir) {
+            openedPath = path;
+            openedDir = dir;
+            return c.result;
+        });
+        main.Help2Click();
+        EXPECT_EQ(openedPath, JoinPath(AppDir, "index.Html"));
+        EXPECT_EQ(openedDir, AppDir);
+        if (c.message) {
+            ASSERT_EQ(messages.MessagesShown().size(), 1u);
+            EXPECT_EQ(messages.MessagesShown()[0], *c.message);
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+    }
+}
+
+TEST_F(HelpTest, MissingPageSaysSo)
+{
+    main.Help2Click();
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0], NotFound);
+
+    EXPECT_EQ(DesktopShellOpen(JoinPath(AppDir, "index.Html"), AppDir), ShellFileNotFound);
+    const std::string gone = JoinPath(AppDir, "gone");
+    EXPECT_EQ(DesktopShellOpen(JoinPath(gone, "index.Html"), gone), ShellPathNotFound);
+
+    // A base directory that has vanished gives the same message.
+    messages.Clear();
+    AppDir = gone;
+    main.Help2Click();
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0], NotFound);
+}
+
+TEST_F(HelpTest, PageWithoutAProgramForHtml)
+{
+    // Nothing on the search path can show the page, so nothing can be started either.
+    QTemporaryDir emptyPath;
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    const bool hadBrowser = qEnvironmentVariableIsSet("BROWSER");
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+
+    WritePage("INDEX.HTML"); // found without regard to case
+    EXPECT_EQ(DesktopShellOpen(JoinPath(AppDir, "index.Html"), AppDir), ShellNoAssociation);
+    main.Help2Click();
+
+    qputenv("PATH", oldPath);
+    if (hadBrowser)
+        qputenv("BROWSER", oldBrowser);
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0], NoProgram);
+}
+
+TEST_F(HelpTest, SuccessfulOpenShowsNothing)
+{
+    WritePage();
+    int calls = 0;
+    SetShellOpener([&](const std::string &, const std::string &) {
+        ++calls;
+        return ShellOpenSucceeded;
+    });
+    main.Help2Click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(HelpPage, ShipsWithTheProgram)
+{
+    // The run command installs this file into the data folder when it is missing there.
+    std::ifstream page(std::string(VOCABRIX_SOURCE_DIR) + "/app/index.Html");
+    ASSERT_TRUE(page.good());
+    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<!DOCTYPE html>"), std::string::npos);
+    EXPECT_NE(text.find("Dict.INI"), std::string::npos);
+    EXPECT_NE(text.find("DicT.Dat"), std::string::npos);
+    // Self-contained: nothing is fetched from elsewhere.
+    for (const char *external : { "http://", "https://", "src=", "<link", "@import" })
+        EXPECT_EQ(text.find(external), std::string::npos) << external;
+}
+
+} // namespace
