@@ -454,6 +454,14 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_Return);
     EXPECT_EQ(Shown(), "wolf's cousin");
     EXPECT_EQ(RightCount, 1);
+
+    // Not while "Stop DicTating" has the focus.
+    Edit("MeaningDictEdit")->setText("wolf");
+    Btn("DictCancel")->setFocus();
+    QTest::keyClick(Btn("DictCancel"), Qt::Key_Return);
+    EXPECT_EQ(TryCount, 0);
+    EXPECT_EQ(Panel0(), "Hey! that was true! whaddye know?");
+    EXPECT_TRUE(Running());
 }
 
 TEST_F(DictationTest, EntryAfterATestAndATestAfterEntry)

@@ -357,6 +357,14 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
         EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << Panel0();
     }
     EXPECT_EQ(CountTerms(), 3);
+
+    // Not while Cancel has the focus.
+    StartEntry();
+    Type("owl", "night bird");
+    Btn("EnterNewCancel")->setFocus();
+    QTest::keyClick(Btn("EnterNewCancel"), Qt::Key_Return);
+    EXPECT_FALSE(Btn("EnterNewOK")->isHidden());
+    EXPECT_EQ(CountTerms(), 3);
 }
 
 } // namespace
