@@ -1,7 +1,121 @@
 #include "ChangessUnit.h"
+#include "EditFields.h"
+#include "Errors.h"
+#include "Messages.h"
+#include "TextCodec.h"
+#include "ui_ChangessUnit.h"
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 TChangesss *Changesss = nullptr;
 bool ChangingWord = false;
 TShortString ChangedText;
 
-TChangesss::TChangesss(QWidget *parent) : QDialog(parent) { }
+namespace {
+constexpr int EditLimit = 250;
+}
+
+TChangesss::TChangesss(QWidget *parent) : QDialog(parent), ui(new Ui::TChangesss)
+{
+    ui->setupUi(this);
+    // A title bar without any buttons: the dialog ends only through its buttons or Enter.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size());
+    ui->Edit1->installEventFilter(this);
+
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this]() { RunGuarded([this]() { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this]() { done(QDialog::Rejected); });
+}
+
+TChangesss::~TChangesss()
+{
+    if (Changesss == this)
+        Changesss = nullptr;
+}
+
+void TChangesss::FormActivate()
+{
+    ChangedText.Clear();
+    const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
+    setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
+    const QString text = QString::fromStdString(FromCodePage(start.View()));
+    // Typing stops at 250 characters, but a longer stored text is shown whole, not cut.
+    ui->Edit1->setMaxLength(std::max<int>(EditLimit, text.size()));
+    ui->Edit1->setText(text);
+    ui->Edit1->setFocus();
+}
+
+void TChangesss::Button1Click()
+{
+    TShortString text;
+    try {
+        text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
+    } catch (const TTextError &error) {
+        // Nothing is taken; the dialog stays open so the text can be corrected.
+        Messages().ShowMessage(error.what());
+        return;
+    }
+    TrimTrailingBlanks(text);
+    if (!text.Empty())
+        ChangedText = text;
+    done(QDialog::Accepted);
+}
+
+void TChangesss::Edit1KeyPress(QChar key)
+{
+    if (key == QChar('\r'))
+        Button1Click();
+}
+
+void TChangesss::FormKeyPress(QChar key)
+{
+    if (key == QChar('\r'))
+        Button1Click();
+}
+
+void TChangesss::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    RunGuarded([this]() { FormActivate(); });
+}
+
+static bool IsEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool TChangesss::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
+        && IsEnter(static_cast<QKeyEvent *>(event))) {
+        RunGuarded([this]() { Edit1KeyPress(QChar('\r')); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TChangesss::keyPressEvent(QKeyEvent *event)
+{
+    if (IsEnter(event)) {
+        RunGuarded([this]() { FormKeyPress(QChar('\r')); });
+        return;
+    }
+    // Escape must not end the dialog; other keys are left alone.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TChangesss::closeEvent(QCloseEvent *event)
+{
+    // No close box: a close request from the window manager is refused.
+    event->ignore();
+}

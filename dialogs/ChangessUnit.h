@@ -1,17 +1,46 @@
 #pragma once
-#include <QDialog>
 #include "ShortString.h"
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TChangesss;
+}
+class QKeyEvent;
+class QCloseEvent;
+class QShowEvent;
 
 // Set by the editor: true when the term is to be changed, false for the meaning.
 extern bool ChangingWord;
 // The dialog's result; emptied at each showing.
 extern TShortString ChangedText;
 
-// Placeholder until the dialog is built.
+// Asks for the new term or meaning of the entry the editor shows. It only collects and tidies
+// the text; the editor checks and applies it. Ends only through Done, Cancel or Enter.
 class TChangesss : public QDialog {
     Q_OBJECT
 public:
     explicit TChangesss(QWidget *parent = nullptr);
+    ~TChangesss() override;
+
+    Ui::TChangesss *Form() const { return ui.get(); }
+
+    // Runs at every showing: caption and starting text.
+    void FormActivate();
+
+public slots:
+    void Button1Click();
+    void Edit1KeyPress(QChar key);
+    void FormKeyPress(QChar key);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TChangesss> ui;
 };
 
 extern TChangesss *Changesss;

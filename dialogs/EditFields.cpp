@@ -1,7 +1,581 @@
 #include "EditFields.h"
+#include "ChangessUnit.h"
+#include "DictFiles.h"
+#include "ListBoxOrder.h"
+#include "LoadPicture.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "PictureBox.h"
+#include "PlayWave.h"
+#include "RecordForSec.h"
+#include "RecordUntilpress.h"
+#include "Settings.h"
+#include "TextCodec.h"
+#include "WaveHeaderTemplate.h"
+#include "ui_EditFields.h"
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStringListModel>
+#include <QStyle>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 TEditFieldsForm *EditFieldsForm = nullptr;
 TTermEntry EditEntry;
 std::int32_t EditTermCount = 0;
 
-TEditFieldsForm::TEditFieldsForm(QWidget *parent) : QDialog(parent) { }
+namespace {
+
+const char *const ListFontFamily = "MS Sans Serif";
+
+QString ToDisplay(const TShortString &s) { return QString::fromStdString(FromCodePage(s.View())); }
+
+// Bare media names are code-page text; the file system takes UTF-8.
+std::string MediaPath(const TShortString &name)
+{
+    return JoinPath(DictFolder(), FromCodePage(name.View()));
+}
+
+// Deletes one media file of the open dictionary; never the folder itself, never reported.
+void DeleteMediaFile(const TShortString &name)
+{
+    if (name.Empty() || DictName.empty())
+        return;
+    DeleteFileQuietly(MediaPath(name));
+}
+
+void EnterBaseDirectory() { std::filesystem::current_path(AppDir); }
+
+void LetEventsRun() { QCoreApplication::processEvents(); }
+
+// Runs a handler so that no error reaches Qt; the error box shows it instead.
+template <typename Slot> auto Guarded(TEditFieldsForm *form, Slot slot)
+{
+    return [form, slot]() { RunGuarded([form, slot]() { (form->*slot)(); }); };
+}
+
+bool IsEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+TEditFieldsForm::TEditFieldsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TEditFieldsForm)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName("PopupMenu1");
+    auto addItem = [this](const char *name, const char *caption, void (TEditFieldsForm::*slot)()) {
+        QAction *item = popup_->addAction(caption);
+        item->setObjectName(name);
+        connect(item, &QAction::triggered, this, Guarded(this, slot));
+        return item;
+    };
+    auto addSeparator = [this](const char *name) { popup_->addSeparator()->setObjectName(name); };
+    ChangeWOrd1 = addItem("ChangeWOrd1", "Change Word", &TEditFieldsForm::Button7Click);
+    ChangeMeaning1 = addItem("ChangeMeaning1", "Change Meaning", &TEditFieldsForm::Button8Click);
+    DELETE1 = addItem("DELETE1", "DELETE", &TEditFieldsForm::Button6Click);
+    addSeparator("N1");
+    DeleteWav1 = addItem("DeleteWav1", "Delete Wav", &TEditFieldsForm::Button2Click);
+    RecordWav1 = addItem("RecordWav1", "Record Wav", &TEditFieldsForm::Button3Click);
+    PlayWav1 = addItem("PlayWav1", "Play Wav", &TEditFieldsForm::SpeedButton1Click);
+    addSeparator("N2");
+    DeleteBMP1 = addItem("DeleteBMP1", "Delete BMP", &TEditFieldsForm::Button4Click);
+    AssignBMP1 = addItem("AssignBMP1", "Assign BMP", &TEditFieldsForm::Button5Click);
+
+    // The list holds plain strings: a model of them fills in one go, with no item objects.
+    items_ = new QStringListModel(this);
+    ui->ListBox1->setModel(items_);
+    connect(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            Guarded(this, &TEditFieldsForm::ListBox1Click));
+    connect(ui->ListBox1, &QWidget::customContextMenuRequested, this,
+            &TEditFieldsForm::ShowListPopup);
+    // The right button opens the pop-up only; it must not move the selection.
+    ui->ListBox1->viewport()->installEventFilter(this);
+    ui->Memo1->installEventFilter(this);
+    ui->Memo2->installEventFilter(this);
+
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button3Click));
+    connect(ui->Button4, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button4Click));
+    connect(ui->Button5, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button5Click));
+    connect(ui->Button6, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button6Click));
+    connect(ui->Button7, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button7Click));
+    connect(ui->Button8, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button8Click));
+    connect(ui->Button9, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button9Click));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this,
+            Guarded(this, &TEditFieldsForm::SpeedButton1Click));
+}
+
+TEditFieldsForm::~TEditFieldsForm()
+{
+    if (EditFieldsForm == this)
+        EditFieldsForm = nullptr;
+}
+
+void TEditFieldsForm::ApplyListFontRule(bool afterDelete)
+{
+    // 25 entries counts with the short lists, so the size depends on the count alone.
+    int size = 14;
+    if (EditTermCount > 25)
+        size = 13;
+    if (EditTermCount > 50)
+        size = 12;
+    if (EditTermCount > 75)
+        size = afterDelete ? 10 : 11;
+    QFont font = ui->ListBox1->font();
+    font.setFamily(ListFontFamily);
+    font.setPointSize(size);
+    ui->ListBox1->setFont(font);
+}
+
+void TEditFieldsForm::FillList()
+{
+    QSignalBlocker blocker(ui->ListBox1->selectionModel());
+    items_->setStringList({});
+    rows_.clear();
+
+    // Sorting once and adding in one go keeps a large dictionary quick to open; adding one by
+    // one to a list that sorts itself is quadratic.
+    std::vector<std::string> terms;
+    terms.reserve(static_cast<std::size_t>(std::max(EditTermCount, 0)));
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t) { terms.push_back(entry.Term.Str()); });
+    std::vector<QString> texts;
+    texts.reserve(terms.size());
+    for (const std::string &term : terms)
+        texts.push_back(QString::fromStdString(FromCodePage(term)));
+    const std::vector<std::size_t> order = ListOrder(texts);
+
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(order.size()));
+    rows_.reserve(order.size());
+    for (std::size_t i : order) {
+        items.append(std::move(texts[i]));
+        rows_.push_back(std::move(terms[i]));
+    }
+    items_->setStringList(items);
+}
+
+int TEditFieldsForm::InsertSorted(const TShortString &term)
+{
+    const QString text = ToDisplay(term);
+    int low = 0;
+    int high = ListCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (CompareListItems(items_->index(mid).data().toString(), text) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    QSignalBlocker blocker(ui->ListBox1->selectionModel());
+    items_->insertRows(low, 1);
+    items_->setData(items_->index(low), text);
+    rows_.insert(rows_.begin() + low, term.Str());
+    return low;
+}
+
+void TEditFieldsForm::SelectRow(int row)
+{
+    QSignalBlocker blocker(ui->ListBox1->selectionModel());
+    if (row >= 0 && row < ListCount())
+        ui->ListBox1->setCurrentIndex(items_->index(row));
+}
+
+int TEditFieldsForm::ListCount() const { return items_->rowCount(); }
+
+QString TEditFieldsForm::ListItem(int row) const { return items_->index(row).data().toString(); }
+
+int TEditFieldsForm::SelectedRow() const
+{
+    const QModelIndex current = ui->ListBox1->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int TEditFieldsForm::RowOf(const TShortString &term) const
+{
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i] == term.View())
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TEditFieldsForm::SetDictionaryLabel(const QString &text)
+{
+    ui->Label1->setText(text);
+    ui->Label1->adjustSize();
+}
+
+void TEditFieldsForm::FormActivate()
+{
+    EditTermCount = CountTerms();
+    ApplyListFontRule(false);
+    FillList();
+    const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
+    SetDictionaryLabel(prefix
+                       + (EditTermCount == 1 ? QString("one term")
+                                             : QString::number(EditTermCount) + " terms"));
+    SelectRow(0);
+    ui->Memo1->clear();
+    ui->Memo2->clear();
+    ShowSelectedEntry();
+    ui->Button1->setFocus();
+}
+
+void TEditFieldsForm::ShowSelectedEntry()
+{
+    const bool empty = ListCount() == 0;
+    if (empty) {
+        ui->Memo1->clear();
+        ui->Memo2->clear();
+        EditEntry = TTermEntry {};
+        for (QWidget *w : std::initializer_list<QWidget *> {
+                 ui->Button2, ui->SpeedButton1, ui->Button4, ui->Button3, ui->Button5, ui->Button6,
+                 ui->Button7, ui->Button8, ui->Button9, ui->Memo1, ui->Memo2 })
+            w->setEnabled(false);
+        ui->Image2->ClearPicture();
+        return;
+    }
+
+    if (SelectedRow() < 0)
+        SelectRow(0);
+    const int row = SelectedRow();
+    FindTerm(TShortString(rows_[static_cast<std::size_t>(row)]), EditEntry);
+    ui->Memo1->setText(ToDisplay(EditEntry.Term));
+    ui->Memo2->setText(ToDisplay(EditEntry.Meaning));
+    ui->Memo1->setCursorPosition(0);
+    ui->Memo2->setCursorPosition(0);
+    for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
+                                                         ui->Button9, ui->Button3, ui->Button5,
+                                                         ui->Memo1, ui->Memo2 })
+        w->setEnabled(true);
+    const bool hasWav = !EditEntry.WavFile.Empty();
+    ui->Button2->setEnabled(hasWav);
+    ui->SpeedButton1->setEnabled(hasWav);
+    if (EditEntry.BmpFile.Empty()) {
+        ui->Image2->ClearPicture();
+        ui->Button4->setEnabled(false);
+    } else {
+        ui->Button4->setEnabled(true);
+        try {
+            LoadPicture(*ui->Image2, MediaPath(EditEntry.BmpFile));
+        } catch (const std::exception &) {
+            ui->Image2->ClearPicture();
+        }
+    }
+}
+
+void TEditFieldsForm::ListBox1Click() { ShowSelectedEntry(); }
+
+void TEditFieldsForm::Button1Click() { done(QDialog::Accepted); }
+
+void TEditFieldsForm::FormKeyPress(QChar key)
+{
+    if (key == QChar('\r'))
+        Button1Click();
+}
+
+void TEditFieldsForm::MemoKeyPress(QChar key)
+{
+    if (key != QChar('O'))
+        Messages().ShowMessage("You can't edit from here!");
+}
+
+void TEditFieldsForm::Memo1KeyPress(QChar key) { MemoKeyPress(key); }
+void TEditFieldsForm::Memo2KeyPress(QChar key) { MemoKeyPress(key); }
+
+void TEditFieldsForm::SpeedButton1Click()
+{
+    EnterBaseDirectory();
+    LetEventsRun();
+    try {
+        PlayWave(MediaPath(EditEntry.WavFile));
+    } catch (const std::exception &) {
+        // A file that cannot be played shows nothing.
+    }
+    StopAllSound();
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::Button3Click()
+{
+    EnterBaseDirectory();
+    LetEventsRun();
+    if (!EditEntry.WavFile.Empty()) {
+        DeleteMediaFile(EditEntry.WavFile);
+        // The list must never name the file just deleted, even if the recording fails.
+        EditEntry.WavFile.Clear();
+        UpdateTerm(EditEntry);
+    }
+    const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    EditEntry.WavFile = TShortString(name);
+    NewWavName = name;
+    LetEventsRun();
+    if (RecordSeconds == -1) {
+        if (RecUntilPressForm)
+            RecUntilPressForm->exec();
+        else
+            TRecUntilPressForm(this).exec();
+    } else {
+        if (RecordForSecForm)
+            RecordForSecForm->exec();
+        else
+            TRecordForSecForm(this).exec();
+    }
+    // A recording that left no file behind must not claim a number another entry may get.
+    if (!FileExists(MediaPath(EditEntry.WavFile)))
+        EditEntry.WavFile.Clear();
+    UpdateTerm(EditEntry);
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::Button2Click()
+{
+    EnterBaseDirectory();
+    DeleteMediaFile(EditEntry.WavFile);
+    EditEntry.WavFile.Clear();
+    UpdateTerm(EditEntry);
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::Button4Click()
+{
+    EnterBaseDirectory();
+    DeleteMediaFile(EditEntry.BmpFile);
+    EditEntry.BmpFile.Clear();
+    UpdateTerm(EditEntry);
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::Button5Click()
+{
+    EnterBaseDirectory();
+    LetEventsRun();
+    const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.Bmp", "", AppDir);
+    if (chosen) {
+        // Choosing the entry's own picture again must not delete it before it is copied.
+        std::error_code ec;
+        const bool ownPicture = !EditEntry.BmpFile.Empty()
+            && std::filesystem::equivalent(*chosen, MediaPath(EditEntry.BmpFile), ec);
+        if (!ownPicture) {
+            DeleteMediaFile(EditEntry.BmpFile);
+            EditEntry.BmpFile = TShortString(std::to_string(NextFreeBmpNumber()) + ".bmp");
+            CopyFileReplacing(*chosen, MediaPath(EditEntry.BmpFile));
+        }
+        try {
+            LoadPicture(*ui->Image2, MediaPath(EditEntry.BmpFile));
+        } catch (const std::exception &) {
+            ui->Image2->ClearPicture();
+            EditEntry.BmpFile.Clear();
+        }
+    }
+    UpdateTerm(EditEntry);
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::RemoveDictionaryFolder()
+{
+    // Without an open dictionary the folder would be the base directory itself.
+    if (DictName.empty())
+        return;
+    EmptyDictFolder();
+    RemoveDictFolder(DictName);
+    DictName.clear();
+}
+
+void TEditFieldsForm::Button6Click()
+{
+    EnterBaseDirectory();
+    if (!Messages().Confirm("Really delete?"))
+        return;
+    if (!EditEntry.BmpFile.Empty()) {
+        DeleteMediaFile(EditEntry.BmpFile);
+        EditEntry.BmpFile.Clear();
+    }
+    if (!EditEntry.WavFile.Empty()) {
+        DeleteMediaFile(EditEntry.WavFile);
+        EditEntry.WavFile.Clear();
+    }
+    const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
+    DeleteTerm(EditEntry);
+    EditEntry.Term.Clear();
+    CloseEntryNoGap(entryNo);
+    --EditTermCount;
+    ApplyListFontRule(false);
+    FillList();
+
+    auto finish = [this]() {
+        ApplyListFontRule(true);
+        SelectRow(0);
+        ShowSelectedEntry();
+    };
+    const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
+    if (EditTermCount == 0) {
+        SetDictionaryLabel(QString());
+        try {
+            RemoveDictionaryFolder();
+        } catch (...) {
+            // The command ends here, but the editor must not keep offering the deleted entry.
+            finish();
+            throw;
+        }
+    } else if (EditTermCount == 1) {
+        SetDictionaryLabel(prefix + "One Term");
+    } else {
+        SetDictionaryLabel(prefix + QString::number(EditTermCount) + " Terms");
+    }
+    finish();
+}
+
+void TEditFieldsForm::Button9Click()
+{
+    EnterBaseDirectory();
+    if (!Messages().Confirm("Really delete ALL DICTIONARY??"))
+        return;
+    if (!DictName.empty())
+        if (auto record = FindFileNoCase(DictFolder(), "Dict.Dat"))
+            DeleteFileQuietly(*record);
+    const std::int32_t count = CountTerms();
+    for (std::int32_t i = 0; i < count; ++i) {
+        TTermEntry first;
+        GetTermAt(1, first);
+        DeleteMediaFile(first.WavFile);
+        DeleteMediaFile(first.BmpFile);
+        DeleteTerm(first);
+    }
+    EditTermCount = 0;
+    {
+        QSignalBlocker blocker(ui->ListBox1->selectionModel());
+        items_->setStringList({});
+        rows_.clear();
+    }
+    ApplyListFontRule(false);
+    SetDictionaryLabel(QString());
+    try {
+        RemoveDictionaryFolder();
+    } catch (...) {
+        ShowSelectedEntry();
+        throw;
+    }
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::Button7Click()
+{
+    ChangingWord = true;
+    if (!Changesss)
+        Changesss = new TChangesss(this);
+    if (Changesss->exec() == QDialog::Accepted && !ChangedText.Empty()) {
+        TTermEntry renamed = EditEntry;
+        renamed.Term = ChangedText;
+        if (TermExists(renamed)) {
+            Messages().ShowMessage("That word already exists!");
+        } else {
+            const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
+            DeleteTerm(EditEntry);
+            InsertTerm(renamed, entryNo);
+            // Same result as refilling the list, without re-sorting all of it.
+            const int oldRow = RowOf(EditEntry.Term);
+            if (oldRow >= 0) {
+                QSignalBlocker blocker(ui->ListBox1->selectionModel());
+                items_->removeRows(oldRow, 1);
+                rows_.erase(rows_.begin() + oldRow);
+            }
+            SelectRow(InsertSorted(renamed.Term));
+        }
+    }
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::Button8Click()
+{
+    ChangingWord = false;
+    if (!Changesss)
+        Changesss = new TChangesss(this);
+    if (Changesss->exec() == QDialog::Accepted && !ChangedText.Empty()) {
+        TTermEntry changed = EditEntry;
+        changed.Meaning = ChangedText;
+        if (MeaningUsedElsewhere(changed))
+            Messages().ShowMessage("That meaning already exists!");
+        else
+            UpdateTerm(changed);
+    }
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::PopupMenu1Popup()
+{
+    const bool shown = !EditEntry.Term.Empty();
+    for (QAction *item : { ChangeWOrd1, ChangeMeaning1, DELETE1, RecordWav1, AssignBMP1 })
+        item->setEnabled(shown);
+    const bool hasWav = !EditEntry.WavFile.Empty();
+    DeleteWav1->setEnabled(hasWav);
+    PlayWav1->setEnabled(hasWav);
+    DeleteBMP1->setEnabled(!EditEntry.BmpFile.Empty());
+}
+
+void TEditFieldsForm::ShowListPopup(const QPoint &pos)
+{
+    RunGuarded([this]() { PopupMenu1Popup(); });
+    popup_->popup(ui->ListBox1->viewport()->mapToGlobal(pos));
+}
+
+void TEditFieldsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    RunGuarded([this]() { FormActivate(); });
+}
+
+void TEditFieldsForm::keyPressEvent(QKeyEvent *event)
+{
+    // Reached only by keys that no control takes; Escape does not close the editor.
+    if (IsEnter(event))
+        RunGuarded([this]() { FormKeyPress(QChar('\r')); });
+    event->accept();
+}
+
+bool TEditFieldsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ListBox1->viewport()) {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease
+             || t == QEvent::MouseButtonDblClick)
+            && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            return true;
+        return QDialog::eventFilter(watched, event);
+    }
+    if ((watched == ui->Memo1 || watched == ui->Memo2) && event->type() == QEvent::KeyPress) {
+        // Only keys that type a character count: printable ones, Enter and Backspace. Arrows,
+        // Tab and shortcuts such as copy keep working.
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty()) {
+            const QChar key = text.front();
+            if (key.isPrint() || key == QChar('\r') || key == QChar('\b')) {
+                if (watched == ui->Memo1)
+                    RunGuarded([this, key]() { Memo1KeyPress(key); });
+                else
+                    RunGuarded([this, key]() { Memo2KeyPress(key); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,17 +1,94 @@
 #pragma once
-#include <QDialog>
 #include "TermList.h"
+#include <QDialog>
+#include <QString>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ui {
+class TEditFieldsForm;
+}
+class QMenu;
+class QAction;
+class QKeyEvent;
+class QShowEvent;
+class QPoint;
+class QStringListModel;
 
 // A copy of the entry that the editor shows.
 extern TTermEntry EditEntry;
 extern std::int32_t EditTermCount;
 
-// Placeholder until the dialog is built.
+// The dictionary editor: browses the open dictionary's entries and changes them. Entry changes go
+// into the term list; media files and the removal of the dictionary act on the disk at once.
 class TEditFieldsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TEditFieldsForm(QWidget *parent = nullptr);
+    ~TEditFieldsForm() override;
+
+    Ui::TEditFieldsForm *Form() const { return ui.get(); }
+    QMenu *PopupMenu1() const { return popup_; }
+
+    // The list box's items as shown, and the selected row (-1: none).
+    int ListCount() const;
+    QString ListItem(int row) const;
+    int SelectedRow() const;
+
+    // Runs at every showing: rebuilds the list, the label and the shown entry.
+    void FormActivate();
+    // Loads the selected item's entry into EditEntry and shows it.
+    void ShowSelectedEntry();
+
+public slots:
+    void ListBox1Click();
+    void Button1Click();
+    void FormKeyPress(QChar key);
+    void Memo1KeyPress(QChar key);
+    void Memo2KeyPress(QChar key);
+    void SpeedButton1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void PopupMenu1Popup();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ApplyListFontRule(bool afterDelete);
+    void FillList();
+    // Inserts a term at its place in the list's order; returns its row.
+    int InsertSorted(const TShortString &term);
+    void SelectRow(int row);
+    int RowOf(const TShortString &term) const;
+    void SetDictionaryLabel(const QString &text);
+    void RemoveDictionaryFolder();
+    void MemoKeyPress(QChar key);
+    void ShowListPopup(const QPoint &pos);
+
+    std::unique_ptr<Ui::TEditFieldsForm> ui;
+    // The code-page text of each row, so the selected entry is found by its exact bytes.
+    std::vector<std::string> rows_;
+    QStringListModel *items_ = nullptr;
+    QMenu *popup_ = nullptr;
+    QAction *ChangeWOrd1 = nullptr;
+    QAction *ChangeMeaning1 = nullptr;
+    QAction *DELETE1 = nullptr;
+    QAction *DeleteWav1 = nullptr;
+    QAction *RecordWav1 = nullptr;
+    QAction *PlayWav1 = nullptr;
+    QAction *DeleteBMP1 = nullptr;
+    QAction *AssignBMP1 = nullptr;
 };
 
 extern TEditFieldsForm *EditFieldsForm;

@@ -1,0 +1,124 @@
+#include "ListBoxOrder.h"
+#include <QLocale>
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unicode/ucol.h>
+
+namespace {
+
+// One collator for the program's run, at secondary strength: accents count, case does not.
+UCollator *ListCollator()
+{
+    static UCollator *collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *c = ucol_open(QLocale().name().toLatin1().constData(), &status);
+        if (U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            c = ucol_open("", &status);
+        }
+        if (U_FAILURE(status))
+            return static_cast<UCollator *>(nullptr);
+        ucol_setStrength(c, UCOL_SECONDARY);
+        return c;
+    }();
+    return collator;
+}
+
+const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
+
+// Appends the sort key of `text` to `arena`; keys compare bytewise as the texts collate.
+void AppendSortKey(const QString &text, std::string &arena)
+{
+    const QString folded = text.toCaseFolded();
+    if (UCollator *c = ListCollator()) {
+        const std::size_t at = arena.size();
+        std::size_t room = 2 * static_cast<std::size_t>(folded.size()) + 16;
+        for (;;) {
+            arena.resize(at + room);
+            const std::int32_t needed = ucol_getSortKey(
+                c, Units(folded), static_cast<std::int32_t>(folded.size()),
+                reinterpret_cast<std::uint8_t *>(&arena[at]), static_cast<std::int32_t>(room));
+            if (needed <= 0) {
+                arena.resize(at);
+                return;
+            }
+            if (static_cast<std::size_t>(needed) <= room) {
+                arena.resize(at + static_cast<std::size_t>(needed) - 1); // without the final 0
+                return;
+            }
+            room = static_cast<std::size_t>(needed);
+        }
+    }
+    // Without collation data: the case-folded text in code-unit order.
+    for (QChar ch : folded) {
+        arena.push_back(static_cast<char>(ch.unicode() >> 8));
+        arena.push_back(static_cast<char>(ch.unicode() & 0xff));
+    }
+}
+
+std::uint64_t Prefix(std::string_view key)
+{
+    std::uint64_t p = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        p = (p << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return p;
+}
+
+} // namespace
+
+int CompareListItems(const QString &a, const QString &b)
+{
+    int byLocale = 0;
+    if (UCollator *c = ListCollator()) {
+        const QString fa = a.toCaseFolded();
+        const QString fb = b.toCaseFolded();
+        byLocale = ucol_strcoll(c, Units(fa), static_cast<std::int32_t>(fa.size()), Units(fb),
+                                static_cast<std::int32_t>(fb.size()));
+    } else {
+        byLocale = a.toCaseFolded().compare(b.toCaseFolded());
+    }
+    if (byLocale != 0)
+        return byLocale < 0 ? -1 : 1;
+    const int exact = a.compare(b);
+    return exact < 0 ? -1 : exact > 0 ? 1 : 0;
+}
+
+std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
+{
+    // The keys lie side by side in one block, and most comparisons end in their first eight
+    // bytes, held next to the index: sorting then hardly touches memory at random.
+    struct TKey {
+        std::uint64_t prefix;
+        std::size_t offset;
+        std::size_t length;
+        std::size_t index;
+    };
+    std::string arena;
+    std::vector<TKey> keys;
+    keys.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::size_t offset = arena.size();
+        AppendSortKey(texts[i], arena);
+        keys.push_back({ 0, offset, arena.size() - offset, i });
+    }
+    for (TKey &k : keys)
+        k.prefix = Prefix(std::string_view(arena).substr(k.offset, k.length));
+
+    const std::string_view all(arena);
+    std::sort(keys.begin(), keys.end(), [&](const TKey &a, const TKey &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int byKey = all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length));
+        if (byKey != 0)
+            return byKey < 0;
+        return texts[a.index].compare(texts[b.index]) < 0;
+    });
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const TKey &k : keys)
+        order.push_back(k.index);
+    return order;
+}
