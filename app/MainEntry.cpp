@@ -202,7 +202,10 @@ void TMainThing::BMPENTERbuttonClick()
         if (!choseAttached) {
             DeletePending(NewBmpName);
             NewBmpName = std::to_string(NextFreeBmpNumber()) + ".bmp";
-            CopyFileReplacing(*chosen, PendingPath(NewBmpName));
+            // The user may well pick a link to a picture; the copy takes what it points to.
+            std::error_code ec;
+            const std::filesystem::path source = std::filesystem::canonical(*chosen, ec);
+            CopyFileReplacing(ec ? *chosen : source.string(), PendingPath(NewBmpName));
         }
         try {
             LoadPicture(*ui->Image1, PendingPath(NewBmpName));

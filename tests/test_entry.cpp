@@ -274,6 +274,13 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     EXPECT_EQ(NewBmpName, "1.bmp");
     EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("blue.bmp")));
     EXPECT_TRUE(Image()->HasPicture());
+
+    // A link to a picture gives the dictionary a copy of the picture, not of the link.
+    std::filesystem::create_symlink(Source("red.bmp"), Source("link.bmp"));
+    AttachPicture(Source("link.bmp"));
+    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_FALSE(std::filesystem::is_symlink(InFolder("1.bmp")));
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("red.bmp")));
     EXPECT_EQ(messages.MessagesShown().size() + messages.ErrorsShown().size(), 0u);
 }
 
