@@ -4,6 +4,7 @@
 #include "UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -111,6 +112,17 @@ void TOptionForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         RunGuarded([this]() { FormActivate(); });
+}
+
+void TOptionForm::keyPressEvent(QKeyEvent *event)
+{
+    // No button is the dialog's default: Enter presses only the button that has the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TOptionForm::UseAllWordsClick()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -461,6 +462,20 @@ TEST_F(OptionsTest, SpinnersStepWithinTheirRange)
     Ok();
     EXPECT_EQ(NumberOfTerms, 100);
     EXPECT_EQ(RecordSeconds, 60);
+}
+
+TEST_F(OptionsTest, EnterPressesOnlyTheFocusedButton)
+{
+    Open();
+    Radio("ThreeTries")->click();
+    Edit("NumberOfWordsEdit")->setFocus();
+    QTest::keyClick(Edit("NumberOfWordsEdit"), Qt::Key_Return);
+    EXPECT_EQ(NumberOfGuesses, 2) << "no default button";
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    W<QPushButton>("OkBut")->setFocus();
+    QTest::keyClick(W<QPushButton>("OkBut"), Qt::Key_Return);
+    EXPECT_EQ(NumberOfGuesses, 3);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
 TEST_F(OptionsTest, OptionsCommandShowsAFreshDialog)
