@@ -48,9 +48,9 @@ TAnswer HtmlHandlerKnown()
 {
     if (!qEnvironmentVariableIsEmpty("BROWSER"))
         return TAnswer::Yes;
-    for (const char *browser : { "x-www-browser", "sensible-browser", "www-browser", "firefox",
-                                 "firefox-esr", "chromium", "google-chrome", "epiphany", "konqueror",
-                                 "lynx", "w3m", "links", "elinks" })
+    for (const char *browser :
+        { "x-www-browser", "sensible-browser", "www-browser", "firefox", "firefox-esr", "chromium",
+            "google-chrome", "epiphany", "konqueror", "lynx", "w3m", "links", "elinks" })
         if (!QStandardPaths::findExecutable(browser).isEmpty())
             return TAnswer::Yes;
     if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
@@ -80,7 +80,8 @@ int DesktopShellOpen(const std::string &path, const std::string & /*workingDir*/
         if (!document)
             return ShellFileNotFound;
         // xdg-open starts even when it will find nothing to show the page with; ask first.
-        if (!QStandardPaths::findExecutable("xdg-open").isEmpty() && HtmlHandlerKnown() == TAnswer::No)
+        if (!QStandardPaths::findExecutable("xdg-open").isEmpty()
+            && HtmlHandlerKnown() == TAnswer::No)
             return ShellNoAssociation;
         const QString local = QString::fromStdString(fs::absolute(*document, ec).string());
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
@@ -97,4 +98,7 @@ int ShellOpen(const std::string &path, const std::string &workingDir)
     return opener ? opener(path, workingDir) : DesktopShellOpen(path, workingDir);
 }
 
-void SetShellOpener(TShellOpener opener) { InstalledOpener() = std::move(opener); }
+void SetShellOpener(TShellOpener opener)
+{
+    InstalledOpener() = std::move(opener);
+}

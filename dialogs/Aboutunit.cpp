@@ -16,9 +16,15 @@ const int StarCount = 50;
 const int Step = 5;
 
 // Under the memo: the sparkle keeps out, and a click there does not move it.
-bool InMemoZone(QPoint p) { return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145; }
+bool InMemoZone(QPoint p)
+{
+    return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145;
+}
 // The Close button.
-bool InButtonZone(QPoint p) { return p.x() > 200 && p.x() < 273 && p.y() > 160 && p.y() < 193; }
+bool InButtonZone(QPoint p)
+{
+    return p.x() > 200 && p.x() < 273 && p.y() > 160 && p.y() < 193;
+}
 
 int StepTowards(int from, int target, int upper)
 {
@@ -39,10 +45,13 @@ int Jitter(int n)
 }
 }
 
-TAbout::TAbout(QWidget *parent) : QDialog(parent), ui(new Ui::TAbout)
+TAbout::TAbout(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TAbout)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(355, 217);
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -94,8 +103,8 @@ void TAbout::FormCreate()
     ui->Image1->SetPicture(backdrop_.copy());
     timer_->start();
 
-    ui->Memo1->setPlainText(QStringList { "Vocabrix Ver 1.00", "", "Written By :", "  The Vocabrix developers",
-                                          "Find us At:", "   vocabrix.example.org", "" }
+    ui->Memo1->setPlainText(QStringList { "Vocabrix Ver 1.00", "",
+        "Written By :", "  The Vocabrix developers", "Find us At:", "   vocabrix.example.org", "" }
                                 .join('\n'));
 }
 
@@ -136,7 +145,10 @@ void TAbout::Timer1Timer()
         DrawDot(sparkPos_ + sparkOffsets_[i]);
 }
 
-void TAbout::Image1MouseMove(int x, int y) { sparkTarget_ = QPoint(x, y); }
+void TAbout::Image1MouseMove(int x, int y)
+{
+    sparkTarget_ = QPoint(x, y);
+}
 
 void TAbout::Image1MouseDown(int x, int y)
 {
@@ -146,7 +158,10 @@ void TAbout::Image1MouseDown(int x, int y)
         sparkPos_ = click;
 }
 
-void TAbout::FormClose() { timer_->stop(); }
+void TAbout::FormClose()
+{
+    timer_->stop();
+}
 
 void TAbout::done(int result)
 {

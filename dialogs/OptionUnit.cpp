@@ -4,8 +4,8 @@
 #include "UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -36,11 +36,13 @@ const char *const DefaultWordsText = "1";
 const char *const DefaultSecondsText = "2";
 }
 
-TOptionForm::TOptionForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptionForm)
+TOptionForm::TOptionForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TOptionForm)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(444, 347);
     if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -62,7 +64,8 @@ TOptionForm::TOptionForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptionF
 
     // toggled fires for user clicks and for ticks set from code, but only on a real change,
     // which FormActivate and DefaultRestoreButtonClick rely on.
-    connect(ui->UseAllWords, &QCheckBox::toggled, this, guarded(this, &TOptionForm::UseAllWordsClick));
+    connect(
+        ui->UseAllWords, &QCheckBox::toggled, this, guarded(this, &TOptionForm::UseAllWordsClick));
     connect(ui->SecRec, &QCheckBox::toggled, this, guarded(this, &TOptionForm::SecRecClick));
     connect(ui->RecWave, &QCheckBox::toggled, this, guarded(this, &TOptionForm::RecWaveClick));
     connect(ui->OkBut, &QPushButton::clicked, this, [this]() {
@@ -71,7 +74,7 @@ TOptionForm::TOptionForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptionF
     });
     connect(ui->CancelBut, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DefaultRestoreButton, &QPushButton::clicked, this,
-            guarded(this, &TOptionForm::DefaultRestoreButtonClick));
+        guarded(this, &TOptionForm::DefaultRestoreButtonClick));
 
     ui->NumberOfWordsEdit->installEventFilter(this);
     ui->SecEdit->installEventFilter(this);
@@ -118,7 +121,8 @@ void TOptionForm::keyPressEvent(QKeyEvent *event)
 {
     // No button is the dialog's default: Enter presses only the button that has the focus.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget());
+            button && button->isEnabled())
             button->click();
         return;
     }
@@ -138,7 +142,7 @@ void TOptionForm::SecRecClick()
     const bool timed = ui->SecRec->isChecked();
     ui->SecEdit->setText(timed ? DefaultSecondsText : NoSecondsText);
     for (QWidget *w : { static_cast<QWidget *>(ui->UpDown2), static_cast<QWidget *>(ui->SecEdit),
-                        static_cast<QWidget *>(ui->Label3) })
+             static_cast<QWidget *>(ui->Label3) })
         w->setEnabled(timed);
 }
 
@@ -147,8 +151,8 @@ void TOptionForm::RecWaveClick()
     const bool record = ui->RecWave->isChecked();
     ui->SecEdit->setText(record ? DefaultSecondsText : NoSecondsText);
     for (QWidget *w : { static_cast<QWidget *>(ui->UpDown2), static_cast<QWidget *>(ui->SecEdit),
-                        static_cast<QWidget *>(ui->SecRec), static_cast<QWidget *>(ui->Label3),
-                        static_cast<QWidget *>(ui->QualList) })
+             static_cast<QWidget *>(ui->SecRec), static_cast<QWidget *>(ui->Label3),
+             static_cast<QWidget *>(ui->QualList) })
         w->setEnabled(record);
 }
 
@@ -159,7 +163,8 @@ void TOptionForm::FormActivate()
     else
         ui->UnlimitedTries->setChecked(true);
 
-    // An order the dialog cannot show (only a hand-edited file holds one) keeps the designed choice.
+    // An order the dialog cannot show (only a hand-edited file holds one) keeps the designed
+    // choice.
     if (DictationOrder >= 1 && DictationOrder <= 3)
         orders_[DictationOrder - 1]->setChecked(true);
 

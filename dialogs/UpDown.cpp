@@ -5,9 +5,11 @@
 #include <QToolButton>
 #include <algorithm>
 
-TUpDown::TUpDown(QWidget *parent) : QWidget(parent)
+TUpDown::TUpDown(QWidget *parent)
+    : QWidget(parent)
 {
-    // The field keeps the keyboard focus while the arrows are clicked; Tab still reaches the spinner.
+    // The field keeps the keyboard focus while the arrows are clicked; Tab still reaches the
+    // spinner.
     setFocusPolicy(Qt::TabFocus);
     up_ = new QToolButton(this);
     up_->setObjectName("Up");
@@ -39,7 +41,10 @@ void TUpDown::SetRange(int minimum, int maximum)
     position_ = std::clamp(position_, min_, max_);
 }
 
-void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
+void TUpDown::SetPosition(int position)
+{
+    position_ = std::clamp(position, min_, max_);
+}
 
 void TUpDown::StepBy(int delta)
 {

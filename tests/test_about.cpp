@@ -28,7 +28,8 @@ public:
 private:
     static void Handle(QtMsgType type, const QMessageLogContext &, const QString &text)
     {
-        if (type != QtDebugMsg && type != QtInfoMsg && (text.contains("QImage") || text.contains("coordinate"))) {
+        if (type != QtDebugMsg && type != QtInfoMsg
+            && (text.contains("QImage") || text.contains("coordinate"))) {
             ++count;
             ADD_FAILURE() << "Qt warned: " << text.toStdString();
         }
@@ -47,7 +48,10 @@ std::vector<QPoint> Differences(const QImage &a, const QImage &b)
     return out;
 }
 
-bool InMemoZone(QPoint p) { return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145; }
+bool InMemoZone(QPoint p)
+{
+    return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145;
+}
 
 class AboutTest : public ::testing::Test {
 protected:
@@ -91,7 +95,7 @@ protected:
     void Send(QEvent::Type type, QPoint at)
     {
         QMouseEvent event(type, QPointF(at), Image()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Image(), &event);
     }
     void MoveMouse(QPoint at) { Send(QEvent::MouseMove, at); }
@@ -125,8 +129,9 @@ TEST_F(AboutTest, BoxHasItsDesignedControls)
     EXPECT_EQ(memo->geometry(), QRect(144, 16, 188, 129));
     EXPECT_FALSE(memo->isEnabled());
     EXPECT_TRUE(memo->isReadOnly());
-    EXPECT_EQ(memo->toPlainText(), "Vocabrix Ver 1.00\n\nWritten By :\n  The Vocabrix developers\n"
-                                   "Find us At:\n   vocabrix.example.org\n");
+    EXPECT_EQ(memo->toPlainText(),
+        "Vocabrix Ver 1.00\n\nWritten By :\n  The Vocabrix developers\n"
+        "Find us At:\n   vocabrix.example.org\n");
     EXPECT_EQ(memo->document()->blockCount(), 7);
 
     auto *close = about->findChild<QPushButton *>("BitBtn1");
@@ -140,7 +145,8 @@ TEST_F(AboutTest, StarfieldIsGenerated)
 {
     const QImage &field = about->Backdrop();
     ASSERT_EQ(field.size(), QSize(354, 217));
-    EXPECT_EQ(Differences(field, Shown()).size(), 0u) << "the image starts as a copy of the backdrop";
+    EXPECT_EQ(Differences(field, Shown()).size(), 0u)
+        << "the image starts as a copy of the backdrop";
     int stars = 0;
     for (int y = 0; y < field.height(); ++y)
         for (int x = 0; x < field.width(); ++x) {

@@ -12,7 +12,8 @@ namespace {
 const std::string OutOfMemory = "Oops. The OS is out of memory!";
 const std::string NotFound = "The File was not found. Please Re-Install the Application!!!";
 const std::string NoProgram
-    = "No Application associated with Html files.Download a FREE browser from netscape or Microsoft. "
+    = "No Application associated with Html files.Download a FREE browser from netscape or "
+      "Microsoft. "
       "If you Have a browser : You can just Open the index.html file in the vocabrix directory!";
 
 class HelpTest : public ::testing::Test {
@@ -45,8 +46,14 @@ TEST_F(HelpTest, EachResultOfTheShellGivesItsMessage)
         int result;
         const std::string *message; // nullptr: nothing is shown
     } cases[] = {
-        { 0, &OutOfMemory }, { 2, &NotFound }, { 3, &NotFound }, { 31, &NoProgram },
-        { 33, nullptr },     { 42, nullptr },  { 5, nullptr },   { 1, nullptr },
+        { 0, &OutOfMemory },
+        { 2, &NotFound },
+        { 3, &NotFound },
+        { 31, &NoProgram },
+        { 33, nullptr },
+        { 42, nullptr },
+        { 5, nullptr },
+        { 1, nullptr },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.result);
@@ -127,7 +134,8 @@ TEST(HelpPage, ShipsWithTheProgram)
     // The run command installs this file into the data folder when it is missing there.
     std::ifstream page(std::string(VOCABRIX_SOURCE_DIR) + "/app/index.Html");
     ASSERT_TRUE(page.good());
-    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    const std::string text(
+        (std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("<!DOCTYPE html>"), std::string::npos);
     EXPECT_NE(text.find("Dict.INI"), std::string::npos);
     EXPECT_NE(text.find("DicT.Dat"), std::string::npos);

@@ -34,16 +34,17 @@ struct TOptions {
     bool operator==(const TOptions &o) const
     {
         return guesses == o.guesses && terms == o.terms && order == o.order && grade == o.grade
-            && caseSens == o.caseSens && device == o.device && wave == o.wave && seconds == o.seconds
-            && quality == o.quality;
+            && caseSens == o.caseSens && device == o.device && wave == o.wave
+            && seconds == o.seconds && quality == o.quality;
     }
 };
 
 std::ostream &operator<<(std::ostream &os, const TOptions &o)
 {
-    return os << "{guesses " << o.guesses << ", terms " << o.terms << ", order " << o.order << ", grade "
-              << o.grade << ", case " << o.caseSens << ", device " << o.device << ", wave " << o.wave
-              << ", seconds " << o.seconds << ", quality " << o.quality << "}";
+    return os << "{guesses " << o.guesses << ", terms " << o.terms << ", order " << o.order
+              << ", grade " << o.grade << ", case " << o.caseSens << ", device " << o.device
+              << ", wave " << o.wave << ", seconds " << o.seconds << ", quality " << o.quality
+              << "}";
 }
 
 void Apply(const TOptions &o)
@@ -61,8 +62,8 @@ void Apply(const TOptions &o)
 
 TOptions Current()
 {
-    return { NumberOfGuesses, NumberOfTerms, DictationOrder, GiveGrade, CaseSensitive,
-             WaveDeviceOK, UseWave, RecordSeconds, WaveQuality };
+    return { NumberOfGuesses, NumberOfTerms, DictationOrder, GiveGrade, CaseSensitive, WaveDeviceOK,
+        UseWave, RecordSeconds, WaveQuality };
 }
 
 const TOptions Typical { 2, 10, 3, false, true, true, true, 7, 2 };
@@ -121,17 +122,28 @@ TEST_F(OptionsTest, FormHasItsDesignedControls)
         QRect geometry;
     };
     const TPlace places[] = {
-        { "WhenDictatingLabel", { 21, 16, 141, 23 } }, { "Bevel1", { 8, 8, 425, 153 } },
-        { "NumberOfGuessesGroup", { 24, 48, 136, 105 } }, { "OrderGroup", { 208, 32, 113, 89 } },
-        { "GiveGradeBox", { 336, 42, 73, 17 } }, { "UseAllWords", { 336, 64, 89, 17 } },
-        { "CaseSens", { 336, 88, 89, 17 } }, { "Label1", { 200, 128, 89, 23 } },
-        { "NumberOfWordsEdit", { 288, 128, 57, 23 } }, { "UpDown1", { 345, 128, 12, 23 } },
-        { "Bevel2", { 8, 176, 425, 97 } }, { "Label2", { 24, 184, 232, 23 } },
-        { "RecWave", { 336, 184, 91, 17 } }, { "SecRec", { 40, 208, 113, 25 } },
-        { "SecEdit", { 160, 208, 47, 24 } }, { "UpDown2", { 207, 208, 12, 24 } },
-        { "Label3", { 224, 208, 71, 25 } }, { "Label4", { 40, 240, 100, 20 } },
-        { "QualList", { 160, 240, 161, 24 } }, { "OkBut", { 53, 304, 75, 25 } },
-        { "CancelBut", { 141, 304, 84, 25 } }, { "DefaultRestoreButton", { 256, 304, 153, 25 } },
+        { "WhenDictatingLabel", { 21, 16, 141, 23 } },
+        { "Bevel1", { 8, 8, 425, 153 } },
+        { "NumberOfGuessesGroup", { 24, 48, 136, 105 } },
+        { "OrderGroup", { 208, 32, 113, 89 } },
+        { "GiveGradeBox", { 336, 42, 73, 17 } },
+        { "UseAllWords", { 336, 64, 89, 17 } },
+        { "CaseSens", { 336, 88, 89, 17 } },
+        { "Label1", { 200, 128, 89, 23 } },
+        { "NumberOfWordsEdit", { 288, 128, 57, 23 } },
+        { "UpDown1", { 345, 128, 12, 23 } },
+        { "Bevel2", { 8, 176, 425, 97 } },
+        { "Label2", { 24, 184, 232, 23 } },
+        { "RecWave", { 336, 184, 91, 17 } },
+        { "SecRec", { 40, 208, 113, 25 } },
+        { "SecEdit", { 160, 208, 47, 24 } },
+        { "UpDown2", { 207, 208, 12, 24 } },
+        { "Label3", { 224, 208, 71, 25 } },
+        { "Label4", { 40, 240, 100, 20 } },
+        { "QualList", { 160, 240, 161, 24 } },
+        { "OkBut", { 53, 304, 75, 25 } },
+        { "CancelBut", { 141, 304, 84, 25 } },
+        { "DefaultRestoreButton", { 256, 304, 153, 25 } },
     };
     for (const auto &p : places) {
         QWidget *w = W<QWidget>(p.name);
@@ -171,9 +183,9 @@ TEST_F(OptionsTest, FormHasItsDesignedControls)
 
     // Tab order: the focusable controls follow each other in the designed sequence.
     const char *tabs[] = { "OneTry", "TwoTries", "ThreeTries", "UnlimitedTries", "OrderRandomly",
-                           "OrderAlphabet", "OrderByEntrance", "OkBut", "CancelBut", "UpDown1",
-                           "NumberOfWordsEdit", "GiveGradeBox", "DefaultRestoreButton", "UseAllWords",
-                           "CaseSens", "RecWave", "SecRec", "SecEdit", "UpDown2", "QualList" };
+        "OrderAlphabet", "OrderByEntrance", "OkBut", "CancelBut", "UpDown1", "NumberOfWordsEdit",
+        "GiveGradeBox", "DefaultRestoreButton", "UseAllWords", "CaseSens", "RecWave", "SecRec",
+        "SecEdit", "UpDown2", "QualList" };
     for (size_t i = 0; i + 1 < std::size(tabs); ++i) {
         QWidget *next = W<QWidget>(tabs[i])->nextInFocusChain();
         while (next && next->focusPolicy() == Qt::NoFocus)
@@ -373,16 +385,17 @@ TEST_P(OptionsMendTest, OkNeverReadsAnUnmendedText)
     EXPECT_EQ(stored, std::stoi(c.mended));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, OptionsMendTest,
-    ::testing::Values(TMendCase { "NumberOfWordsEdit", "abc", "1" }, TMendCase { "NumberOfWordsEdit", "0", "1" },
-                      TMendCase { "NumberOfWordsEdit", "250", "250" }, TMendCase { "NumberOfWordsEdit", "", "1" },
-                      TMendCase { "NumberOfWordsEdit", "00", "1" }, TMendCase { "NumberOfWordsEdit", "000", "1" },
-                      TMendCase { "NumberOfWordsEdit", "-3", "1" }, TMendCase { "NumberOfWordsEdit", "007", "007" },
-                      TMendCase { "SecEdit", "75", "60" }, TMendCase { "SecEdit", "0", "2" },
-                      TMendCase { "SecEdit", "x5", "2" }, TMendCase { "SecEdit", "", "2" },
-                      TMendCase { "SecEdit", "00", "2" }, TMendCase { "SecEdit", "45", "45" },
-                      TMendCase { "SecEdit", " 9", "2" }, TMendCase { "SecEdit", "60", "60" }));
+INSTANTIATE_TEST_SUITE_P(Fields, OptionsMendTest,
+    ::testing::Values(TMendCase { "NumberOfWordsEdit", "abc", "1" },
+        TMendCase { "NumberOfWordsEdit", "0", "1" },
+        TMendCase { "NumberOfWordsEdit", "250", "250" }, TMendCase { "NumberOfWordsEdit", "", "1" },
+        TMendCase { "NumberOfWordsEdit", "00", "1" }, TMendCase { "NumberOfWordsEdit", "000", "1" },
+        TMendCase { "NumberOfWordsEdit", "-3", "1" },
+        TMendCase { "NumberOfWordsEdit", "007", "007" }, TMendCase { "SecEdit", "75", "60" },
+        TMendCase { "SecEdit", "0", "2" }, TMendCase { "SecEdit", "x5", "2" },
+        TMendCase { "SecEdit", "", "2" }, TMendCase { "SecEdit", "00", "2" },
+        TMendCase { "SecEdit", "45", "45" }, TMendCase { "SecEdit", " 9", "2" },
+        TMendCase { "SecEdit", "60", "60" }));
 
 TEST_F(OptionsTest, FieldsAreLeftAloneWhenNotInUse)
 {
@@ -484,7 +497,8 @@ TEST_F(OptionsTest, OptionsCommandShowsAFreshDialog)
     Apply(Typical);
     auto answered = AnswerNextDialog<TOptionForm>([](TOptionForm *d) {
         EXPECT_FALSE(d->isHidden());
-        EXPECT_TRUE(d->findChild<QRadioButton *>("TwoTries")->isChecked()) << "activated on showing";
+        EXPECT_TRUE(d->findChild<QRadioButton *>("TwoTries")->isChecked())
+            << "activated on showing";
         d->findChild<QRadioButton *>("ThreeTries")->click();
         d->findChild<QPushButton *>("OkBut")->click();
     });
