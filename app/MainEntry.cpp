@@ -19,7 +19,10 @@
 
 namespace {
 
-std::string PendingPath(const std::string &name) { return JoinPath(DictFolder(), name); }
+std::string PendingPath(const std::string &name)
+{
+    return JoinPath(DictFolder(), name);
+}
 
 void DeletePending(std::string &name)
 {
@@ -198,7 +201,8 @@ void TMainThing::BMPENTERbuttonClick()
     const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.bmp", "bmp", AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
-        const bool choseAttached = !NewBmpName.empty() && SameFile(*chosen, PendingPath(NewBmpName));
+        const bool choseAttached
+            = !NewBmpName.empty() && SameFile(*chosen, PendingPath(NewBmpName));
         if (!choseAttached) {
             DeletePending(NewBmpName);
             NewBmpName = std::to_string(NextFreeBmpNumber()) + ".bmp";

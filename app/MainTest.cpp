@@ -175,8 +175,8 @@ void TMainThing::DictOKClick()
     ui->MeaningDictEdit->setText(ShortToField(answer));
 
     const bool right = CaseSensitive
-                           ? answer == CurrentTerm.Term
-                           : LowerCodePage(answer.View()) == LowerCodePage(CurrentTerm.Term.View());
+        ? answer == CurrentTerm.Term
+        : LowerCodePage(answer.View()) == LowerCodePage(CurrentTerm.Term.View());
     if (right) {
         StatusPanel0()->setText("Hey! that was true! whaddye know?");
         ++RightCount;
@@ -197,8 +197,7 @@ void TMainThing::DictOKClick()
         return;
     }
     StatusPanel0()->setText(ShortMessage("Oops...The correct term was ", CurrentTerm.Term));
-    Messages().ShowMessage(
-        ShortMessage("The correct term was ", CurrentTerm.Term).toStdString());
+    Messages().ShowMessage(ShortMessage("The correct term was ", CurrentTerm.Term).toStdString());
     if (IsTestComplete()) {
         ui->giveup->setHidden(true);
         ui->giveup->setEnabled(false);
@@ -211,8 +210,7 @@ void TMainThing::DictOKClick()
 void TMainThing::giveupClick()
 {
     StatusPanel0()->setText(ShortMessage("Oops...The correct term was ", CurrentTerm.Term));
-    Messages().ShowMessage(
-        ShortMessage("The correct term was ", CurrentTerm.Term).toStdString());
+    Messages().ShowMessage(ShortMessage("The correct term was ", CurrentTerm.Term).toStdString());
     if (IsTestComplete())
         EndTest();
     else
@@ -230,8 +228,8 @@ void TMainThing::EndTest()
     ui->NewBut->setEnabled(true);
     ui->DictBut->setEnabled(true);
     ui->DictBut->setHidden(false);
-    StatusPanel0()->setText(GiveGrade ? QString("You got %1/%2").arg(RightCount).arg(AskedCount)
-                                      : QString());
+    StatusPanel0()->setText(
+        GiveGrade ? QString("You got %1/%2").arg(RightCount).arg(AskedCount) : QString());
     ShowDictionaryStatus();
 }
 

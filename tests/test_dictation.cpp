@@ -62,7 +62,7 @@ TEST_F(DictationTest, StartNeedsAnOpenDictionaryWithTerms)
     DictName.clear();
     Btn("DictBut")->click();
     EXPECT_EQ(messages.MessagesShown(),
-              std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
+        std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
     ExpectIdle();
 
     DictName = "Test";
@@ -80,17 +80,17 @@ TEST_F(DictationTest, TestModeShowsItsControls)
     Btn("DictBut")->click();
     EXPECT_EQ(Panel0(), "Okay, Quizzle.go on, don't be shy!");
     EXPECT_EQ(Panel1(), "So far: 0(3)");
-    for (QWidget *c : std::vector<QWidget *> { Edit("Memo1"), Edit("MeaningDictEdit"), Btn("DictOK"), Btn("DictCancel"),
-                        Btn("giveup"), Btn("PlayBut") })
+    for (QWidget *c : std::vector<QWidget *> { Edit("Memo1"), Edit("MeaningDictEdit"),
+             Btn("DictOK"), Btn("DictCancel"), Btn("giveup"), Btn("PlayBut") })
         EXPECT_FALSE(c->isHidden()) << c->objectName().toStdString();
-    for (QWidget *c : std::vector<QWidget *> { Edit("Memo1"), Edit("MeaningDictEdit"), Btn("DictOK"), Btn("DictCancel"),
-                        Btn("giveup") })
+    for (QWidget *c : std::vector<QWidget *> { Edit("Memo1"), Edit("MeaningDictEdit"),
+             Btn("DictOK"), Btn("DictCancel"), Btn("giveup") })
         EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
     EXPECT_FALSE(Widget("PleaseDictLabel")->isHidden());
     EXPECT_FALSE(Widget("DoesMeanDictLabel")->isHidden());
     EXPECT_TRUE(Btn("NewBut")->isHidden() && Btn("DictBut")->isHidden());
-    for (QAction *a : std::vector<QAction *> { Act("New2"), Act("Load1"), Act("Save1"), Act("SaveAs1"), w->SeparatorN1(),
-                        Act("Exit1"), Act("Edit1"), Act("Options1") })
+    for (QAction *a : std::vector<QAction *> { Act("New2"), Act("Load1"), Act("Save1"),
+             Act("SaveAs1"), w->SeparatorN1(), Act("Exit1"), Act("Edit1"), Act("Options1") })
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(Act("Help2")->isEnabled() && Act("About1")->isEnabled());
     EXPECT_EQ(Shown(), "a fruit");
@@ -104,9 +104,11 @@ TEST_F(DictationTest, ListOrderAndEntranceOrder)
     ThreeEntries();
     GiveGrade = false;
     DictationOrder = 2;
-    EXPECT_EQ(RunThrough(), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
+    EXPECT_EQ(
+        RunThrough(), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
     DictationOrder = 3;
-    EXPECT_EQ(RunThrough(), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
+    EXPECT_EQ(
+        RunThrough(), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     ExpectIdle();
 }
 
@@ -149,7 +151,8 @@ TEST_F(DictationTest, OneEntryGivesOneQuestion)
 {
     InsertTerm(Entry("cat", "pet"), 1);
     EXPECT_EQ(RunThrough().size(), 1u);
-    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 1" });
+    EXPECT_EQ(
+        messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 1" });
 }
 
 TEST_F(DictationTest, SettingsTheOptionsDialogNeverMakesRunAsMissingKeys)
@@ -161,7 +164,7 @@ TEST_F(DictationTest, SettingsTheOptionsDialogNeverMakesRunAsMissingKeys)
         NumberOfTerms = terms;
         DictationOrder = order;
         EXPECT_EQ(RunThrough(),
-                  (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
+            (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
         EXPECT_EQ(NumberOfTerms, terms) << "the settings themselves stay";
         EXPECT_EQ(DictationOrder, order);
         ExpectIdle();
@@ -209,7 +212,8 @@ TEST_F(DictationTest, TriesAndTheirMessages)
         EXPECT_TRUE(messages.shown.empty());
         Answer("");
         EXPECT_EQ(Panel0(), "Oops...The correct term was apple");
-        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "The correct term was apple" });
+        EXPECT_EQ(
+            messages.MessagesShown(), std::vector<std::string> { "The correct term was apple" });
         EXPECT_EQ(Shown(), "b night light");
         EXPECT_EQ(TryCount, 0);
         EXPECT_EQ(RightCount, 0);
@@ -254,8 +258,9 @@ TEST_F(DictationTest, RevealOnTheLastQuestionEndsTheTest)
     Btn("DictBut")->click();
     Answer("dog");
     Answer("dog");
-    EXPECT_EQ(messages.MessagesShown(), (std::vector<std::string> { "The correct term was cat",
-                                                                    "Okay! you got right 0 out of 1" }));
+    EXPECT_EQ(messages.MessagesShown(),
+        (std::vector<std::string> {
+            "The correct term was cat", "Okay! you got right 0 out of 1" }));
     ExpectIdle();
 }
 
@@ -268,7 +273,8 @@ TEST_F(DictationTest, StoppingCountsTheQuestionOnScreen)
     EXPECT_EQ(Panel1(), "So far: 2(3)");
     messages.Clear();
     Btn("DictCancel")->click();
-    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 3" });
+    EXPECT_EQ(
+        messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 3" });
     EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
     EXPECT_EQ(Panel1(), "Dictionary : 3 terms");
     ExpectIdle();
@@ -316,7 +322,8 @@ TEST_F(DictationTest, ComparingTheAnswer)
     };
     NumberOfGuesses = 2;
     for (const TCompareCase &c : cases) {
-        SCOPED_TRACE(std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
+        SCOPED_TRACE(
+            std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
         FreeAllTerms();
         InsertTerm(Entry(c.term, "the word"), 1);
         CaseSensitive = c.caseSensitive;
@@ -342,8 +349,10 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
     Edit("MeaningDictEdit")->setText("cat   ");
     // A right answer moves on and empties the field, so catch what it showed first.
     QString seen;
-    QObject::connect(Edit("MeaningDictEdit"), &QLineEdit::textChanged,
-                     [&seen](const QString &t) { if (seen.isNull()) seen = t; });
+    QObject::connect(Edit("MeaningDictEdit"), &QLineEdit::textChanged, [&seen](const QString &t) {
+        if (seen.isNull())
+            seen = t;
+    });
     Btn("DictOK")->click();
     EXPECT_EQ(seen.toStdString(), "cat");
     EXPECT_EQ(RightCount, 1);
@@ -357,7 +366,8 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
     Answer("\xe7\x8c\xab");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(TryCount, 0);
-    EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), "\xe7\x8c\xab") << "left to be corrected";
+    EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), "\xe7\x8c\xab")
+        << "left to be corrected";
     EXPECT_TRUE(Running());
     Answer("cat");
     EXPECT_EQ(RightCount, 1);

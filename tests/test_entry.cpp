@@ -54,7 +54,7 @@ TEST_F(EntryTest, NewWithoutDictionaryOnlyShowsTheMessage)
     DictName.clear();
     Btn("NewBut")->click();
     EXPECT_EQ(messages.MessagesShown(),
-              std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
+        std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
     EXPECT_EQ(Snapshot(*w), idle);
 }
 
@@ -65,19 +65,19 @@ TEST_F(EntryTest, EntryModeShowsItsControlsAndCancelRestoresIdle)
         UseWave = useWave;
         StartEntry();
         EXPECT_EQ(Panel0(), "Please enter new term & definition...");
-        for (QWidget *c : std::vector<QWidget *> { Widget("PleaseEnterLabel"), Widget("WordEnterLabel"),
-                            Widget("MeanLabel") })
+        for (QWidget *c : std::vector<QWidget *> {
+                 Widget("PleaseEnterLabel"), Widget("WordEnterLabel"), Widget("MeanLabel") })
             EXPECT_FALSE(c->isHidden()) << c->objectName().toStdString();
-        for (QWidget *c : std::vector<QWidget *> { Edit("WordEdit"), Edit("MeanEdit"), Btn("BMPENTERbutton"), Btn("EnterNewOK"),
-                            Btn("EnterNewCancel") })
+        for (QWidget *c : std::vector<QWidget *> { Edit("WordEdit"), Edit("MeanEdit"),
+                 Btn("BMPENTERbutton"), Btn("EnterNewOK"), Btn("EnterNewCancel") })
             EXPECT_TRUE(!c->isHidden() && c->isEnabled()) << c->objectName().toStdString();
         EXPECT_FALSE(Btn("recordEnter")->isHidden());
         EXPECT_EQ(Btn("recordEnter")->isEnabled(), useWave);
         EXPECT_TRUE(Btn("NewBut")->isHidden() && !Btn("NewBut")->isEnabled());
         EXPECT_TRUE(Btn("DictBut")->isHidden() && !Btn("DictBut")->isEnabled());
         EXPECT_EQ(Image()->pos(), QPoint(372, 28));
-        for (QAction *a : std::vector<QAction *> { Act("New2"), Act("Load1"), Act("Save1"), Act("SaveAs1"), w->SeparatorN1(),
-                            Act("Exit1"), Act("Edit1"), Act("Options1") })
+        for (QAction *a : std::vector<QAction *> { Act("New2"), Act("Load1"), Act("Save1"),
+                 Act("SaveAs1"), w->SeparatorN1(), Act("Exit1"), Act("Edit1"), Act("Options1") })
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(Act("Help2")->isEnabled() && Act("About1")->isEnabled());
         EXPECT_EQ(Focused(), Edit("WordEdit"));
@@ -249,7 +249,7 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     // Cancelled with nothing attached: nothing changes.
     Btn("BMPENTERbutton")->click();
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
-              std::vector<std::string> { "BMP Files|*.bmp" });
+        std::vector<std::string> { "BMP Files|*.bmp" });
     EXPECT_EQ(messages.lastDefaultExt, "bmp");
     EXPECT_EQ(messages.lastDirectory, AppDir);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(AppDir));
@@ -306,8 +306,8 @@ TEST_F(EntryTest, FileThatIsNoBitmapLeavesNoPicture)
 TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
 {
     StartEntry();
-    for (auto [term, meaning] : { std::pair { "\xe7\x8c\xab", "cat in Japanese" },
-                                  std::pair { "neko", "\xe7\x8c\xab" } }) {
+    for (auto [term, meaning] :
+        { std::pair { "\xe7\x8c\xab", "cat in Japanese" }, std::pair { "neko", "\xe7\x8c\xab" } }) {
         SCOPED_TRACE(term);
         messages.Clear();
         Type(term, meaning);
@@ -358,7 +358,8 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
     for (QLineEdit *field : { Edit("WordEdit"), Edit("MeanEdit") }) {
         SCOPED_TRACE(field->objectName().toStdString());
         StartEntry();
-        Type("term " + field->objectName().toStdString(), "meaning " + field->objectName().toStdString());
+        Type("term " + field->objectName().toStdString(),
+            "meaning " + field->objectName().toStdString());
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << Panel0();

@@ -4,6 +4,7 @@
 #include "DictFiles.h"
 #include "Mainunit.h"
 #include "Paths.h"
+#include "PictureBox.h"
 #include "ScriptedMessages.h"
 #include "Settings.h"
 #include "TempBase.h"
@@ -11,7 +12,6 @@
 #include "TextCodec.h"
 #include "WaveDevice.h"
 #include "WaveHeaderTemplate.h"
-#include "PictureBox.h"
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -116,7 +116,7 @@ inline std::string ReadAll(const std::string &path)
 }
 
 inline TTermEntry Entry(const std::string &termUtf8, const std::string &meaningUtf8,
-                        const std::string &wav = "", const std::string &bmp = "")
+    const std::string &wav = "", const std::string &bmp = "")
 {
     TTermEntry e;
     e.Term = TShortString(ToCodePage(termUtf8));
@@ -126,14 +126,18 @@ inline TTermEntry Entry(const std::string &termUtf8, const std::string &meaningU
     return e;
 }
 
-inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
+inline std::string Utf8(const TShortString &s)
+{
+    return FromCodePage(s.View());
+}
 
 // Visibility and enabled state of every control and menu item: what a mode is made of.
 using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;
 inline TModeSnapshot Snapshot(TMainThing &w)
 {
     TModeSnapshot s;
-    for (QWidget *c : w.centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget *c :
+        w.centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!c->objectName().isEmpty())
             s[c->objectName().toStdString()] = { c->isHidden(), c->isEnabled() };
     for (QAction *a : w.findChildren<QAction *>())
