@@ -1,0 +1,850 @@
+// The dictionary editor: the list and its order, the labels and font sizes, the shown entry,
+// renaming and new meanings, recordings and pictures, DELETE and DELETE ALL, the pop-up menu,
+// and Dict|Edit of the main window around it.
+#include "ChangessUnit.h"
+#include "DialogDriver.h"
+#include "EditFields.h"
+#include "ListBoxOrder.h"
+#include "MainWindowHarness.h"
+#include "PictureBox.h"
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+using namespace harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const Buttons[] = { "Button1", "Button2", "Button3", "Button4", "Button5",
+                                "Button6", "Button7", "Button8", "Button9" };
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base.OpenDict("Test");
+        EditEntry = TTermEntry();
+        EditTermCount = 0;
+        ChangingWord = false;
+        ChangedText.Clear();
+        NewWavName.clear();
+        ResetSettings();
+        RecordSeconds = -1;
+        WaveQuality = 1;
+        SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
+        form = std::make_unique<TEditFieldsForm>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetWaveDeviceFactory({});
+        NewWavName.clear();
+    }
+
+    std::string Folder() const { return JoinPath(AppDir, DictName); }
+    std::string InFolder(const std::string &name) const { return JoinPath(base.Path() + "/Test", name); }
+
+    // Adds an entry with the next entrance number; the media files it names are made too.
+    void Add(const std::string &term, const std::string &meaning, const std::string &wav = "",
+             const std::string &bmp = "")
+    {
+        if (!wav.empty())
+            WriteSmallWav(InFolder(wav));
+        if (!bmp.empty())
+            WriteBmp(InFolder(bmp), qRgb(200, 10, 10));
+        InsertTerm(Entry(term, meaning, wav, bmp), CountTerms() + 1);
+    }
+    void AddMany(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            char term[32], meaning[32];
+            std::snprintf(term, sizeof term, "term%03d", i);
+            std::snprintf(meaning, sizeof meaning, "meaning%03d", i);
+            Add(term, meaning);
+        }
+    }
+    TTermEntry Stored(const std::string &term) const
+    {
+        TTermEntry e;
+        FindTerm(TShortString(ToCodePage(term)), e);
+        return e;
+    }
+    std::int32_t EntryNo(const std::string &term) const
+    {
+        return GetEntryNo(TShortString(ToCodePage(term)));
+    }
+
+    QPushButton *Btn(const char *name) const
+    {
+        auto *b = form->findChild<QPushButton *>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+    QLineEdit *Memo(const char *name) const { return form->findChild<QLineEdit *>(name); }
+    QToolButton *Play() const { return form->findChild<QToolButton *>("SpeedButton1"); }
+    QListView *List() const { return form->findChild<QListView *>("ListBox1"); }
+    TPictureBox *Picture() const { return form->findChild<TPictureBox *>("Image2"); }
+    std::string Label1() const { return form->findChild<QLabel *>("Label1")->text().toStdString(); }
+    int FontSize() const { return List()->font().pointSize(); }
+    QAction *Item(const char *name) const
+    {
+        auto *a = form->PopupMenu1()->findChild<QAction *>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+
+    std::vector<std::string> Items() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < form->ListCount(); ++i)
+            out.push_back(form->ListItem(i).toStdString());
+        return out;
+    }
+    std::string Selected() const
+    {
+        const int row = form->SelectedRow();
+        return row < 0 ? std::string("<none>") : form->ListItem(row).toStdString();
+    }
+    // Selects like a click: the list's own signal runs ListBox1Click.
+    void Select(const std::string &term)
+    {
+        for (int i = 0; i < form->ListCount(); ++i)
+            if (form->ListItem(i).toStdString() == term) {
+                List()->setCurrentIndex(List()->model()->index(i, 0));
+                ASSERT_EQ(Utf8(EditEntry.Term), term);
+                return;
+            }
+        FAIL() << "no item " << term;
+    }
+    std::vector<std::string> TermListOrder() const
+    {
+        std::vector<std::string> out;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(Utf8(e.Term)); });
+        return out;
+    }
+
+    // Answers the change-text dialog that the next command opens.
+    std::shared_ptr<bool> AnswerChange(const std::string &text, bool done = true)
+    {
+        return AnswerNextDialog<TChangesss>([text, done](TChangesss *d) {
+            d->findChild<QLineEdit *>("Edit1")->setText(QString::fromStdString(text));
+            d->findChild<QPushButton *>(done ? "Button1" : "Button2")->click();
+        });
+    }
+    void Rename(const std::string &to)
+    {
+        auto answered = AnswerChange(to);
+        Btn("Button7")->click();
+        EXPECT_TRUE(*answered);
+    }
+    void ChangeMeaning(const std::string &to)
+    {
+        auto answered = AnswerChange(to);
+        Btn("Button8")->click();
+        EXPECT_TRUE(*answered);
+    }
+    void Record()
+    {
+        TModalDriver driver(true);
+        Btn("Button3")->click();
+    }
+    void ExpectOnlyDoneUsable() const
+    {
+        for (const char *name : Buttons)
+            EXPECT_EQ(Btn(name)->isEnabled(), std::string(name) == "Button1") << name;
+        EXPECT_FALSE(Play()->isEnabled());
+        EXPECT_FALSE(Memo("Memo1")->isEnabled());
+        EXPECT_FALSE(Memo("Memo2")->isEnabled());
+        EXPECT_FALSE(Picture()->HasPicture());
+    }
+
+    TTempBase base;
+    TScriptedMessages messages;
+    std::unique_ptr<TEditFieldsForm> form;
+};
+
+TEST_F(EditorTest, FormHasItsControlsWhereTheyBelong)
+{
+    EXPECT_EQ(form->windowTitle().toStdString(), "Edit Dictionary");
+    EXPECT_EQ(form->size(), QSize(429, 330));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                                        | Qt::WindowContextHelpButtonHint));
+    const struct {
+        const char *name, *text, *hint;
+        QRect geometry;
+    } controls[] = {
+        { "Button2", "Delete WAV", "", { 208, 136, 75, 25 } },
+        { "Button3", "Record Wav", "", { 296, 136, 75, 25 } },
+        { "Button4", "Delete BMP", "", { 208, 168, 75, 25 } },
+        { "Button5", "Assign BMP", "", { 296, 168, 75, 25 } },
+        { "Button7", "Word", "Change Word", { 208, 200, 75, 25 } },
+        { "Button8", "Meaning", "Change Meaning", { 296, 200, 75, 25 } },
+        { "Button6", "DELETE", "", { 344, 232, 75, 25 } },
+        { "Button9", "DELETE ALL", "", { 344, 265, 75, 25 } },
+        { "Button1", "Done!", "", { 344, 296, 75, 25 } },
+    };
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Btn(c.name)->text().toStdString(), c.text);
+        EXPECT_EQ(Btn(c.name)->toolTip().toStdString(), c.hint);
+        EXPECT_EQ(Btn(c.name)->geometry(), c.geometry);
+    }
+    EXPECT_TRUE(Btn("Button1")->font().bold());
+    EXPECT_EQ(List()->geometry(), QRect(16, 16, 176, 305));
+    EXPECT_EQ(Memo("Memo1")->geometry(), QRect(208, 32, 209, 24));
+    EXPECT_EQ(Memo("Memo2")->geometry(), QRect(208, 80, 208, 24));
+    EXPECT_TRUE(Memo("Memo1")->isReadOnly() && Memo("Memo2")->isReadOnly());
+    EXPECT_EQ(Play()->geometry(), QRect(392, 136, 25, 25));
+    EXPECT_EQ(Play()->toolTip().toStdString(), "Play the WAV");
+    EXPECT_EQ(Play()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Picture()->geometry(), QRect(200, 232, 88, 89));
+    EXPECT_EQ(form->findChild<QLabel *>("Label2")->text().toStdString(), "Word:");
+    EXPECT_EQ(form->findChild<QLabel *>("Label5")->text().toStdString(), "Meaning:");
+
+    // Tab order: the list, Done!, then Button2 to Button9 with the memos before Button7.
+    const char *order[] = { "ListBox1", "Button1", "Button2", "Button3", "Button4", "Button5",
+                            "Button6",  "Memo1",   "Memo2",   "Button7", "Button8", "Button9" };
+    QWidget *w = List();
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty()
+               || w->objectName().startsWith("qt_"))
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w->objectName().toStdString(), order[i]);
+    }
+
+    std::vector<std::string> popup;
+    for (QAction *a : form->PopupMenu1()->actions())
+        popup.push_back(a->objectName().toStdString() + (a->isSeparator() ? "" : "=" + a->text().toStdString()));
+    EXPECT_EQ(popup, (std::vector<std::string> { "ChangeWOrd1=Change Word", "ChangeMeaning1=Change Meaning",
+                                                 "DELETE1=DELETE", "N1", "DeleteWav1=Delete Wav",
+                                                 "RecordWav1=Record Wav", "PlayWav1=Play Wav", "N2",
+                                                 "DeleteBMP1=Delete BMP", "AssignBMP1=Assign BMP" }));
+    for (QAction *a : form->PopupMenu1()->actions())
+        EXPECT_TRUE(a->shortcut().isEmpty());
+}
+
+TEST_F(EditorTest, OpeningSetsLabelAndFontByCount)
+{
+    const struct {
+        int count;
+        const char *label;
+        int size;
+    } cases[] = {
+        { 1, "Dictionary : Test, one term", 14 }, { 2, "Dictionary : Test, 2 terms", 14 },
+        { 24, "Dictionary : Test, 24 terms", 14 }, { 25, "Dictionary : Test, 25 terms", 14 },
+        { 26, "Dictionary : Test, 26 terms", 13 }, { 30, "Dictionary : Test, 30 terms", 13 },
+        { 50, "Dictionary : Test, 50 terms", 13 }, { 51, "Dictionary : Test, 51 terms", 12 },
+        { 76, "Dictionary : Test, 76 terms", 11 }, { 80, "Dictionary : Test, 80 terms", 11 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        FreeAllTerms();
+        AddMany(c.count);
+        form->FormActivate();
+        EXPECT_EQ(EditTermCount, c.count);
+        EXPECT_EQ(Label1(), c.label);
+        EXPECT_EQ(FontSize(), c.size);
+        EXPECT_EQ(form->ListCount(), c.count);
+    }
+}
+
+TEST_F(EditorTest, DeleteSetsCapitalisedLabelAndFontBySmallerSteps)
+{
+    const struct {
+        int count;
+        const char *label;
+        int size;
+    } cases[] = {
+        { 2, "Dictionary : Test, One Term", 14 }, { 5, "Dictionary : Test, 4 Terms", 14 },
+        { 26, "Dictionary : Test, 25 Terms", 14 }, { 27, "Dictionary : Test, 26 Terms", 13 },
+        { 52, "Dictionary : Test, 51 Terms", 12 }, { 77, "Dictionary : Test, 76 Terms", 10 },
+        { 80, "Dictionary : Test, 79 Terms", 10 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        FreeAllTerms();
+        AddMany(c.count);
+        form->FormActivate();
+        messages.QueueConfirm(true);
+        Btn("Button6")->click();
+        EXPECT_EQ(messages.ConfirmsShown().back(), "Really delete?");
+        EXPECT_EQ(EditTermCount, c.count - 1);
+        EXPECT_EQ(CountTerms(), c.count - 1);
+        EXPECT_EQ(Label1(), c.label);
+        EXPECT_EQ(FontSize(), c.size);
+        EXPECT_EQ(form->ListCount(), c.count - 1);
+        EXPECT_EQ(form->SelectedRow(), 0);
+    }
+}
+
+TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
+{
+    Add("cherry", "a fruit, dark red");
+    Add("Banana", "b fruit, yellow");
+    Add("apple", "c fruit, green");
+    Add("Éclair", "d pastry");
+    Add("date", "e fruit, brown");
+    form->FormActivate();
+    EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "Banana", "cherry", "date", "Éclair" }));
+    EXPECT_EQ(TermListOrder(), (std::vector<std::string> { "cherry", "Banana", "apple", "Éclair", "date" }));
+    EXPECT_EQ(Selected(), "apple");
+    EXPECT_EQ(Utf8(EditEntry.Term), "apple");
+    EXPECT_EQ(Memo("Memo1")->text().toStdString(), "apple");
+    EXPECT_EQ(Memo("Memo2")->text().toStdString(), "c fruit, green");
+    EXPECT_EQ(form->focusWidget(), Btn("Button1"));
+}
+
+TEST(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
+{
+    // Case variants are different terms; they keep one fixed order between them.
+    EXPECT_LT(CompareListItems("Cat", "cat"), 0);
+    EXPECT_GT(CompareListItems("cat", "Cat"), 0);
+    EXPECT_EQ(CompareListItems("cat", "cat"), 0);
+    EXPECT_LT(CompareListItems("apple", "Banana"), 0);
+    EXPECT_LT(CompareListItems("Zebra", "zebras"), 0);
+    const std::vector<QString> texts { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle", "b" };
+    const std::vector<std::size_t> order = ListOrder(texts);
+    ASSERT_EQ(order.size(), texts.size());
+    for (std::size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(CompareListItems(texts[order[i - 1]], texts[order[i]]), 0)
+            << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
+}
+
+TEST_F(EditorTest, ShownEntryEnablesItsMediaCommands)
+{
+    Add("bare", "a");
+    Add("both", "b", "1.wav", "1.bmp");
+    Add("sound", "c", "2.wav");
+    form->FormActivate();
+    const struct {
+        const char *term;
+        bool wav, bmp;
+    } cases[] = { { "bare", false, false }, { "both", true, true }, { "sound", true, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.term);
+        Select(c.term);
+        EXPECT_EQ(Btn("Button2")->isEnabled(), c.wav);
+        EXPECT_EQ(Play()->isEnabled(), c.wav);
+        EXPECT_EQ(Btn("Button4")->isEnabled(), c.bmp);
+        EXPECT_EQ(Picture()->HasPicture(), c.bmp);
+        for (const char *always : { "Button1", "Button3", "Button5", "Button6", "Button7", "Button8", "Button9" })
+            EXPECT_TRUE(Btn(always)->isEnabled()) << always;
+
+        form->PopupMenu1Popup();
+        for (const char *item : { "ChangeWOrd1", "ChangeMeaning1", "DELETE1", "RecordWav1", "AssignBMP1" })
+            EXPECT_TRUE(Item(item)->isEnabled()) << item;
+        EXPECT_EQ(Item("DeleteWav1")->isEnabled(), c.wav);
+        EXPECT_EQ(Item("PlayWav1")->isEnabled(), c.wav);
+        EXPECT_EQ(Item("DeleteBMP1")->isEnabled(), c.bmp);
+        EXPECT_EQ(Selected(), c.term);
+    }
+}
+
+TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
+{
+    Add("ant", "a", "1.wav");
+    Add("bee", "b");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_EQ(Selected(), "ant");
+    const QPoint onBee = List()->visualRect(List()->model()->index(1, 0)).center();
+    QTest::mousePress(List()->viewport(), Qt::RightButton, {}, onBee);
+    QTest::mouseRelease(List()->viewport(), Qt::RightButton, {}, onBee);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onBee, List()->viewport()->mapToGlobal(onBee));
+    QApplication::sendEvent(List()->viewport(), &menuEvent);
+    EXPECT_TRUE(form->PopupMenu1()->isVisible());
+    EXPECT_TRUE(Item("PlayWav1")->isEnabled());
+    EXPECT_FALSE(Item("DeleteBMP1")->isEnabled());
+    EXPECT_EQ(Selected(), "ant");
+    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    form->PopupMenu1()->hide();
+
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, onBee);
+    EXPECT_EQ(Selected(), "bee");
+    EXPECT_EQ(Utf8(EditEntry.Term), "bee");
+    EXPECT_FALSE(Btn("Button2")->isEnabled());
+}
+
+TEST_F(EditorTest, PictureThatCannotBeLoadedIsLeftOutSilently)
+{
+    Add("cat", "animal");
+    WriteText(InFolder("1.bmp"), "not a bitmap");
+    InsertTerm(Entry("dog", "pet", "", "1.bmp"), 2);
+    form->FormActivate();
+    Select("dog");
+    EXPECT_FALSE(Picture()->HasPicture());
+    EXPECT_TRUE(Btn("Button4")->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EditorTest, MemosAnswerTypedCharactersButTheCapitalO)
+{
+    Add("cat", "animal");
+    form->FormActivate();
+    for (const char *memo : { "Memo1", "Memo2" }) {
+        SCOPED_TRACE(memo);
+        messages.Clear();
+        const std::string before = Memo(memo)->text().toStdString();
+        QTest::keyClick(Memo(memo), 'x');
+        QTest::keyClick(Memo(memo), Qt::Key_Space);
+        QTest::keyClick(Memo(memo), Qt::Key_Return);
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string>(3, "You can't edit from here!"));
+        messages.Clear();
+        QTest::keyClick(Memo(memo), 'O', Qt::ShiftModifier);
+        QTest::keyClick(Memo(memo), Qt::Key_Left);
+        QTest::keyClick(Memo(memo), Qt::Key_End);
+        EXPECT_TRUE(messages.MessagesShown().empty());
+        EXPECT_EQ(Memo(memo)->text().toStdString(), before);
+    }
+}
+
+TEST_F(EditorTest, EnterThatNoControlTakesClosesTheEditor)
+{
+    Add("cat", "animal");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(Label1(), "Dictionary : Test, one term");
+    QTest::keyClick(List(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClick(List(), Qt::Key_Return);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
+{
+    Add("cat", "animal", "1.wav", "1.bmp");
+    Add("dog", "barks");
+    Add("ant", "insect");
+    form->FormActivate();
+    Select("cat");
+    const std::int32_t catNo = EntryNo("cat");
+
+    for (const char *taken : { "dog", "cat" }) {
+        SCOPED_TRACE(taken);
+        messages.Clear();
+        Rename(taken);
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "That word already exists!" });
+        EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "cat", "dog" }));
+        EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+        EXPECT_EQ(Utf8(EditEntry.Term), "cat");
+    }
+
+    messages.Clear();
+    Rename("Cat");
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "Cat", "dog" }));
+    EXPECT_EQ(Selected(), "Cat");
+    const TTermEntry renamed = Stored("Cat");
+    EXPECT_EQ(Utf8(renamed.Meaning), "animal");
+    EXPECT_EQ(Utf8(renamed.WavFile), "1.wav");
+    EXPECT_EQ(Utf8(renamed.BmpFile), "1.bmp");
+    EXPECT_EQ(EntryNo("Cat"), catNo);
+    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(Memo("Memo1")->text().toStdString(), "Cat");
+    EXPECT_TRUE(Btn("Button2")->isEnabled());
+
+    Rename("zebra");
+    EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "dog", "zebra" }));
+    EXPECT_EQ(Selected(), "zebra");
+    EXPECT_EQ(EntryNo("zebra"), catNo);
+    EXPECT_EQ(Label1(), "Dictionary : Test, 3 terms");
+}
+
+TEST_F(EditorTest, BlankOrCancelledChangesChangeNothing)
+{
+    Add("cat", "animal");
+    Add("dog", "barks");
+    form->FormActivate();
+    Select("dog");
+    for (const char *command : { "Button7", "Button8" }) {
+        for (const char *text : { "", "   " }) {
+            auto answered = AnswerChange(text);
+            Btn(command)->click();
+            EXPECT_TRUE(*answered);
+        }
+        auto cancelled = AnswerChange("wolf", false);
+        Btn(command)->click();
+        EXPECT_TRUE(*cancelled);
+    }
+    EXPECT_EQ(Items(), (std::vector<std::string> { "cat", "dog" }));
+    EXPECT_EQ(Utf8(Stored("dog").Meaning), "barks");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EditorTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
+{
+    if (CanEncode("猫"))
+        GTEST_SKIP() << "this code page holds the test's character";
+    Add("cat", "animal");
+    form->FormActivate();
+    for (const char *command : { "Button7", "Button8" }) {
+        SCOPED_TRACE(command);
+        messages.Clear();
+        bool stayedOpen = false;
+        auto answered = AnswerNextDialog<TChangesss>([&stayedOpen](TChangesss *d) {
+            d->findChild<QLineEdit *>("Edit1")->setText("猫");
+            d->findChild<QPushButton *>("Button1")->click();
+            stayedOpen = d->isVisible();
+            d->findChild<QPushButton *>("Button2")->click();
+        });
+        Btn(command)->click();
+        EXPECT_TRUE(*answered);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(messages.MessagesShown().size(), 1u);
+        EXPECT_FALSE(messages.MessagesShown()[0].empty());
+        EXPECT_EQ(Items(), std::vector<std::string> { "cat" });
+        EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+    }
+}
+
+TEST_F(EditorTest, MeaningOfAnotherEntryIsRefusedOwnIsAccepted)
+{
+    Add("cat", "animal");
+    Add("dog", "barks");
+    form->FormActivate();
+    Select("cat");
+
+    ChangeMeaning("barks");
+    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "That meaning already exists!" });
+    EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+
+    messages.Clear();
+    ChangeMeaning("animal");
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+
+    ChangeMeaning("zz purrs  ");
+    EXPECT_EQ(Utf8(Stored("cat").Meaning), "zz purrs");
+    EXPECT_EQ(Memo("Memo2")->text().toStdString(), "zz purrs");
+    // The entry keeps its place in the term list and the list box is unchanged.
+    EXPECT_EQ(TermListOrder(), (std::vector<std::string> { "cat", "dog" }));
+    EXPECT_EQ(Items(), (std::vector<std::string> { "cat", "dog" }));
+    EXPECT_EQ(Selected(), "cat");
+}
+
+TEST_F(EditorTest, ReRecordingKeepsTheNumberWhileOthersAreTaken)
+{
+    Add("ant", "a", "1.wav");
+    Add("bee", "b", "2.wav");
+    Add("cat", "c", "3.wav");
+    form->FormActivate();
+    Select("cat");
+    const std::string old = ReadAll(InFolder("3.wav"));
+    fs::current_path(fs::temp_directory_path());
+    Record();
+    EXPECT_EQ(fs::current_path(), fs::path(AppDir));
+    EXPECT_EQ(NewWavName, "3.wav");
+    EXPECT_EQ(Utf8(Stored("cat").WavFile), "3.wav");
+    EXPECT_EQ(ReadAll(InFolder("3.wav")).substr(0, 4), "RIFF");
+    EXPECT_TRUE(fs::exists(InFolder("1.wav")) && fs::exists(InFolder("2.wav")));
+    EXPECT_TRUE(Btn("Button2")->isEnabled() && Play()->isEnabled());
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+TEST_F(EditorTest, TwoRecordingsOnTwoEntriesAreBothKept)
+{
+    Add("ant", "a");
+    Add("bee", "b");
+    form->FormActivate();
+    Select("ant");
+    Record();
+    Select("bee");
+    Record();
+    EXPECT_EQ(Utf8(Stored("ant").WavFile), "1.wav");
+    EXPECT_EQ(Utf8(Stored("bee").WavFile), "2.wav");
+    EXPECT_EQ(ReadAll(InFolder("1.wav")).substr(0, 4), "RIFF");
+    EXPECT_EQ(ReadAll(InFolder("2.wav")).substr(0, 4), "RIFF");
+}
+
+TEST_F(EditorTest, RecordingThatLeavesNoFileLeavesTheEntryWithout)
+{
+    Add("ant", "a", "1.wav");
+    form->FormActivate();
+    // The folder is gone, so neither the header nor the recording can be written.
+    fs::remove_all(Folder());
+    Record();
+    EXPECT_TRUE(Stored("ant").WavFile.Empty());
+    EXPECT_FALSE(Btn("Button2")->isEnabled());
+}
+
+TEST_F(EditorTest, DeleteWavAndBmpRemoveTheFilesAndTheNames)
+{
+    Add("ant", "a", "1.wav", "1.bmp");
+    form->FormActivate();
+    Btn("Button2")->click();
+    EXPECT_FALSE(fs::exists(InFolder("1.wav")));
+    EXPECT_TRUE(Stored("ant").WavFile.Empty());
+    EXPECT_FALSE(Btn("Button2")->isEnabled());
+    EXPECT_FALSE(Play()->isEnabled());
+    Btn("Button4")->click();
+    EXPECT_FALSE(fs::exists(InFolder("1.bmp")));
+    EXPECT_TRUE(Stored("ant").BmpFile.Empty());
+    EXPECT_FALSE(Btn("Button4")->isEnabled());
+    EXPECT_FALSE(Picture()->HasPicture());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
+{
+    Add("ant", "a");
+    form->FormActivate();
+    fs::create_directories(AppDir + "/pictures");
+    const std::string source = AppDir + "/pictures/red.bmp";
+    WriteBmp(source, qRgb(255, 0, 0));
+    const std::string bytes = ReadAll(source);
+    messages.QueueFile(source);
+    Btn("Button5")->click();
+    ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
+              std::vector<std::string> { "BMP Files|*.Bmp" });
+    EXPECT_EQ(messages.lastDefaultExt, "");
+    EXPECT_EQ(messages.lastDirectory, AppDir);
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), bytes);
+    EXPECT_EQ(ReadAll(source), bytes);
+    EXPECT_TRUE(Picture()->HasPicture());
+    EXPECT_TRUE(Btn("Button4")->isEnabled());
+
+    // A new picture replaces the old one, which frees its number.
+    WriteBmp(source, qRgb(0, 0, 255), 5, 5);
+    messages.QueueFile(source);
+    Btn("Button5")->click();
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(source));
+
+    // Choosing the entry's own picture again keeps it.
+    messages.QueueFile(InFolder("1.bmp"));
+    Btn("Button5")->click();
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(source));
+    EXPECT_TRUE(Picture()->HasPicture());
+
+    // Cancelling the file dialog keeps the current picture.
+    Btn("Button5")->click();
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_TRUE(fs::exists(InFolder("1.bmp")));
+    EXPECT_TRUE(Picture()->HasPicture());
+}
+
+TEST_F(EditorTest, AssignBmpWithANonBitmapLeavesTheEntryWithoutPicture)
+{
+    Add("ant", "a", "", "1.bmp");
+    form->FormActivate();
+    const std::string source = AppDir + "/notes.bmp";
+    WriteText(source, "just some text");
+    messages.QueueFile(source);
+    Btn("Button5")->click();
+    EXPECT_TRUE(Stored("ant").BmpFile.Empty());
+    EXPECT_FALSE(Picture()->HasPicture());
+    EXPECT_FALSE(Btn("Button4")->isEnabled());
+    // The old picture went once a new file was chosen; the copy stays in the folder.
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), "just some text");
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+TEST_F(EditorTest, DeleteAnsweredNoChangesNothing)
+{
+    Add("ant", "a", "1.wav");
+    Add("bee", "b");
+    form->FormActivate();
+    messages.QueueConfirm(false);
+    Btn("Button6")->click();
+    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "bee" }));
+    EXPECT_TRUE(fs::exists(InFolder("1.wav")));
+}
+
+TEST_F(EditorTest, DeleteRemovesTheEntryItsMediaAndTheNumberGap)
+{
+    Add("ant", "a");
+    Add("bee", "b", "1.wav", "1.bmp");
+    Add("cat", "c");
+    form->FormActivate();
+    Select("bee");
+    messages.QueueConfirm(true);
+    form->PopupMenu1()->findChild<QAction *>("DELETE1")->trigger();
+    EXPECT_FALSE(fs::exists(InFolder("1.wav")));
+    EXPECT_FALSE(fs::exists(InFolder("1.bmp")));
+    EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "cat" }));
+    EXPECT_EQ(EntryNo("ant"), 1);
+    EXPECT_EQ(EntryNo("cat"), 2);
+    EXPECT_EQ(Selected(), "ant");
+    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+}
+
+TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
+{
+    Add("ant", "a", "1.wav", "1.bmp");
+    form->FormActivate();
+    messages.QueueConfirm(true);
+    Btn("Button6")->click();
+    EXPECT_FALSE(fs::exists(base / "Test"));
+    EXPECT_EQ(DictName, "");
+    EXPECT_EQ(Label1(), "");
+    EXPECT_EQ(EditTermCount, 0);
+    ExpectOnlyDoneUsable();
+    EXPECT_TRUE(EditEntry.Term.Empty() && EditEntry.Meaning.Empty() && EditEntry.WavFile.Empty()
+                && EditEntry.BmpFile.Empty());
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+TEST_F(EditorTest, FolderThatCannotBeRemovedIsReportedAndTheEditorEmptied)
+{
+    Add("ant", "a");
+    form->FormActivate();
+    WriteText(InFolder(".hidden"), "kept");
+    messages.QueueConfirm(true);
+    Btn("Button6")->click();
+    ASSERT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_EQ(DictName, "Test");
+    EXPECT_TRUE(fs::exists(InFolder(".hidden")));
+    EXPECT_EQ(form->ListCount(), 0);
+    ExpectOnlyDoneUsable();
+}
+
+TEST_F(EditorTest, DeleteAllRemovesEveryFileAndTheFolder)
+{
+    for (int i = 1; i <= 40; ++i)
+        Add("term" + std::to_string(i), "meaning" + std::to_string(100 + i),
+            i % 2 ? std::to_string(i) + ".wav" : "", i % 3 ? std::to_string(i) + ".bmp" : "");
+    WriteText(InFolder("DicT.Dat"), "");
+    WriteText(InFolder("notes.txt"), "stray");
+    form->FormActivate();
+    EXPECT_EQ(FontSize(), 13);
+
+    messages.QueueConfirm(false);
+    Btn("Button9")->click();
+    EXPECT_EQ(CountTerms(), 40);
+
+    messages.QueueConfirm(true);
+    Btn("Button9")->click();
+    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string>(2, "Really delete ALL DICTIONARY??"));
+    EXPECT_FALSE(fs::exists(base / "Test"));
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(EditTermCount, 0);
+    EXPECT_EQ(DictName, "");
+    EXPECT_EQ(Label1(), "");
+    EXPECT_EQ(FontSize(), 14);
+    EXPECT_EQ(form->ListCount(), 0);
+    ExpectOnlyDoneUsable();
+    form->PopupMenu1Popup();
+    for (QAction *a : form->PopupMenu1()->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+TEST_F(EditorTest, NextShowingAfterAnEmptiedListEnablesTheCommandsAgain)
+{
+    Add("ant", "a");
+    form->FormActivate();
+    messages.QueueConfirm(true);
+    Btn("Button9")->click();
+    ExpectOnlyDoneUsable();
+
+    base.OpenDict("Other");
+    Add("bee", "b");
+    form->FormActivate();
+    EXPECT_EQ(Label1(), "Dictionary : Other, one term");
+    for (const char *name : { "Button3", "Button5", "Button6", "Button7", "Button8", "Button9" })
+        EXPECT_TRUE(Btn(name)->isEnabled()) << name;
+    EXPECT_TRUE(Memo("Memo1")->isEnabled());
+    form->PopupMenu1Popup();
+    EXPECT_TRUE(Item("RecordWav1")->isEnabled());
+    EXPECT_TRUE(Item("AssignBMP1")->isEnabled());
+}
+
+TEST_F(EditorTest, PlayOfAMissingFileShowsNothing)
+{
+    Add("ant", "a", "1.wav");
+    form->FormActivate();
+    fs::remove(InFolder("1.wav"));
+    Play()->click();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+}
+
+// Dict|Edit of the main window around the editor.
+class EditCommandTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        EditFieldsForm = new TEditFieldsForm;
+    }
+    void TearDown() override
+    {
+        delete EditFieldsForm;
+        MainWindowTest::TearDown();
+    }
+    std::shared_ptr<bool> AnswerEditor(std::function<void(TEditFieldsForm *)> act)
+    {
+        return AnswerNextDialog<TEditFieldsForm>(std::move(act));
+    }
+};
+
+TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
+{
+    for (bool open : { true, false }) {
+        SCOPED_TRACE(open ? "empty dictionary" : "no dictionary");
+        if (!open)
+            DictName.clear();
+        messages.Clear();
+        w->Edit1Click();
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Sir, the dictionary is empty!" });
+        EXPECT_TRUE(EditFieldsForm->isHidden());
+        EXPECT_FALSE(FindFileNoCase(base / "Test", "Dict.Dat").has_value());
+        EXPECT_EQ(Panel1(), open ? "Dictionary : no terms!" : "No dictionary!");
+    }
+}
+
+TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
+{
+    InsertTerm(Entry("cat", "animal"), 1);
+    InsertTerm(Entry("dog", "barks"), 2);
+    std::string label;
+    auto answered = AnswerEditor([&label](TEditFieldsForm *editor) {
+        label = editor->findChild<QLabel *>("Label1")->text().toStdString();
+        editor->findChild<QPushButton *>("Button1")->click();
+    });
+    w->Edit1Click();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(label, "Dictionary : Test, 2 terms");
+    EXPECT_EQ(messages.MessagesShown(),
+              std::vector<std::string> { "Just remember, every thing you change here, will automatically be SAVED!" });
+    auto record = FindFileNoCase(base / "Test", "Dict.Dat");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(fs::file_size(*record), 2u * 1028u);
+    EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
+}
+
+TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
+{
+    InsertTerm(Entry("cat", "animal"), 1);
+    messages.QueueConfirm(true);
+    auto answered = AnswerEditor([](TEditFieldsForm *editor) {
+        editor->findChild<QPushButton *>("Button6")->click();
+        editor->findChild<QPushButton *>("Button1")->click();
+    });
+    w->Edit1Click();
+    EXPECT_TRUE(*answered);
+    EXPECT_FALSE(fs::exists(base / "Test"));
+    EXPECT_EQ(DictName, "");
+    EXPECT_EQ(Panel1(), "No dictionary!");
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+} // namespace
