@@ -60,7 +60,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "vocabrix-bench-editor";
+    const std::filesystem::path base
+        = std::filesystem::temp_directory_path() / "vocabrix-bench-editor";
     std::filesystem::create_directories(base / "Bench");
     AppDir = base.string();
     DictName = "Bench";
@@ -73,6 +74,15 @@ int main(int argc, char **argv)
     std::printf("  10,000 entries:  %8.1f ms\n", small * 1000);
     std::printf("  100,000 entries: %8.1f ms\n", large * 1000);
     std::printf("  ratio: %.1f (limit 15)\n", large / small);
+
+    // What the user waits for: showing the editor, which activates it and lays out the list.
+    const auto start = std::chrono::steady_clock::now();
+    form.show();
+    QApplication::processEvents();
+    const auto end = std::chrono::steady_clock::now();
+    form.hide();
+    std::printf("  showing with 100,000 entries, laid out: %.1f ms\n",
+        std::chrono::duration<double>(end - start).count() * 1000);
 
     FreeAllTerms();
     std::error_code ec;

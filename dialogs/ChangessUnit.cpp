@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <algorithm>
 
 TChangesss *Changesss = nullptr;
@@ -18,7 +19,9 @@ namespace {
 constexpr int EditLimit = 250;
 }
 
-TChangesss::TChangesss(QWidget *parent) : QDialog(parent), ui(new Ui::TChangesss)
+TChangesss::TChangesss(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TChangesss)
 {
     ui->setupUi(this);
     // A title bar without any buttons: the dialog ends only through its buttons or Enter.
@@ -27,7 +30,7 @@ TChangesss::TChangesss(QWidget *parent) : QDialog(parent), ui(new Ui::TChangesss
     ui->Edit1->installEventFilter(this);
 
     connect(ui->Button1, &QPushButton::clicked, this,
-            [this]() { RunGuarded([this]() { Button1Click(); }); });
+        [this]() { RunGuarded([this]() { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this]() { done(QDialog::Rejected); });
 }
 
@@ -80,6 +83,9 @@ void TChangesss::FormKeyPress(QChar key)
 void TChangesss::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A window restored by the window manager is no new showing.
+    if (event->spontaneous())
+        return;
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     RunGuarded([this]() { FormActivate(); });

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
@@ -35,7 +36,10 @@ namespace {
 
 const char *const ListFontFamily = "MS Sans Serif";
 
-QString ToDisplay(const TShortString &s) { return QString::fromStdString(FromCodePage(s.View())); }
+QString ToDisplay(const TShortString &s)
+{
+    return QString::fromStdString(FromCodePage(s.View()));
+}
 
 // Bare media names are code-page text; the file system takes UTF-8.
 std::string MediaPath(const TShortString &name)
@@ -51,9 +55,15 @@ void DeleteMediaFile(const TShortString &name)
     DeleteFileQuietly(MediaPath(name));
 }
 
-void EnterBaseDirectory() { std::filesystem::current_path(AppDir); }
+void EnterBaseDirectory()
+{
+    std::filesystem::current_path(AppDir);
+}
 
-void LetEventsRun() { QCoreApplication::processEvents(); }
+void LetEventsRun()
+{
+    QCoreApplication::processEvents();
+}
 
 // Runs a handler so that no error reaches Qt; the error box shows it instead.
 template <typename Slot> auto Guarded(TEditFieldsForm *form, Slot slot)
@@ -68,11 +78,13 @@ bool IsEnter(const QKeyEvent *event)
 
 } // namespace
 
-TEditFieldsForm::TEditFieldsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TEditFieldsForm)
+TEditFieldsForm::TEditFieldsForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TEditFieldsForm)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
 
@@ -100,25 +112,34 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent) : QDialog(parent), ui(new Ui::
     items_ = new QStringListModel(this);
     ui->ListBox1->setModel(items_);
     connect(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            Guarded(this, &TEditFieldsForm::ListBox1Click));
-    connect(ui->ListBox1, &QWidget::customContextMenuRequested, this,
-            &TEditFieldsForm::ShowListPopup);
+        Guarded(this, &TEditFieldsForm::ListBox1Click));
+    connect(
+        ui->ListBox1, &QWidget::customContextMenuRequested, this, &TEditFieldsForm::ShowListPopup);
     // The right button opens the pop-up only; it must not move the selection.
     ui->ListBox1->viewport()->installEventFilter(this);
     ui->Memo1->installEventFilter(this);
     ui->Memo2->installEventFilter(this);
 
-    connect(ui->Button1, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button2Click));
-    connect(ui->Button3, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button3Click));
-    connect(ui->Button4, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button4Click));
-    connect(ui->Button5, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button5Click));
-    connect(ui->Button6, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button6Click));
-    connect(ui->Button7, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button7Click));
-    connect(ui->Button8, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button8Click));
-    connect(ui->Button9, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button9Click));
+    connect(
+        ui->Button1, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button1Click));
+    connect(
+        ui->Button2, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button2Click));
+    connect(
+        ui->Button3, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button3Click));
+    connect(
+        ui->Button4, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button4Click));
+    connect(
+        ui->Button5, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button5Click));
+    connect(
+        ui->Button6, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button6Click));
+    connect(
+        ui->Button7, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button7Click));
+    connect(
+        ui->Button8, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button8Click));
+    connect(
+        ui->Button9, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button9Click));
     connect(ui->SpeedButton1, &QToolButton::clicked, this,
-            Guarded(this, &TEditFieldsForm::SpeedButton1Click));
+        Guarded(this, &TEditFieldsForm::SpeedButton1Click));
 }
 
 TEditFieldsForm::~TEditFieldsForm()
@@ -196,9 +217,15 @@ void TEditFieldsForm::SelectRow(int row)
         ui->ListBox1->setCurrentIndex(items_->index(row));
 }
 
-int TEditFieldsForm::ListCount() const { return items_->rowCount(); }
+int TEditFieldsForm::ListCount() const
+{
+    return items_->rowCount();
+}
 
-QString TEditFieldsForm::ListItem(int row) const { return items_->index(row).data().toString(); }
+QString TEditFieldsForm::ListItem(int row) const
+{
+    return items_->index(row).data().toString();
+}
 
 int TEditFieldsForm::SelectedRow() const
 {
@@ -227,8 +254,7 @@ void TEditFieldsForm::FormActivate()
     FillList();
     const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
     SetDictionaryLabel(prefix
-                       + (EditTermCount == 1 ? QString("one term")
-                                             : QString::number(EditTermCount) + " terms"));
+        + (EditTermCount == 1 ? QString("one term") : QString::number(EditTermCount) + " terms"));
     SelectRow(0);
     ui->Memo1->clear();
     ui->Memo2->clear();
@@ -243,9 +269,9 @@ void TEditFieldsForm::ShowSelectedEntry()
         ui->Memo1->clear();
         ui->Memo2->clear();
         EditEntry = TTermEntry {};
-        for (QWidget *w : std::initializer_list<QWidget *> {
-                 ui->Button2, ui->SpeedButton1, ui->Button4, ui->Button3, ui->Button5, ui->Button6,
-                 ui->Button7, ui->Button8, ui->Button9, ui->Memo1, ui->Memo2 })
+        for (QWidget *w : std::initializer_list<QWidget *> { ui->Button2, ui->SpeedButton1,
+                 ui->Button4, ui->Button3, ui->Button5, ui->Button6, ui->Button7, ui->Button8,
+                 ui->Button9, ui->Memo1, ui->Memo2 })
             w->setEnabled(false);
         ui->Image2->ClearPicture();
         return;
@@ -260,8 +286,7 @@ void TEditFieldsForm::ShowSelectedEntry()
     ui->Memo1->setCursorPosition(0);
     ui->Memo2->setCursorPosition(0);
     for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
-                                                         ui->Button9, ui->Button3, ui->Button5,
-                                                         ui->Memo1, ui->Memo2 })
+             ui->Button9, ui->Button3, ui->Button5, ui->Memo1, ui->Memo2 })
         w->setEnabled(true);
     const bool hasWav = !EditEntry.WavFile.Empty();
     ui->Button2->setEnabled(hasWav);
@@ -279,9 +304,15 @@ void TEditFieldsForm::ShowSelectedEntry()
     }
 }
 
-void TEditFieldsForm::ListBox1Click() { ShowSelectedEntry(); }
+void TEditFieldsForm::ListBox1Click()
+{
+    ShowSelectedEntry();
+}
 
-void TEditFieldsForm::Button1Click() { done(QDialog::Accepted); }
+void TEditFieldsForm::Button1Click()
+{
+    done(QDialog::Accepted);
+}
 
 void TEditFieldsForm::FormKeyPress(QChar key)
 {
@@ -295,8 +326,14 @@ void TEditFieldsForm::MemoKeyPress(QChar key)
         Messages().ShowMessage("You can't edit from here!");
 }
 
-void TEditFieldsForm::Memo1KeyPress(QChar key) { MemoKeyPress(key); }
-void TEditFieldsForm::Memo2KeyPress(QChar key) { MemoKeyPress(key); }
+void TEditFieldsForm::Memo1KeyPress(QChar key)
+{
+    MemoKeyPress(key);
+}
+void TEditFieldsForm::Memo2KeyPress(QChar key)
+{
+    MemoKeyPress(key);
+}
 
 void TEditFieldsForm::SpeedButton1Click()
 {
@@ -557,7 +594,7 @@ bool TEditFieldsForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->ListBox1->viewport()) {
         const QEvent::Type t = event->type();
         if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease
-             || t == QEvent::MouseButtonDblClick)
+                || t == QEvent::MouseButtonDblClick)
             && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
             return true;
         return QDialog::eventFilter(watched, event);

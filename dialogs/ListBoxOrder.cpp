@@ -27,7 +27,10 @@ UCollator *ListCollator()
     return collator;
 }
 
-const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
+const UChar *Units(const QString &s)
+{
+    return reinterpret_cast<const UChar *>(s.utf16());
+}
 
 // Appends the sort key of `text` to `arena`; keys compare bytewise as the texts collate.
 void AppendSortKey(const QString &text, std::string &arena)
@@ -38,9 +41,9 @@ void AppendSortKey(const QString &text, std::string &arena)
         std::size_t room = 2 * static_cast<std::size_t>(folded.size()) + 16;
         for (;;) {
             arena.resize(at + room);
-            const std::int32_t needed = ucol_getSortKey(
-                c, Units(folded), static_cast<std::int32_t>(folded.size()),
-                reinterpret_cast<std::uint8_t *>(&arena[at]), static_cast<std::int32_t>(room));
+            const std::int32_t needed
+                = ucol_getSortKey(c, Units(folded), static_cast<std::int32_t>(folded.size()),
+                    reinterpret_cast<std::uint8_t *>(&arena[at]), static_cast<std::int32_t>(room));
             if (needed <= 0) {
                 arena.resize(at);
                 return;
@@ -76,7 +79,7 @@ int CompareListItems(const QString &a, const QString &b)
         const QString fa = a.toCaseFolded();
         const QString fb = b.toCaseFolded();
         byLocale = ucol_strcoll(c, Units(fa), static_cast<std::int32_t>(fa.size()), Units(fb),
-                                static_cast<std::int32_t>(fb.size()));
+            static_cast<std::int32_t>(fb.size()));
     } else {
         byLocale = a.toCaseFolded().compare(b.toCaseFolded());
     }

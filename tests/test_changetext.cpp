@@ -56,8 +56,9 @@ TEST_F(ChangeTextTest, FormHasItsControls)
     EXPECT_EQ(Btn("Button1")->nextInFocusChain(), Btn("Button2"));
     const Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowContextHelpButtonHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_FALSE(flags
+        & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint
+            | Qt::WindowMinMaxButtonsHint));
 }
 
 TEST_F(ChangeTextTest, CaptionAndStartingTextFollowTheCommand)
@@ -86,8 +87,13 @@ TEST_F(ChangeTextTest, DoneRemovesTrailingBlanksOnly)
     const struct {
         const char *typed, *result;
     } cases[] = {
-        { "cat", "cat" },     { "dog   ", "dog" }, { "  dog", "  dog" }, { " a b  ", " a b" },
-        { "", "" },           { "    ", "" },      { "tab\t", "tab\t" },
+        { "cat", "cat" },
+        { "dog   ", "dog" },
+        { "  dog", "  dog" },
+        { " a b  ", " a b" },
+        { "", "" },
+        { "    ", "" },
+        { "tab\t", "tab\t" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("'") + c.typed + "'");

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char *const Buttons[] = { "Button1", "Button2", "Button3", "Button4", "Button5",
-                                "Button6", "Button7", "Button8", "Button9" };
+const char *const Buttons[] = { "Button1", "Button2", "Button3", "Button4", "Button5", "Button6",
+    "Button7", "Button8", "Button9" };
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -49,11 +49,14 @@ protected:
     }
 
     std::string Folder() const { return JoinPath(AppDir, DictName); }
-    std::string InFolder(const std::string &name) const { return JoinPath(base.Path() + "/Test", name); }
+    std::string InFolder(const std::string &name) const
+    {
+        return JoinPath(base.Path() + "/Test", name);
+    }
 
     // Adds an entry with the next entrance number; the media files it names are made too.
     void Add(const std::string &term, const std::string &meaning, const std::string &wav = "",
-             const std::string &bmp = "")
+        const std::string &bmp = "")
     {
         if (!wav.empty())
             WriteSmallWav(InFolder(wav));
@@ -176,8 +179,9 @@ TEST_F(EditorTest, FormHasItsControlsWhereTheyBelong)
     EXPECT_EQ(form->size(), QSize(429, 330));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                                        | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(form->windowFlags()
+        & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowContextHelpButtonHint));
     const struct {
         const char *name, *text, *hint;
         QRect geometry;
@@ -212,23 +216,24 @@ TEST_F(EditorTest, FormHasItsControlsWhereTheyBelong)
 
     // Tab order: the list, Done!, then Button2 to Button9 with the memos before Button7.
     const char *order[] = { "ListBox1", "Button1", "Button2", "Button3", "Button4", "Button5",
-                            "Button6",  "Memo1",   "Memo2",   "Button7", "Button8", "Button9" };
+        "Button6", "Memo1", "Memo2", "Button7", "Button8", "Button9" };
     QWidget *w = List();
     for (std::size_t i = 1; i < std::size(order); ++i) {
         w = w->nextInFocusChain();
         while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty()
-               || w->objectName().startsWith("qt_"))
+            || w->objectName().startsWith("qt_"))
             w = w->nextInFocusChain();
         EXPECT_EQ(w->objectName().toStdString(), order[i]);
     }
 
     std::vector<std::string> popup;
     for (QAction *a : form->PopupMenu1()->actions())
-        popup.push_back(a->objectName().toStdString() + (a->isSeparator() ? "" : "=" + a->text().toStdString()));
-    EXPECT_EQ(popup, (std::vector<std::string> { "ChangeWOrd1=Change Word", "ChangeMeaning1=Change Meaning",
-                                                 "DELETE1=DELETE", "N1", "DeleteWav1=Delete Wav",
-                                                 "RecordWav1=Record Wav", "PlayWav1=Play Wav", "N2",
-                                                 "DeleteBMP1=Delete BMP", "AssignBMP1=Assign BMP" }));
+        popup.push_back(a->objectName().toStdString()
+            + (a->isSeparator() ? "" : "=" + a->text().toStdString()));
+    EXPECT_EQ(popup,
+        (std::vector<std::string> { "ChangeWOrd1=Change Word", "ChangeMeaning1=Change Meaning",
+            "DELETE1=DELETE", "N1", "DeleteWav1=Delete Wav", "RecordWav1=Record Wav",
+            "PlayWav1=Play Wav", "N2", "DeleteBMP1=Delete BMP", "AssignBMP1=Assign BMP" }));
     for (QAction *a : form->PopupMenu1()->actions())
         EXPECT_TRUE(a->shortcut().isEmpty());
 }
@@ -240,11 +245,16 @@ TEST_F(EditorTest, OpeningSetsLabelAndFontByCount)
         const char *label;
         int size;
     } cases[] = {
-        { 1, "Dictionary : Test, one term", 14 }, { 2, "Dictionary : Test, 2 terms", 14 },
-        { 24, "Dictionary : Test, 24 terms", 14 }, { 25, "Dictionary : Test, 25 terms", 14 },
-        { 26, "Dictionary : Test, 26 terms", 13 }, { 30, "Dictionary : Test, 30 terms", 13 },
-        { 50, "Dictionary : Test, 50 terms", 13 }, { 51, "Dictionary : Test, 51 terms", 12 },
-        { 76, "Dictionary : Test, 76 terms", 11 }, { 80, "Dictionary : Test, 80 terms", 11 },
+        { 1, "Dictionary : Test, one term", 14 },
+        { 2, "Dictionary : Test, 2 terms", 14 },
+        { 24, "Dictionary : Test, 24 terms", 14 },
+        { 25, "Dictionary : Test, 25 terms", 14 },
+        { 26, "Dictionary : Test, 26 terms", 13 },
+        { 30, "Dictionary : Test, 30 terms", 13 },
+        { 50, "Dictionary : Test, 50 terms", 13 },
+        { 51, "Dictionary : Test, 51 terms", 12 },
+        { 76, "Dictionary : Test, 76 terms", 11 },
+        { 80, "Dictionary : Test, 80 terms", 11 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
@@ -265,9 +275,12 @@ TEST_F(EditorTest, DeleteSetsCapitalisedLabelAndFontBySmallerSteps)
         const char *label;
         int size;
     } cases[] = {
-        { 2, "Dictionary : Test, One Term", 14 }, { 5, "Dictionary : Test, 4 Terms", 14 },
-        { 26, "Dictionary : Test, 25 Terms", 14 }, { 27, "Dictionary : Test, 26 Terms", 13 },
-        { 52, "Dictionary : Test, 51 Terms", 12 }, { 77, "Dictionary : Test, 76 Terms", 10 },
+        { 2, "Dictionary : Test, One Term", 14 },
+        { 5, "Dictionary : Test, 4 Terms", 14 },
+        { 26, "Dictionary : Test, 25 Terms", 14 },
+        { 27, "Dictionary : Test, 26 Terms", 13 },
+        { 52, "Dictionary : Test, 51 Terms", 12 },
+        { 77, "Dictionary : Test, 76 Terms", 10 },
         { 80, "Dictionary : Test, 79 Terms", 10 },
     };
     for (const auto &c : cases) {
@@ -295,8 +308,10 @@ TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
     Add("Éclair", "d pastry");
     Add("date", "e fruit, brown");
     form->FormActivate();
-    EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "Banana", "cherry", "date", "Éclair" }));
-    EXPECT_EQ(TermListOrder(), (std::vector<std::string> { "cherry", "Banana", "apple", "Éclair", "date" }));
+    EXPECT_EQ(
+        Items(), (std::vector<std::string> { "apple", "Banana", "cherry", "date", "Éclair" }));
+    EXPECT_EQ(TermListOrder(),
+        (std::vector<std::string> { "cherry", "Banana", "apple", "Éclair", "date" }));
     EXPECT_EQ(Selected(), "apple");
     EXPECT_EQ(Utf8(EditEntry.Term), "apple");
     EXPECT_EQ(Memo("Memo1")->text().toStdString(), "apple");
@@ -312,7 +327,8 @@ TEST(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
     EXPECT_EQ(CompareListItems("cat", "cat"), 0);
     EXPECT_LT(CompareListItems("apple", "Banana"), 0);
     EXPECT_LT(CompareListItems("Zebra", "zebras"), 0);
-    const std::vector<QString> texts { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle", "b" };
+    const std::vector<QString> texts { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle",
+        "b" };
     const std::vector<std::size_t> order = ListOrder(texts);
     ASSERT_EQ(order.size(), texts.size());
     for (std::size_t i = 1; i < order.size(); ++i)
@@ -337,11 +353,13 @@ TEST_F(EditorTest, ShownEntryEnablesItsMediaCommands)
         EXPECT_EQ(Play()->isEnabled(), c.wav);
         EXPECT_EQ(Btn("Button4")->isEnabled(), c.bmp);
         EXPECT_EQ(Picture()->HasPicture(), c.bmp);
-        for (const char *always : { "Button1", "Button3", "Button5", "Button6", "Button7", "Button8", "Button9" })
+        for (const char *always :
+            { "Button1", "Button3", "Button5", "Button6", "Button7", "Button8", "Button9" })
             EXPECT_TRUE(Btn(always)->isEnabled()) << always;
 
         form->PopupMenu1Popup();
-        for (const char *item : { "ChangeWOrd1", "ChangeMeaning1", "DELETE1", "RecordWav1", "AssignBMP1" })
+        for (const char *item :
+            { "ChangeWOrd1", "ChangeMeaning1", "DELETE1", "RecordWav1", "AssignBMP1" })
             EXPECT_TRUE(Item(item)->isEnabled()) << item;
         EXPECT_EQ(Item("DeleteWav1")->isEnabled(), c.wav);
         EXPECT_EQ(Item("PlayWav1")->isEnabled(), c.wav);
@@ -360,7 +378,8 @@ TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
     const QPoint onBee = List()->visualRect(List()->model()->index(1, 0)).center();
     QTest::mousePress(List()->viewport(), Qt::RightButton, {}, onBee);
     QTest::mouseRelease(List()->viewport(), Qt::RightButton, {}, onBee);
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onBee, List()->viewport()->mapToGlobal(onBee));
+    QContextMenuEvent menuEvent(
+        QContextMenuEvent::Mouse, onBee, List()->viewport()->mapToGlobal(onBee));
     QApplication::sendEvent(List()->viewport(), &menuEvent);
     EXPECT_TRUE(form->PopupMenu1()->isVisible());
     EXPECT_TRUE(Item("PlayWav1")->isEnabled());
@@ -398,7 +417,8 @@ TEST_F(EditorTest, MemosAnswerTypedCharactersButTheCapitalO)
         QTest::keyClick(Memo(memo), 'x');
         QTest::keyClick(Memo(memo), Qt::Key_Space);
         QTest::keyClick(Memo(memo), Qt::Key_Return);
-        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string>(3, "You can't edit from here!"));
+        EXPECT_EQ(
+            messages.MessagesShown(), std::vector<std::string>(3, "You can't edit from here!"));
         messages.Clear();
         QTest::keyClick(Memo(memo), 'O', Qt::ShiftModifier);
         QTest::keyClick(Memo(memo), Qt::Key_Left);
@@ -434,7 +454,8 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
         SCOPED_TRACE(taken);
         messages.Clear();
         Rename(taken);
-        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "That word already exists!" });
+        EXPECT_EQ(
+            messages.MessagesShown(), std::vector<std::string> { "That word already exists!" });
         EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "cat", "dog" }));
         EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
         EXPECT_EQ(Utf8(EditEntry.Term), "cat");
@@ -516,7 +537,8 @@ TEST_F(EditorTest, MeaningOfAnotherEntryIsRefusedOwnIsAccepted)
     Select("cat");
 
     ChangeMeaning("barks");
-    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "That meaning already exists!" });
+    EXPECT_EQ(
+        messages.MessagesShown(), std::vector<std::string> { "That meaning already exists!" });
     EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
 
     messages.Clear();
@@ -606,7 +628,7 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     messages.QueueFile(source);
     Btn("Button5")->click();
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
-              std::vector<std::string> { "BMP Files|*.Bmp" });
+        std::vector<std::string> { "BMP Files|*.Bmp" });
     EXPECT_EQ(messages.lastDefaultExt, "");
     EXPECT_EQ(messages.lastDirectory, AppDir);
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
@@ -695,7 +717,7 @@ TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
     EXPECT_EQ(EditTermCount, 0);
     ExpectOnlyDoneUsable();
     EXPECT_TRUE(EditEntry.Term.Empty() && EditEntry.Meaning.Empty() && EditEntry.WavFile.Empty()
-                && EditEntry.BmpFile.Empty());
+        && EditEntry.BmpFile.Empty());
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
@@ -729,7 +751,8 @@ TEST_F(EditorTest, DeleteAllRemovesEveryFileAndTheFolder)
 
     messages.QueueConfirm(true);
     Btn("Button9")->click();
-    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string>(2, "Really delete ALL DICTIONARY??"));
+    EXPECT_EQ(
+        messages.ConfirmsShown(), std::vector<std::string>(2, "Really delete ALL DICTIONARY??"));
     EXPECT_FALSE(fs::exists(base / "Test"));
     EXPECT_EQ(CountTerms(), 0);
     EXPECT_EQ(EditTermCount, 0);
@@ -804,7 +827,8 @@ TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
             DictName.clear();
         messages.Clear();
         w->Edit1Click();
-        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Sir, the dictionary is empty!" });
+        EXPECT_EQ(
+            messages.MessagesShown(), std::vector<std::string> { "Sir, the dictionary is empty!" });
         EXPECT_TRUE(EditFieldsForm->isHidden());
         EXPECT_FALSE(FindFileNoCase(base / "Test", "Dict.Dat").has_value());
         EXPECT_EQ(Panel1(), open ? "Dictionary : no terms!" : "No dictionary!");
@@ -824,7 +848,8 @@ TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
     EXPECT_TRUE(*answered);
     EXPECT_EQ(label, "Dictionary : Test, 2 terms");
     EXPECT_EQ(messages.MessagesShown(),
-              std::vector<std::string> { "Just remember, every thing you change here, will automatically be SAVED!" });
+        std::vector<std::string> {
+            "Just remember, every thing you change here, will automatically be SAVED!" });
     auto record = FindFileNoCase(base / "Test", "Dict.Dat");
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(fs::file_size(*record), 2u * 1028u);
