@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // The eight user options and the device flag; read directly by every part of the program.
 extern std::int32_t NumberOfGuesses;
@@ -26,3 +27,5 @@ void LoadOptions();
 void SaveOptions();
 // Zeros and false, as before start-up (for tests).
 void ResetSettings();
+// The options file: "Dict.INI" in AppDir, or the name it already has there in another case.
+std::string OptionsFilePath();

@@ -16,3 +16,9 @@ bool CanEncode(std::string_view utf8);
 std::string FromCodePage(std::string_view bytes);
 // Lower-cases code-page text letter by letter, accented letters included ("ÉTÉ" -> "été").
 std::string LowerCodePage(std::string_view bytes);
+
+// The code page for a locale name such as "ru_RU.UTF-8", "sr_RS@latin" or "C"; 1252 when the
+// language has no code page of its own.
+int CodePageForLocale(std::string_view localeName);
+// Forgets the chosen code page, so the next use chooses it from the environment again (tests).
+void ResetCodePage();

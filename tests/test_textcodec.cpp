@@ -1,0 +1,259 @@
+#include "Errors.h"
+#include "TextCodec.h"
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kAllCodePages[] = { 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
+
+class TextCodec : public ::testing::Test {
+protected:
+    void TearDown() override { ResetCodePage(); }
+};
+
+// Every byte from 1 to 255 that the code page defines (decodes to something other than U+FFFD).
+std::string DefinedBytes()
+{
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        if (FromCodePage(one) != "\xEF\xBF\xBD")
+            bytes += one;
+    }
+    return bytes;
+}
+
+TEST_F(TextCodec, EveryDefinedByteRoundTripsExactly)
+{
+    for (int cp : kAllCodePages) {
+        SCOPED_TRACE(cp);
+        SetCodePage(cp);
+        const std::string bytes = DefinedBytes();
+        EXPECT_GT(bytes.size(), 200u);
+        EXPECT_EQ(ToCodePage(FromCodePage(bytes)), bytes);
+        // Also each byte after a letter, where a composing code page could merge the two.
+        for (char b : bytes) {
+            const std::string pair = std::string("e") + b;
+            ASSERT_EQ(ToCodePage(FromCodePage(pair)), pair) << "byte " << int(b & 0xFF);
+        }
+    }
+}
+
+TEST_F(TextCodec, WordsOfEachLanguageConvertBothWays)
+{
+    struct TCase {
+        int codePage;
+        const char *utf8;
+    };
+    const TCase cases[] = {
+        { 1250, "Příliš žluťoučký kůň, Łódź, Győr" },
+        { 1251, "Съешь же ещё этих мягких булок, Їжак" },
+        { 1252, "Grüße, déjà vu, Œuvre, 5 €" },
+        { 1253, "Καλημέρα κόσμε" },
+        { 1254, "Işık, ğüşöç, İstanbul" },
+        { 1255, "שלום עולם" },
+        { 1256, "مرحبا بالعالم" },
+        { 1257, "Ąžuolas, ēķis, šaltis" },
+        { 874, "ภาษาไทย" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        SetCodePage(c.codePage);
+        const std::string bytes = ToCodePage(c.utf8);
+        EXPECT_LT(bytes.size(), std::string(c.utf8).size());
+        EXPECT_EQ(FromCodePage(bytes), c.utf8);
+        EXPECT_TRUE(CanEncode(c.utf8));
+    }
+}
+
+TEST_F(TextCodec, VietnameseIsStoredDecomposedAndReadsBackTheSame)
+{
+    SetCodePage(1258);
+    const std::string bytes = ToCodePage("Tiếng Việt");
+    EXPECT_EQ(ToCodePage(FromCodePage(bytes)), bytes);
+    EXPECT_EQ(ToCodePage("Ti\xC3\xAA\xCC\x81ng"), ToCodePage("Tiếng")); // e-circumflex + acute
+}
+
+TEST_F(TextCodec, CharactersTheCodePageLacksAreRefusedByName)
+{
+    SetCodePage(1252);
+    try {
+        ToCodePage("Der Жук");
+        FAIL() << "no error";
+    } catch (const TTextError &e) {
+        EXPECT_STREQ(e.what(),
+            "The text contains \"Ж\" (U+0416), which cannot be stored in the "
+            "code page Windows-1252 (Western European)");
+    }
+    EXPECT_FALSE(CanEncode("Жук"));
+    EXPECT_TRUE(CanEncode("€"));
+    EXPECT_EQ(ToCodePage("€"), "\x80");
+
+    SetCodePage(1251);
+    EXPECT_THROW(ToCodePage("кот 日本"), TTextError);
+    EXPECT_FALSE(CanEncode("é"));
+    SetCodePage(1250);
+    EXPECT_FALSE(CanEncode("😀"));
+}
+
+TEST_F(TextCodec, InvalidUtf8IsRefused)
+{
+    SetCodePage(1252);
+    for (const char *bad :
+        { "\xFF", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ToCodePage(bad), TTextError);
+        EXPECT_FALSE(CanEncode(bad));
+    }
+    try {
+        ToCodePage("ok\xFF");
+        FAIL() << "no error";
+    } catch (const TTextError &e) {
+        EXPECT_STREQ(
+            e.what(), "The text contains an invalid byte sequence (byte 0xFF at position 3)");
+    }
+}
+
+TEST_F(TextCodec, UndefinedBytesShowAsReplacementAndNeverFail)
+{
+    SetCodePage(1252);
+    EXPECT_EQ(FromCodePage("a\x81z"), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(FromCodePage(std::string("\0x", 2)), std::string("\0x", 2));
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    for (int cp : kAllCodePages) {
+        SetCodePage(cp);
+        EXPECT_NO_THROW(FromCodePage(all)) << cp;
+        EXPECT_NO_THROW(LowerCodePage(all)) << cp;
+    }
+}
+
+TEST_F(TextCodec, LowerCaseFoldsAccentedLettersInTheCodePage)
+{
+    struct TCase {
+        int codePage;
+        const char *upper;
+        const char *lower;
+    };
+    const TCase cases[] = {
+        { 1252, "ÉTÉ", "été" },
+        { 1252, "ŠŒŽŸ ÀÇÑÖ", "šœžÿ àçñö" },
+        { 1252, "Straße 1-2!", "straße 1-2!" },
+        { 1250, "ŁÓDŹ ŘEKA", "łódź řeka" },
+        { 1251, "ЖУК Ёлка Її", "жук ёлка її" },
+        { 1253, "ΑΘΉΝΑ", "αθήνα" },
+        { 1254, "ĞÜŞ", "ğüş" },
+        { 1257, "ĄŽUOLAS ĒĶIS", "ąžuolas ēķis" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.upper);
+        SetCodePage(c.codePage);
+        EXPECT_EQ(FromCodePage(LowerCodePage(ToCodePage(c.upper))), c.lower);
+        EXPECT_EQ(LowerCodePage(ToCodePage(c.upper)), LowerCodePage(ToCodePage(c.lower)));
+    }
+    SetCodePage(1252);
+    // Letters with no lower case and everything that is not a letter stay.
+    const std::string kept = ToCodePage("ß µ 0123 ;:") + "\x81";
+    EXPECT_EQ(LowerCodePage(kept), kept);
+}
+
+TEST(CodePageForLocale, LanguagesMapToTheirWindowsCodePage)
+{
+    struct TCase {
+        const char *locale;
+        int codePage;
+    };
+    const TCase cases[] = {
+        { "", 1252 },
+        { "C", 1252 },
+        { "POSIX", 1252 },
+        { "C.UTF-8", 1252 },
+        { "en_US.UTF-8", 1252 },
+        { "de_DE@euro", 1252 },
+        { "fr_FR", 1252 },
+        { "cs_CZ.UTF-8", 1250 },
+        { "pl_PL", 1250 },
+        { "hu_HU.ISO-8859-2", 1250 },
+        { "sk_SK", 1250 },
+        { "sl_SI", 1250 },
+        { "hr_HR", 1250 },
+        { "ro_RO", 1250 },
+        { "sq_AL", 1250 },
+        { "bs_BA", 1250 },
+        { "sr_RS@latin", 1250 },
+        { "sr_Latn_RS", 1250 },
+        { "sr_RS.UTF-8", 1251 },
+        { "ru_RU.UTF-8", 1251 },
+        { "uk_UA", 1251 },
+        { "be_BY", 1251 },
+        { "bg_BG", 1251 },
+        { "mk_MK", 1251 },
+        { "el_GR.UTF-8", 1253 },
+        { "tr_TR", 1254 },
+        { "az_AZ", 1254 },
+        { "he_IL", 1255 },
+        { "ar_EG.UTF-8", 1256 },
+        { "fa_IR", 1256 },
+        { "ur_PK", 1256 },
+        { "et_EE", 1257 },
+        { "lv_LV", 1257 },
+        { "lt_LT", 1257 },
+        { "vi_VN", 1258 },
+        { "th_TH.UTF-8", 874 },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
+}
+
+// Sets the locale variables for one test and puts the old values back.
+class TLocaleEnv {
+public:
+    TLocaleEnv()
+    {
+        for (const char *v : kVars) {
+            const char *old = std::getenv(v);
+            saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
+            unsetenv(v);
+        }
+    }
+    ~TLocaleEnv()
+    {
+        for (std::size_t i = 0; i < saved_.size(); ++i)
+            saved_[i] ? setenv(kVars[i], saved_[i]->c_str(), 1) : unsetenv(kVars[i]);
+        ResetCodePage();
+    }
+    static constexpr const char *kVars[] = { "LC_ALL", "LC_CTYPE", "LANG" };
+
+private:
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(CodePageFromEnvironment, FirstSetOfLcAllLcCtypeLangDecides)
+{
+    TLocaleEnv env;
+    ResetCodePage();
+    EXPECT_EQ(CurrentCodePage(), 1252);
+
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LC_CTYPE", "ru_RU.UTF-8", 1);
+    setenv("LC_ALL", "", 1);
+    ResetCodePage();
+    EXPECT_EQ(CurrentCodePage(), 1251);
+
+    setenv("LC_ALL", "el_GR.UTF-8", 1);
+    ResetCodePage();
+    EXPECT_EQ(CurrentCodePage(), 1253);
+    // Chosen once: later changes of the environment do not switch the code page by themselves.
+    setenv("LC_ALL", "pl_PL", 1);
+    EXPECT_EQ(CurrentCodePage(), 1253);
+
+    EXPECT_THROW(SetCodePage(437), std::invalid_argument);
+    EXPECT_EQ(CurrentCodePage(), 1253);
+}
+
+} // namespace
