@@ -404,6 +404,18 @@ TEST_F(EnterKey, EnterOnTheCancelButtonOrAnotherKeyIsNotOk)
     EXPECT_EQ(word->text(), "chata");
 }
 
+TEST_F(EnterKey, TabbingIntoTheTermFieldDoesNotSelectItsText)
+{
+    window->NewButClick();
+    auto *word = Child<QLineEdit>("WordEdit");
+    word->setText("chat");
+    Child<QLineEdit>("MeanEdit")->setFocus(Qt::TabFocusReason);
+    word->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(word->hasFocus(), 2000);
+    QTest::qWait(20);
+    EXPECT_FALSE(word->hasSelectedText());
+}
+
 TEST_F(EnterKey, EnterInTheAnswerFieldRunsTheTestsOk)
 {
     InsertTerm(Entry("chat", "cat"), 1);
