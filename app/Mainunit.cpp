@@ -47,7 +47,9 @@ template <typename Slot> auto guarded(TMainThing *w, Slot slot)
 }
 }
 
-TMainThing::TMainThing(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMainThing)
+TMainThing::TMainThing(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::TMainThing)
 {
     ui->setupUi(this);
 
@@ -76,16 +78,19 @@ TMainThing::TMainThing(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMainT
     connect(ui->About1, &QAction::triggered, this, guarded(this, &TMainThing::About1Click));
 
     connect(ui->NewBut, &QPushButton::clicked, this, guarded(this, &TMainThing::NewButClick));
-    connect(ui->EnterNewOK, &QPushButton::clicked, this, guarded(this, &TMainThing::EnterNewOKClick));
+    connect(
+        ui->EnterNewOK, &QPushButton::clicked, this, guarded(this, &TMainThing::EnterNewOKClick));
     connect(ui->EnterNewCancel, &QPushButton::clicked, this,
-            guarded(this, &TMainThing::EnterNewCancelClick));
-    connect(ui->recordEnter, &QPushButton::clicked, this, guarded(this, &TMainThing::recordEnterClick));
+        guarded(this, &TMainThing::EnterNewCancelClick));
+    connect(
+        ui->recordEnter, &QPushButton::clicked, this, guarded(this, &TMainThing::recordEnterClick));
     connect(ui->BMPENTERbutton, &QPushButton::clicked, this,
-            guarded(this, &TMainThing::BMPENTERbuttonClick));
+        guarded(this, &TMainThing::BMPENTERbuttonClick));
     connect(ui->DictBut, &QPushButton::clicked, this, guarded(this, &TMainThing::DictButClick));
     connect(ui->DictOK, &QPushButton::clicked, this, guarded(this, &TMainThing::DictOKClick));
     connect(ui->giveup, &QPushButton::clicked, this, guarded(this, &TMainThing::giveupClick));
-    connect(ui->DictCancel, &QPushButton::clicked, this, guarded(this, &TMainThing::DictCancelClick));
+    connect(
+        ui->DictCancel, &QPushButton::clicked, this, guarded(this, &TMainThing::DictCancelClick));
     connect(ui->PlayBut, &QPushButton::clicked, this, guarded(this, &TMainThing::PlayButClick));
 
     probe_ = &ProbeWaveDevice;
@@ -110,8 +115,14 @@ TMainThing::~TMainThing()
     }
 }
 
-void TMainThing::FlipVisible(QWidget *w) { w->setHidden(!w->isHidden()); }
-void TMainThing::FlipEnabled(QWidget *w) { w->setEnabled(!w->isEnabled()); }
+void TMainThing::FlipVisible(QWidget *w)
+{
+    w->setHidden(!w->isHidden());
+}
+void TMainThing::FlipEnabled(QWidget *w)
+{
+    w->setEnabled(!w->isEnabled());
+}
 void TMainThing::FlipVisibleEnabled(QWidget *w)
 {
     FlipVisible(w);
@@ -120,11 +131,10 @@ void TMainThing::FlipVisibleEnabled(QWidget *w)
 
 void TMainThing::FlipModeMenuItems()
 {
-    for (QAction *item : { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, N1_,
-                           ui->Exit1 })
+    for (QAction *item :
+        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, N1_, ui->Exit1 })
         item->setEnabled(!item->isEnabled());
 }
-
 
 void TMainThing::ShowDictionaryStatus()
 {
@@ -164,7 +174,10 @@ void TMainThing::FormActivate()
     RunGuarded([] { LoadOptions(); });
 }
 
-void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
+void TMainThing::FormClick()
+{
+    panel0_->setText("Yeah, what do you want? ");
+}
 
 void TMainThing::FormResize()
 {

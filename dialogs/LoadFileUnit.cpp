@@ -9,7 +9,9 @@
 
 TLoadFileForm *LoadFileForm = nullptr;
 
-TLoadFileForm::TLoadFileForm(QWidget *parent) : QDialog(parent), ui(new Ui::TLoadFileForm)
+TLoadFileForm::TLoadFileForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TLoadFileForm)
 {
     ui->setupUi(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TLoadFileForm::Button1Click);

@@ -41,7 +41,9 @@ bool IsDictionaryName(const QString &name)
     return !pointsOnly;
 }
 
-TSavingNameForm::TSavingNameForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSavingNameForm)
+TSavingNameForm::TSavingNameForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TSavingNameForm)
 {
     ui->setupUi(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TSavingNameForm::Button1Click);

@@ -14,10 +14,13 @@ QWidget *DialogParent()
     return QApplication::activeWindow();
 }
 
-QString Title() { return QApplication::applicationName(); }
+QString Title()
+{
+    return QApplication::applicationName();
+}
 
 int RunBox(QMessageBox::Icon icon, const std::string &text, QMessageBox::StandardButtons buttons,
-           QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, Title(), QString::fromStdString(text), buttons, DialogParent());
     box.setDefaultButton(defaultButton);
@@ -55,11 +58,11 @@ void TQtMessages::ShowError(const std::string &text)
     RunBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-std::optional<std::string> TQtMessages::OpenFile(const std::string &filter,
-                                                 const std::string &defaultExt,
-                                                 const std::string &directory)
+std::optional<std::string> TQtMessages::OpenFile(
+    const std::string &filter, const std::string &defaultExt, const std::string &directory)
 {
-    QFileDialog dialog(DialogParent(), QString(), QFile::decodeName(QByteArray::fromStdString(directory)));
+    QFileDialog dialog(
+        DialogParent(), QString(), QFile::decodeName(QByteArray::fromStdString(directory)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -13,7 +13,7 @@ public:
     // Qt's own dialog, not the desktop's: its patterns match names in any case ("*.bmp" finds
     // "A.BMP"), which a native dialog on Linux may not do.
     std::optional<std::string> OpenFile(const std::string &filter, const std::string &defaultExt,
-                                        const std::string &directory) override;
+        const std::string &directory) override;
 };
 
 // "BMP Files|*.bmp;*.dib|All|*.*" -> "BMP Files (*.bmp *.dib);;All (*.*)".

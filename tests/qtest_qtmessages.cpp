@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(seen->title, QString("Vocabrix"));
         QCOMPARE(seen->text, QString("Loading Default!!!"));
         QCOMPARE(seen->icon, QMessageBox::NoIcon);
-        QCOMPARE(seen->buttons, QList<QMessageBox::StandardButton>{ QMessageBox::Ok });
+        QCOMPARE(seen->buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
     }
 
     void errorShowsTheStopIconAndTheTextAsGiven()
@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(seen->title, QString("Vocabrix"));
         QCOMPARE(seen->text, QString("Cannot write \"/x/DicT.Dat\": No space left on device."));
         QCOMPARE(seen->icon, QMessageBox::Critical);
-        QCOMPARE(seen->buttons, QList<QMessageBox::StandardButton>{ QMessageBox::Ok });
+        QCOMPARE(seen->buttons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
     }
 
     // A handler's error reaches the user as the real error box, and the program goes on.
@@ -103,7 +103,8 @@ private slots:
     void filterIsConverted()
     {
         QCOMPARE(ToQtFilter("BMP Files|*.bmp"), QString("BMP Files (*.bmp)"));
-        QCOMPARE(ToQtFilter("Pictures|*.bmp;*.dib|All|*.*"), QString("Pictures (*.bmp *.dib);;All (*.*)"));
+        QCOMPARE(ToQtFilter("Pictures|*.bmp;*.dib|All|*.*"),
+            QString("Pictures (*.bmp *.dib);;All (*.*)"));
     }
 
     // The dialog lists pictures whatever the case of their extension, and returns the choice.
@@ -130,10 +131,10 @@ private slots:
             QMetaObject::invokeMethod(d, "accept");
         });
         const auto chosen = messages.OpenFile("BMP Files|*.bmp", "bmp", dir.path().toStdString());
-        QCOMPARE(filters, QStringList{ "BMP Files (*.bmp)" });
+        QCOMPARE(filters, QStringList { "BMP Files (*.bmp)" });
         QCOMPARE(defaultSuffix, QString("bmp"));
         listed.sort();
-        QCOMPARE(listed, (QStringList{ "B.BMP", "a.bmp", "c.Bmp" }));
+        QCOMPARE(listed, (QStringList { "B.BMP", "a.bmp", "c.Bmp" }));
         QVERIFY(chosen.has_value());
         QCOMPARE(QString::fromStdString(*chosen), QDir(dir.path()).filePath("B.BMP"));
     }
@@ -141,7 +142,8 @@ private slots:
     void openFileCancelledGivesNothing()
     {
         AnswerNextDialog<QFileDialog>([](QFileDialog *d) { d->reject(); });
-        QVERIFY(!messages.OpenFile("BMP Files|*.bmp", "bmp", QDir::tempPath().toStdString()).has_value());
+        QVERIFY(!messages.OpenFile("BMP Files|*.bmp", "bmp", QDir::tempPath().toStdString())
+                     .has_value());
     }
 };
 

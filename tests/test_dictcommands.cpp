@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
-                 const std::string &bmp = "")
+    const std::string &bmp = "")
 {
     TTermEntry e;
     e.Term = TShortString(term);
@@ -124,22 +124,10 @@ TEST_F(DictCommands, NameRule)
         std::string name;
         bool accepted;
     } cases[] = {
-        { "my_words.2", true },
-        { "[a]^_`", true },
-        { "Spanish", true },
-        { ".a", true },
-        { std::string(255, 'a'), true },
-        { "my words", false },
-        { "a-b", false },
-        { "x\\y", false },
-        { "x/y", false },
-        { "c:", false },
-        { ".", false },
-        { "..", false },
-        { "", false },
-        { " Spanish", false },
-        { std::string(256, 'a'), false },
-        { "\xc3\xa9", false }, // é
+        { "my_words.2", true }, { "[a]^_`", true }, { "Spanish", true }, { ".a", true },
+        { std::string(255, 'a'), true }, { "my words", false }, { "a-b", false }, { "x\\y", false },
+        { "x/y", false }, { "c:", false }, { ".", false }, { "..", false }, { "", false },
+        { " Spanish", false }, { std::string(256, 'a'), false }, { "\xc3\xa9", false }, // é
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
@@ -157,7 +145,7 @@ TEST_F(DictCommands, NameRule)
             EXPECT_TRUE(messages.shown.empty());
         } else {
             EXPECT_EQ(DictName, "Before");
-            EXPECT_EQ(messages.MessagesShown(), std::vector<std::string>{ "Wrong file name!!!" });
+            EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Wrong file name!!!" });
         }
     }
 }
@@ -189,11 +177,12 @@ TEST_F(DictCommands, NewOverAnotherDictionaryAnsweredYesEmptiesIt)
     auto answered = AnswerName("German");
     Item("New2")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string>{ "This dictionary exists. replace it?" });
+    EXPECT_EQ(messages.ConfirmsShown(),
+        std::vector<std::string> { "This dictionary exists. replace it?" });
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 3u * 1028u); // French saved first
     EXPECT_EQ(DictName, "German");
     EXPECT_EQ(CountTerms(), 0);
-    EXPECT_EQ(Files(base / "German"), (std::map<std::string, std::string>{ { ".hidden", "h" } }));
+    EXPECT_EQ(Files(base / "German"), (std::map<std::string, std::string> { { ".hidden", "h" } }));
     EXPECT_TRUE(fs::is_directory(base / "German/sub"));
     EXPECT_EQ(Panel1(), "Dictionary : no terms!");
 }
@@ -220,10 +209,14 @@ TEST_F(DictCommands, NewRefusedInAnyWayKeepsTheOpenDictionary)
         std::vector<std::string> messages, confirms;
         size_t errors;
     } cases[] = {
-        { "existing name, No", [this] { return AnswerName("Other"); }, {}, { "This dictionary exists. replace it?" }, 0 },
+        { "existing name, No", [this] { return AnswerName("Other"); }, {},
+            { "This dictionary exists. replace it?" }, 0 },
         { "wrong name", [this] { return AnswerName("a-b"); }, { "Wrong file name!!!" }, {}, 0 },
         { "close box",
-          [] { return AnswerNextDialog<TSavingNameForm>([](TSavingNameForm *d) { d->close(); }); }, {}, {}, 0 },
+            [] {
+                return AnswerNextDialog<TSavingNameForm>([](TSavingNameForm *d) { d->close(); });
+            },
+            {}, {}, 0 },
         // Taking a name whose folder cannot be made would leave a dictionary nothing can save.
         { "folder cannot be made", [this] { return AnswerName("Blocked"); }, {}, {}, 1 },
     };
@@ -236,7 +229,7 @@ TEST_F(DictCommands, NewRefusedInAnyWayKeepsTheOpenDictionary)
         EXPECT_TRUE(*answered);
         EXPECT_FALSE(NameAccepted);
         EXPECT_EQ(DictName, "French");
-        EXPECT_EQ(Terms(), (std::vector<std::string>{ "chat", "chien" }));
+        EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien" }));
         EXPECT_EQ(messages.MessagesShown(), c.messages);
         EXPECT_EQ(messages.ConfirmsShown(), c.confirms);
         EXPECT_EQ(messages.ErrorsShown().size(), c.errors);
@@ -252,7 +245,7 @@ TEST_F(DictCommands, SaveAndSaveAsNeedAnOpenDictionary)
         messages.Clear();
         Item(item)->trigger();
         EXPECT_EQ(messages.MessagesShown(),
-                  std::vector<std::string>{ "No dictionary! Use File|New or File|Load to use one!" });
+            std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
         EXPECT_TRUE(fs::is_empty(base.Path()));
     }
 }
@@ -282,12 +275,14 @@ TEST_F(DictCommands, SaveAsCopiesEntriesAndMediaAndOpensTheCopy)
     Item("SaveAs1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(DictName, "Copy1");
-    EXPECT_EQ(Terms(), (std::vector<std::string>{ "chat", "chien", "oiseau" }));
+    EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien", "oiseau" }));
     EXPECT_EQ(fs::file_size(base / "Copy1/DicT.Dat"), 3u * 1028u);
     auto copied = Files(base / "Copy1");
     copied.erase("DicT.Dat");
-    EXPECT_EQ(copied, (std::map<std::string, std::string>{ { "1.bmp", "1.bmp" }, { "2.BMP", "2.BMP" },
-                          { "3.Bmp", "3.Bmp" }, { "4.wav", "4.wav" }, { "5.WAV", "5.WAV" }, { "6.wAv", "6.wAv" } }));
+    EXPECT_EQ(copied,
+        (std::map<std::string, std::string> { { "1.bmp", "1.bmp" }, { "2.BMP", "2.BMP" },
+            { "3.Bmp", "3.Bmp" }, { "4.wav", "4.wav" }, { "5.WAV", "5.WAV" },
+            { "6.wAv", "6.wAv" } }));
     EXPECT_EQ(Files(base / "French"), frenchBefore); // as it was last saved
     EXPECT_EQ(window->StatusPanel1()->text(), "untouched");
 }
@@ -318,7 +313,8 @@ TEST_F(DictCommands, SaveAsUnderItsOwnNameIsAPlainSave)
     messages.QueueConfirm(true);
     AnswerName("French");
     Item("SaveAs1")->trigger();
-    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string>{ "This dictionary exists. replace it?" });
+    EXPECT_EQ(messages.ConfirmsShown(),
+        std::vector<std::string> { "This dictionary exists. replace it?" });
     EXPECT_EQ(DictName, "French");
     EXPECT_EQ(ReadFile(base / "French/1.wav"), "sound");
     EXPECT_EQ(ReadFile(base / "French/1.bmp"), "picture");
@@ -356,7 +352,7 @@ TEST_F(DictCommands, SaveAsRefusedWritesNothing)
     std::vector<std::string> entries;
     for (const auto &e : fs::directory_iterator(base.Path()))
         entries.push_back(e.path().filename().string());
-    EXPECT_EQ(entries, std::vector<std::string>{ "French" });
+    EXPECT_EQ(entries, std::vector<std::string> { "French" });
 }
 
 TEST_F(DictCommands, LoadListsOnlyFoldersWithARecordFileAndOpensTheChoice)
@@ -385,9 +381,9 @@ TEST_F(DictCommands, LoadListsOnlyFoldersWithARecordFileAndOpensTheChoice)
     });
     Item("Load1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(listed, (std::vector<std::string>{ "alpha", "Beta", "gamma" }));
+    EXPECT_EQ(listed, (std::vector<std::string> { "alpha", "Beta", "gamma" }));
     EXPECT_EQ(DictName, "Beta");
-    EXPECT_EQ(Terms(), (std::vector<std::string>{ "b1", "b2" }));
+    EXPECT_EQ(Terms(), (std::vector<std::string> { "b1", "b2" }));
     EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
 }
 
@@ -401,7 +397,7 @@ TEST_F(DictCommands, LoadCancelledReadsBackTheOpenDictionary)
     Item("Load1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(Terms(), (std::vector<std::string>{ "chat", "chien" }));
+    EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien" }));
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 2u * 1028u);
     EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
 
@@ -424,7 +420,7 @@ TEST_F(DictCommands, LoadWithNoDictionaryOnTheDiskOnlySaysSo)
     QTest::qWait(400);
     EXPECT_FALSE(*answered);
     EXPECT_EQ(messages.MessagesShown(),
-              std::vector<std::string>{ "Hey, There are no dictionarys on the disk! Use File|New" });
+        std::vector<std::string> { "Hey, There are no dictionarys on the disk! Use File|New" });
     EXPECT_EQ(window->StatusPanel1()->text(), "untouched");
     EXPECT_TRUE(DictName.empty());
 }
@@ -433,7 +429,7 @@ TEST_F(DictCommands, LoadThisOnAnEmptyListTakesDefault)
 {
     LoadFileForm->FormActivate();
     LoadFileForm->Button1Click();
-    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string>{ "Loading Default!!!" });
+    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Loading Default!!!" });
     EXPECT_EQ(DictName, "Default");
 }
 
@@ -460,7 +456,8 @@ TEST_F(DictCommands, DialogsPrepareThemselvesAtEachShowing)
     SavingNameForm->exec();
     EXPECT_EQ(seen, "");
     EXPECT_EQ(SavingNameForm->windowTitle(), "Dictionary");
-    EXPECT_EQ(SavingNameForm->findChild<QLabel *>("Label1")->text(), "Please Enter Dictionary Name :");
+    EXPECT_EQ(
+        SavingNameForm->findChild<QLabel *>("Label1")->text(), "Please Enter Dictionary Name :");
     EXPECT_EQ(SavingNameForm->findChild<QPushButton *>("Button1")->text(), "Done");
     EXPECT_EQ(LoadFileForm->windowTitle(), "Choose Dictionary To Load...");
     EXPECT_EQ(LoadFileForm->findChild<QPushButton *>("Button1")->text(), "Load This");

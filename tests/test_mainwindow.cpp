@@ -52,7 +52,8 @@ std::map<std::string, std::string> Tree(const std::string &dir)
 {
     std::map<std::string, std::string> out;
     for (const auto &e : fs::recursive_directory_iterator(dir))
-        out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? ReadFile(e.path()) : "<dir>";
+        out[fs::relative(e.path(), dir).string()]
+            = e.is_regular_file() ? ReadFile(e.path()) : "<dir>";
     return out;
 }
 
@@ -295,7 +296,8 @@ TEST_F(MainWindow, FormMatchesTheDesign)
     std::vector<std::string> items;
     for (QAction *a : Child<QMenu>("File1")->actions())
         items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{ "&New", "&Load", "&Save", "Save &As...", "-", "E&xit" }));
+    EXPECT_EQ(items,
+        (std::vector<std::string> { "&New", "&Load", "&Save", "Save &As...", "-", "E&xit" }));
     EXPECT_EQ(Child<QAction>("Edit1")->text(), "&Edit");
     EXPECT_EQ(Child<QAction>("Options1")->text(), "&Options");
     EXPECT_EQ(Child<QAction>("Help2")->text(), "Index");
@@ -319,7 +321,8 @@ TEST_F(MainWindow, MenuItemsAreEnabledExactlyInIdleMode)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     };
     expectIdle(true);
-    for (void (TMainThing::*toggle)() : { &TMainThing::ToggleEntryMode, &TMainThing::ToggleTestMode }) {
+    for (void (TMainThing::*toggle)() :
+        { &TMainThing::ToggleEntryMode, &TMainThing::ToggleTestMode }) {
         (window.get()->*toggle)();
         expectIdle(false);
         (window.get()->*toggle)();
@@ -436,7 +439,7 @@ TEST_F(MainWindow, ExitAnsweredNoChangesNothing)
     OpenWithTerms("French", 2);
     messages.QueueConfirm(false);
     Child<QAction>("Exit1")->trigger();
-    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string>{ "Really Quit?" });
+    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { "Really Quit?" });
     EXPECT_EQ(quitRequests, 0);
     EXPECT_FALSE(ShutDownDone);
     EXPECT_EQ(DictName, "French");
