@@ -18,16 +18,25 @@ const std::size_t RecordBytes = EntryBytes + 4;
 // Records moved per read or write call.
 const std::size_t ChunkRecords = 256;
 
-std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string &path)
+{
+    return "\"" + path + "\"";
+}
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error)
+{
+    return std::strerror(error);
+}
 
 [[noreturn]] void Fail(const std::string &what, const std::string &path, int error)
 {
     throw TIOError(what + " " + Quoted(path) + ": " + Reason(error));
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Folded(std::string s)
 {
@@ -92,7 +101,10 @@ std::vector<std::string> EntryNames(const std::string &dir)
     return names;
 }
 
-bool Hidden(const std::string &name) { return !name.empty() && name[0] == '.'; }
+bool Hidden(const std::string &name)
+{
+    return !name.empty() && name[0] == '.';
+}
 
 // The smallest N from 1 up with no entry "N<ext>" (any case) in the folder. Anything of that
 // name counts as taken, a dangling link too, so a new file never lands on it.
@@ -107,7 +119,8 @@ std::int32_t NextFreeNumber(const std::string &ext)
             continue;
         std::string digits = f.substr(0, f.size() - ext.size());
         if (digits[0] == '0' || digits.size() > 10
-            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            || !std::all_of(
+                digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         unsigned long long n = std::stoull(digits);
         if (n < taken.size())
@@ -122,7 +135,10 @@ std::int32_t NextFreeNumber(const std::string &ext)
 // Closes a descriptor on every path out of a scope.
 class TFd {
 public:
-    explicit TFd(int fd) : fd_(fd) { }
+    explicit TFd(int fd)
+        : fd_(fd)
+    {
+    }
     ~TFd()
     {
         if (fd_ >= 0)
@@ -214,7 +230,7 @@ mode_t NewFileMode(const std::string &existing)
 // Writes the file in one piece: a temporary file in the same folder, every write checked,
 // flushed to the disk, then renamed over the target. On failure the target is untouched.
 void WriteReplacing(const std::string &folder, const std::string &target,
-                    const std::function<int(int fd)> &writeBody)
+    const std::function<int(int fd)> &writeBody)
 {
     // Not hidden: should a crash leave it behind, the folder sweep still takes it.
     std::string temp = JoinPath(folder, "vocabrix-save.XXXXXX");
@@ -313,7 +329,8 @@ void LoadDataFile()
         if (used == have) {
             if (left == 0)
                 return false;
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, ChunkRecords));
+            std::size_t want
+                = static_cast<std::size_t>(std::min<std::uint64_t>(left, ChunkRecords));
             ssize_t got = ReadUpTo(file.Get(), chunk.data(), want * RecordBytes);
             if (got < 0)
                 Fail("Cannot read", path, static_cast<int>(-got));
@@ -334,9 +351,15 @@ void LoadDataFile()
         Fail("Cannot close", path, error);
 }
 
-std::int32_t NextFreeWavNumber() { return NextFreeNumber(".wav"); }
+std::int32_t NextFreeWavNumber()
+{
+    return NextFreeNumber(".wav");
+}
 
-std::int32_t NextFreeBmpNumber() { return NextFreeNumber(".bmp"); }
+std::int32_t NextFreeBmpNumber()
+{
+    return NextFreeNumber(".bmp");
+}
 
 void EmptyDictFolder()
 {
@@ -440,7 +463,10 @@ std::vector<std::string> ListDictionaries(const std::string &base)
     return out;
 }
 
-void DeleteFileQuietly(const std::string &path) { ::unlink(path.c_str()); }
+void DeleteFileQuietly(const std::string &path)
+{
+    ::unlink(path.c_str());
+}
 
 bool CopyFileReplacing(const std::string &from, const std::string &to)
 {
@@ -471,7 +497,10 @@ bool CopyFileReplacing(const std::string &from, const std::string &to)
     return true;
 }
 
-bool DirectoryExists(const std::string &path) { return KindOf(path) == TKind::Directory; }
+bool DirectoryExists(const std::string &path)
+{
+    return KindOf(path) == TKind::Directory;
+}
 
 bool FileExists(const std::string &path)
 {

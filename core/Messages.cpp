@@ -8,8 +8,8 @@ public:
     void ShowMessage(const std::string &) override { }
     bool Confirm(const std::string &) override { return false; }
     void ShowError(const std::string &) override { }
-    std::optional<std::string> OpenFile(const std::string &, const std::string &,
-                                        const std::string &) override
+    std::optional<std::string> OpenFile(
+        const std::string &, const std::string &, const std::string &) override
     {
         return std::nullopt;
     }
@@ -19,9 +19,15 @@ TSilentMessages silentMessages;
 IMessages *currentMessages = &silentMessages;
 }
 
-IMessages &Messages() { return *currentMessages; }
+IMessages &Messages()
+{
+    return *currentMessages;
+}
 
-void SetMessages(IMessages *messages) { currentMessages = messages ? messages : &silentMessages; }
+void SetMessages(IMessages *messages)
+{
+    currentMessages = messages ? messages : &silentMessages;
+}
 
 void ReportError(const std::exception &error)
 {

@@ -3,6 +3,12 @@
 std::string AppDir;
 std::string DictName;
 
-std::string JoinPath(const std::string &base, const std::string &name) { return base + "/" + name; }
+std::string JoinPath(const std::string &base, const std::string &name)
+{
+    return base + "/" + name;
+}
 
-std::string DictFolder() { return JoinPath(AppDir, DictName); }
+std::string DictFolder()
+{
+    return JoinPath(AppDir, DictName);
+}

@@ -35,7 +35,10 @@ bool SortsAfter(const TTermNode *node, const TShortString &meaning)
     return CompareOrdinal(node->Entry.Meaning, meaning) > 0;
 }
 
-bool InMeaningOrder() { return Inversions == 0; }
+bool InMeaningOrder()
+{
+    return Inversions == 0;
+}
 
 int Inverted(const TTermNode *a, const TTermNode *b)
 {
@@ -136,7 +139,10 @@ void DeleteTerm(const TTermEntry &entry)
     ForgetCursor();
 }
 
-bool TermExists(const TTermEntry &entry) { return FindByTerm(entry.Term) != nullptr; }
+bool TermExists(const TTermEntry &entry)
+{
+    return FindByTerm(entry.Term) != nullptr;
+}
 
 void FindTerm(const TShortString &term, TTermEntry &dest)
 {
@@ -255,7 +261,10 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
     commit();
 }
 
-std::int32_t CountTerms() { return TermCount; }
+std::int32_t CountTerms()
+{
+    return TermCount;
+}
 
 void GetTermAt(std::int32_t position, TTermEntry &dest)
 {

@@ -21,7 +21,7 @@ namespace {
 using TBytes = std::vector<unsigned char>;
 
 TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
-                 const std::string &bmp = "")
+    const std::string &bmp = "")
 {
     TTermEntry e;
     e.Term = term;
@@ -33,7 +33,7 @@ TTermEntry Entry(const std::string &term, const std::string &meaning, const std:
 
 // One record as the file holds it; bytes after each text are filled with `filler`.
 TBytes Record(const std::string &term, const std::string &meaning, std::int32_t entryNo,
-              unsigned char filler = 0, const std::string &wav = "", const std::string &bmp = "")
+    unsigned char filler = 0, const std::string &wav = "", const std::string &bmp = "")
 {
     TBytes r(1028, filler);
     const std::string *fields[] = { &term, &meaning, &wav, &bmp };
@@ -58,7 +58,8 @@ TBytes Concat(const std::vector<TBytes> &parts)
 void WriteBytes(const std::string &path, const TBytes &bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(
+        reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(f.good()) << path;
 }
 
@@ -68,7 +69,10 @@ TBytes ReadBytes(const std::string &path)
     return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-void Touch(const std::string &path) { WriteBytes(path, { 'x' }); }
+void Touch(const std::string &path)
+{
+    WriteBytes(path, { 'x' });
+}
 
 std::vector<std::string> Listing()
 {
@@ -118,7 +122,8 @@ TEST_F(DictFilesTest, SavedBytesAreTheRecordLayout)
     EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 5), "gato");
     EXPECT_EQ(bytes[256], 3);
     EXPECT_EQ(std::string(bytes.begin() + 257, bytes.begin() + 260), "cat");
-    EXPECT_EQ(TBytes(bytes.begin() + 1024, bytes.begin() + 1028), (TBytes { 0xFE, 0xFF, 0xFF, 0xFF }));
+    EXPECT_EQ(
+        TBytes(bytes.begin() + 1024, bytes.begin() + 1028), (TBytes { 0xFE, 0xFF, 0xFF, 0xFF }));
     const unsigned char *dog = bytes.data() + 1028;
     EXPECT_EQ(std::string(dog + 513, dog + 518), "1.wav");
     EXPECT_EQ(std::string(dog + 769, dog + 774), "2.bmp");
@@ -130,7 +135,7 @@ TEST_F(DictFilesTest, RecordFileInOrderReadsBackByteForByte)
 {
     // Filler bytes after the texts must survive a load and a save.
     TBytes file = Concat({ Record("uno", "one", 3, 0xAB, "1.wav"), Record("dos", "two", 1, 0x00),
-                           Record("tres", "two", 2, 0xFF, "", "9.bmp") });
+        Record("tres", "two", 2, 0xFF, "", "9.bmp") });
     WriteBytes(In("DicT.Dat"), file);
     LoadDataFile();
     EXPECT_EQ(Listing(), (std::vector<std::string> { "uno:one:3", "dos:two:1", "tres:two:2" }));
@@ -276,7 +281,7 @@ TEST_F(DictFilesTest, EmptyDictFolderKeepsFoldersHiddenAndSystemFilesAndNeverFol
         FAIL() << "a folder that is not empty was removed";
     } catch (const TIOError &e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot remove the folder \"" + folder + "\": Directory not empty");
+            "Cannot remove the folder \"" + folder + "\": Directory not empty");
     }
     std::filesystem::remove(In(".hidden"));
     std::filesystem::remove(In("pipe"));
@@ -340,7 +345,7 @@ TEST_F(DictFilesTest, EnsureDictFolder)
         FAIL() << "no error";
     } catch (const TIOError &e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot create the folder \"" + (base / "Blocked") + "\": File exists");
+            "Cannot create the folder \"" + (base / "Blocked") + "\": File exists");
     }
 }
 
@@ -375,10 +380,11 @@ TEST_F(DictFilesTest, ListDictionariesWantsARecordFileAndSortsWithoutCase)
     dict(".hidden", "DicT.Dat");
     std::filesystem::create_directory_symlink(base / "beta", base / "linked");
     Touch(base / "plain");
-    EXPECT_EQ(ListDictionaries(AppDir), (std::vector<std::string> { "Alpha", "alpha", "beta", "Zed" }));
+    EXPECT_EQ(
+        ListDictionaries(AppDir), (std::vector<std::string> { "Alpha", "alpha", "beta", "Zed" }));
     SaveDataFile();
     EXPECT_EQ(ListDictionaries(AppDir),
-              (std::vector<std::string> { "Alpha", "alpha", "beta", "Spanish", "Zed" }));
+        (std::vector<std::string> { "Alpha", "alpha", "beta", "Spanish", "Zed" }));
     EXPECT_TRUE(ListDictionaries(base / "missing").empty());
 }
 
@@ -391,7 +397,7 @@ TEST_F(DictFilesTest, ListPlainFilesMatchesAnyCase)
     EXPECT_EQ(ListPlainFiles(folder, "*.bmp"), (std::vector<std::string> { "1.BMP", "2.bmp" }));
     EXPECT_EQ(ListPlainFiles(folder, "*.BMP"), (std::vector<std::string> { "1.BMP", "2.bmp" }));
     EXPECT_EQ(ListPlainFiles(folder, "*"),
-              (std::vector<std::string> { "1.BMP", "2.bmp", "bmp", "x.wav" }));
+        (std::vector<std::string> { "1.BMP", "2.bmp", "bmp", "x.wav" }));
     EXPECT_EQ(ListPlainFiles(folder, "?.wav"), std::vector<std::string> { "x.wav" });
 }
 
@@ -587,7 +593,8 @@ TEST_F(DictFilesTest, GarbageRecordFilesLoadAndStayUsable)
             EXPECT_LE(CompareOrdinal(meanings[i - 1], meanings[i]), 0);
 
         TTermEntry e;
-        for (std::int32_t p : { INT32_MIN, -1, 0, 1, records / 2, records, records + 1, INT32_MAX }) {
+        for (std::int32_t p :
+            { INT32_MIN, -1, 0, 1, records / 2, records, records + 1, INT32_MAX }) {
             GetTermAt(p, e);
             GetTermByEntryNo(p, e);
         }

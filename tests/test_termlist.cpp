@@ -7,7 +7,7 @@
 
 namespace {
 TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
-                 const std::string &bmp = "")
+    const std::string &bmp = "")
 {
     TTermEntry e;
     e.Term = term;
@@ -106,8 +106,8 @@ TEST_F(TermListTest, InsertKeepsMeaningOrderAndEqualMeaningsInArrivalOrder)
     InsertTerm(Entry("three", "c"), 3);
     InsertTerm(Entry("four", "b"), 4);
     InsertTerm(Entry("five", "b"), 5);
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "two:a:2", "one:b:1", "four:b:4", "five:b:5",
-                                                     "three:c:3" }));
+    EXPECT_EQ(Listing(),
+        (std::vector<std::string> { "two:a:2", "one:b:1", "four:b:4", "five:b:5", "three:c:3" }));
     EXPECT_EQ(CountTerms(), 5);
 }
 
@@ -115,7 +115,7 @@ TEST_F(TermListTest, OrdinalOrderOfMeanings)
 {
     Fill({ "apple", "abcd", "Zebra", "abc", "\xE9t\xE9", "" });
     EXPECT_EQ(Meanings(),
-              (std::vector<std::string> { "", "Zebra", "abc", "abcd", "apple", "\xE9t\xE9" }));
+        (std::vector<std::string> { "", "Zebra", "abc", "abcd", "apple", "\xE9t\xE9" }));
 }
 
 TEST_F(TermListTest, GetTermAtClampsPosition)
@@ -125,7 +125,7 @@ TEST_F(TermListTest, GetTermAtClampsPosition)
         std::int32_t position;
         const char *meaning;
     } cases[] = { { -5, "a" }, { 0, "a" }, { 1, "a" }, { 2, "b" }, { 3, "c" }, { 4, "c" },
-                  { 1000, "c" }, { 2, "b" }, { 1, "a" } };
+        { 1000, "c" }, { 2, "b" }, { 1, "a" } };
     for (const auto &c : cases) {
         TTermEntry e;
         GetTermAt(c.position, e);
@@ -179,7 +179,7 @@ TEST_F(TermListTest, GetTermByEntryNo)
         std::int32_t number;
         const char *term; // "" when the destination stays unchanged
     } cases[] = { { 1, "three" }, { 2, "one" }, { 3, "two" }, { 4, "two" }, { 99, "two" },
-                  { 0, "" }, { -1, "" } };
+        { 0, "" }, { -1, "" } };
     for (const auto &c : cases) {
         TTermEntry e = Entry("", "untouched");
         GetTermByEntryNo(c.number, e);
@@ -287,6 +287,16 @@ TEST_F(TermListTest, InsertIntoListLeftOutOfOrder)
     UpdateTerm(Entry("t2", "y"));
     InsertTerm(Entry("new", "e"), 5);
     EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "e", "y", "c", "d" }));
+    // Two misplaced nodes: undoing one leaves the list out of order.
+    FreeAllTerms();
+    Fill({ "a", "b", "c", "d" });
+    UpdateTerm(Entry("t1", "x"));
+    UpdateTerm(Entry("t3", "y"));
+    UpdateTerm(Entry("t1", "a"));
+    InsertTerm(Entry("new", "z"), 5);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "b", "y", "d", "z" }));
+    InsertTerm(Entry("new2", "e"), 6);
+    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "b", "e", "y", "d", "z" }));
     // Back in order after the update is undone; appending works again.
     FreeAllTerms();
     Fill({ "a", "b", "c" });
@@ -312,7 +322,7 @@ TEST_F(TermListTest, BatchInsertMatchesOneByOne)
         int n = RandomInt(30);
         for (int i = 0; i < n; ++i)
             records.push_back({ Entry("r" + std::to_string(i), std::string(1, 'a' + RandomInt(5))),
-                                RandomInt(50) - 5 });
+                RandomInt(50) - 5 });
         int existing = RandomInt(6);
         bool outOfOrder = RandomInt(2) == 1;
         auto prepare = [&]() {
@@ -355,7 +365,7 @@ TEST_F(TermListTest, BatchInsertKeepsWhatWasYieldedBeforeAFailure)
         no = calls + 1;
         return true;
     }),
-                 std::runtime_error);
+        std::runtime_error);
     EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "m", "z" }));
     EXPECT_EQ(CountTerms(), 3);
 }
@@ -363,9 +373,14 @@ TEST_F(TermListTest, BatchInsertKeepsWhatWasYieldedBeforeAFailure)
 struct TPickCase {
     const char *name;
     std::vector<bool> asked; // flags of the nodes before the pick
-    std::int32_t start;      // start index the generator gives
-    int taken;               // index of the node taken, -1 when none
+    std::int32_t start; // start index the generator gives
+    int taken; // index of the node taken, -1 when none
 };
+
+void PrintTo(const TPickCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PickRandomTermTest : public ::testing::TestWithParam<TPickCase> {
 protected:
@@ -429,14 +444,13 @@ TEST_P(PickRandomTermTest, WalksOnAndWrapsAround)
     EXPECT_EQ(more, left);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PickRandomTermTest,
+INSTANTIATE_TEST_SUITE_P(Cases, PickRandomTermTest,
     ::testing::Values(TPickCase { "StartNotAsked", { false, false, false }, 1, 1 },
-                      TPickCase { "WrapsToFirst", { false, true, true }, 1, 0 },
-                      TPickCase { "WalksOn", { false, true, false }, 1, 2 },
-                      TPickCase { "WrapsPastAskedHead", { true, false, true, true }, 2, 1 },
-                      TPickCase { "AllAsked", { true, true, true }, 0, -1 },
-                      TPickCase { "Single", { false }, 0, 0 }),
+        TPickCase { "WrapsToFirst", { false, true, true }, 1, 0 },
+        TPickCase { "WalksOn", { false, true, false }, 1, 2 },
+        TPickCase { "WrapsPastAskedHead", { true, false, true, true }, 2, 1 },
+        TPickCase { "AllAsked", { true, true, true }, 0, -1 },
+        TPickCase { "Single", { false }, 0, 0 }),
     [](const ::testing::TestParamInfo<TPickCase> &info) { return std::string(info.param.name); });
 
 TEST_F(TermListTest, ClearAskedFlagsMakesEveryNodePickableAgain)
