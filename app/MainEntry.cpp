@@ -103,14 +103,14 @@ void TMainThing::EnterNewOKClick()
     try {
         entry.Term = FieldToShort(ui->WordEdit->text());
     } catch (const TTextError &e) {
-        Messages().ShowMessage(e.what());
+        Messages().ShowMessage(std::string(e.what()) + ".");
         ui->WordEdit->setFocus();
         return;
     }
     try {
         entry.Meaning = FieldToShort(ui->MeanEdit->text());
     } catch (const TTextError &e) {
-        Messages().ShowMessage(e.what());
+        Messages().ShowMessage(std::string(e.what()) + ".");
         ui->MeanEdit->setFocus();
         return;
     }

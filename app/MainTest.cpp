@@ -168,7 +168,7 @@ void TMainThing::DictOKClick()
         answer = FieldToShort(ui->MeaningDictEdit->text());
     } catch (const TTextError &e) {
         // Not a try: the user retypes what the dictionary can hold.
-        Messages().ShowMessage(e.what());
+        Messages().ShowMessage(std::string(e.what()) + ".");
         return;
     }
     TrimTrailingBlanks(answer);

@@ -152,6 +152,7 @@ protected:
     void SetUp() override
     {
         base.OpenDict("Test");
+        SetCodePage(1252);
         NewWavName.clear();
         NewBmpName.clear();
         AskedCount = TermsToAsk = RightCount = TryCount = 0;
@@ -176,6 +177,7 @@ protected:
         SetWaveDeviceFactory({});
         NewWavName.clear();
         NewBmpName.clear();
+        ResetCodePage();
     }
 
     std::string Folder() const { return JoinPath(AppDir, DictName); }
