@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#include <string>
 
 TChangesss *Changesss = nullptr;
 bool ChangingWord = false;
@@ -59,7 +60,7 @@ void TChangesss::Button1Click()
         text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
     } catch (const TTextError &error) {
         // Nothing is taken; the dialog stays open so the text can be corrected.
-        Messages().ShowMessage(error.what());
+        Messages().ShowMessage(std::string(error.what()) + ".");
         return;
     }
     TrimTrailingBlanks(text);

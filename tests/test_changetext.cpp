@@ -16,6 +16,7 @@ class ChangeTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SetCodePage(1252);
         EditEntry = Entry("cat", "a small animal");
         ChangingWord = true;
         ChangedText = TShortString("stale");
@@ -26,6 +27,7 @@ protected:
         dialog.reset();
         EditEntry = TTermEntry();
         ChangedText.Clear();
+        ResetCodePage();
     }
     QLineEdit *Edit1() const { return dialog->findChild<QLineEdit *>("Edit1"); }
     QPushButton *Btn(const char *name) const { return dialog->findChild<QPushButton *>(name); }
@@ -161,8 +163,6 @@ TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
 
 TEST_F(ChangeTextTest, TextTheCodePageCannotHoldKeepsTheDialogOpen)
 {
-    if (CanEncode("猫"))
-        GTEST_SKIP() << "this code page holds the test's character";
     bool stayedOpen = false;
     std::string text;
     const int result = Run([&](TChangesss *d) {
@@ -175,7 +175,8 @@ TEST_F(ChangeTextTest, TextTheCodePageCannotHoldKeepsTheDialogOpen)
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(text, "猫");
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_EQ(messages.MessagesShown().size(), 1u);
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0].back(), '.');
     EXPECT_TRUE(ChangedText.Empty());
 }
 

@@ -30,6 +30,7 @@ protected:
     void SetUp() override
     {
         base.OpenDict("Test");
+        SetCodePage(1252);
         EditEntry = TTermEntry();
         EditTermCount = 0;
         ChangingWord = false;
@@ -46,6 +47,7 @@ protected:
         form.reset();
         SetWaveDeviceFactory({});
         NewWavName.clear();
+        ResetCodePage();
     }
 
     std::string Folder() const { return JoinPath(AppDir, DictName); }
@@ -505,8 +507,6 @@ TEST_F(EditorTest, BlankOrCancelledChangesChangeNothing)
 
 TEST_F(EditorTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
 {
-    if (CanEncode("猫"))
-        GTEST_SKIP() << "this code page holds the test's character";
     Add("cat", "animal");
     form->FormActivate();
     for (const char *command : { "Button7", "Button8" }) {
@@ -523,7 +523,8 @@ TEST_F(EditorTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         EXPECT_TRUE(*answered);
         EXPECT_TRUE(stayedOpen);
         ASSERT_EQ(messages.MessagesShown().size(), 1u);
-        EXPECT_FALSE(messages.MessagesShown()[0].empty());
+        EXPECT_NE(messages.MessagesShown()[0].find("猫"), std::string::npos);
+        EXPECT_EQ(messages.MessagesShown()[0].back(), '.');
         EXPECT_EQ(Items(), std::vector<std::string> { "cat" });
         EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
     }
