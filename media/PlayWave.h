@@ -6,3 +6,5 @@
 void PlayWave(const std::string &path);
 // Stops all sound output of the program.
 void StopAllSound();
+// For tests: each play ends after this many seconds of sound (0: the whole file).
+void SetPlayWaveLengthLimit(double seconds);

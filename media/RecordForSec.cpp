@@ -1,5 +1,133 @@
 #include "RecordForSec.h"
+#include "Messages.h"
+#include "RecordingSteps.h"
+#include "Settings.h"
+#include "WaveDevice.h"
+#include "ui_RecordForSec.h"
+#include <QApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <algorithm>
 
 TRecordForSecForm *RecordForSecForm = nullptr;
+std::int32_t RecordTicks = 0;
 
-TRecordForSecForm::TRecordForSecForm(QWidget *parent) : QDialog(parent) { }
+TRecordForSecForm::TRecordForSecForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TRecordForSecForm)
+    , TimerS1(new QTimer(this))
+{
+    ui->setupUi(this);
+    // No title-bar buttons: the dialog closes itself when the time is up.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size());
+    TimerS1->setObjectName("TimerS1");
+    TimerS1->setInterval(100);
+    connect(TimerS1, &QTimer::timeout, this, [this]() { RunGuarded([this]() { TimerS1Timer(); }); });
+}
+
+TRecordForSecForm::~TRecordForSecForm()
+{
+    EndRecording();
+    RestoreCursor();
+    if (RecordForSecForm == this)
+        RecordForSecForm = nullptr;
+}
+
+int TRecordForSecForm::SecondsToRecord() { return std::clamp<std::int32_t>(RecordSeconds, 1, 60); }
+
+void TRecordForSecForm::FormActivate()
+{
+    EndRecording();
+    if (!busyCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        busyCursor_ = true;
+    }
+    targetTicks_ = SecondsToRecord() * 10;
+    ui->ProgressBar1->setMaximum(targetTicks_);
+    ui->ProgressBar1->setValue(0);
+    RecordTicks = 0;
+    target_ = RecordingTarget();
+    // Nothing else could ever end this dialog: after an error it closes at once.
+    if (!WriteHeaderShowingErrors(target_)) {
+        done(QDialog::Accepted);
+        return;
+    }
+    device_ = OpenDeviceShowingErrors(target_);
+    if (!device_) {
+        done(QDialog::Accepted);
+        return;
+    }
+    TimerS1->start();
+    if (!StartRecordingShowingErrors(*device_)) {
+        TimerS1->stop();
+        device_.reset();
+        done(QDialog::Accepted);
+    }
+}
+
+void TRecordForSecForm::TimerS1Timer()
+{
+    ++RecordTicks;
+    ui->ProgressBar1->setValue(std::min(RecordTicks, targetTicks_));
+    if (RecordTicks >= targetTicks_)
+        FinishTimedRecording();
+}
+
+void TRecordForSecForm::FinishTimedRecording()
+{
+    EndRecording();
+    done(QDialog::Accepted);
+}
+
+void TRecordForSecForm::EndRecording()
+{
+    TimerS1->stop();
+    if (device_) {
+        FinishRecordingQuietly(*device_, target_);
+        device_.reset();
+    }
+}
+
+void TRecordForSecForm::RestoreCursor()
+{
+    if (busyCursor_) {
+        QApplication::restoreOverrideCursor();
+        busyCursor_ = false;
+    }
+}
+
+void TRecordForSecForm::done(int result)
+{
+    EndRecording();
+    RestoreCursor();
+    QDialog::done(result);
+}
+
+void TRecordForSecForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    const unsigned showing = ++showing_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, showing]() {
+            if (showing == showing_ && isVisible())
+                RunGuarded([this]() { FormActivate(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TRecordForSecForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    ++showing_;
+    EndRecording();
+    RestoreCursor();
+}

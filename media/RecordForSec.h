@@ -1,11 +1,52 @@
 #pragma once
 #include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
 
-// Placeholder until the dialog is built.
+class QTimer;
+class TWaveDevice;
+namespace Ui {
+class TRecordForSecForm;
+}
+
+// Timer ticks since the recording started.
+extern std::int32_t RecordTicks;
+
+// Records into AppDir/DictName/NewWavName, in the format of WaveQuality, for RecordSeconds
+// seconds, and closes itself.
 class TRecordForSecForm : public QDialog {
     Q_OBJECT
 public:
     explicit TRecordForSecForm(QWidget *parent = nullptr);
+    ~TRecordForSecForm() override;
+
+    bool HasDevice() const { return device_ != nullptr; }
+    // RecordSeconds, brought into 1..60 when a hand-edited options file holds another value.
+    static int SecondsToRecord();
+
+public slots:
+    void FormActivate();
+    void TimerS1Timer();
+    // However the dialog closes, the recording is stopped, saved and the device closed.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void FinishTimedRecording();
+    void EndRecording();
+    void RestoreCursor();
+
+    std::unique_ptr<Ui::TRecordForSecForm> ui;
+    QTimer *TimerS1;
+    std::unique_ptr<TWaveDevice> device_;
+    std::string target_;
+    std::int32_t targetTicks_ = 10;
+    bool busyCursor_ = false;
+    unsigned showing_ = 0;
 };
 
 extern TRecordForSecForm *RecordForSecForm;

@@ -1,5 +1,126 @@
 #include "RecordUntilpress.h"
+#include "Messages.h"
+#include "RecordingSteps.h"
+#include "WaveDevice.h"
+#include "ui_RecordUntilpress.h"
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 
 TRecUntilPressForm *RecUntilPressForm = nullptr;
+std::int32_t ElapsedTime = 0;
+std::int32_t ElapsedSeconds = 0;
+std::int32_t ElapsedTenths = 0;
 
-TRecUntilPressForm::TRecUntilPressForm(QWidget *parent) : QDialog(parent) { }
+TRecUntilPressForm::TRecUntilPressForm(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TRecUntilPressForm)
+    , Timer1(new QTimer(this))
+{
+    ui->setupUi(this);
+    // No title-bar buttons: STOP ends the recording.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size());
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this]() { RunGuarded([this]() { Timer1Timer(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this]() {
+        RunGuarded([this]() { Button1Click(); });
+        done(QDialog::Accepted);
+    });
+}
+
+TRecUntilPressForm::~TRecUntilPressForm()
+{
+    EndRecording();
+    if (RecUntilPressForm == this)
+        RecUntilPressForm = nullptr;
+}
+
+void TRecUntilPressForm::FormActivate()
+{
+    // Called again without closing: the earlier recording ends first.
+    EndRecording();
+    ui->Label2->setText("Recording for:");
+    ElapsedTime = 0;
+    ElapsedSeconds = 0;
+    ElapsedTenths = 0;
+    target_ = RecordingTarget();
+    if (!WriteHeaderShowingErrors(target_))
+        return;
+    const bool wasShown = isVisible();
+    QCoreApplication::processEvents();
+    // Closed while it painted: no device may be left recording behind it.
+    if (wasShown && !isVisible())
+        return;
+    device_ = OpenDeviceShowingErrors(target_);
+    if (!device_)
+        return;
+    Timer1->start();
+    if (!StartRecordingShowingErrors(*device_)) {
+        Timer1->stop();
+        device_.reset();
+    }
+}
+
+void TRecUntilPressForm::Timer1Timer()
+{
+    ++ElapsedTime;
+    ElapsedSeconds = ElapsedTime / 10;
+    ElapsedTenths = ElapsedTime % 10;
+    ui->Label2->setText(QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds).arg(ElapsedTenths));
+}
+
+void TRecUntilPressForm::Button1Click()
+{
+    Timer1->stop();
+    // Without a device (it did not open) there is nothing to stop; the dialog still closes.
+    if (device_) {
+        FinishRecordingQuietly(*device_, target_);
+        device_.reset();
+    }
+}
+
+void TRecUntilPressForm::EndRecording()
+{
+    Timer1->stop();
+    if (device_) {
+        FinishRecordingQuietly(*device_, target_);
+        device_.reset();
+    }
+}
+
+void TRecUntilPressForm::done(int result)
+{
+    EndRecording();
+    QDialog::done(result);
+}
+
+void TRecUntilPressForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    // After the show, so that the dialog is on the screen when the recording starts.
+    const unsigned showing = ++showing_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, showing]() {
+            if (showing == showing_ && isVisible())
+                RunGuarded([this]() { FormActivate(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TRecUntilPressForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    ++showing_;
+    EndRecording();
+}

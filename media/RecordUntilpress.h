@@ -1,11 +1,50 @@
 #pragma once
 #include <QDialog>
+#include <cstdint>
+#include <memory>
+#include <string>
 
-// Placeholder until the dialog is built.
+class QTimer;
+class TWaveDevice;
+namespace Ui {
+class TRecUntilPressForm;
+}
+
+// Tenths of a second recorded so far (one per tick) and its whole seconds and tenths digit;
+// reset at each showing.
+extern std::int32_t ElapsedTime;
+extern std::int32_t ElapsedSeconds;
+extern std::int32_t ElapsedTenths;
+
+// Records into AppDir/DictName/NewWavName, in the format of WaveQuality, until STOP.
 class TRecUntilPressForm : public QDialog {
     Q_OBJECT
 public:
     explicit TRecUntilPressForm(QWidget *parent = nullptr);
+    ~TRecUntilPressForm() override;
+
+    // A device is open on the target (recording, or opened and not yet stopped).
+    bool HasDevice() const { return device_ != nullptr; }
+
+public slots:
+    void FormActivate();
+    void Timer1Timer();
+    void Button1Click();
+    // However the dialog closes, the recording is stopped, saved and the device closed.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void EndRecording();
+
+    std::unique_ptr<Ui::TRecUntilPressForm> ui;
+    QTimer *Timer1;
+    std::unique_ptr<TWaveDevice> device_;
+    std::string target_;
+    unsigned showing_ = 0;
 };
 
 extern TRecUntilPressForm *RecUntilPressForm;

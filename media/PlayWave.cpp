@@ -1,0 +1,206 @@
+#include "PlayWave.h"
+#include "PortAudioUse.h"
+#include "WaveSaver.h"
+#include <QApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <portaudio.h>
+#include <sndfile.h>
+#include <soxr.h>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr sf_count_t ChunkFrames = 2048;
+constexpr int MaxFileChannels = 64;
+// Beyond the sound's own length: a stream through a sound server may start late.
+constexpr double WaitMargin = 3.0;
+
+bool playing = false;
+bool stopRequested = false;
+double lengthLimit = 0;
+
+using TClock = std::chrono::steady_clock;
+
+struct TSndFileCloser {
+    void operator()(SNDFILE *f) const { sf_close(f); }
+};
+struct TSoxrDeleter {
+    void operator()(soxr_t s) const { soxr_delete(s); }
+};
+
+class TOutput {
+public:
+    TOutput(PaStream *stream, double rate) : stream_(stream), rate_(rate), start_(TClock::now()) { }
+    ~TOutput()
+    {
+        // A sound cut short is dropped; one played to its end is let run out.
+        if (finished_)
+            Pa_StopStream(stream_);
+        else
+            Pa_AbortStream(stream_);
+        Pa_CloseStream(stream_);
+    }
+    // Queues `frames` frames; false when the play has to end (stopped, too late, an error).
+    bool Write(const float *data, unsigned long frames, int channels)
+    {
+        while (frames > 0) {
+            if (stopRequested || TClock::now() > Deadline())
+                return false;
+            const long available = Pa_GetStreamWriteAvailable(stream_);
+            if (available < 0)
+                return false;
+            if (available == 0) {
+                // Windows are repainted while we wait; user input waits until the end.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            const unsigned long n = std::min(frames, (unsigned long)available);
+            const PaError error = Pa_WriteStream(stream_, data, n);
+            if (error != paNoError && error != paOutputUnderflowed)
+                return false;
+            data += std::size_t(n) * std::size_t(channels);
+            frames -= n;
+            queued_ += n;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    }
+    double SecondsQueued() const { return double(queued_) / rate_; }
+    void Finished() { finished_ = true; }
+
+private:
+    TClock::time_point Deadline() const
+    {
+        return start_ + std::chrono::duration_cast<TClock::duration>(
+                   std::chrono::duration<double>(SecondsQueued() + WaitMargin));
+    }
+
+    PaStream *stream_;
+    double rate_;
+    TClock::time_point start_;
+    unsigned long long queued_ = 0;
+    bool finished_ = false;
+};
+
+void Play(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        QApplication::beep();
+        return;
+    }
+    SF_INFO info {};
+    std::unique_ptr<SNDFILE, TSndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file || info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < 1000
+        || info.samplerate > 768000)
+        return;
+
+    TPortAudioUse portAudio;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo *deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    if (!deviceInfo || deviceInfo->maxOutputChannels < 1)
+        return;
+    const int channels = std::min({ info.channels, 2, deviceInfo->maxOutputChannels });
+    PaStreamParameters params {};
+    params.device = device;
+    params.channelCount = channels;
+    params.sampleFormat = paFloat32;
+    params.suggestedLatency = deviceInfo->defaultLowOutputLatency;
+    double rate = info.samplerate;
+    if (Pa_IsFormatSupported(nullptr, &params, rate) != paFormatIsSupported)
+        rate = deviceInfo->defaultSampleRate;
+
+    std::unique_ptr<soxr, TSoxrDeleter> resampler;
+    if (rate != info.samplerate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        resampler.reset(soxr_create(info.samplerate, rate, unsigned(channels), &error, &io, nullptr, nullptr));
+        if (!resampler || error)
+            return;
+    }
+
+    PaStream *stream = nullptr;
+    // Busy or unusable device: nothing is played.
+    if (Pa_OpenStream(&stream, nullptr, &params, rate, paFramesPerBufferUnspecified, paNoFlag,
+                      nullptr, nullptr)
+        != paNoError)
+        return;
+    if (Pa_StartStream(stream) != paNoError) {
+        Pa_CloseStream(stream);
+        return;
+    }
+    TOutput output(stream, rate);
+
+    const std::size_t inCh = std::size_t(info.channels), outCh = std::size_t(channels);
+    std::vector<float> in(std::size_t(ChunkFrames) * inCh), mapped(std::size_t(ChunkFrames) * outCh);
+    const std::size_t outCapacity = std::size_t(double(ChunkFrames) * rate / info.samplerate) + 256;
+    std::vector<float> converted(outCapacity * outCh);
+
+    auto send = [&](const float *data, std::size_t frames) -> bool {
+        if (!resampler)
+            return output.Write(data, (unsigned long)frames, channels);
+        std::size_t done = 0;
+        for (;;) {
+            std::size_t used = 0, produced = 0;
+            if (soxr_process(resampler.get(), data ? data + done * outCh : nullptr,
+                             data ? frames - done : 0, &used, converted.data(), outCapacity, &produced))
+                return false;
+            if (!output.Write(converted.data(), (unsigned long)produced, channels))
+                return false;
+            done += used;
+            if (data ? done >= frames || (used == 0 && produced == 0) : produced == 0)
+                return true;
+        }
+    };
+
+    bool ok = true;
+    for (;;) {
+        // Only what the file really holds is read, whatever its header claims.
+        const sf_count_t read = sf_readf_float(file.get(), in.data(), ChunkFrames);
+        if (read <= 0)
+            break;
+        for (sf_count_t i = 0; i < read; ++i)
+            MapChannels(&in[std::size_t(i) * inCh], info.channels, &mapped[std::size_t(i) * outCh], channels);
+        if (!send(mapped.data(), std::size_t(read))) {
+            ok = false;
+            break;
+        }
+        if (lengthLimit > 0 && output.SecondsQueued() >= lengthLimit)
+            break;
+    }
+    if (ok && resampler)
+        ok = send(nullptr, 0);
+    if (ok)
+        output.Finished();
+}
+}
+
+void PlayWave(const std::string &path)
+{
+    // A status text set just before is on the screen while the sound plays.
+    QCoreApplication::processEvents();
+    if (playing)
+        return;
+    playing = true;
+    stopRequested = false;
+    try {
+        Play(path);
+    } catch (...) {
+        StopAllSound();
+    }
+    playing = false;
+    stopRequested = false;
+}
+
+void StopAllSound()
+{
+    if (playing)
+        stopRequested = true;
+}
+
+void SetPlayWaveLengthLimit(double seconds) { lengthLimit = std::max(0.0, seconds); }

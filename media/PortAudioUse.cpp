@@ -1,0 +1,37 @@
+#include "PortAudioUse.h"
+#include "Errors.h"
+#include <mutex>
+#include <portaudio.h>
+
+namespace {
+std::mutex useMutex;
+int useCount = 0;
+}
+
+std::string PortAudioText(const std::string &what, int code)
+{
+    std::string text = what + ": " + Pa_GetErrorText(PaError(code));
+    if (code == paUnanticipatedHostError) {
+        if (const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo(); host && host->errorText
+            && *host->errorText)
+            text += std::string(" (") + host->errorText + ")";
+    }
+    return text;
+}
+
+TPortAudioUse::TPortAudioUse()
+{
+    std::lock_guard<std::mutex> lock(useMutex);
+    if (useCount == 0) {
+        if (const PaError error = Pa_Initialize(); error != paNoError)
+            throw TMediaError(PortAudioText("Cannot start the sound system", error));
+    }
+    ++useCount;
+}
+
+TPortAudioUse::~TPortAudioUse()
+{
+    std::lock_guard<std::mutex> lock(useMutex);
+    if (--useCount == 0)
+        Pa_Terminate();
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+// Holds PortAudio initialised while it lives. Initialisation is counted, so nested users (a
+// sound played while a recording device is open) share one; the last one out terminates.
+// Throws TMediaError with PortAudio's text when it cannot be initialised. GUI thread only.
+class TPortAudioUse {
+public:
+    TPortAudioUse();
+    ~TPortAudioUse();
+    TPortAudioUse(const TPortAudioUse &) = delete;
+    TPortAudioUse &operator=(const TPortAudioUse &) = delete;
+};
+
+// "<what>: <PortAudio's text for code>".
+std::string PortAudioText(const std::string &what, int code);

@@ -1,0 +1,63 @@
+#include "RecordingSteps.h"
+#include "Errors.h"
+#include "Messages.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "WaveDevice.h"
+#include "WaveHeaderTemplate.h"
+#include <exception>
+
+std::string RecordingTarget() { return JoinPath(JoinPath(AppDir, DictName), NewWavName); }
+
+int RecordingQuality() { return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1; }
+
+namespace {
+bool Shown(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        ReportError(error);
+    } catch (...) {
+        Messages().ShowError("An unexpected error ended the recording.");
+    }
+    return false;
+}
+}
+
+bool WriteHeaderShowingErrors(const std::string &target)
+{
+    return Shown([&target] { WriteWaveHeader(target, RecordingQuality()); });
+}
+
+std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(const std::string &target)
+{
+    std::unique_ptr<TWaveDevice> device;
+    if (!Shown([&] {
+            device = CreateWaveDevice();
+            if (!device)
+                throw TMediaError("There is no sound device");
+            device->Open(target);
+        }))
+        return nullptr;
+    return device;
+}
+
+bool StartRecordingShowingErrors(TWaveDevice &device)
+{
+    return Shown([&device] { device.Record(); });
+}
+
+void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)
+{
+    auto quietly = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    quietly([&] { device.Stop(); });
+    quietly([&] { device.Save(target); });
+    quietly([&] { device.Close(); });
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class TWaveDevice;
+
+// The steps both recording dialogs share. Each one that can fail shows its error through
+// ReportError and says whether it succeeded.
+
+// AppDir/DictName/NewWavName.
+std::string RecordingTarget();
+// WaveQuality, or 1 for a value that has no header, so that every recording is a playable
+// file.
+int RecordingQuality();
+// Creates or empties the target and writes the header of the quality recorded.
+bool WriteHeaderShowingErrors(const std::string &target);
+// A device opened on the target, or nullptr after the error was shown.
+std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(const std::string &target);
+bool StartRecordingShowingErrors(TWaveDevice &device);
+// Stop, save into the target, close: failures are not reported; each step is tried.
+void FinishRecordingQuietly(TWaveDevice &device, const std::string &target);

@@ -1,0 +1,44 @@
+#include "WaveDevice.h"
+#include "PortAudioUse.h"
+#include "PortAudioWaveDevice.h"
+#include <algorithm>
+#include <portaudio.h>
+
+namespace {
+TWaveDeviceFactory &Factory()
+{
+    static TWaveDeviceFactory factory;
+    return factory;
+}
+}
+
+std::unique_ptr<TWaveDevice> CreateWaveDevice()
+{
+    if (Factory())
+        return Factory()();
+    return std::make_unique<TPortAudioWaveDevice>();
+}
+
+void SetWaveDeviceFactory(TWaveDeviceFactory factory) { Factory() = std::move(factory); }
+
+bool ProbeWaveDevice()
+{
+    TPortAudioUse portAudio;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo *info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    if (!info || info->maxOutputChannels < 1)
+        return false;
+    PaStreamParameters params {};
+    params.device = device;
+    params.channelCount = std::min(2, info->maxOutputChannels);
+    params.sampleFormat = paInt16;
+    params.suggestedLatency = info->defaultLowOutputLatency;
+    // Can play: an output stream opens on it.
+    PaStream *stream = nullptr;
+    if (Pa_OpenStream(&stream, nullptr, &params, info->defaultSampleRate,
+                      paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr)
+        != paNoError)
+        return false;
+    Pa_CloseStream(stream);
+    return true;
+}

@@ -1,0 +1,76 @@
+#include "WaveHeaderTemplate.h"
+#include "Errors.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+std::string NewWavName;
+
+namespace {
+// RIFF WAVE, an 18-byte PCM format chunk, a fact chunk and an empty data chunk. The bytes are
+// those of the original recordings, the odd extra-format-bytes field of quality 3 included.
+constexpr TWaveHeader MakeHeader(std::uint16_t channels, std::uint32_t rate,
+                                 std::uint32_t bytesPerSecond, std::uint16_t blockAlign,
+                                 std::uint16_t bits, std::uint16_t extraBytes)
+{
+    TWaveHeader h {};
+    std::size_t at = 0;
+    auto text = [&h, &at](const char *s) {
+        for (int i = 0; i < 4; ++i)
+            h[at++] = std::uint8_t(s[i]);
+    };
+    auto u16 = [&h, &at](std::uint16_t v) {
+        h[at++] = std::uint8_t(v & 0xff);
+        h[at++] = std::uint8_t(v >> 8);
+    };
+    auto u32 = [&h, &at](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h[at++] = std::uint8_t((v >> (8 * i)) & 0xff);
+    };
+    text("RIFF");
+    u32(50);
+    text("WAVE");
+    text("fmt ");
+    u32(18);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(bytesPerSecond);
+    u16(blockAlign);
+    u16(bits);
+    u16(extraBytes);
+    text("fact");
+    u32(4);
+    u32(0);
+    text("data");
+    u32(0);
+    return h;
+}
+}
+
+const TWaveHeader WaveHeaderTemplate[3] = {
+    MakeHeader(1, 11025, 11025, 1, 8, 0),
+    MakeHeader(1, 22050, 22050, 1, 8, 0),
+    MakeHeader(2, 44100, 176400, 4, 16, 40),
+};
+
+void WriteWaveHeader(const std::string &path, int quality)
+{
+    auto fail = [&path](const char *what, int error) {
+        throw TIOError("Cannot " + std::string(what) + " \"" + path + "\": " + std::strerror(error));
+    };
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        fail("create", errno);
+    if (quality >= 1 && quality <= 3) {
+        const TWaveHeader &header = WaveHeaderTemplate[quality - 1];
+        if (std::fwrite(header.data(), 1, header.size(), file) != header.size()
+            || std::fflush(file) != 0) {
+            const int error = errno;
+            std::fclose(file);
+            fail("write", error);
+        }
+    }
+    if (std::fclose(file) != 0)
+        fail("write", errno);
+}

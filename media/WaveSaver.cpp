@@ -1,0 +1,188 @@
+#include "WaveSaver.h"
+#include "Errors.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sndfile.h>
+#include <soxr.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t BlockFrames = 4096;
+
+int SubFormat(const TWaveFormat &f)
+{
+    if (f.encoding == TWaveFormat::Float)
+        return f.bitsPerSample == 64 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT;
+    switch (f.bitsPerSample) {
+    case 8:
+        return SF_FORMAT_PCM_U8;
+    case 24:
+        return SF_FORMAT_PCM_24;
+    case 32:
+        return SF_FORMAT_PCM_32;
+    default:
+        return SF_FORMAT_PCM_16;
+    }
+}
+
+// The temporary file: removed unless it was renamed into place.
+class TTempFile {
+public:
+    TTempFile(const std::string &target)
+    {
+        namespace fs = std::filesystem;
+        const fs::path t(target);
+        const fs::path dir = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+        folder_ = dir.string();
+        std::string pattern = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkstemp(pattern.data());
+        if (fd_ < 0)
+            throw TMediaError("Cannot save the recording in \"" + target + "\": " + std::strerror(errno));
+        name_ = pattern;
+        // Keep the permissions the header file was given.
+        struct stat st {};
+        ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644);
+    }
+    ~TTempFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+    }
+    int Fd() const { return fd_; }
+    // Flushes to disk, closes and renames over `target`.
+    void Commit(const std::string &target)
+    {
+        if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+            fd_ = -1;
+            throw Failure(target, errno);
+        }
+        fd_ = -1;
+        if (::rename(name_.c_str(), target.c_str()) != 0)
+            throw Failure(target, errno);
+        name_.clear();
+        const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    static TMediaError Failure(const std::string &target, int error)
+    {
+        return TMediaError("Cannot save the recording in \"" + target + "\": " + std::strerror(error));
+    }
+
+private:
+    int fd_ = -1;
+    std::string name_;
+    std::string folder_;
+};
+
+struct TSoxrDeleter {
+    void operator()(soxr_t s) const { soxr_delete(s); }
+};
+}
+
+void MapChannels(const float *in, int inChannels, float *out, int outChannels)
+{
+    if (inChannels == outChannels) {
+        std::memcpy(out, in, sizeof(float) * std::size_t(outChannels));
+        return;
+    }
+    float sum = 0;
+    for (int c = 0; c < inChannels; ++c)
+        sum += in[c];
+    const float mean = sum / float(inChannels);
+    for (int c = 0; c < outChannels; ++c)
+        out[c] = (outChannels == 1 || c >= inChannels) ? mean : in[c];
+}
+
+void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
+                       int channels, int sampleRate, const TWaveFormat &target)
+{
+    if (channels < 1 || sampleRate < 1 || target.channels < 1 || target.sampleRate < 1)
+        throw TMediaError("Cannot save the recording in \"" + path + "\": no format");
+    TTempFile temp(path);
+    SF_INFO info {};
+    info.channels = target.channels;
+    info.samplerate = target.sampleRate;
+    info.format = SF_FORMAT_WAV | SubFormat(target);
+    SNDFILE *file = sf_open_fd(temp.Fd(), SFM_WRITE, &info, SF_FALSE);
+    if (!file)
+        throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_strerror(nullptr));
+    struct TCloser {
+        SNDFILE *&f;
+        ~TCloser()
+        {
+            if (f)
+                sf_close(f);
+        }
+    } closer { file };
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+    std::unique_ptr<soxr, TSoxrDeleter> resampler;
+    if (sampleRate != target.sampleRate) {
+        soxr_error_t error = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        resampler.reset(soxr_create(sampleRate, target.sampleRate, unsigned(target.channels),
+                                    &error, &io, &quality, nullptr));
+        if (!resampler || error)
+            throw TMediaError("Cannot convert the recording: " + std::string(error ? error : "?"));
+    }
+
+    const std::size_t inCh = std::size_t(channels), outCh = std::size_t(target.channels);
+    const double ratio = double(target.sampleRate) / double(sampleRate);
+    const std::size_t outCapacity = std::size_t(double(BlockFrames) * ratio) + 256;
+    std::vector<float> frameIn(inCh), mapped(BlockFrames * outCh), converted(outCapacity * outCh);
+
+    auto write = [&](const float *data, std::size_t frames) {
+        if (frames && sf_writef_float(file, data, sf_count_t(frames)) != sf_count_t(frames))
+            throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_strerror(file));
+    };
+    auto resampleAndWrite = [&](const float *data, std::size_t frames) {
+        std::size_t done = 0;
+        do {
+            std::size_t used = 0, produced = 0;
+            soxr_error_t error = soxr_process(resampler.get(), data ? data + done * outCh : nullptr,
+                                              data ? frames - done : 0, &used, converted.data(),
+                                              outCapacity, &produced);
+            if (error)
+                throw TMediaError("Cannot convert the recording: " + std::string(error));
+            write(converted.data(), produced);
+            done += used;
+            // Flushing (no input) ends when nothing more comes out; a stalled converter ends too.
+            if (produced == 0 && (!data || used == 0))
+                break;
+        } while (!data || done < frames);
+    };
+
+    const std::size_t totalFrames = samples.size() / inCh;
+    for (std::size_t start = 0; start < totalFrames; start += BlockFrames) {
+        const std::size_t frames = std::min(BlockFrames, totalFrames - start);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::int16_t *s = &samples[(start + i) * inCh];
+            for (std::size_t c = 0; c < inCh; ++c)
+                frameIn[c] = float(s[c]) / 32768.0f;
+            MapChannels(frameIn.data(), channels, &mapped[i * outCh], target.channels);
+        }
+        if (resampler)
+            resampleAndWrite(mapped.data(), frames);
+        else
+            write(mapped.data(), frames);
+    }
+    if (resampler)
+        resampleAndWrite(nullptr, 0);
+
+    SNDFILE *done = file;
+    file = nullptr;
+    if (const int error = sf_close(done); error != 0)
+        throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_error_number(error));
+    temp.Commit(path);
+}

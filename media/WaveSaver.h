@@ -1,0 +1,16 @@
+#pragma once
+#include "WaveFormat.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes interleaved 16-bit samples, captured with `channels` at `sampleRate`, as a complete WAV
+// file of `target`'s format in place of `path`: channels mixed or copied, the rate converted,
+// the samples requantised. The file is written beside `path` and renamed over it, so a failure
+// (TMediaError) leaves `path` as it was.
+void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
+                       int channels, int sampleRate, const TWaveFormat &target);
+
+// Maps one frame of `inChannels` onto `outChannels`: copied, averaged down to mono, or the
+// missing channels filled with the mean of the present ones.
+void MapChannels(const float *in, int inChannels, float *out, int outChannels);

@@ -1,0 +1,121 @@
+// Playing WAV files: synchronous, never an error, at once when busy, bounded on any file.
+#include "PlayWave.h"
+#include "SoundFiles.h"
+#include "TempBase.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+double SecondsToPlay(const std::string &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    PlayWave(path);
+    return clock.elapsed() / 1000.0;
+}
+}
+
+class PlayWaveTest : public TTempBaseTest {
+protected:
+    void TearDown() override { SetPlayWaveLengthLimit(0); }
+};
+
+// Nothing to play: back at once, nothing reported, with or without a sound server.
+TEST_F(PlayWaveTest, MissingFileFolderAndGarbageReturnAtOnce)
+{
+    std::ofstream(base / "garbage.wav") << "not a sound at all";
+    std::ofstream(base / "empty.wav");
+    fs::create_directory(base / "folder.wav");
+    for (const char *name : { "missing.wav", "garbage.wav", "empty.wav", "folder.wav" }) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(EXPECT_LT(SecondsToPlay(base / name), 2.0));
+    }
+}
+
+TEST_F(PlayWaveTest, StopAllSoundWithNothingPlayingIsHarmless) { EXPECT_NO_THROW(StopAllSound()); }
+
+class PlayWavePulseTest : public PlayWaveTest {
+protected:
+    void SetUp() override
+    {
+        if (!sound::PulseAvailable())
+            GTEST_SKIP() << "no PulseAudio server (PULSE_SERVER is not set)";
+    }
+};
+
+// Synchronous: the call comes back when the sound has played, not before and not much later.
+TEST_F(PlayWavePulseTest, ReturnsAfterAboutTheSoundsLength)
+{
+    const std::string tone = base / "tone.wav";
+    ASSERT_TRUE(sound::WriteTone(tone, 1.0));
+    const double took = SecondsToPlay(tone);
+    EXPECT_GT(took, 0.8);
+    EXPECT_LT(took, 4.5);
+}
+
+// In every format a recording may have, and in ones it may not.
+TEST_F(PlayWavePulseTest, PlaysEachQualityAndUnusualFormats)
+{
+    struct TCase {
+        int rate, channels, format;
+    } cases[] = {
+        { 11025, 1, SF_FORMAT_PCM_U8 },
+        { 22050, 1, SF_FORMAT_PCM_U8 },
+        { 44100, 2, SF_FORMAT_PCM_16 },
+        { 8000, 6, SF_FORMAT_FLOAT },
+        { 192000, 1, SF_FORMAT_PCM_24 },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string file = base / "f.wav";
+        ASSERT_TRUE(sound::WriteTone(file, 0.3, 440, c.rate, c.channels, c.format));
+        const double took = SecondsToPlay(file);
+        EXPECT_GT(took, 0.2);
+        EXPECT_LT(took, 3.5);
+    }
+}
+
+// A sound asked for while one plays finds the device busy and comes back at once.
+TEST_F(PlayWavePulseTest, BusyDeviceReturnsAtOnce)
+{
+    const std::string tone = base / "tone.wav";
+    ASSERT_TRUE(sound::WriteTone(tone, 1.5));
+    double nested = -1;
+    QTimer::singleShot(300, [&] { nested = SecondsToPlay(tone); });
+    const double took = SecondsToPlay(tone);
+    ASSERT_GE(nested, 0) << "the second play never ran during the first";
+    EXPECT_LT(nested, 0.5);
+    EXPECT_GT(took, 1.2);
+}
+
+TEST_F(PlayWavePulseTest, StopAllSoundEndsThePlay)
+{
+    const std::string tone = base / "long.wav";
+    ASSERT_TRUE(sound::WriteTone(tone, 6.0));
+    QTimer::singleShot(300, [] { StopAllSound(); });
+    EXPECT_LT(SecondsToPlay(tone), 4.0);
+}
+
+// Every file of the public set plays or is passed over, never crashing or hanging; each play
+// is cut short to keep the run fast.
+TEST_F(PlayWavePulseTest, EveryCorpusFileReturns)
+{
+    SetPlayWaveLengthLimit(0.05);
+    const std::string corpus = std::string(VOCABRIX_CORPORA_DIR) + "/wav";
+    int files = 0;
+    for (const char *folder : { "valid", "invalid", "unsupported" })
+        for (const auto &e : fs::directory_iterator(corpus + "/" + folder)) {
+            if (e.path().extension() != ".wav")
+                continue;
+            SCOPED_TRACE(e.path().string());
+            ++files;
+            EXPECT_LT(SecondsToPlay(e.path().string()), 4.0);
+        }
+    EXPECT_GT(files, 100);
+}
