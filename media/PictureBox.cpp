@@ -1,7 +1,10 @@
 #include "PictureBox.h"
 #include <QPainter>
 
-TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent) { }
+TPictureBox::TPictureBox(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 void TPictureBox::SetPicture(const QImage &picture)
 {
@@ -29,8 +32,8 @@ void TPictureBox::SetPixelAt(int x, int y, QRgb colour)
         return;
     // Palette and packed formats cannot take an arbitrary colour.
     if (picture_.format() != QImage::Format_RGB32 && picture_.format() != QImage::Format_ARGB32)
-        picture_ = picture_.convertToFormat(picture_.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                       : QImage::Format_RGB32);
+        picture_ = picture_.convertToFormat(
+            picture_.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     picture_.setPixel(x, y, colour);
     update();
 }
@@ -40,7 +43,6 @@ void TPictureBox::paintEvent(QPaintEvent *)
     if (picture_.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // Stretched to the box, proportions not kept.
     painter.drawImage(rect(), picture_);
 }

@@ -34,7 +34,12 @@ struct TSoxrDeleter {
 
 class TOutput {
 public:
-    TOutput(PaStream *stream, double rate) : stream_(stream), rate_(rate), start_(TClock::now()) { }
+    TOutput(PaStream *stream, double rate)
+        : stream_(stream)
+        , rate_(rate)
+        , start_(TClock::now())
+    {
+    }
     ~TOutput()
     {
         // A sound cut short is dropped; one played to its end is let run out.
@@ -76,8 +81,9 @@ public:
 private:
     TClock::time_point Deadline() const
     {
-        return start_ + std::chrono::duration_cast<TClock::duration>(
-                   std::chrono::duration<double>(SecondsQueued() + WaitMargin));
+        return start_
+            + std::chrono::duration_cast<TClock::duration>(
+                std::chrono::duration<double>(SecondsQueued() + WaitMargin));
     }
 
     PaStream *stream_;
@@ -119,7 +125,8 @@ void Play(const std::string &path)
     if (rate != info.samplerate) {
         soxr_error_t error = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        resampler.reset(soxr_create(info.samplerate, rate, unsigned(channels), &error, &io, nullptr, nullptr));
+        resampler.reset(
+            soxr_create(info.samplerate, rate, unsigned(channels), &error, &io, nullptr, nullptr));
         if (!resampler || error)
             return;
     }
@@ -127,7 +134,7 @@ void Play(const std::string &path)
     PaStream *stream = nullptr;
     // Busy or unusable device: nothing is played.
     if (Pa_OpenStream(&stream, nullptr, &params, rate, paFramesPerBufferUnspecified, paNoFlag,
-                      nullptr, nullptr)
+            nullptr, nullptr)
         != paNoError)
         return;
     if (Pa_StartStream(stream) != paNoError) {
@@ -137,7 +144,8 @@ void Play(const std::string &path)
     TOutput output(stream, rate);
 
     const std::size_t inCh = std::size_t(info.channels), outCh = std::size_t(channels);
-    std::vector<float> in(std::size_t(ChunkFrames) * inCh), mapped(std::size_t(ChunkFrames) * outCh);
+    std::vector<float> in(std::size_t(ChunkFrames) * inCh),
+        mapped(std::size_t(ChunkFrames) * outCh);
     const std::size_t outCapacity = std::size_t(double(ChunkFrames) * rate / info.samplerate) + 256;
     std::vector<float> converted(outCapacity * outCh);
 
@@ -148,7 +156,7 @@ void Play(const std::string &path)
         for (;;) {
             std::size_t used = 0, produced = 0;
             if (soxr_process(resampler.get(), data ? data + done * outCh : nullptr,
-                             data ? frames - done : 0, &used, converted.data(), outCapacity, &produced))
+                    data ? frames - done : 0, &used, converted.data(), outCapacity, &produced))
                 return false;
             if (!output.Write(converted.data(), (unsigned long)produced, channels))
                 return false;
@@ -165,7 +173,8 @@ void Play(const std::string &path)
         if (read <= 0)
             break;
         for (sf_count_t i = 0; i < read; ++i)
-            MapChannels(&in[std::size_t(i) * inCh], info.channels, &mapped[std::size_t(i) * outCh], channels);
+            MapChannels(&in[std::size_t(i) * inCh], info.channels, &mapped[std::size_t(i) * outCh],
+                channels);
         if (!send(mapped.data(), std::size_t(read))) {
             ok = false;
             break;
@@ -203,4 +212,7 @@ void StopAllSound()
         stopRequested = true;
 }
 
-void SetPlayWaveLengthLimit(double seconds) { lengthLimit = std::max(0.0, seconds); }
+void SetPlayWaveLengthLimit(double seconds)
+{
+    lengthLimit = std::max(0.0, seconds);
+}

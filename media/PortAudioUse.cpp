@@ -12,8 +12,8 @@ std::string PortAudioText(const std::string &what, int code)
 {
     std::string text = what + ": " + Pa_GetErrorText(PaError(code));
     if (code == paUnanticipatedHostError) {
-        if (const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo(); host && host->errorText
-            && *host->errorText)
+        if (const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo();
+            host && host->errorText && *host->errorText)
             text += std::string(" (") + host->errorText + ")";
     }
     return text;

@@ -24,12 +24,12 @@ TPortAudioWaveDevice::~TPortAudioWaveDevice()
 }
 
 int TPortAudioWaveDevice::Callback(const void *input, void *, unsigned long frames,
-                                   const PaStreamCallbackTimeInfo *, unsigned long, void *self)
+    const PaStreamCallbackTimeInfo *, unsigned long, void *self)
 {
     auto *device = static_cast<TPortAudioWaveDevice *>(self);
     if (input) {
         device->ring_->Push(static_cast<const std::int16_t *>(input),
-                            std::size_t(frames) * std::size_t(device->captureChannels_));
+            std::size_t(frames) * std::size_t(device->captureChannels_));
         device->heard_.fetch_add(frames, std::memory_order_relaxed);
     }
     return paContinue;
@@ -40,11 +40,12 @@ void TPortAudioWaveDevice::Open(const std::string &file)
     Close();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw TMediaError("Cannot open the sound device on \"" + file + "\": the file does not exist");
+        throw TMediaError(
+            "Cannot open the sound device on \"" + file + "\": the file does not exist");
     const std::optional<TWaveFormat> format = ReadWaveFormat(file);
     if (!format)
         throw TMediaError("Cannot open the sound device on \"" + file
-                          + "\": it is not a WAV file in a format that can be recorded");
+            + "\": it is not a WAV file in a format that can be recorded");
 
     auto portAudio = std::make_unique<TPortAudioUse>();
     const PaDeviceIndex device = Pa_GetDefaultInputDevice();
@@ -77,8 +78,7 @@ void TPortAudioWaveDevice::Open(const std::string &file)
             }
             captureChannels_ = count;
             const PaError opened = Pa_OpenStream(&stream, &params, nullptr, rate,
-                                                 paFramesPerBufferUnspecified, paNoFlag,
-                                                 &TPortAudioWaveDevice::Callback, this);
+                paFramesPerBufferUnspecified, paNoFlag, &TPortAudioWaveDevice::Callback, this);
             if (opened == paNoError) {
                 captureRate_ = rate;
                 break;
@@ -91,12 +91,14 @@ void TPortAudioWaveDevice::Open(const std::string &file)
     }
     if (!stream) {
         captureChannels_ = 0;
-        throw TMediaError(PortAudioText("Cannot open the sound device on \"" + file + "\"", lastError));
+        throw TMediaError(
+            PortAudioText("Cannot open the sound device on \"" + file + "\"", lastError));
     }
     if (const PaStreamInfo *streamInfo = Pa_GetStreamInfo(stream))
         inputLatency_ = streamInfo->inputLatency;
     const std::size_t perSecond = std::size_t(captureRate_) * std::size_t(captureChannels_);
-    ring_ = std::make_unique<TSampleRing>(std::max<std::size_t>(std::size_t(perSecond * RingSeconds), 65536));
+    ring_ = std::make_unique<TSampleRing>(
+        std::max<std::size_t>(std::size_t(perSecond * RingSeconds), 65536));
     maxSamples_ = std::min(perSecond * MaxRecordingSeconds, MaxStoredSamples);
     format_ = *format;
     stream_ = stream;
@@ -107,7 +109,8 @@ void TPortAudioWaveDevice::DrainLoop()
 {
     using namespace std::chrono_literals;
     auto drain = [this] {
-        const std::size_t room = maxSamples_ > recorded_.size() ? maxSamples_ - recorded_.size() : 0;
+        const std::size_t room
+            = maxSamples_ > recorded_.size() ? maxSamples_ - recorded_.size() : 0;
         ring_->DrainInto(recorded_, room);
     };
     while (draining_.load(std::memory_order_acquire)) {
@@ -142,7 +145,8 @@ void TPortAudioWaveDevice::Stop()
         return;
     recording_ = false;
     // Sound said just before STOP is still on its way through the input buffers.
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(inputLatency_, 0.0, MaxTailWait)));
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(std::clamp(inputLatency_, 0.0, MaxTailWait)));
     if (Pa_StopStream(stream_) != paNoError)
         Pa_AbortStream(stream_);
     draining_.store(false, std::memory_order_release);

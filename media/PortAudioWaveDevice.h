@@ -26,7 +26,10 @@ public:
     };
 
     TPortAudioWaveDevice() = default;
-    explicit TPortAudioWaveDevice(TCaptureFormat forced) : forced_(forced) { }
+    explicit TPortAudioWaveDevice(TCaptureFormat forced)
+        : forced_(forced)
+    {
+    }
     ~TPortAudioWaveDevice() override;
 
     void Open(const std::string &file) override;
@@ -46,8 +49,7 @@ public:
 
 private:
     static int Callback(const void *input, void *output, unsigned long frames,
-                        const struct PaStreamCallbackTimeInfo *time, unsigned long flags,
-                        void *self);
+        const struct PaStreamCallbackTimeInfo *time, unsigned long flags, void *self);
     void DrainLoop();
 
     TCaptureFormat forced_;

@@ -24,7 +24,8 @@ TRecordForSecForm::TRecordForSecForm(QWidget *parent)
     setFixedSize(size());
     TimerS1->setObjectName("TimerS1");
     TimerS1->setInterval(100);
-    connect(TimerS1, &QTimer::timeout, this, [this]() { RunGuarded([this]() { TimerS1Timer(); }); });
+    connect(
+        TimerS1, &QTimer::timeout, this, [this]() { RunGuarded([this]() { TimerS1Timer(); }); });
 }
 
 TRecordForSecForm::~TRecordForSecForm()
@@ -35,7 +36,10 @@ TRecordForSecForm::~TRecordForSecForm()
         RecordForSecForm = nullptr;
 }
 
-int TRecordForSecForm::SecondsToRecord() { return std::clamp<std::int32_t>(RecordSeconds, 1, 60); }
+int TRecordForSecForm::SecondsToRecord()
+{
+    return std::clamp<std::int32_t>(RecordSeconds, 1, 60);
+}
 
 void TRecordForSecForm::FormActivate()
 {

@@ -70,7 +70,8 @@ void TRecUntilPressForm::Timer1Timer()
     ++ElapsedTime;
     ElapsedSeconds = ElapsedTime / 10;
     ElapsedTenths = ElapsedTime % 10;
-    ui->Label2->setText(QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds).arg(ElapsedTenths));
+    ui->Label2->setText(
+        QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds).arg(ElapsedTenths));
 }
 
 void TRecUntilPressForm::Button1Click()

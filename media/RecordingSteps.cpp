@@ -7,9 +7,15 @@
 #include "WaveHeaderTemplate.h"
 #include <exception>
 
-std::string RecordingTarget() { return JoinPath(JoinPath(AppDir, DictName), NewWavName); }
+std::string RecordingTarget()
+{
+    return JoinPath(JoinPath(AppDir, DictName), NewWavName);
+}
 
-int RecordingQuality() { return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1; }
+int RecordingQuality()
+{
+    return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1;
+}
 
 namespace {
 bool Shown(const std::function<void()> &step)

@@ -8,7 +8,10 @@
 // never allocates, locks or waits: what does not fit is dropped and counted.
 class TSampleRing {
 public:
-    explicit TSampleRing(std::size_t capacity) : buffer_(capacity + 1) { }
+    explicit TSampleRing(std::size_t capacity)
+        : buffer_(capacity + 1)
+    {
+    }
 
     // Producer side.
     void Push(const std::int16_t *samples, std::size_t count)

@@ -19,7 +19,10 @@ std::unique_ptr<TWaveDevice> CreateWaveDevice()
     return std::make_unique<TPortAudioWaveDevice>();
 }
 
-void SetWaveDeviceFactory(TWaveDeviceFactory factory) { Factory() = std::move(factory); }
+void SetWaveDeviceFactory(TWaveDeviceFactory factory)
+{
+    Factory() = std::move(factory);
+}
 
 bool ProbeWaveDevice()
 {
@@ -36,7 +39,7 @@ bool ProbeWaveDevice()
     // Can play: an output stream opens on it.
     PaStream *stream = nullptr;
     if (Pa_OpenStream(&stream, nullptr, &params, info->defaultSampleRate,
-                      paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr)
+            paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr)
         != paNoError)
         return false;
     Pa_CloseStream(stream);

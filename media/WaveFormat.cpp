@@ -11,7 +11,8 @@ constexpr int MaxChunks = 64;
 std::uint32_t U32(const std::string &b, std::size_t at)
 {
     return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8
-        | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+        | std::uint32_t(std::uint8_t(b[at + 2])) << 16
+        | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
 std::uint16_t U16(const std::string &b, std::size_t at)
@@ -35,8 +36,8 @@ std::optional<TWaveFormat> FromFormatChunk(const std::string &b, std::size_t at,
         // the plain format tag.
         if (size < 40 || U16(b, at + 16) < 22)
             return std::nullopt;
-        static const unsigned char guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+        static const unsigned char guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+            0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
         if (std::memcmp(b.data() + at + 26, guidTail, sizeof guidTail) != 0)
             return std::nullopt;
         tag = U16(b, at + 24);

@@ -7,11 +7,11 @@
 std::string NewWavName;
 
 namespace {
-// RIFF WAVE, an 18-byte PCM format chunk, a fact chunk and an empty data chunk. The bytes are
-// those of the original recordings, the odd extra-format-bytes field of quality 3 included.
+// RIFF WAVE, an 18-byte PCM format chunk, a fact chunk and an empty data chunk. Kept byte for
+// byte as earlier versions wrote them, the odd extra-format-bytes field (40) of quality 3 too.
 constexpr TWaveHeader MakeHeader(std::uint16_t channels, std::uint32_t rate,
-                                 std::uint32_t bytesPerSecond, std::uint16_t blockAlign,
-                                 std::uint16_t bits, std::uint16_t extraBytes)
+    std::uint32_t bytesPerSecond, std::uint16_t blockAlign, std::uint16_t bits,
+    std::uint16_t extraBytes)
 {
     TWaveHeader h {};
     std::size_t at = 0;
@@ -57,7 +57,8 @@ const TWaveHeader WaveHeaderTemplate[3] = {
 void WriteWaveHeader(const std::string &path, int quality)
 {
     auto fail = [&path](const char *what, int error) {
-        throw TIOError("Cannot " + std::string(what) + " \"" + path + "\": " + std::strerror(error));
+        throw TIOError(
+            "Cannot " + std::string(what) + " \"" + path + "\": " + std::strerror(error));
     };
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)

@@ -42,10 +42,11 @@ public:
         std::string pattern = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
         fd_ = ::mkstemp(pattern.data());
         if (fd_ < 0)
-            throw TMediaError("Cannot save the recording in \"" + target + "\": " + std::strerror(errno));
+            throw TMediaError(
+                "Cannot save the recording in \"" + target + "\": " + std::strerror(errno));
         name_ = pattern;
         // Keep the permissions the header file was given.
-        struct stat st {};
+        struct stat st { };
         ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644);
     }
     ~TTempFile()
@@ -75,7 +76,8 @@ public:
     }
     static TMediaError Failure(const std::string &target, int error)
     {
-        return TMediaError("Cannot save the recording in \"" + target + "\": " + std::strerror(error));
+        return TMediaError(
+            "Cannot save the recording in \"" + target + "\": " + std::strerror(error));
     }
 
 private:
@@ -104,7 +106,7 @@ void MapChannels(const float *in, int inChannels, float *out, int outChannels)
 }
 
 void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
-                       int channels, int sampleRate, const TWaveFormat &target)
+    int channels, int sampleRate, const TWaveFormat &target)
 {
     if (channels < 1 || sampleRate < 1 || target.channels < 1 || target.sampleRate < 1)
         throw TMediaError("Cannot save the recording in \"" + path + "\": no format");
@@ -132,7 +134,7 @@ void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> 
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         resampler.reset(soxr_create(sampleRate, target.sampleRate, unsigned(target.channels),
-                                    &error, &io, &quality, nullptr));
+            &error, &io, &quality, nullptr));
         if (!resampler || error)
             throw TMediaError("Cannot convert the recording: " + std::string(error ? error : "?"));
     }
@@ -144,15 +146,15 @@ void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> 
 
     auto write = [&](const float *data, std::size_t frames) {
         if (frames && sf_writef_float(file, data, sf_count_t(frames)) != sf_count_t(frames))
-            throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_strerror(file));
+            throw TMediaError(
+                "Cannot save the recording in \"" + path + "\": " + sf_strerror(file));
     };
     auto resampleAndWrite = [&](const float *data, std::size_t frames) {
         std::size_t done = 0;
         do {
             std::size_t used = 0, produced = 0;
             soxr_error_t error = soxr_process(resampler.get(), data ? data + done * outCh : nullptr,
-                                              data ? frames - done : 0, &used, converted.data(),
-                                              outCapacity, &produced);
+                data ? frames - done : 0, &used, converted.data(), outCapacity, &produced);
             if (error)
                 throw TMediaError("Cannot convert the recording: " + std::string(error));
             write(converted.data(), produced);
@@ -183,6 +185,7 @@ void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> 
     SNDFILE *done = file;
     file = nullptr;
     if (const int error = sf_close(done); error != 0)
-        throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_error_number(error));
+        throw TMediaError(
+            "Cannot save the recording in \"" + path + "\": " + sf_error_number(error));
     temp.Commit(path);
 }

@@ -9,7 +9,7 @@
 // the samples requantised. The file is written beside `path` and renamed over it, so a failure
 // (TMediaError) leaves `path` as it was.
 void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
-                       int channels, int sampleRate, const TWaveFormat &target);
+    int channels, int sampleRate, const TWaveFormat &target);
 
 // Maps one frame of `inChannels` onto `outChannels`: copied, averaged down to mono, or the
 // missing channels filled with the mean of the present ones.

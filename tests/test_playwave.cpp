@@ -38,7 +38,10 @@ TEST_F(PlayWaveTest, MissingFileFolderAndGarbageReturnAtOnce)
     }
 }
 
-TEST_F(PlayWaveTest, StopAllSoundWithNothingPlayingIsHarmless) { EXPECT_NO_THROW(StopAllSound()); }
+TEST_F(PlayWaveTest, StopAllSoundWithNothingPlayingIsHarmless)
+{
+    EXPECT_NO_THROW(StopAllSound());
+}
 
 class PlayWavePulseTest : public PlayWaveTest {
 protected:

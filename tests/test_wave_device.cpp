@@ -38,7 +38,8 @@ TWaveFormat Format(int channels, int rate, int bits, TWaveFormat::Encoding e = T
     return f;
 }
 
-const TWaveFormat QualityFormat[3] = { Format(1, 11025, 8), Format(1, 22050, 8), Format(2, 44100, 16) };
+const TWaveFormat QualityFormat[3]
+    = { Format(1, 11025, 8), Format(1, 22050, 8), Format(2, 44100, 16) };
 
 // Interleaved 16-bit sine samples.
 std::vector<std::int16_t> Sine(int rate, int channels, double seconds, double frequency)
@@ -82,6 +83,8 @@ TEST_F(WaveSaverTest, ConvertsChannelsRateAndSampleFormatIntoEachQuality)
         EXPECT_NEAR(double(s.Frames()), QualityFormat[q - 1].sampleRate, 64);
         EXPECT_NEAR(s.Peak(), 16000.0 / 32768, 0.05);
         EXPECT_NEAR(s.LoudFrequency(0.1f), 440, 15);
+        EXPECT_NEAR(s.ToneAmplitude(440), 16000.0 / 32768, 0.05);
+        EXPECT_LT(s.ToneAmplitude(101), 0.05);
     }
 }
 
@@ -109,7 +112,7 @@ TEST_F(WaveSaverTest, FailedSaveLeavesTheHeaderFile)
     WriteWaveHeader(file, 3);
     const std::string before = ReadBytes(file);
 
-    struct rlimit old {};
+    struct rlimit old { };
     getrlimit(RLIMIT_FSIZE, &old);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -134,9 +137,9 @@ TEST_F(WaveSaverTest, FailedSaveLeavesTheHeaderFile)
 
 TEST_F(WaveSaverTest, SaveIntoAMissingFolderFails)
 {
-    EXPECT_THROW(SaveConvertedWave(base / "none/1.wav", Sine(11025, 1, 0.1, 440), 1, 11025,
-                                   QualityFormat[0]),
-                 TMediaError);
+    EXPECT_THROW(SaveConvertedWave(
+                     base / "none/1.wav", Sine(11025, 1, 0.1, 440), 1, 11025, QualityFormat[0]),
+        TMediaError);
 }
 
 // Opening needs a file whose format can be recorded; the error names the file.
@@ -225,18 +228,36 @@ protected:
         return sound::ReadSound(file);
     }
 
+    // Other tests may play into the same sink meanwhile: the tone is looked for, not silence
+    // around it.
     void ExpectTone(const sound::TSound &s)
     {
         ASSERT_TRUE(s.ok);
         EXPECT_GT(double(s.Frames()), 0.5 * s.info.samplerate);
-        EXPECT_GT(s.Peak(), 0.1f);
-        EXPECT_NEAR(s.LoudFrequency(0.05f), 440, 60);
+        EXPECT_GT(s.ToneAmplitude(440), 0.2);
     }
 
     std::string tone;
 };
 
-TEST_F(PulseTest, ProbeFindsTheOutput) { EXPECT_TRUE(ProbeWaveDevice()); }
+TEST_F(PulseTest, ProbeFindsTheOutput)
+{
+    EXPECT_TRUE(ProbeWaveDevice());
+}
+
+// With the sound server gone and no sound card, there is nothing to play on: false, no error.
+TEST_F(PulseTest, ProbeWithoutAnyOutputSaysSo)
+{
+    if (fs::exists("/dev/snd"))
+        GTEST_SKIP() << "this machine has a sound card";
+    const std::string server = std::getenv("PULSE_SERVER");
+    setenv("PULSE_SERVER", (base / "no-such-socket").c_str(), 1);
+    bool found = true;
+    EXPECT_NO_THROW(found = ProbeWaveDevice());
+    setenv("PULSE_SERVER", server.c_str(), 1);
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(ProbeWaveDevice());
+}
 
 class PulseQualityTest : public PulseTest, public ::testing::WithParamInterface<int> { };
 

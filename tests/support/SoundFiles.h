@@ -18,8 +18,7 @@ inline bool PulseAvailable()
 
 // A sine tone at `amplitude` (of full scale) in every channel.
 inline bool WriteTone(const std::string &path, double seconds, double frequency = 440,
-                      int rate = 44100, int channels = 2, int subFormat = SF_FORMAT_PCM_16,
-                      double amplitude = 0.5)
+    int rate = 44100, int channels = 2, int subFormat = SF_FORMAT_PCM_16, double amplitude = 0.5)
 {
     SF_INFO info {};
     info.samplerate = rate;
@@ -43,7 +42,10 @@ struct TSound {
     std::vector<float> samples; // interleaved
     bool ok = false;
 
-    sf_count_t Frames() const { return info.channels ? sf_count_t(samples.size()) / info.channels : 0; }
+    sf_count_t Frames() const
+    {
+        return info.channels ? sf_count_t(samples.size()) / info.channels : 0;
+    }
     float Peak() const
     {
         float peak = 0;
@@ -69,6 +71,26 @@ struct TSound {
             if ((samples[(i - 1) * ch] < 0) != (samples[i * ch] < 0))
                 ++crossings;
         return double(crossings) / 2.0 / (double(last - first) / info.samplerate);
+    }
+    // The strongest amplitude (of full scale) of a `frequency` component in channel 0 over any
+    // tenth of a second: other sounds mixed in do not hide it.
+    double ToneAmplitude(double frequency) const
+    {
+        const std::size_t ch = std::size_t(std::max(1, info.channels));
+        const std::size_t frames = samples.size() / ch;
+        const std::size_t window = std::size_t(std::max(64, info.samplerate / 10));
+        const double w = 2 * M_PI * frequency / info.samplerate;
+        double best = 0;
+        for (std::size_t start = 0; start + window <= frames; start += window / 2) {
+            double re = 0, im = 0;
+            for (std::size_t i = 0; i < window; ++i) {
+                const double v = samples[(start + i) * ch];
+                re += v * std::cos(w * double(i));
+                im -= v * std::sin(w * double(i));
+            }
+            best = std::max(best, 2.0 * std::sqrt(re * re + im * im) / double(window));
+        }
+        return best;
     }
 };
 

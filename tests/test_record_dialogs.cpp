@@ -1,0 +1,434 @@
+// The two recording dialogs against a fake device that logs what it is asked; the timers are
+// driven by the tests.
+#include "Errors.h"
+#include "Paths.h"
+#include "RecordForSec.h"
+#include "RecordUntilpress.h"
+#include "ScriptedMessages.h"
+#include "Settings.h"
+#include "SoundFiles.h"
+#include "TempBase.h"
+#include "WaveDevice.h"
+#include "WaveFormat.h"
+#include "WaveHeaderTemplate.h"
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+struct TDeviceLog {
+    std::vector<std::string> calls;
+    std::set<std::string> failing; // "open", "record", "stop", "save", "close"
+};
+
+class TLoggingDevice : public TWaveDevice {
+public:
+    explicit TLoggingDevice(std::shared_ptr<TDeviceLog> log)
+        : log_(std::move(log))
+    {
+    }
+    void Open(const std::string &file) override { Step("open " + file, "open"); }
+    void Record() override { Step("record", "record"); }
+    void Stop() override { Step("stop", "stop"); }
+    void Save(const std::string &file) override
+    {
+        Step("save " + file, "save");
+        sound::WriteTone(file, 0.1, 440, 11025, 1, SF_FORMAT_PCM_U8);
+    }
+    void Close() override { Step("close", "close"); }
+
+private:
+    void Step(const std::string &call, const std::string &kind)
+    {
+        log_->calls.push_back(call);
+        if (log_->failing.count(kind))
+            throw TMediaError("The device refused to " + kind);
+    }
+    std::shared_ptr<TDeviceLog> log_;
+};
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string HeaderBytes(int quality)
+{
+    const TWaveHeader &h = WaveHeaderTemplate[quality - 1];
+    return std::string(h.begin(), h.end());
+}
+
+using TCalls = std::vector<std::string>;
+
+class RecordDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base.OpenDict("Test");
+        ResetSettings();
+        WaveQuality = 1;
+        RecordSeconds = 1;
+        NewWavName = "1.wav";
+        target = JoinPath(JoinPath(AppDir, DictName), NewWavName);
+        SetWaveDeviceFactory([log = log] { return std::make_unique<TLoggingDevice>(log); });
+    }
+    void TearDown() override
+    {
+        SetWaveDeviceFactory({});
+        NewWavName.clear();
+        ResetSettings();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+
+    TCalls Recorded() const { return { "open " + target, "record" }; }
+    TCalls Finished() const
+    {
+        return { "open " + target, "record", "stop", "save " + target, "close" };
+    }
+    // Runs the dialog modally; `during` runs once it is up; rejected after 8 s whatever happens.
+    template <typename T> int Exec(T &dialog, std::function<void()> during, int afterMs = 300)
+    {
+        QTimer act, limit;
+        act.setSingleShot(true);
+        limit.setSingleShot(true);
+        QObject::connect(&act, &QTimer::timeout, during);
+        QObject::connect(&limit, &QTimer::timeout, [&dialog] { dialog.reject(); });
+        if (during)
+            act.start(afterMs);
+        limit.start(8000);
+        return dialog.exec();
+    }
+
+    TTempBase base;
+    TScriptedMessages messages;
+    std::shared_ptr<TDeviceLog> log = std::make_shared<TDeviceLog>();
+    std::string target;
+};
+
+// Until STOP.
+class UntilStopTest : public RecordDialogTest {
+protected:
+    QLabel *Label2() { return dialog.findChild<QLabel *>("Label2"); }
+    QTimer *Timer1() { return dialog.findChild<QTimer *>("Timer1"); }
+    QPushButton *Stop() { return dialog.findChild<QPushButton *>("Button1"); }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            dialog.Timer1Timer();
+    }
+    TRecUntilPressForm dialog;
+};
+
+TEST_F(UntilStopTest, WindowHasNoTitleBarButtons)
+{
+    EXPECT_EQ(dialog.windowTitle(), "   Recording...");
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+    EXPECT_EQ(Stop()->text(), "STOP");
+    EXPECT_EQ(Label2()->text(), "");
+}
+
+TEST_F(UntilStopTest, ActivationWritesTheHeaderOpensAndRecords)
+{
+    dialog.FormActivate();
+    EXPECT_EQ(Label2()->text(), "Recording for:");
+    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(log->calls, Recorded());
+    EXPECT_TRUE(Timer1()->isActive());
+    EXPECT_EQ(Timer1()->interval(), 100);
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+TEST_F(UntilStopTest, LabelCountsTicks)
+{
+    const struct {
+        int ticks;
+        const char *text;
+    } cases[] = { { 1, "Recording For:0.1 seconds" }, { 25, "Recording For:2.5 seconds" },
+        { 95, "Recording For:9.5 seconds" }, { 100, "Recording For:10.0 seconds" },
+        { 6001, "Recording For:600.1 seconds" } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ticks);
+        dialog.FormActivate();
+        Ticks(c.ticks);
+        EXPECT_EQ(Label2()->text().toStdString(), c.text);
+        EXPECT_EQ(ElapsedTime, c.ticks);
+        EXPECT_EQ(ElapsedSeconds, c.ticks / 10);
+        EXPECT_EQ(ElapsedTenths, c.ticks % 10);
+    }
+}
+
+TEST_F(UntilStopTest, StopBeforeTheFirstTickSavesAndCloses)
+{
+    dialog.FormActivate();
+    Stop()->click();
+    EXPECT_EQ(Label2()->text(), "Recording for:");
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_FALSE(Timer1()->isActive());
+    EXPECT_FALSE(dialog.HasDevice());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(sound::ReadSound(target).ok);
+}
+
+TEST_F(UntilStopTest, SecondRecordingStartsFromZero)
+{
+    dialog.FormActivate();
+    Ticks(37);
+    Stop()->click();
+    log->calls.clear();
+    dialog.FormActivate();
+    EXPECT_EQ(Label2()->text(), "Recording for:");
+    EXPECT_EQ(ElapsedTime, 0);
+    Ticks(1);
+    EXPECT_EQ(Label2()->text(), "Recording For:0.1 seconds");
+    EXPECT_EQ(log->calls, Recorded());
+}
+
+// Any other value has no header of its own: such recordings are made as telephone quality.
+TEST_F(UntilStopTest, HeaderFollowsTheQuality)
+{
+    for (const auto &[quality, header] :
+        { std::pair { 1, 1 }, { 2, 2 }, { 3, 3 }, { 0, 1 }, { 7, 1 }, { -1, 1 } }) {
+        SCOPED_TRACE(quality);
+        WaveQuality = quality;
+        dialog.FormActivate();
+        EXPECT_EQ(ReadBytes(target), HeaderBytes(header));
+        dialog.Button1Click();
+    }
+}
+
+TEST_F(UntilStopTest, HeaderFailureIsShownAndNothingIsRecorded)
+{
+    DictName = "Missing";
+    dialog.FormActivate();
+    ASSERT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_NE(messages.ErrorsShown()[0].find("Missing/1.wav"), std::string::npos);
+    EXPECT_EQ(messages.ErrorsShown()[0].back(), '.');
+    EXPECT_TRUE(log->calls.empty());
+    EXPECT_FALSE(Timer1()->isActive());
+    Stop()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+}
+
+TEST_F(UntilStopTest, OpenFailureIsShownAndStopStillCloses)
+{
+    log->failing = { "open" };
+    dialog.FormActivate();
+    EXPECT_EQ(messages.ErrorsShown(), std::vector<std::string> { "The device refused to open." });
+    EXPECT_EQ(log->calls, TCalls { "open " + target });
+    EXPECT_FALSE(Timer1()->isActive());
+    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    Stop()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_EQ(log->calls, TCalls { "open " + target });
+}
+
+TEST_F(UntilStopTest, RecordFailureIsShownAndTheDeviceClosed)
+{
+    log->failing = { "record" };
+    dialog.FormActivate();
+    EXPECT_EQ(messages.ErrorsShown(), std::vector<std::string> { "The device refused to record." });
+    EXPECT_FALSE(Timer1()->isActive());
+    EXPECT_FALSE(dialog.HasDevice());
+}
+
+TEST_F(UntilStopTest, FailuresOfStopSaveAndCloseAreNotReported)
+{
+    log->failing = { "stop", "save", "close" };
+    dialog.FormActivate();
+    Stop()->click();
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Shown modally: recording starts after the showing; STOP, Escape or a close all end it.
+TEST_F(UntilStopTest, ShownModallyRecordsUntilStop)
+{
+    Exec(dialog, [this] {
+        EXPECT_TRUE(dialog.HasDevice());
+        Stop()->click();
+    });
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_TRUE(Label2()->text().startsWith("Recording For:")) << Label2()->text().toStdString();
+    EXPECT_TRUE(dialog.isHidden());
+}
+
+TEST_F(UntilStopTest, EscapeOrCloseNeverLeavesTheDeviceRecording)
+{
+    const std::vector<std::function<void(TRecUntilPressForm &)>> ways {
+        [](TRecUntilPressForm &d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](TRecUntilPressForm &d) { d.close(); },
+        [](TRecUntilPressForm &d) { d.hide(); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(i);
+        log->calls.clear();
+        Exec(dialog, [&] { ways[i](dialog); });
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_FALSE(dialog.HasDevice());
+        EXPECT_FALSE(Timer1()->isActive());
+    }
+}
+
+// For a set time.
+class TimedTest : public RecordDialogTest {
+protected:
+    QProgressBar *Bar(TRecordForSecForm &d) { return d.findChild<QProgressBar *>("ProgressBar1"); }
+    QTimer *TimerS1(TRecordForSecForm &d) { return d.findChild<QTimer *>("TimerS1"); }
+    static bool Busy()
+    {
+        return QApplication::overrideCursor()
+            && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    }
+};
+
+TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
+{
+    TRecordForSecForm dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Recording...");
+    dialog.FormActivate();
+    EXPECT_TRUE(Busy());
+    EXPECT_EQ(Bar(dialog)->minimum(), 0);
+    EXPECT_EQ(Bar(dialog)->maximum(), 10);
+    EXPECT_EQ(Bar(dialog)->value(), 0);
+    EXPECT_EQ(RecordTicks, 0);
+    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(log->calls, Recorded());
+    EXPECT_TRUE(TimerS1(dialog)->isActive());
+    EXPECT_EQ(TimerS1(dialog)->interval(), 100);
+}
+
+// Values outside 1..60 (a hand-edited options file) are taken as the nearest in range.
+TEST_F(TimedTest, StopsAtTheLastTick)
+{
+    const struct {
+        int seconds, ticks;
+    } cases[] = { { 1, 10 }, { 60, 600 }, { 7, 70 }, { 0, 10 }, { -5, 10 }, { 61, 600 },
+        { 100000, 600 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        RecordSeconds = c.seconds;
+        log->calls.clear();
+        TRecordForSecForm dialog;
+        dialog.FormActivate();
+        EXPECT_EQ(Bar(dialog)->maximum(), c.ticks);
+        for (int i = 1; i < c.ticks; ++i)
+            dialog.TimerS1Timer();
+        EXPECT_EQ(log->calls, Recorded());
+        EXPECT_EQ(Bar(dialog)->value(), c.ticks - 1);
+        EXPECT_TRUE(dialog.HasDevice());
+        dialog.TimerS1Timer();
+        EXPECT_EQ(RecordTicks, c.ticks);
+        EXPECT_EQ(Bar(dialog)->value(), c.ticks);
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_FALSE(TimerS1(dialog)->isActive());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(Busy());
+    }
+}
+
+TEST_F(TimedTest, SecondRecordingStartsFromZero)
+{
+    TRecordForSecForm dialog;
+    dialog.FormActivate();
+    for (int i = 0; i < 10; ++i)
+        dialog.TimerS1Timer();
+    log->calls.clear();
+    dialog.FormActivate();
+    EXPECT_EQ(RecordTicks, 0);
+    EXPECT_EQ(Bar(dialog)->value(), 0);
+    EXPECT_EQ(log->calls, Recorded());
+    dialog.TimerS1Timer();
+    EXPECT_EQ(RecordTicks, 1);
+}
+
+// The timed dialog has no control of its own: after an error it closes at once.
+TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
+{
+    for (const std::string failure : { "header", "open", "record" }) {
+        SCOPED_TRACE(failure);
+        messages.Clear();
+        log->calls.clear();
+        log->failing.clear();
+        DictName = failure == "header" ? "Missing" : "Test";
+        if (failure != "header")
+            log->failing = { failure };
+        TRecordForSecForm dialog;
+        QElapsedTimer clock;
+        clock.start();
+        Exec(dialog, {});
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+        EXPECT_FALSE(dialog.HasDevice());
+        EXPECT_FALSE(TimerS1(dialog)->isActive());
+        EXPECT_FALSE(Busy());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        if (failure == "header") {
+            EXPECT_TRUE(log->calls.empty());
+        }
+    }
+}
+
+TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
+{
+    TRecordForSecForm dialog;
+    bool busyWhileShown = false;
+    QTimer::singleShot(300, [&] { busyWhileShown = Busy(); });
+    Exec(dialog, {});
+    EXPECT_TRUE(busyWhileShown);
+    EXPECT_EQ(RecordTicks, 10);
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_FALSE(Busy());
+    EXPECT_TRUE(dialog.isHidden());
+}
+
+TEST_F(TimedTest, EscapeEndsTheRecordingEarly)
+{
+    RecordSeconds = 60;
+    TRecordForSecForm dialog;
+    Exec(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_LT(RecordTicks, 600);
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_FALSE(Busy());
+}
+
+// Both dialogs over the real device and the test run's sound server.
+TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
+{
+    if (!sound::PulseAvailable())
+        GTEST_SKIP() << "no PulseAudio server (PULSE_SERVER is not set)";
+    SetWaveDeviceFactory({});
+    for (int quality = 1; quality <= 3; ++quality) {
+        SCOPED_TRACE(quality);
+        WaveQuality = quality;
+        TRecordForSecForm timed;
+        Exec(timed, {});
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+        std::optional<TWaveFormat> format = ReadWaveFormat(target);
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(format->sampleRate, quality == 1 ? 11025 : quality == 2 ? 22050 : 44100);
+        EXPECT_GT(sound::ReadSound(target).Frames(), format->sampleRate / 3);
+
+        TRecUntilPressForm untilStop;
+        Exec(
+            untilStop, [&] { untilStop.findChild<QPushButton *>("Button1")->click(); }, 1000);
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+        EXPECT_EQ(ReadWaveFormat(target), format);
+        EXPECT_GT(sound::ReadSound(target).Frames(), format->sampleRate / 3);
+    }
+}
+
+} // namespace
