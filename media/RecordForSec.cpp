@@ -53,18 +53,20 @@ void TRecordForSecForm::FormActivate()
     ui->ProgressBar1->setValue(0);
     RecordTicks = 0;
     target_ = RecordingTarget();
+    // The error box is not shown under the busy pointer.
+    const auto pointerBack = [this]() { RestoreCursor(); };
     // Nothing else could ever end this dialog: after an error it closes at once.
-    if (!WriteHeaderShowingErrors(target_)) {
+    if (!WriteHeaderShowingErrors(target_, pointerBack)) {
         done(QDialog::Accepted);
         return;
     }
-    device_ = OpenDeviceShowingErrors(target_);
+    device_ = OpenDeviceShowingErrors(target_, pointerBack);
     if (!device_) {
         done(QDialog::Accepted);
         return;
     }
     TimerS1->start();
-    if (!StartRecordingShowingErrors(*device_)) {
+    if (!StartRecordingShowingErrors(*device_, pointerBack)) {
         TimerS1->stop();
         device_.reset();
         done(QDialog::Accepted);

@@ -18,41 +18,48 @@ int RecordingQuality()
 }
 
 namespace {
-bool Shown(const std::function<void()> &step)
+bool Shown(const std::function<void()> &step, const TBeforeError &beforeError)
 {
     try {
         step();
         return true;
     } catch (const std::exception &error) {
+        if (beforeError)
+            beforeError();
         ReportError(error);
     } catch (...) {
+        if (beforeError)
+            beforeError();
         Messages().ShowError("An unexpected error ended the recording.");
     }
     return false;
 }
 }
 
-bool WriteHeaderShowingErrors(const std::string &target)
+bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &beforeError)
 {
-    return Shown([&target] { WriteWaveHeader(target, RecordingQuality()); });
+    return Shown([&target] { WriteWaveHeader(target, RecordingQuality()); }, beforeError);
 }
 
-std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(const std::string &target)
+std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
+    const std::string &target, const TBeforeError &beforeError)
 {
     std::unique_ptr<TWaveDevice> device;
-    if (!Shown([&] {
-            device = CreateWaveDevice();
-            if (!device)
-                throw TMediaError("There is no sound device");
-            device->Open(target);
-        }))
+    if (!Shown(
+            [&] {
+                device = CreateWaveDevice();
+                if (!device)
+                    throw TMediaError("There is no sound device");
+                device->Open(target);
+            },
+            beforeError))
         return nullptr;
     return device;
 }
 
-bool StartRecordingShowingErrors(TWaveDevice &device)
+bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError)
 {
-    return Shown([&device] { device.Record(); });
+    return Shown([&device] { device.Record(); }, beforeError);
 }
 
 void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)

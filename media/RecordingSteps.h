@@ -1,11 +1,14 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
 class TWaveDevice;
 
 // The steps both recording dialogs share. Each one that can fail shows its error through
-// ReportError and says whether it succeeded.
+// ReportError, after running `beforeError` (the timed dialog gives the pointer back first), and
+// says whether it succeeded.
+using TBeforeError = std::function<void()>;
 
 // AppDir/DictName/NewWavName.
 std::string RecordingTarget();
@@ -13,9 +16,10 @@ std::string RecordingTarget();
 // file.
 int RecordingQuality();
 // Creates or empties the target and writes the header of the quality recorded.
-bool WriteHeaderShowingErrors(const std::string &target);
+bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &beforeError = {});
 // A device opened on the target, or nullptr after the error was shown.
-std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(const std::string &target);
-bool StartRecordingShowingErrors(TWaveDevice &device);
+std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
+    const std::string &target, const TBeforeError &beforeError = {});
+bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError = {});
 // Stop, save into the target, close: failures are not reported; each step is tried.
 void FinishRecordingQuietly(TWaveDevice &device, const std::string &target);

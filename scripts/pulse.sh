@@ -71,7 +71,12 @@ stop_private_pulse() {
     wait "$pid" 2>/dev/null || true
   done
   unset PULSE_PID PULSE_KEEPER_PID PULSE_SERVER
-  [ -n "${PULSE_DIR:-}" ] && rm -rf "$PULSE_DIR"
+  # What pointed into the folder goes with it.
+  if [ -n "${PULSE_DIR:-}" ]; then
+    case "${ALSA_CONFIG_PATH:-}" in "$PULSE_DIR"/*) unset ALSA_CONFIG_PATH ;; esac
+    unset PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE
+    rm -rf "$PULSE_DIR"
+  fi
   unset PULSE_DIR
   return 0
 }

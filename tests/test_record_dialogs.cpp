@@ -12,6 +12,7 @@
 #include "WaveFormat.h"
 #include "WaveHeaderTemplate.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -360,18 +361,27 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
 {
     for (const std::string failure : { "header", "open", "record" }) {
         SCOPED_TRACE(failure);
-        messages.Clear();
         log->calls.clear();
         log->failing.clear();
         DictName = failure == "header" ? "Missing" : "Test";
         if (failure != "header")
             log->failing = { failure };
+        // The error box is not shown under the busy pointer.
+        struct TWatching : TScriptedMessages {
+            bool busyAtError = true;
+            void ShowError(const std::string &text) override
+            {
+                busyAtError = Busy();
+                TScriptedMessages::ShowError(text);
+            }
+        } watching;
         TRecordForSecForm dialog;
         QElapsedTimer clock;
         clock.start();
         Exec(dialog, {});
         EXPECT_LT(clock.elapsed(), 5000);
-        EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+        EXPECT_EQ(watching.ErrorsShown().size(), 1u);
+        EXPECT_FALSE(watching.busyAtError);
         EXPECT_FALSE(dialog.HasDevice());
         EXPECT_FALSE(TimerS1(dialog)->isActive());
         EXPECT_FALSE(Busy());
