@@ -10,7 +10,7 @@ PACKAGES=(
   xdg-utils
 )
 if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins sox)
+  PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins)
 fi
 
 missing=()

@@ -11,7 +11,15 @@ cmake --build "$build" -j"$(nproc)"
 
 source "$top/scripts/pulse.sh"
 start_private_pulse
+if [ -z "${PULSE_SERVER:-}" ]; then
+  # One more try: a server that lost a race for its socket usually comes up the second time.
+  start_private_pulse
+fi
 trap stop_private_pulse EXIT
+if [ -z "${PULSE_SERVER:-}" ] && [ -n "${CI:-}" ]; then
+  echo "error: no private PulseAudio server; CI must run the sound tests for real" >&2
+  exit 1
+fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
