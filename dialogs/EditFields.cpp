@@ -41,10 +41,18 @@ QString ToDisplay(const TShortString &s)
     return QString::fromStdString(FromCodePage(s.View()));
 }
 
-// Bare media names are code-page text; the file system takes UTF-8.
+// The path of a media file of the open dictionary, found without regard to case (dictionaries
+// made on Windows). Names come from the record file: one that is not a bare name inside the
+// folder leads nowhere (empty). Bare names are code-page text; the file system takes UTF-8.
 std::string MediaPath(const TShortString &name)
 {
-    return JoinPath(DictFolder(), FromCodePage(name.View()));
+    const std::string bare = FromCodePage(name.View());
+    if (bare.empty() || bare == "." || bare == ".." || bare.find('/') != std::string::npos
+        || bare.find('\0') != std::string::npos)
+        return {};
+    if (auto found = FindFileNoCase(DictFolder(), bare))
+        return *found;
+    return JoinPath(DictFolder(), bare);
 }
 
 // Deletes one media file of the open dictionary; never the folder itself, never reported.
@@ -52,7 +60,9 @@ void DeleteMediaFile(const TShortString &name)
 {
     if (name.Empty() || DictName.empty())
         return;
-    DeleteFileQuietly(MediaPath(name));
+    const std::string path = MediaPath(name);
+    if (!path.empty())
+        DeleteFileQuietly(path);
 }
 
 void EnterBaseDirectory()
@@ -86,6 +96,9 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
     setWindowFlags(
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    // Labels take the size of their text, in the font their style gives them.
+    ui->Label2->adjustSize();
+    ui->Label5->adjustSize();
     ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
 
     popup_ = new QMenu(this);
@@ -296,8 +309,12 @@ void TEditFieldsForm::ShowSelectedEntry()
         ui->Button4->setEnabled(false);
     } else {
         ui->Button4->setEnabled(true);
+        const std::string picture = MediaPath(EditEntry.BmpFile);
         try {
-            LoadPicture(*ui->Image2, MediaPath(EditEntry.BmpFile));
+            if (picture.empty())
+                ui->Image2->ClearPicture();
+            else
+                LoadPicture(*ui->Image2, picture);
         } catch (const std::exception &) {
             ui->Image2->ClearPicture();
         }
@@ -340,7 +357,9 @@ void TEditFieldsForm::SpeedButton1Click()
     EnterBaseDirectory();
     LetEventsRun();
     try {
-        PlayWave(MediaPath(EditEntry.WavFile));
+        const std::string sound = MediaPath(EditEntry.WavFile);
+        if (!sound.empty())
+            PlayWave(sound);
     } catch (const std::exception &) {
         // A file that cannot be played shows nothing.
     }

@@ -213,8 +213,25 @@ TEST_F(EditorTest, FormHasItsControlsWhereTheyBelong)
     EXPECT_EQ(Play()->toolTip().toStdString(), "Play the WAV");
     EXPECT_EQ(Play()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(Picture()->geometry(), QRect(200, 232, 88, 89));
-    EXPECT_EQ(form->findChild<QLabel *>("Label2")->text().toStdString(), "Word:");
-    EXPECT_EQ(form->findChild<QLabel *>("Label5")->text().toStdString(), "Meaning:");
+    EXPECT_EQ(Memo("Memo1")->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(Memo("Memo2")->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(Label1(), "Dictionary");
+    EXPECT_EQ(form->findChild<QLabel *>("Label1")->pos(), QPoint(40, 0));
+    const struct {
+        const char *name, *text;
+        QPoint at;
+    } labels[] = { { "Label2", "Word:", { 272, 8 } }, { "Label5", "Meaning:", { 264, 56 } } };
+    for (const auto &l : labels) {
+        SCOPED_TRACE(l.name);
+        auto *label = form->findChild<QLabel *>(l.name);
+        label->ensurePolished();
+        EXPECT_EQ(label->text().toStdString(), l.text);
+        EXPECT_EQ(label->pos(), l.at);
+        EXPECT_TRUE(label->font().bold());
+        EXPECT_EQ(label->font().pixelSize(), 16);
+        // The whole text shows, in the font its style gives it.
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    }
 
     // Tab order: the list, Done!, then Button2 to Button9 with the memos before Button7.
     const char *order[] = { "ListBox1", "Button1", "Button2", "Button3", "Button4", "Button5",
@@ -789,6 +806,41 @@ TEST_F(EditorTest, NextShowingAfterAnEmptiedListEnablesTheCommandsAgain)
     form->PopupMenu1Popup();
     EXPECT_TRUE(Item("RecordWav1")->isEnabled());
     EXPECT_TRUE(Item("AssignBMP1")->isEnabled());
+}
+
+TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
+{
+    // A dictionary made on Windows may hold "1.BMP" for the entry's "1.bmp".
+    WriteBmp(InFolder("1.BMP"), qRgb(0, 200, 0));
+    WriteSmallWav(InFolder("1.WAV"));
+    InsertTerm(Entry("ant", "a", "1.wav", "1.bmp"), 1);
+    // Names from a record file that point outside the folder.
+    WriteText(base.Path() + "/outside.wav", "keep");
+    WriteBmp(base.Path() + "/outside.bmp", qRgb(0, 0, 200));
+    InsertTerm(Entry("bee", "b", "../outside.wav", "../outside.bmp"), 2);
+    InsertTerm(Entry("cat", "c", "../outside.wav", "../outside.bmp"), 3);
+    form->FormActivate();
+
+    Select("ant");
+    EXPECT_TRUE(Picture()->HasPicture());
+    Btn("Button2")->click();
+    Btn("Button4")->click();
+    EXPECT_FALSE(fs::exists(InFolder("1.WAV")));
+    EXPECT_FALSE(fs::exists(InFolder("1.BMP")));
+
+    Select("bee");
+    EXPECT_FALSE(Picture()->HasPicture());
+    Play()->click();
+    Btn("Button2")->click();
+    Btn("Button4")->click();
+    messages.QueueConfirm(true);
+    Btn("Button6")->click();
+    messages.QueueConfirm(true);
+    Btn("Button9")->click();
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(ReadAll(base.Path() + "/outside.wav"), "keep");
+    EXPECT_TRUE(fs::exists(base.Path() + "/outside.bmp"));
+    EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
 TEST_F(EditorTest, PlayOfAMissingFileShowsNothing)
