@@ -17,9 +17,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStringListModel>
 #include <QStyle>
 #include <algorithm>
@@ -124,8 +124,13 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
     // The list holds plain strings: a model of them fills in one go, with no item objects.
     items_ = new QStringListModel(this);
     ui->ListBox1->setModel(items_);
-    connect(ui->ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        Guarded(this, &TEditFieldsForm::ListBox1Click));
+    // The view itself must still hear of every change (to scroll and repaint); only the
+    // editor's own changes of the list do not count as a click.
+    connect(
+        ui->ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this]() {
+            if (!quiet_)
+                RunGuarded([this]() { ListBox1Click(); });
+        });
     connect(
         ui->ListBox1, &QWidget::customContextMenuRequested, this, &TEditFieldsForm::ShowListPopup);
     // The right button opens the pop-up only; it must not move the selection.
@@ -179,7 +184,7 @@ void TEditFieldsForm::ApplyListFontRule(bool afterDelete)
 
 void TEditFieldsForm::FillList()
 {
-    QSignalBlocker blocker(ui->ListBox1->selectionModel());
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     items_->setStringList({});
     rows_.clear();
 
@@ -216,7 +221,7 @@ int TEditFieldsForm::InsertSorted(const TShortString &term)
         else
             high = mid;
     }
-    QSignalBlocker blocker(ui->ListBox1->selectionModel());
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     items_->insertRows(low, 1);
     items_->setData(items_->index(low), text);
     rows_.insert(rows_.begin() + low, term.Str());
@@ -225,7 +230,7 @@ int TEditFieldsForm::InsertSorted(const TShortString &term)
 
 void TEditFieldsForm::SelectRow(int row)
 {
-    QSignalBlocker blocker(ui->ListBox1->selectionModel());
+    const QScopedValueRollback<bool> quiet(quiet_, true);
     if (row >= 0 && row < ListCount())
         ui->ListBox1->setCurrentIndex(items_->index(row));
 }
@@ -515,7 +520,7 @@ void TEditFieldsForm::Button9Click()
     }
     EditTermCount = 0;
     {
-        QSignalBlocker blocker(ui->ListBox1->selectionModel());
+        const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->setStringList({});
         rows_.clear();
     }
@@ -547,7 +552,7 @@ void TEditFieldsForm::Button7Click()
             // Same result as refilling the list, without re-sorting all of it.
             const int oldRow = RowOf(EditEntry.Term);
             if (oldRow >= 0) {
-                QSignalBlocker blocker(ui->ListBox1->selectionModel());
+                const QScopedValueRollback<bool> quiet(quiet_, true);
                 items_->removeRows(oldRow, 1);
                 rows_.erase(rows_.begin() + oldRow);
             }

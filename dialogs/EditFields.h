@@ -80,6 +80,8 @@ private:
     // The code-page text of each row, so the selected entry is found by its exact bytes.
     std::vector<std::string> rows_;
     QStringListModel *items_ = nullptr;
+    // Set while the editor itself changes the list or its selection.
+    bool quiet_ = false;
     QMenu *popup_ = nullptr;
     QAction *ChangeWOrd1 = nullptr;
     QAction *ChangeMeaning1 = nullptr;

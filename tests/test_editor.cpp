@@ -501,6 +501,20 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
     EXPECT_EQ(Label1(), "Dictionary : Test, 3 terms");
 }
 
+TEST_F(EditorTest, RenamedEntryIsSelectedInViewAndDrawnSo)
+{
+    AddMany(60);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_EQ(Selected(), "term000");
+    Rename("zzz");
+    ASSERT_EQ(Selected(), "zzz");
+    const QRect shown = List()->visualRect(List()->currentIndex());
+    EXPECT_TRUE(List()->viewport()->rect().contains(shown)) << shown.y();
+    EXPECT_TRUE(List()->selectionModel()->isSelected(List()->currentIndex()));
+    EXPECT_EQ(List()->selectionModel()->selectedRows().size(), 1);
+}
+
 TEST_F(EditorTest, BlankOrCancelledChangesChangeNothing)
 {
     Add("cat", "animal");
