@@ -85,20 +85,55 @@ TKind KindOf(const std::string &path)
     return TKind::System;
 }
 
-// Names in a directory, "." and ".." left out; empty when it cannot be read.
-std::vector<std::string> EntryNames(const std::string &dir)
+// Names in a directory, "." and ".." left out, sorted; 0 or the errno that stopped the listing.
+int ListNames(const std::string &dir, std::vector<std::string> &names)
 {
-    std::vector<std::string> names;
+    names.clear();
     DIR *d = ::opendir(dir.c_str());
     if (!d)
-        return names;
-    while (dirent *e = ::readdir(d)) {
+        return errno;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        dirent *e = ::readdir(d);
+        if (!e) {
+            error = errno;
+            break;
+        }
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.push_back(e->d_name);
     }
     ::closedir(d);
     std::sort(names.begin(), names.end());
+    return error;
+}
+
+// The same, empty when the directory cannot be read.
+std::vector<std::string> EntryNames(const std::string &dir)
+{
+    std::vector<std::string> names;
+    ListNames(dir, names);
     return names;
+}
+
+std::optional<std::string> FindInNames(
+    const std::string &dir, const std::vector<std::string> &names, const std::string &name)
+{
+    std::optional<std::string> found;
+    const std::string key = Folded(name);
+    for (const std::string &entry : names) {
+        if (Folded(entry) != key)
+            continue;
+        std::string path = JoinPath(dir, entry);
+        if (KindOf(path) == TKind::Link)
+            continue;
+        // The exact spelling wins when several spellings are present.
+        if (entry == name)
+            return path;
+        if (!found)
+            found = path;
+    }
+    return found;
 }
 
 bool Hidden(const std::string &name)
@@ -308,7 +343,13 @@ void SaveDataFile()
 
 void LoadDataFile()
 {
-    std::optional<std::string> found = FindFileNoCase(DictFolder(), RecordFileName);
+    const std::string folder = DictFolder();
+    std::vector<std::string> names;
+    // A folder that is there but cannot be listed must not pass for an empty dictionary:
+    // the next save would replace its records with nothing.
+    if (int error = ListNames(folder, names); error && error != ENOENT && error != ENOTDIR)
+        Fail("Cannot read", folder, error);
+    std::optional<std::string> found = FindInNames(folder, names, RecordFileName);
     if (!found)
         return;
     const std::string &path = *found;
@@ -392,6 +433,9 @@ void RemoveDictFolder(const std::string &name)
 void WipeDictionary()
 {
     const std::string folder = DictFolder();
+    // A linked folder is never removed; nothing is deleted through it, and the list stays.
+    if (KindOf(folder) == TKind::Link)
+        Fail("Cannot remove the folder", folder, ENOTDIR);
     for (std::int32_t i = CountTerms(); i > 0; --i) {
         TTermEntry entry;
         GetTermAt(1, entry);
@@ -418,21 +462,7 @@ void EnsureDictFolder(const std::string &name, const std::string &base)
 
 std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name)
 {
-    std::optional<std::string> found;
-    const std::string key = Folded(name);
-    for (const std::string &entry : EntryNames(dir)) {
-        if (Folded(entry) != key)
-            continue;
-        std::string path = JoinPath(dir, entry);
-        if (KindOf(path) == TKind::Link)
-            continue;
-        // The exact spelling wins when several spellings are present.
-        if (entry == name)
-            return path;
-        if (!found)
-            found = path;
-    }
-    return found;
+    return FindInNames(dir, EntryNames(dir), name);
 }
 
 std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -150,6 +151,55 @@ TEST_F(DictFilesTest, LoadSortsByMeaningKeepsNumbersAndIgnoresAPartialRecord)
     WriteBytes(In("DicT.Dat"), file);
     LoadDataFile();
     EXPECT_EQ(Listing(), (std::vector<std::string> { "A:a:2", "B:b:3", "C:c:1" }));
+}
+
+TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
+{
+    struct TCase {
+        std::size_t bytes;
+        std::int32_t records;
+    } cases[] = { { 1, 0 }, { 1027, 0 }, { 1028, 1 }, { 2 * 1028 + 1027, 2 } };
+    const TBytes whole = Concat({ Record("a", "a", 1), Record("b", "b", 2), Record("c", "c", 3) });
+    for (const auto &c : cases) {
+        FreeAllTerms();
+        WriteBytes(In("DicT.Dat"), TBytes(whole.begin(), whole.begin() + c.bytes));
+        LoadDataFile();
+        EXPECT_EQ(CountTerms(), c.records) << c.bytes;
+    }
+}
+
+// Running out of descriptors stands in for a folder that cannot be listed (root reads any).
+TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
+{
+    WriteBytes(In("DicT.Dat"), Record("kept", "k", 1));
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // Nothing else runs before the limit is lifted again (the sanitizers need descriptors too).
+    std::exception_ptr raised;
+    try {
+        LoadDataFile();
+    } catch (...) {
+        raised = std::current_exception();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    std::string error = "no error";
+    try {
+        if (raised)
+            std::rethrow_exception(raised);
+    } catch (const TIOError &e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Cannot read \"" + folder + "\": Too many open files");
+    EXPECT_EQ(CountTerms(), 0);
+    // A folder that is not there still loads nothing, quietly.
+    DictName = "Missing";
+    EXPECT_NO_THROW(LoadDataFile());
 }
 
 TEST_F(DictFilesTest, LoadAddsToTheListWithoutEmptyingIt)
@@ -300,6 +350,12 @@ TEST_F(DictFilesTest, EmptyDictFolderSweepsNothingThroughALinkedFolder)
     DictName = "Linked";
     EmptyDictFolder();
     EXPECT_TRUE(std::filesystem::exists(real + "/1.wav"));
+    // Wiping it deletes no media through the link and keeps the list.
+    InsertTerm(Entry("t", "m", "1.wav"), 1);
+    EXPECT_THROW(WipeDictionary(), TIOError);
+    EXPECT_TRUE(std::filesystem::exists(real + "/1.wav"));
+    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(base / "Linked"));
     // No dictionary open: the base directory itself is never swept.
     Touch(base / "Dict.INI");
     DictName.clear();

@@ -241,12 +241,25 @@ TEST_F(TermListTest, DeleteTerm)
 
 TEST_F(TermListTest, CloseEntryNoGapLowersOnlyGreaterNumbers)
 {
-    InsertTerm(Entry("a", "a"), 1);
-    InsertTerm(Entry("b", "b"), 2);
-    InsertTerm(Entry("d", "d"), 4);
-    InsertTerm(Entry("e", "e"), 5);
-    CloseEntryNoGap(3);
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "a:a:1", "b:b:2", "d:d:3", "e:e:4" }));
+    struct TCase {
+        std::vector<std::int32_t> before;
+        std::int32_t number;
+        std::vector<std::int32_t> after;
+    } cases[] = {
+        { { 1, 2, 4, 5 }, 3, { 1, 2, 3, 4 } },
+        { { 1, 2, 4 }, 2, { 1, 2, 3 } }, // a node bearing the number itself keeps it
+        { { 2, 3 }, 0, { 1, 2 } },
+        { { 1, 2, 3 }, 3, { 1, 2, 3 } },
+    };
+    for (const auto &c : cases) {
+        FreeAllTerms();
+        for (std::size_t i = 0; i < c.before.size(); ++i)
+            InsertTerm(Entry(std::string(1, 'a' + i), std::string(1, 'a' + i)), c.before[i]);
+        CloseEntryNoGap(c.number);
+        std::vector<std::int32_t> got;
+        ForEachTerm([&got](const TTermEntry &, std::int32_t no) { got.push_back(no); });
+        EXPECT_EQ(got, c.after) << c.number;
+    }
 }
 
 TEST_F(TermListTest, UpdateTermKeepsPlaceAndNumber)
