@@ -939,4 +939,40 @@ TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
+TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
+{
+    InsertTerm(Entry("cat", "animal"), 1);
+    WriteText(base / "Test/.hidden", "kept");
+    messages.QueueConfirm(true);
+    auto answered = AnswerEditor([](TEditFieldsForm *editor) {
+        editor->findChild<QPushButton *>("Button6")->click();
+        editor->findChild<QPushButton *>("Button1")->click();
+    });
+    Find<QAction>("Edit1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_EQ(DictName, "Test");
+    auto record = FindFileNoCase(base / "Test", "Dict.Dat");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(fs::file_size(*record), 0u);
+    EXPECT_EQ(Panel1(), "Dictionary : no terms!");
+}
+
+TEST_F(EditCommandTest, FailingSaveIsReportedAndLeavesTheStatusAlone)
+{
+    InsertTerm(Entry("cat", "animal"), 1);
+    const std::string before = Panel1();
+    ASSERT_NE(before, "Dictionary : one term");
+    // The folder goes while the editor is open, so the record file cannot be written.
+    auto answered = AnswerEditor([this](TEditFieldsForm *editor) {
+        fs::remove_all(base / "Test");
+        editor->findChild<QPushButton *>("Button1")->click();
+    });
+    Find<QAction>("Edit1")->trigger();
+    EXPECT_TRUE(*answered);
+    ASSERT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_EQ(messages.ErrorsShown()[0].back(), '.');
+    EXPECT_EQ(Panel1(), before);
+}
+
 } // namespace
