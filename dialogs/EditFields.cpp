@@ -65,9 +65,12 @@ void DeleteMediaFile(const TShortString &name)
         DeleteFileQuietly(path);
 }
 
+// Only the file dialog's start depends on it (every path used is whole), so a failure does
+// not stop the command, as in term entry.
 void EnterBaseDirectory()
 {
-    std::filesystem::current_path(AppDir);
+    std::error_code ec;
+    std::filesystem::current_path(AppDir, ec);
 }
 
 void LetEventsRun()
