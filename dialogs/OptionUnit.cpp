@@ -4,8 +4,10 @@
 #include "UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -30,6 +32,33 @@ int ToWholeNumber(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
+// The designed places were measured for a narrow system font and a small check box indicator;
+// with wider fonts the captions would be cut off. Prefer a narrow face for the whole form, and
+// as a last resort shrink a caption that still does not fit, but never move or widen a control.
+void FitCaptions(QWidget *form)
+{
+    QList<QWidget *> captions;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w)
+            || qobject_cast<QRadioButton *>(w))
+            captions << w;
+    const auto tooWide = [](const QWidget *w) { return w->sizeHint().width() > w->width(); };
+    if (std::any_of(captions.begin(), captions.end(), tooWide)) {
+        QFont narrow = form->font();
+        narrow.setFamilies({ "Nimbus Sans Narrow", "Liberation Sans Narrow", "Arial Narrow",
+            "DejaVu Sans Condensed", "Nimbus Sans", "Liberation Sans", "Arial" });
+        narrow.setPixelSize(QFontInfo(form->font()).pixelSize());
+        form->setFont(narrow);
+    }
+    for (QWidget *w : captions) {
+        QFont font = w->font();
+        for (int size = QFontInfo(font).pixelSize(); tooWide(w) && size > 8;) {
+            font.setPixelSize(--size);
+            w->setFont(font);
+        }
+    }
+}
+
 const char *const AllWordsText = "All";
 const char *const NoSecondsText = "--";
 const char *const DefaultWordsText = "1";
@@ -41,6 +70,7 @@ TOptionForm::TOptionForm(QWidget *parent)
     , ui(new Ui::TOptionForm)
 {
     ui->setupUi(this);
+    FitCaptions(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(444, 347);
@@ -108,6 +138,40 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+int TOptionForm::GroupOf(const QWidget *widget) const
+{
+    if (std::find(std::begin(guesses_), std::end(guesses_), widget) != std::end(guesses_))
+        return 0;
+    if (std::find(std::begin(orders_), std::end(orders_), widget) != std::end(orders_))
+        return 1;
+    return -1;
+}
+
+bool TOptionForm::focusNextPrevChild(bool next)
+{
+    // Each radio group is one tab stop: Tab leaves a group in one step and enters the next one
+    // on its chosen item (Qt alone would stop on every button, or on the group's first one,
+    // where Space would change the choice).
+    const int leaving = GroupOf(focusWidget());
+    if (!QDialog::focusNextPrevChild(next))
+        return false;
+    for (int step = 0; step < 16; ++step) {
+        const int group = GroupOf(focusWidget());
+        if (group < 0)
+            break;
+        if (group == leaving) {
+            QDialog::focusNextPrevChild(next);
+            continue;
+        }
+        QRadioButton *const *buttons = group == 0 ? guesses_ : orders_;
+        const int chosen = SelectedItem(buttons, group == 0 ? 4 : 3);
+        if (chosen >= 0)
+            buttons[chosen]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        break;
+    }
+    return true;
 }
 
 void TOptionForm::showEvent(QShowEvent *event)

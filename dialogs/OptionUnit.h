@@ -35,9 +35,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static int SelectedItem(const QRadioButton *const *buttons, int count);
+    // 0 for a button of NumberOfGuessesGroup, 1 for one of OrderGroup, else -1.
+    int GroupOf(const QWidget *widget) const;
 
     std::unique_ptr<Ui::TOptionForm> ui;
     QRadioButton *guesses_[4] = {};

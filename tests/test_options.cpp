@@ -4,6 +4,7 @@
 #include "ScriptedMessages.h"
 #include "Settings.h"
 #include "UpDown.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -192,6 +194,46 @@ TEST_F(OptionsTest, FormHasItsDesignedControls)
             next = next->nextInFocusChain();
         EXPECT_EQ(next, W<QWidget>(tabs[i + 1])) << "after " << tabs[i];
     }
+}
+
+TEST_F(OptionsTest, CaptionsAreNotCutOff)
+{
+    form = std::make_unique<TOptionForm>();
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w)
+            && !qobject_cast<QRadioButton *>(w))
+            continue;
+        EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(W<QWidget>("CaseSens")->geometry(), QRect(336, 88, 89, 17)) << "not widened";
+}
+
+// Tab and Shift+Tab take each radio group as one stop and land on its chosen item.
+TEST_F(OptionsTest, TabEntersARadioGroupOnItsChoice)
+{
+    Apply(Typical); // "Two Tries", "By-Entrance"
+    Open();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    const auto press = [](bool forward) {
+        QWidget *at = QApplication::focusWidget();
+        EXPECT_NE(at, nullptr);
+        if (at)
+            QTest::keyClick(at, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget *now = QApplication::focusWidget();
+        return now ? now->objectName().toStdString() : std::string("(none)");
+    };
+    W<QWidget>("QualList")->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(press(true), "TwoTries");
+    EXPECT_EQ(press(true), "OrderByEntrance");
+    EXPECT_EQ(press(true), "OkBut");
+    EXPECT_EQ(press(false), "OrderByEntrance");
+    EXPECT_EQ(press(false), "TwoTries");
+    EXPECT_EQ(press(false), "QualList");
+    EXPECT_TRUE(Radio("TwoTries")->isChecked());
+    EXPECT_TRUE(Radio("OrderByEntrance")->isChecked());
+    form->hide();
 }
 
 TEST_F(OptionsTest, OpensShowingTheSettings)
