@@ -1,4 +1,5 @@
 #include "Aboutunit.h"
+#include "Messages.h"
 #include "PictureBox.h"
 #include "Random.h"
 #include "ui_Aboutunit.h"
@@ -73,7 +74,7 @@ TAbout::TAbout(QWidget *parent)
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
     timer_->setInterval(150);
-    connect(timer_, &QTimer::timeout, this, &TAbout::Timer1Timer);
+    connect(timer_, &QTimer::timeout, this, [this]() { RunGuarded([this]() { Timer1Timer(); }); });
 
     FormCreate();
     ui->BitBtn1->setFocus();
@@ -173,12 +174,17 @@ void TAbout::done(int result)
 bool TAbout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Image1) {
-        if (event->type() == QEvent::MouseMove) {
+        const QEvent::Type type = event->type();
+        // The second press of a double click arrives as a double-click event.
+        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress
+            || type == QEvent::MouseButtonDblClick) {
             const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
-            Image1MouseMove(p.x(), p.y());
-        } else if (event->type() == QEvent::MouseButtonPress) {
-            const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
-            Image1MouseDown(p.x(), p.y());
+            RunGuarded([this, type, p]() {
+                if (type == QEvent::MouseMove)
+                    Image1MouseMove(p.x(), p.y());
+                else
+                    Image1MouseDown(p.x(), p.y());
+            });
         }
     }
     return QDialog::eventFilter(watched, event);

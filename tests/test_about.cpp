@@ -247,6 +247,12 @@ TEST_F(AboutTest, ClicksInAndOutOfTheMemoZone)
     Click({ 100, 200 });
     EXPECT_EQ(about->SparkPos(), QPoint(100, 200));
     EXPECT_EQ(Differences(about->Backdrop(), Shown()).size(), 0u);
+
+    // The second press of a double click moves it as well.
+    Tick();
+    Send(QEvent::MouseButtonDblClick, { 60, 170 });
+    EXPECT_EQ(about->SparkPos(), QPoint(60, 170));
+    EXPECT_EQ(Differences(about->Backdrop(), Shown()).size(), 0u);
 }
 
 TEST_F(AboutTest, DotsOutsideThePictureAreSkipped)
