@@ -1,6 +1,7 @@
 #include "Mainunit.h"
 #include "DictFiles.h"
 #include "Errors.h"
+#include "FitCaption.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "Random.h"
@@ -52,6 +53,7 @@ TMainThing::TMainThing(QWidget *parent)
     , ui(new Ui::TMainThing)
 {
     ui->setupUi(this);
+    FitCaptions(centralWidget());
 
     // The separator is a menu item of its own: the modes flip its enabled state too.
     N1_ = new QAction(this);
@@ -59,10 +61,11 @@ TMainThing::TMainThing(QWidget *parent)
     N1_->setSeparator(true);
     ui->File1->insertAction(ui->Exit1, N1_);
 
-    panel0_ = new QLabel("Hello! Welcome to Vocabrix!", this);
+    // Made as children of the bar, so that they take its font.
+    panel0_ = new QLabel("Hello! Welcome to Vocabrix!", ui->StatusBar);
     panel0_->setObjectName("StatusPanel0");
     panel0_->setFixedWidth(350);
-    panel1_ = new QLabel("Dictionary : No Terms!", this);
+    panel1_ = new QLabel("Dictionary : No Terms!", ui->StatusBar);
     panel1_->setObjectName("StatusPanel1");
     ui->StatusBar->addWidget(panel0_);
     ui->StatusBar->addWidget(panel1_, 1);

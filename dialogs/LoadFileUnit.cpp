@@ -1,5 +1,6 @@
 #include "LoadFileUnit.h"
 #include "DictFiles.h"
+#include "FitCaption.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "ui_LoadFileUnit.h"
@@ -14,6 +15,7 @@ TLoadFileForm::TLoadFileForm(QWidget *parent)
     , ui(new Ui::TLoadFileForm)
 {
     ui->setupUi(this);
+    FitCaptions(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TLoadFileForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,6 @@
 #include "SaveingName.h"
 #include "DictFiles.h"
+#include "FitCaption.h"
 #include "Messages.h"
 #include "Paths.h"
 #include "ui_SaveingName.h"
@@ -46,6 +47,7 @@ TSavingNameForm::TSavingNameForm(QWidget *parent)
     , ui(new Ui::TSavingNameForm)
 {
     ui->setupUi(this);
+    FitCaptions(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TSavingNameForm::Button1Click);
 }
 

@@ -23,6 +23,8 @@ int RunBox(QMessageBox::Icon icon, const std::string &text, QMessageBox::Standar
     QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, Title(), QString::fromStdString(text), buttons, DialogParent());
+    // Texts name files and carry what the user typed: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     return box.exec();
 }

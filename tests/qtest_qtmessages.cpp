@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,8 @@ class TestQtMessages : public QObject {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title, text;
         QList<QMessageBox::StandardButton> buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        Qt::TextFormat format = Qt::AutoText;
     };
 
     // Notes what the next box shows and presses `press` (or closes it with Escape).
@@ -34,6 +37,8 @@ class TestQtMessages : public QObject {
             seen->text = box->text();
             for (QAbstractButton *b : box->buttons())
                 seen->buttons << box->standardButton(b);
+            seen->defaultButton = box->standardButton(box->defaultButton());
+            seen->format = box->textFormat();
             if (press == QMessageBox::NoButton)
                 QTest::keyClick(box, Qt::Key_Escape);
             else
@@ -98,6 +103,23 @@ private slots:
         QCOMPARE(seen->buttons.size(), 2);
         QVERIFY(seen->buttons.contains(QMessageBox::Yes));
         QVERIFY(seen->buttons.contains(QMessageBox::No));
+        QCOMPARE(seen->defaultButton, QMessageBox::No);
+    }
+
+    // Texts carry names the user typed: never read as markup.
+    void textsAreShownAsTheyAre()
+    {
+        const QString text = "Cannot open \"/x/<b>bold</b>/DicT.Dat\": No such file or directory.";
+        auto seen = Answer(QMessageBox::Ok);
+        messages.ShowError(text.toStdString());
+        QCOMPARE(seen->text, text);
+        QCOMPARE(seen->format, Qt::PlainText);
+        seen = Answer(QMessageBox::Ok);
+        messages.ShowMessage("<i>x</i>");
+        QCOMPARE(seen->format, Qt::PlainText);
+        seen = Answer(QMessageBox::No);
+        messages.Confirm("<i>x</i>");
+        QCOMPARE(seen->format, Qt::PlainText);
     }
 
     void filterIsConverted()

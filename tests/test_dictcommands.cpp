@@ -464,6 +464,24 @@ TEST_F(DictCommands, DialogsPrepareThemselvesAtEachShowing)
     EXPECT_EQ(LoadFileForm->findChild<QPushButton *>("Button2")->text(), "Cancel");
 }
 
+// The designed fonts may be replaced by wider ones; no caption may be cut off.
+TEST_F(DictCommands, DialogCaptionsFitTheirControls)
+{
+    for (QDialog *dialog : std::initializer_list<QDialog *> { SavingNameForm, LoadFileForm }) {
+        for (QWidget *c : dialog->findChildren<QWidget *>()) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            if (auto *label = qobject_cast<QLabel *>(c)) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                    label->contentsRect().width());
+            }
+            if (auto *button = qobject_cast<QPushButton *>(c)) {
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
+            }
+        }
+    }
+    EXPECT_EQ(SavingNameForm->findChild<QLabel *>("Label1")->geometry(), QRect(56, 28, 219, 20));
+}
+
 TEST_F(DictCommands, CopyDictionaryMediaSkipsWhatItCannotCopy)
 {
     fs::create_directory(base / "From");

@@ -280,6 +280,10 @@ TEST_F(MainWindow, FormMatchesTheDesign)
     EXPECT_EQ(window->windowTitle(), "Vocabrix");
     EXPECT_EQ(window->StatusPanel0()->text(), "Hello! Welcome to Vocabrix!");
     EXPECT_EQ(window->StatusPanel0()->width(), 350);
+    // Both panels write in the bar's font, whatever their text.
+    window->ShowDictionaryStatus();
+    for (QLabel *panel : { window->StatusPanel0(), window->StatusPanel1() })
+        EXPECT_EQ(panel->font().family(), "Courier New") << panel->objectName().toStdString();
 
     // The tab order among the controls that take the focus.
     const std::vector<std::string> order = { "NewBut", "DictBut", "WordEdit", "MeanEdit",
@@ -304,6 +308,22 @@ TEST_F(MainWindow, FormMatchesTheDesign)
     EXPECT_EQ(Child<QAction>("About1")->text(), "About");
     for (QAction *a : window->findChildren<QAction *>())
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+}
+
+// The designed fonts may be replaced by wider ones; no caption may be cut off.
+TEST_F(MainWindow, EveryCaptionFitsItsControl)
+{
+    for (QWidget *c : window->centralWidget()->findChildren<QWidget *>()) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        if (auto *label = qobject_cast<QLabel *>(c)) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                label->contentsRect().width());
+        }
+        if (auto *button = qobject_cast<QPushButton *>(c)) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
+        }
+    }
+    EXPECT_EQ(Child<QWidget>("MeanLabel")->geometry(), QRect(8, 104, 71, 20));
 }
 
 // The eight File and Dict items are disabled in entry and test mode, enabled in idle mode;

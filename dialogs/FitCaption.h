@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// Forms are designed for fonts that the desktop may replace by wider ones. These make the font of
+// a label or push button smaller until its caption fits the control's designed width, so that no
+// caption is cut off and no control has to move.
+void FitCaption(QWidget *control);
+// FitCaption for every label and push button below `parent`.
+void FitCaptions(QWidget *parent);
