@@ -238,6 +238,27 @@ TEST_F(DictCommands, NewRefusedInAnyWayKeepsTheOpenDictionary)
     }
 }
 
+// Only Done takes the name: Enter in the field does nothing.
+TEST_F(DictCommands, EnterInTheNameFieldDoesNotPressDone)
+{
+    MakeDictionary("French", { "chat" });
+    bool stillOpen = false;
+    auto answered = AnswerNextDialog<TSavingNameForm>([&stillOpen](TSavingNameForm *d) {
+        auto *edit = d->findChild<QLineEdit *>("Edit1");
+        edit->setText("Spanish");
+        QTest::keyClick(edit, Qt::Key_Return);
+        stillOpen = d->isVisible();
+        d->close();
+    });
+    Item("New2")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(NameAccepted);
+    EXPECT_FALSE(fs::exists(base / "Spanish"));
+    EXPECT_EQ(DictName, "French");
+    EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
+}
+
 TEST_F(DictCommands, SaveAndSaveAsNeedAnOpenDictionary)
 {
     for (const char *item : { "Save1", "SaveAs1" }) {

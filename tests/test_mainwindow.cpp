@@ -1,10 +1,14 @@
 // The main window's shell: start-up, status bar, menus across the modes, the minimum size,
 // background clicks, Enter routing, Exit and closing the window.
+#include "ChangessUnit.h"
 #include "DictFiles.h"
+#include "EditFields.h"
 #include "Errors.h"
 #include "LoadFileUnit.h"
 #include "Mainunit.h"
 #include "Paths.h"
+#include "RecordForSec.h"
+#include "RecordUntilpress.h"
 #include "SaveingName.h"
 #include "ScriptedMessages.h"
 #include "Settings.h"
@@ -538,15 +542,20 @@ TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
 TEST(Windows, CreatedHiddenAndDestroyed)
 {
     CreateWindows();
-    ASSERT_NE(MainThing, nullptr);
-    EXPECT_TRUE(MainThing->isHidden());
-    EXPECT_NE(SavingNameForm, nullptr);
-    EXPECT_NE(LoadFileForm, nullptr);
+    const std::vector<QWidget *> windows = { MainThing, RecUntilPressForm, RecordForSecForm,
+        EditFieldsForm, Changesss, SavingNameForm, LoadFileForm };
+    for (QWidget *w : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_TRUE(w->isWindow()) << w->objectName().toStdString();
+    }
     EXPECT_FALSE(MainThing->StartupDone());
     DestroyWindows();
-    EXPECT_EQ(MainThing, nullptr);
-    EXPECT_EQ(SavingNameForm, nullptr);
-    EXPECT_EQ(LoadFileForm, nullptr);
+    for (QWidget *w : { static_cast<QWidget *>(MainThing),
+             static_cast<QWidget *>(RecUntilPressForm), static_cast<QWidget *>(RecordForSecForm),
+             static_cast<QWidget *>(EditFieldsForm), static_cast<QWidget *>(Changesss),
+             static_cast<QWidget *>(SavingNameForm), static_cast<QWidget *>(LoadFileForm) })
+        EXPECT_EQ(w, nullptr);
     ShutDownDone = false;
 }
 
