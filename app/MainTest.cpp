@@ -11,6 +11,7 @@
 #include "ui_Mainunit.h"
 #include <QLabel>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,13 +38,22 @@ TTestRules RulesFromSettings()
     return r;
 }
 
-// Media names are matched without regard to case (dictionaries made on Windows).
+// The path of a media file named by the record file, found without regard to case (dictionaries
+// made on Windows). A name that is not a bare name inside the folder, or a link, leads nowhere
+// (empty): nothing outside the dictionary's folder is read. Names are code-page text.
 std::string MediaPath(const TShortString &name)
 {
-    const std::string bare = name.Str();
+    const std::string bare = FromCodePage(name.View());
+    if (bare.empty() || bare == "." || bare == ".." || bare.find('/') != std::string::npos
+        || bare.find('\0') != std::string::npos)
+        return {};
     if (auto found = FindFileNoCase(DictFolder(), bare))
         return *found;
-    return JoinPath(DictFolder(), bare);
+    const std::string path = JoinPath(DictFolder(), bare);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec))
+        return {};
+    return path;
 }
 
 QString Score()
@@ -134,7 +144,12 @@ void TMainThing::AskNextTerm()
 
     if (!CurrentTerm.BmpFile.Empty()) {
         try {
-            LoadPicture(*ui->Image1, MediaPath(CurrentTerm.BmpFile));
+            const std::string picture = MediaPath(CurrentTerm.BmpFile);
+            if (picture.empty())
+                throw TMediaError("Cannot load the picture \""
+                    + FromCodePage(CurrentTerm.BmpFile.View())
+                    + "\": it is no file of the dictionary's folder");
+            LoadPicture(*ui->Image1, picture);
         } catch (const TAppError &e) {
             // The question stands without its picture; the user learns why and goes on.
             ui->Image1->ClearPicture();
@@ -169,6 +184,7 @@ void TMainThing::DictOKClick()
     } catch (const TTextError &e) {
         // Not a try: the user retypes what the dictionary can hold.
         Messages().ShowMessage(std::string(e.what()) + ".");
+        ui->MeaningDictEdit->setFocus();
         return;
     }
     TrimTrailingBlanks(answer);

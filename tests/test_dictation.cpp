@@ -1,5 +1,6 @@
 // The dictation test in the main window: orders, number of questions, tries, the comparison,
 // the score, the Play button and pictures, and the window's return to idle mode.
+#include "Errors.h"
 #include "MainWindowHarness.h"
 #include "Random.h"
 #include <QLineEdit>
@@ -363,8 +364,16 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
     InsertTerm(Entry("cat", "pet"), 1);
     NumberOfGuesses = 2;
     Btn("DictBut")->click();
+    std::string refusal;
+    try {
+        ToCodePage("\xe7\x8c\xab");
+    } catch (const TTextError &e) {
+        refusal = std::string(e.what()) + ".";
+    }
+    Btn("DictOK")->setFocus();
     Answer("\xe7\x8c\xab");
-    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
+    EXPECT_EQ(Focused(), Edit("MeaningDictEdit"));
     EXPECT_EQ(TryCount, 0);
     EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), "\xe7\x8c\xab")
         << "left to be corrected";
@@ -449,6 +458,37 @@ TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
     AnswerRight();
     EXPECT_EQ(RightCount, 2);
     ExpectIdle();
+}
+
+TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
+{
+    // A picture beside the folder, reached by a relative name and by a link in the folder.
+    WriteBmp(AppDir + "/outside.bmp", qRgb(255, 0, 0));
+    std::filesystem::create_symlink(AppDir + "/outside.bmp", InFolder("1.bmp"));
+    InsertTerm(Entry("apple", "a fruit", "", "../outside.bmp"), 1);
+    InsertTerm(Entry("moon", "b night light", "", "1.bmp"), 2);
+    Btn("DictBut")->click();
+    for (const char *meaning : { "a fruit", "b night light" }) {
+        SCOPED_TRACE(meaning);
+        EXPECT_EQ(Shown(), meaning) << "the question is still asked";
+        EXPECT_FALSE(Image()->HasPicture());
+        EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+        messages.Clear();
+        AnswerRight();
+    }
+    EXPECT_EQ(RightCount, 2);
+    ExpectIdle();
+}
+
+TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
+{
+    const std::string term(250, 'q');
+    InsertTerm(Entry(term, "a long word"), 1);
+    InsertTerm(Entry("cat", "pet"), 2);
+    Btn("DictBut")->click();
+    Answer("wrong");
+    EXPECT_EQ(Panel0(), ("Oops...The correct term was " + term).substr(0, 255));
+    EXPECT_EQ(messages.MessagesShown().front(), ("The correct term was " + term).substr(0, 255));
 }
 
 TEST_F(DictationTest, EnterInTheAnswerFieldJudges)

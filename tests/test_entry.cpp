@@ -1,9 +1,12 @@
 // New term entry in the main window: the checks and messages of OK, the stored entry and its
 // record file, the pending recording and picture.
+#include "Errors.h"
 #include "MainWindowHarness.h"
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 using namespace harness;
 
@@ -122,6 +125,20 @@ TEST_F(EntryTest, OkRefusesMissingAndDuplicateTexts)
         EXPECT_EQ(CountTerms(), 1);
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EntryTest, DuplicateMessagesAreCutAfter255Characters)
+{
+    const std::string term(250, 't'), meaning(250, 'm');
+    InsertTerm(Entry(term, meaning), 2);
+    StartEntry();
+    Type(term, "new meaning");
+    Btn("EnterNewOK")->click();
+    EXPECT_EQ(Panel0(), ("There's already a term " + term).substr(0, 255));
+    Type("new term", meaning);
+    Btn("EnterNewOK")->click();
+    EXPECT_EQ(Panel0(), ("There's already a definition " + meaning).substr(0, 255));
+    EXPECT_EQ(CountTerms(), 2);
 }
 
 TEST_F(EntryTest, TextsDifferingInCaseOrLeadingBlankAreNew)
@@ -310,10 +327,18 @@ TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         { std::pair { "\xe7\x8c\xab", "cat in Japanese" }, std::pair { "neko", "\xe7\x8c\xab" } }) {
         SCOPED_TRACE(term);
         messages.Clear();
+        std::string refusal;
+        try {
+            ToCodePage("\xe7\x8c\xab");
+        } catch (const TTextError &e) {
+            refusal = std::string(e.what()) + ".";
+        }
         Type(term, meaning);
+        Btn("EnterNewOK")->setFocus();
         Btn("EnterNewOK")->click();
-        ASSERT_EQ(messages.MessagesShown().size(), 1u);
-        EXPECT_FALSE(messages.MessagesShown()[0].empty());
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
+        EXPECT_EQ(Focused(), Edit(*meaning == 'c' ? "WordEdit" : "MeanEdit"))
+            << "the field that holds the text";
         EXPECT_EQ(Edit("WordEdit")->text().toStdString(), term) << "nothing the user typed is lost";
         EXPECT_EQ(Edit("MeanEdit")->text().toStdString(), meaning);
         EXPECT_FALSE(Btn("EnterNewOK")->isHidden());
@@ -373,6 +398,163 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
     QTest::keyClick(Btn("EnterNewCancel"), Qt::Key_Return);
     EXPECT_FALSE(Btn("EnterNewOK")->isHidden());
     EXPECT_EQ(CountTerms(), 3);
+}
+
+// One user's road: a dictionary filled through entry mode, then a test in each order.
+class SessionTest : public EntryTest {
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        FreeAllTerms();
+    }
+};
+
+struct TRecord {
+    std::string term, meaning, wav, bmp;
+    std::int32_t no;
+    bool operator==(const TRecord &o) const
+    {
+        return term == o.term && meaning == o.meaning && wav == o.wav && bmp == o.bmp && no == o.no;
+    }
+};
+
+std::vector<TRecord> ReadRecords(const std::string &bytes)
+{
+    auto text = [&bytes](std::size_t at) {
+        return std::string(bytes.data() + at + 1, std::uint8_t(bytes[at]));
+    };
+    std::vector<TRecord> out;
+    for (std::size_t r = 0; r + 1028 <= bytes.size(); r += 1028) {
+        std::int32_t no = 0;
+        std::memcpy(&no, bytes.data() + r + 1024, 4);
+        out.push_back({ text(r), text(r + 256), text(r + 512), text(r + 768), no });
+    }
+    return out;
+}
+
+TEST_F(SessionTest, EntriesThenATestInEachOrder)
+{
+    WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
+    WriteBmp(Source("blue.bmp"), qRgb(0, 0, 255));
+    GiveGrade = true;
+    NumberOfGuesses = 1;
+    CaseSensitive = false;
+
+    struct TNew {
+        const char *term, *meaning;
+        bool record;
+        const char *picture;
+        const char *panel1;
+    };
+    const TNew entries[] = {
+        { "zebra", "c striped horse", true, "red.bmp", "Dictionary : one term" },
+        { "apple", "a fruit", false, "blue.bmp", "Dictionary : 2 terms" },
+        { "moon", "b night light", true, nullptr, "Dictionary : 3 terms" },
+    };
+    for (const TNew &n : entries) {
+        SCOPED_TRACE(n.term);
+        StartEntry();
+        EXPECT_EQ(Panel0(), "Please enter new term & definition...");
+        if (n.record) {
+            Record();
+            EXPECT_EQ(Panel0(), "WAV recorded... ");
+        }
+        if (n.picture)
+            AttachPicture(Source(n.picture));
+        Type(n.term, n.meaning);
+        Edit("MeanEdit")->setFocus();
+        QTest::keyClick(Edit("MeanEdit"), Qt::Key_Return);
+        EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << Panel0();
+        EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
+        EXPECT_EQ(Panel1(), n.panel1);
+    }
+    EXPECT_EQ(Snapshot(*w), idle);
+
+    EXPECT_EQ(ListPlainFiles(Folder(), "*.wav"), (std::vector<std::string> { "1.wav", "2.wav" }));
+    EXPECT_EQ(ReadAll(InFolder("1.wav")).substr(0, 4), "RIFF");
+    EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), (std::vector<std::string> { "1.bmp", "2.bmp" }));
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("red.bmp")));
+    EXPECT_EQ(ReadAll(InFolder("2.bmp")), ReadAll(Source("blue.bmp")));
+    const auto record = FindFileNoCase(Folder(), "Dict.Dat");
+    ASSERT_TRUE(record.has_value());
+    const std::string saved = ReadAll(*record);
+    EXPECT_EQ(ReadRecords(saved),
+        (std::vector<TRecord> { { "apple", "a fruit", "", "2.bmp", 2 },
+            { "moon", "b night light", "2.wav", "", 3 },
+            { "zebra", "c striped horse", "1.wav", "1.bmp", 1 } }));
+
+    struct TAsk {
+        const char *term;
+        bool hasPicture;
+        QRgb colour;
+        bool hasWav;
+    };
+    const std::map<std::string, TAsk> byMeaning = {
+        { "a fruit", { "apple", true, qRgb(0, 0, 255), false } },
+        { "b night light", { "moon", false, 0, true } },
+        { "c striped horse", { "zebra", true, qRgb(255, 0, 0), true } },
+    };
+    // Runs one test; answers wrong where asked, else right in capitals. Returns the meanings.
+    auto takeTest = [&](int order, const std::string &wrongFor) {
+        DictationOrder = order;
+        messages.Clear();
+        std::vector<std::string> asked;
+        Btn("DictBut")->click();
+        EXPECT_EQ(Panel0(), "Okay, Quizzle.go on, don't be shy!");
+        for (int guard = 0; !Btn("DictOK")->isHidden() && guard < 10; ++guard) {
+            const std::string meaning = Find<QLineEdit>("Memo1")->text().toStdString();
+            asked.push_back(meaning);
+            SCOPED_TRACE(meaning);
+            EXPECT_EQ(Panel1(), "So far: " + std::to_string(asked.size() - 1) + "(3)");
+            const auto it = byMeaning.find(meaning);
+            if (it == byMeaning.end()) {
+                ADD_FAILURE() << "asked something never entered";
+                break;
+            }
+            const TAsk &a = it->second;
+            EXPECT_EQ(Image()->HasPicture(), a.hasPicture);
+            if (a.hasPicture && Image()->HasPicture()) {
+                EXPECT_EQ(Image()->Picture().pixel(0, 0), a.colour);
+            }
+            EXPECT_EQ(Btn("PlayBut")->isEnabled(), a.hasWav);
+            const bool wrong = wrongFor == a.term;
+            Edit("MeaningDictEdit")->setText(wrong ? "nope" : QString(a.term).toUpper());
+            QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_Return);
+            if (asked.size() < 3) {
+                EXPECT_EQ(Panel0(),
+                    wrong ? "Oops...The correct term was " + std::string(a.term)
+                          : "Hey! that was true! whaddye know?");
+            }
+        }
+        EXPECT_EQ(Snapshot(*w), idle);
+        EXPECT_EQ(Panel1(), "Dictionary : 3 terms");
+        return asked;
+    };
+
+    EXPECT_EQ(takeTest(2, ""),
+        (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
+    EXPECT_EQ(
+        messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 3 out of 3" });
+    EXPECT_EQ(Panel0(), "You got 3/3");
+
+    EXPECT_EQ(takeTest(3, "apple"),
+        (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
+    EXPECT_EQ(messages.MessagesShown(),
+        (std::vector<std::string> {
+            "The correct term was apple", "Okay! you got right 2 out of 3" }));
+    EXPECT_EQ(Panel0(), "You got 2/3");
+
+    std::vector<std::string> random = takeTest(1, "");
+    std::sort(random.begin(), random.end());
+    EXPECT_EQ(random, (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
+    EXPECT_EQ(Panel0(), "You got 3/3");
+
+    // Taking tests changes nothing on disk.
+    EXPECT_EQ(ReadAll(*record), saved);
+    EXPECT_EQ(
+        ListPlainFiles(Folder(), "*.wav").size() + ListPlainFiles(Folder(), "*.bmp").size(), 4u);
+    EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
 } // namespace

@@ -157,6 +157,7 @@ protected:
         NewBmpName.clear();
         AskedCount = TermsToAsk = RightCount = TryCount = 0;
         CurrentTerm = TTermEntry();
+        ShutDownDone = false;
         ResetSettings();
         NumberOfGuesses = 1;
         NumberOfTerms = -1;
