@@ -1,4 +1,5 @@
 #include "WaveDevice.h"
+#include "Errors.h"
 #include "PortAudioUse.h"
 #include "PortAudioWaveDevice.h"
 #include <algorithm>
@@ -27,6 +28,11 @@ void SetWaveDeviceFactory(TWaveDeviceFactory factory)
 bool ProbeWaveDevice()
 {
     TPortAudioUse portAudio;
+    // No sound device at all: the device cannot be opened, which start-up reports.
+    if (const PaDeviceIndex count = Pa_GetDeviceCount(); count < 0)
+        throw TMediaError(PortAudioText("Cannot open the sound device", count));
+    else if (count == 0)
+        throw TMediaError("Cannot open the sound device: there is no sound device");
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo *info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!info || info->maxOutputChannels < 1)

@@ -26,5 +26,6 @@ std::unique_ptr<TWaveDevice> CreateWaveDevice();
 void SetWaveDeviceFactory(TWaveDeviceFactory factory); // empty: the real device again
 
 // Opens the device without a file, learns whether it can play, closes it.
-// Throws TMediaError when it cannot be opened.
+// Throws TMediaError when it cannot be opened (no sound system or no sound device at all);
+// false when there is a device but no output that opens.
 bool ProbeWaveDevice();

@@ -245,17 +245,23 @@ TEST_F(PulseTest, ProbeFindsTheOutput)
     EXPECT_TRUE(ProbeWaveDevice());
 }
 
-// With the sound server gone and no sound card, there is nothing to play on: false, no error.
-TEST_F(PulseTest, ProbeWithoutAnyOutputSaysSo)
+// With the sound server gone and no sound card there is no device to open: the error says so,
+// for start-up to show.
+TEST_F(PulseTest, ProbeWithoutAnyDeviceFailsWithAClearError)
 {
     if (fs::exists("/dev/snd"))
         GTEST_SKIP() << "this machine has a sound card";
     const std::string server = std::getenv("PULSE_SERVER");
     setenv("PULSE_SERVER", (base / "no-such-socket").c_str(), 1);
-    bool found = true;
-    EXPECT_NO_THROW(found = ProbeWaveDevice());
+    std::string error;
+    try {
+        ProbeWaveDevice();
+        error = "no error";
+    } catch (const TMediaError &e) {
+        error = e.what();
+    }
     setenv("PULSE_SERVER", server.c_str(), 1);
-    EXPECT_FALSE(found);
+    EXPECT_EQ(error, "Cannot open the sound device: there is no sound device");
     EXPECT_TRUE(ProbeWaveDevice());
 }
 
