@@ -100,6 +100,9 @@ void Play(const std::string &path)
         QApplication::beep();
         return;
     }
+    // A folder, or a pipe that would block the reader: nothing to play.
+    if (!std::filesystem::is_regular_file(path, ec))
+        return;
     SF_INFO info {};
     std::unique_ptr<SNDFILE, TSndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file || info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < 1000

@@ -1,8 +1,9 @@
 #include "WaveHeaderTemplate.h"
 #include "Errors.h"
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 std::string NewWavName;
 
@@ -57,21 +58,29 @@ const TWaveHeader WaveHeaderTemplate[3] = {
 void WriteWaveHeader(const std::string &path, int quality)
 {
     auto fail = [&path](const char *what, int error) {
-        throw TIOError(
-            "Cannot " + std::string(what) + " \"" + path + "\": " + std::strerror(error));
+        throw TIOError("Cannot " + std::string(what) + " \"" + path + "\": "
+            + (error == ELOOP ? std::string("it is a symbolic link") : std::strerror(error)));
     };
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    // A link in the folder is never written through: it could point at any file.
+    const int fd
+        = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
         fail("create", errno);
     if (quality >= 1 && quality <= 3) {
         const TWaveHeader &header = WaveHeaderTemplate[quality - 1];
-        if (std::fwrite(header.data(), 1, header.size(), file) != header.size()
-            || std::fflush(file) != 0) {
-            const int error = errno;
-            std::fclose(file);
-            fail("write", error);
+        std::size_t done = 0;
+        while (done < header.size()) {
+            const ssize_t n = ::write(fd, header.data() + done, header.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int error = n < 0 ? errno : EIO;
+                ::close(fd);
+                fail("write", error);
+            }
+            done += std::size_t(n);
         }
     }
-    if (std::fclose(file) != 0)
+    if (::close(fd) != 0)
         fail("write", errno);
 }

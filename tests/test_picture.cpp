@@ -81,6 +81,18 @@ TEST_F(PictureTest, FailureKeepsThePreviousPicture)
     }
 }
 
+// File names are bytes: a folder whose name is no UTF-8 (Latin-1 "café") still loads.
+TEST_F(PictureTest, LoadsFromAFolderWhoseNameIsNoUtf8)
+{
+    const std::string folder = base / "caf\xe9";
+    fs::create_directory(folder);
+    SaveImage(base / "p.bmp", Filled(3, 2, qRgb(5, 6, 7)), "BMP");
+    fs::copy_file(base / "p.bmp", folder + "/1.bmp");
+    EXPECT_NO_THROW(LoadPicture(box, folder + "/1.bmp"));
+    ASSERT_TRUE(box.HasPicture());
+    EXPECT_EQ(box.Picture().pixel(1, 1), qRgb(5, 6, 7));
+}
+
 // Any size or proportion fills the box exactly, corner to corner.
 TEST_F(PictureTest, PictureIsStretchedToTheBox)
 {

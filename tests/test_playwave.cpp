@@ -5,9 +5,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +42,39 @@ TEST_F(PlayWaveTest, MissingFileFolderAndGarbageReturnAtOnce)
         SCOPED_TRACE(name);
         EXPECT_NO_THROW(EXPECT_LT(SecondsToPlay(base / name), 2.0));
     }
+}
+
+// Pending events (a status text's repaint) are handled before the sound, whatever follows.
+TEST_F(PlayWaveTest, PendingEventsAreHandledFirst)
+{
+    std::ofstream(base / "garbage.wav") << "not a sound at all";
+    for (const char *name : { "missing.wav", "garbage.wav" }) {
+        SCOPED_TRACE(name);
+        bool handled = false;
+        QTimer::singleShot(0, [&handled] { handled = true; });
+        PlayWave(base / name);
+        EXPECT_TRUE(handled);
+    }
+}
+
+// A pipe named like a recording is never opened for reading: that would wait for a writer.
+TEST_F(PlayWaveTest, PipeReturnsAtOnce)
+{
+    const std::string fifo = base / "3.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should the play open it after all, a writer comes and goes after 3 s, so the test ends.
+    std::atomic<bool> returned { false };
+    std::thread unblock([fifo, &returned] {
+        for (int i = 0; i < 60 && !returned; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const double took = SecondsToPlay(fifo);
+    returned = true;
+    unblock.join();
+    EXPECT_LT(took, 2.0);
 }
 
 TEST_F(PlayWaveTest, StopAllSoundWithNothingPlayingIsHarmless)

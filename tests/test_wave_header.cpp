@@ -93,6 +93,29 @@ TEST_F(WriteWaveHeaderTest, FailureNamesTheFile)
     }
 }
 
+// A link in the dictionary folder is refused, and what it points at is left alone.
+TEST_F(WriteWaveHeaderTest, NeverWritesThroughALink)
+{
+    const std::string outside = base / "outside.txt";
+    std::ofstream(outside) << "keep me";
+    for (const std::string &aim : { outside, base / "nowhere.txt" }) {
+        SCOPED_TRACE(aim);
+        const std::string link = base / "3.wav";
+        fs::remove(link);
+        fs::create_symlink(aim, link);
+        try {
+            WriteWaveHeader(link, 1);
+            ADD_FAILURE() << "written";
+        } catch (const TIOError &e) {
+            EXPECT_NE(std::string(e.what()).find(link), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(ReadBytes(outside), "keep me");
+    EXPECT_FALSE(fs::exists(base / "nowhere.txt"));
+}
+
 // The device takes its format from these headers, odd quality-3 field and fact chunk included.
 TEST(ParseWaveFormat, ReadsTheTemplates)
 {
