@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -95,8 +96,10 @@ protected:
     {
         return { "open " + target, "record", "stop", "save " + target, "close" };
     }
-    // Runs the dialog modally; `during` runs once it is up; rejected after 8 s whatever happens.
-    template <typename T> int Exec(T &dialog, std::function<void()> during, int afterMs = 300)
+    // Runs the dialog modally; `during` runs once it is up; rejected after `limitMs` whatever
+    // happens.
+    template <typename T>
+    int Exec(T &dialog, std::function<void()> during, int afterMs = 300, int limitMs = 8000)
     {
         QTimer act, limit;
         act.setSingleShot(true);
@@ -105,7 +108,7 @@ protected:
         QObject::connect(&limit, &QTimer::timeout, [&dialog] { dialog.reject(); });
         if (during)
             act.start(afterMs);
-        limit.start(8000);
+        limit.start(limitMs);
         return dialog.exec();
     }
 
@@ -114,6 +117,82 @@ protected:
     std::shared_ptr<TDeviceLog> log = std::make_shared<TDeviceLog>();
     std::string target;
 };
+
+// Both windows as designed: caption, fixed client size, no title-bar buttons, and each
+// control's place, font and text (16 px fonts are 12 pt at 96 dpi).
+TEST(RecordDialogForms, WindowsAndControlsAreAsDesigned)
+{
+    struct TControl {
+        const char *name;
+        QRect geometry; // an empty size: only the place is fixed
+        const char *family;
+        bool bold;
+        const char *text;
+        bool black;
+    };
+    struct TForm {
+        std::unique_ptr<QDialog> dialog;
+        const char *caption;
+        QSize client;
+        std::vector<TControl> controls;
+    };
+    TForm forms[] = {
+        { std::make_unique<TRecUntilPressForm>(), "   Recording...", { 356, 155 },
+            {
+                { "Label1", { 34, 13, 101, 23 }, "Comic Sans MS", false, "Recording... ", true },
+                { "Label2", { 74, 61, 0, 0 }, "MS Sans Serif", false, "", false },
+                { "Button1", { 117, 96, 100, 34 }, "MS Sans Serif", true, "STOP", true },
+            } },
+        { std::make_unique<TRecordForSecForm>(), "Recording...", { 359, 155 },
+            {
+                { "Label1", { 24, 24, 94, 23 }, "Comic Sans MS", true, "Recording...", true },
+                { "ProgressBar1", { 80, 71, 177, 26 }, nullptr, false, nullptr, false },
+            } },
+    };
+    for (TForm &form : forms) {
+        SCOPED_TRACE(form.caption);
+        QDialog &d = *form.dialog;
+        EXPECT_EQ(d.windowTitle().toStdString(), form.caption);
+        EXPECT_EQ(d.size(), form.client);
+        EXPECT_EQ(d.minimumSize(), form.client);
+        EXPECT_EQ(d.maximumSize(), form.client);
+        const Qt::WindowFlags flags = d.windowFlags();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_FALSE(flags
+            & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint
+                | Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint));
+        for (const TControl &c : form.controls) {
+            SCOPED_TRACE(c.name);
+            QWidget *w = d.findChild<QWidget *>(c.name);
+            ASSERT_NE(w, nullptr);
+            if (c.geometry.isEmpty()) {
+                EXPECT_EQ(w->pos(), c.geometry.topLeft());
+            } else {
+                EXPECT_EQ(w->geometry(), c.geometry);
+            }
+            if (c.family) {
+                EXPECT_EQ(w->font().family().toStdString(), c.family);
+                EXPECT_EQ(w->font().pointSize(), 12);
+                EXPECT_EQ(w->font().bold(), c.bold);
+            }
+            if (c.black) {
+                w->ensurePolished();
+                EXPECT_EQ(w->palette().color(w->foregroundRole()), QColor(Qt::black));
+            }
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                EXPECT_EQ(label->text().toStdString(), c.text);
+            }
+            if (auto *button = qobject_cast<QPushButton *>(w)) {
+                EXPECT_EQ(button->text().toStdString(), c.text);
+            }
+        }
+    }
+    auto *bar = forms[1].dialog->findChild<QProgressBar *>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->minimum(), 0);
+    // The timed dialog has no button: nothing but the time ends it.
+    EXPECT_TRUE(forms[1].dialog->findChildren<QPushButton *>().isEmpty());
+}
 
 // Until STOP.
 class UntilStopTest : public RecordDialogTest {
@@ -148,6 +227,43 @@ TEST_F(UntilStopTest, ActivationWritesTheHeaderOpensAndRecords)
     EXPECT_TRUE(Timer1()->isActive());
     EXPECT_EQ(Timer1()->interval(), 100);
     EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+// Pending window events (the dialog's painting) are handled after the header is written and
+// before the device is opened; the timer runs before the record command is sent.
+TEST_F(UntilStopTest, PendingEventsRunBetweenHeaderAndOpen)
+{
+    std::string headerAtEvents = "not run";
+    QTimer::singleShot(0, [this, &headerAtEvents] {
+        headerAtEvents = ReadBytes(target);
+        log->calls.push_back("events");
+    });
+    struct TTimerWatch : TLoggingDevice {
+        TTimerWatch(std::shared_ptr<TDeviceLog> log, QTimer *timer)
+            : TLoggingDevice(std::move(log))
+            , timer_(timer)
+        {
+        }
+        void Record() override
+        {
+            timerWasRunning = timer_->isActive();
+            TLoggingDevice::Record();
+        }
+        QTimer *timer_;
+        bool timerWasRunning = false;
+    };
+    TTimerWatch *device = nullptr;
+    SetWaveDeviceFactory([this, &device] {
+        auto d = std::make_unique<TTimerWatch>(log, Timer1());
+        device = d.get();
+        return d;
+    });
+    dialog.FormActivate();
+    EXPECT_EQ(headerAtEvents, HeaderBytes(1));
+    EXPECT_EQ(log->calls, (TCalls { "events", "open " + target, "record" }));
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->timerWasRunning);
+    dialog.Button1Click();
 }
 
 TEST_F(UntilStopTest, LabelCountsTicks)
@@ -439,6 +555,46 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
         EXPECT_EQ(ReadWaveFormat(target), format);
         EXPECT_GT(sound::ReadSound(target).Frames(), format->sampleRate / 3);
     }
+}
+
+// A timed recording at CD quality lasts about its time and holds the sound up to its end (a
+// tone that plays throughout, at a frequency no other sound test uses).
+TEST_F(RecordDialogTest, RealTimedRecordingHoldsTheSoundToItsEnd)
+{
+    if (!sound::PulseAvailable())
+        GTEST_SKIP() << "no PulseAudio server (PULSE_SERVER is not set)";
+    SetWaveDeviceFactory({});
+    WaveQuality = 3;
+    RecordSeconds = 3;
+    const double frequency = 660;
+    const std::string tone = base / "tone.wav";
+    ASSERT_TRUE(sound::WriteTone(tone, RecordSeconds + 4, frequency));
+    QProcess player;
+    player.start("paplay", { QString::fromStdString(tone) });
+    ASSERT_TRUE(player.waitForStarted(3000));
+    QTest::qWait(300);
+    TRecordForSecForm timed;
+    Exec(timed, {}, 0, (RecordSeconds + 8) * 1000);
+    player.kill();
+    player.waitForFinished(3000);
+
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+    const std::optional<TWaveFormat> format = ReadWaveFormat(target);
+    ASSERT_TRUE(format.has_value());
+    EXPECT_EQ(format->channels, 2);
+    EXPECT_EQ(format->sampleRate, 44100);
+    EXPECT_EQ(format->bitsPerSample, 16);
+    sound::TSound s = sound::ReadSound(target);
+    ASSERT_TRUE(s.ok);
+    const double seconds = double(s.Frames()) / s.info.samplerate;
+    EXPECT_GT(seconds, RecordSeconds - 0.5);
+    EXPECT_LT(seconds, RecordSeconds + 0.6);
+    EXPECT_GT(s.ToneAmplitude(frequency), 0.2);
+    // The last half second.
+    const std::size_t keep = std::size_t(s.info.samplerate / 2) * std::size_t(s.info.channels);
+    ASSERT_GT(s.samples.size(), keep);
+    s.samples.erase(s.samples.begin(), s.samples.end() - std::ptrdiff_t(keep));
+    EXPECT_GT(s.ToneAmplitude(frequency), 0.2);
 }
 
 } // namespace
