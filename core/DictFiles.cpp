@@ -480,7 +480,8 @@ std::vector<std::string> ListDictionaries(const std::string &base)
     std::vector<std::string> out;
     for (const std::string &name : EntryNames(base)) {
         std::string folder = JoinPath(base, name);
-        if (Hidden(name) || KindOf(folder) != TKind::Directory)
+        // A name such as ".a" is a valid dictionary name, so a leading point hides nothing here.
+        if (KindOf(folder) != TKind::Directory)
             continue;
         std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);
         if (record && KindOf(*record) == TKind::Regular)

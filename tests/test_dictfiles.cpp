@@ -433,14 +433,14 @@ TEST_F(DictFilesTest, ListDictionariesWantsARecordFileAndSortsWithoutCase)
     dict("gamma", nullptr);
     dict("delta", nullptr);
     std::filesystem::create_directory(base / "delta/DicT.Dat"); // a folder is no record file
-    dict(".hidden", "DicT.Dat");
+    dict(".a", "DicT.Dat"); // the name dialog accepts it, so Load must offer it
     std::filesystem::create_directory_symlink(base / "beta", base / "linked");
     Touch(base / "plain");
     EXPECT_EQ(
-        ListDictionaries(AppDir), (std::vector<std::string> { "Alpha", "alpha", "beta", "Zed" }));
+        ListDictionaries(AppDir), (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Zed" }));
     SaveDataFile();
     EXPECT_EQ(ListDictionaries(AppDir),
-        (std::vector<std::string> { "Alpha", "alpha", "beta", "Spanish", "Zed" }));
+        (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Spanish", "Zed" }));
     EXPECT_TRUE(ListDictionaries(base / "missing").empty());
 }
 
