@@ -38,24 +38,6 @@ TTestRules RulesFromSettings()
     return r;
 }
 
-// The path of a media file named by the record file, found without regard to case (dictionaries
-// made on Windows). A name that is not a bare name inside the folder, or a link, leads nowhere
-// (empty): nothing outside the dictionary's folder is read. Names are code-page text.
-std::string MediaPath(const TShortString &name)
-{
-    const std::string bare = FromCodePage(name.View());
-    if (bare.empty() || bare == "." || bare == ".." || bare.find('/') != std::string::npos
-        || bare.find('\0') != std::string::npos)
-        return {};
-    if (auto found = FindFileNoCase(DictFolder(), bare))
-        return *found;
-    const std::string path = JoinPath(DictFolder(), bare);
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec))
-        return {};
-    return path;
-}
-
 QString Score()
 {
     return QString("Okay! you got right %1 out of %2").arg(RightCount).arg(AskedCount);
@@ -144,7 +126,7 @@ void TMainThing::AskNextTerm()
 
     if (!CurrentTerm.BmpFile.Empty()) {
         try {
-            const std::string picture = MediaPath(CurrentTerm.BmpFile);
+            const std::string picture = MediaFilePath(CurrentTerm.BmpFile);
             if (picture.empty())
                 throw TMediaError("Cannot load the picture \""
                     + FromCodePage(CurrentTerm.BmpFile.View())
@@ -169,7 +151,7 @@ void TMainThing::PlayButClick()
 {
     StatusPanel0()->setText("PLAYING WAV... ");
     try {
-        PlayWave(MediaPath(CurrentTerm.WavFile));
+        PlayWave(MediaFilePath(CurrentTerm.WavFile));
     } catch (const std::exception &) {
         StopAllSound();
     }

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "Paths.h"
 #include "TermList.h"
+#include "TextCodec.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -458,6 +459,17 @@ void EnsureDictFolder(const std::string &name, const std::string &base)
         return;
     if (::mkdir(path.c_str(), 0777) != 0)
         Fail("Cannot create the folder", path, errno);
+}
+
+std::string MediaFilePath(const TShortString &name, bool forDeleting)
+{
+    const std::string bare = FromCodePage(name.View());
+    if (!BareName(bare))
+        return {};
+    if (auto found = FindFileNoCase(DictFolder(), bare))
+        return *found;
+    const std::string path = JoinPath(DictFolder(), bare);
+    return !forDeleting && KindOf(path) == TKind::Link ? std::string() : path;
 }
 
 std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name)

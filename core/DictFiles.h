@@ -1,4 +1,5 @@
 #pragma once
+#include "ShortString.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ void EnsureDictFolder(const std::string &name, const std::string &base);
 // The entry of `dir` whose name equals `name` without regard to case (symbolic links are not
 // followed and do not count). Returns the full path.
 std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name);
+// The path of a media file of the open dictionary named by an entry (code-page text), found
+// without regard to case (dictionaries made on Windows). A name that is not a bare name, or a
+// symbolic link, gives "": nothing outside the dictionary's folder is reached through a name
+// read from the record file. `forDeleting` keeps a link, since deleting one deletes the link.
+std::string MediaFilePath(const TShortString &name, bool forDeleting = false);
 // Plain visible files of `dir` (not directories, hidden or system files) whose names match a
 // pattern such as "*.bmp" without regard to case, in name order.
 std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern);

@@ -41,26 +41,12 @@ QString ToDisplay(const TShortString &s)
     return QString::fromStdString(FromCodePage(s.View()));
 }
 
-// The path of a media file of the open dictionary, found without regard to case (dictionaries
-// made on Windows). Names come from the record file: one that is not a bare name inside the
-// folder leads nowhere (empty). Bare names are code-page text; the file system takes UTF-8.
-std::string MediaPath(const TShortString &name)
-{
-    const std::string bare = FromCodePage(name.View());
-    if (bare.empty() || bare == "." || bare == ".." || bare.find('/') != std::string::npos
-        || bare.find('\0') != std::string::npos)
-        return {};
-    if (auto found = FindFileNoCase(DictFolder(), bare))
-        return *found;
-    return JoinPath(DictFolder(), bare);
-}
-
 // Deletes one media file of the open dictionary; never the folder itself, never reported.
 void DeleteMediaFile(const TShortString &name)
 {
     if (name.Empty() || DictName.empty())
         return;
-    const std::string path = MediaPath(name);
+    const std::string path = MediaFilePath(name, true);
     if (!path.empty())
         DeleteFileQuietly(path);
 }
@@ -317,7 +303,7 @@ void TEditFieldsForm::ShowSelectedEntry()
         ui->Button4->setEnabled(false);
     } else {
         ui->Button4->setEnabled(true);
-        const std::string picture = MediaPath(EditEntry.BmpFile);
+        const std::string picture = MediaFilePath(EditEntry.BmpFile);
         try {
             if (picture.empty())
                 ui->Image2->ClearPicture();
@@ -365,7 +351,7 @@ void TEditFieldsForm::SpeedButton1Click()
     EnterBaseDirectory();
     LetEventsRun();
     try {
-        const std::string sound = MediaPath(EditEntry.WavFile);
+        const std::string sound = MediaFilePath(EditEntry.WavFile);
         if (!sound.empty())
             PlayWave(sound);
     } catch (const std::exception &) {
@@ -401,7 +387,7 @@ void TEditFieldsForm::Button3Click()
             TRecordForSecForm(this).exec();
     }
     // A recording that left no file behind must not claim a number another entry may get.
-    if (!FileExists(MediaPath(EditEntry.WavFile)))
+    if (!FileExists(MediaFilePath(EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
     UpdateTerm(EditEntry);
     ShowSelectedEntry();
@@ -434,14 +420,14 @@ void TEditFieldsForm::Button5Click()
         // Choosing the entry's own picture again must not delete it before it is copied.
         std::error_code ec;
         const bool ownPicture = !EditEntry.BmpFile.Empty()
-            && std::filesystem::equivalent(*chosen, MediaPath(EditEntry.BmpFile), ec);
+            && std::filesystem::equivalent(*chosen, MediaFilePath(EditEntry.BmpFile), ec);
         if (!ownPicture) {
             DeleteMediaFile(EditEntry.BmpFile);
             EditEntry.BmpFile = TShortString(std::to_string(NextFreeBmpNumber()) + ".bmp");
-            CopyFileReplacing(*chosen, MediaPath(EditEntry.BmpFile));
+            CopyFileReplacing(*chosen, MediaFilePath(EditEntry.BmpFile));
         }
         try {
-            LoadPicture(*ui->Image2, MediaPath(EditEntry.BmpFile));
+            LoadPicture(*ui->Image2, MediaFilePath(EditEntry.BmpFile));
         } catch (const std::exception &) {
             ui->Image2->ClearPicture();
             EditEntry.BmpFile.Clear();

@@ -704,3 +704,27 @@ TEST_F(DictFilesTest, LargeFileInOrderAndOutOfOrderLoadsWhole)
         ASSERT_EQ(e.Meaning.Str(), meaning);
     }
 }
+
+TEST_F(DictFilesTest, MediaNamesFromEntriesStayInsideTheFolder)
+{
+    Touch(In("1.BMP"));
+    Touch(base / "outside.wav");
+    std::filesystem::create_symlink(base / "outside.wav", In("2.wav"));
+    struct TCase {
+        const char *name;
+        std::string expected;
+        std::string expectedForDeleting;
+    };
+    const TCase cases[] = {
+        { "1.bmp", In("1.BMP"), In("1.BMP") }, // found in any case
+        { "3.wav", In("3.wav"), In("3.wav") }, // a new name still has its place
+        { "2.wav", "", In("2.wav") }, // a link is never read through, only deleted as a link
+        { "../outside.wav", "", "" },
+        { "..", "", "" },
+        { "", "", "" },
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(MediaFilePath(TShortString(c.name)), c.expected) << c.name;
+        EXPECT_EQ(MediaFilePath(TShortString(c.name), true), c.expectedForDeleting) << c.name;
+    }
+}
