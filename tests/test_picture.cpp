@@ -1,4 +1,5 @@
 // Loading pictures into the stretching picture box, and the box's single pixels.
+#include "Corpora.h"
 #include "Errors.h"
 #include "LoadPicture.h"
 #include "PictureBox.h"
@@ -160,6 +161,7 @@ TEST_F(PictureTest, SinglePixelsInsideOnly)
 // A palette picture (as an 8-bit BMP loads) takes any colour too.
 TEST_F(PictureTest, PalettePictureTakesAnyColour)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     LoadPicture(box, BmpSuite + "/g/pal8.bmp");
     box.SetPixelAt(2, 2, qRgb(12, 34, 56));
     QRgb c = 0;
@@ -170,6 +172,7 @@ TEST_F(PictureTest, PalettePictureTakesAnyColour)
 // The public BMP suite: every good file loads; the others load or fail, never crash or hang.
 TEST_F(PictureTest, EveryGoodSuiteFileLoads)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     const auto files = Bmps("g");
     EXPECT_GT(files.size(), 20u);
     for (const std::string &file : files) {
@@ -182,6 +185,7 @@ TEST_F(PictureTest, EveryGoodSuiteFileLoads)
 
 TEST_F(PictureTest, EveryOtherSuiteFileLoadsOrFailsCleanly)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     const QImage previous = Filled(3, 3, qRgb(7, 7, 7));
     int files = 0;
     for (const char *folder : { "q", "b", "x" })

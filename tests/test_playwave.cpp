@@ -1,4 +1,5 @@
 // Playing WAV files: synchronous, never an error, at once when busy, bounded on any file.
+#include "Corpora.h"
 #include "PlayWave.h"
 #include "SoundFiles.h"
 #include "TempBase.h"
@@ -148,6 +149,7 @@ TEST_F(PlayWavePulseTest, StopAllSoundEndsThePlay)
 // is cut short to keep the run fast.
 TEST_F(PlayWavePulseTest, EveryCorpusFileReturns)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     SetPlayWaveLengthLimit(0.05);
     const std::string corpus = std::string(VOCABRIX_CORPORA_DIR) + "/wav";
     int files = 0;

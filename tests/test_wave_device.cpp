@@ -1,5 +1,6 @@
 // The wave-audio device: header parsing, conversion and safe saving, and real recordings
 // through the PulseAudio server of the test run.
+#include "Corpora.h"
 #include "Errors.h"
 #include "PlayWave.h"
 #include "PortAudioWaveDevice.h"
@@ -176,6 +177,7 @@ TEST_F(WaveDeviceOpenTest, RefusesFilesThatAreNoRecordableWav)
 // Every file of the public set: the device opens or refuses it with TMediaError, never worse.
 TEST_F(WaveDeviceOpenTest, EveryCorpusFileOpensOrIsRefused)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     int opened = 0;
     for (const char *folder : { "valid", "invalid", "unsupported" })
         for (const std::string &file : Files(WavCorpus + "/" + folder, ".wav")) {

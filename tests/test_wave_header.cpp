@@ -1,4 +1,5 @@
 // The header templates that fix a recording's format, and reading a format back from a header.
+#include "Corpora.h"
 #include "Errors.h"
 #include "TempBase.h"
 #include "WaveFormat.h"
@@ -165,6 +166,7 @@ TEST(ParseWaveFormat, SkipsOtherChunksAndReadsExtensibleHeaders)
 // The public set of valid files: the format read from the header is what the name says.
 TEST(ParseWaveFormat, AgreesWithTheCorpusNames)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     const std::string folder = std::string(VOCABRIX_CORPORA_DIR) + "/wav/valid";
     int checked = 0;
     for (const auto &e : fs::directory_iterator(folder)) {
@@ -195,6 +197,7 @@ TEST(ParseWaveFormat, AgreesWithTheCorpusNames)
 
 TEST(ParseWaveFormat, EveryCorpusFileIsReadWithoutHarm)
 {
+    VOCABRIX_REQUIRE_CORPORA();
     const std::string corpus = std::string(VOCABRIX_CORPORA_DIR) + "/wav";
     int files = 0;
     for (const auto &e : fs::recursive_directory_iterator(corpus)) {
