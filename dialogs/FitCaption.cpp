@@ -1,8 +1,11 @@
 #include "FitCaption.h"
+#include <algorithm>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -31,7 +34,29 @@ int Room(QWidget *control, QString &text)
             room -= button->iconSize().width() + 4;
         return room;
     }
+    if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control)) {
+        // The indicator and its spacing are what the size hint needs beyond the text.
+        auto *button = static_cast<QAbstractButton *>(control);
+        text = button->text();
+        text.remove(QLatin1Char('&'));
+        const int textWidth = QFontMetrics(button->font()).horizontalAdvance(text);
+        return button->width() - (button->sizeHint().width() - textWidth);
+    }
     return -1;
+}
+
+bool HasCaption(QWidget *control)
+{
+    return qobject_cast<QLabel *>(control) || qobject_cast<QPushButton *>(control)
+        || qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control);
+}
+
+bool Fits(QWidget *control)
+{
+    QString text;
+    const int room = Room(control, text);
+    return room <= 0 || text.isEmpty()
+        || QFontMetrics(control->font()).horizontalAdvance(text) <= room;
 }
 }
 
@@ -56,6 +81,19 @@ void FitCaption(QWidget *control)
 void FitCaptions(QWidget *parent)
 {
     for (QWidget *control : parent->findChildren<QWidget *>())
-        if (qobject_cast<QLabel *>(control) || qobject_cast<QPushButton *>(control))
+        if (HasCaption(control))
             FitCaption(control);
+}
+
+void PreferNarrowFace(QWidget *form)
+{
+    const QList<QWidget *> controls = form->findChildren<QWidget *>();
+    if (std::all_of(controls.begin(), controls.end(),
+            [](QWidget *c) { return !HasCaption(c) || Fits(c); }))
+        return;
+    QFont narrow = form->font();
+    narrow.setFamilies({ "Nimbus Sans Narrow", "Liberation Sans Narrow", "Arial Narrow",
+        "DejaVu Sans Condensed", "Nimbus Sans", "Liberation Sans", "Arial" });
+    narrow.setPixelSize(QFontInfo(form->font()).pixelSize());
+    form->setFont(narrow);
 }

@@ -1,13 +1,12 @@
 #include "OptionUnit.h"
+#include "FitCaption.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
@@ -32,33 +31,6 @@ int ToWholeNumber(const QString &text, int fallback)
     return ok ? value : fallback;
 }
 
-// The designed places were measured for a narrow system font and a small check box indicator;
-// with wider fonts the captions would be cut off. Prefer a narrow face for the whole form, and
-// as a last resort shrink a caption that still does not fit, but never move or widen a control.
-void FitCaptions(QWidget *form)
-{
-    QList<QWidget *> captions;
-    for (QWidget *w : form->findChildren<QWidget *>())
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QCheckBox *>(w)
-            || qobject_cast<QRadioButton *>(w))
-            captions << w;
-    const auto tooWide = [](const QWidget *w) { return w->sizeHint().width() > w->width(); };
-    if (std::any_of(captions.begin(), captions.end(), tooWide)) {
-        QFont narrow = form->font();
-        narrow.setFamilies({ "Nimbus Sans Narrow", "Liberation Sans Narrow", "Arial Narrow",
-            "DejaVu Sans Condensed", "Nimbus Sans", "Liberation Sans", "Arial" });
-        narrow.setPixelSize(QFontInfo(form->font()).pixelSize());
-        form->setFont(narrow);
-    }
-    for (QWidget *w : captions) {
-        QFont font = w->font();
-        for (int size = QFontInfo(font).pixelSize(); tooWide(w) && size > 8;) {
-            font.setPixelSize(--size);
-            w->setFont(font);
-        }
-    }
-}
-
 const char *const AllWordsText = "All";
 const char *const NoSecondsText = "--";
 const char *const DefaultWordsText = "1";
@@ -70,6 +42,8 @@ TOptionForm::TOptionForm(QWidget *parent)
     , ui(new Ui::TOptionForm)
 {
     ui->setupUi(this);
+    // The designed places were measured for a narrower system font and a smaller check box.
+    PreferNarrowFace(this);
     FitCaptions(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
