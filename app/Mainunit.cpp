@@ -40,14 +40,6 @@ void InitMainunit()
     FreeAllTerms();
 }
 
-namespace {
-// Qt must never see an exception; every handler runs guarded.
-template <typename Slot> auto guarded(TMainThing *w, Slot slot)
-{
-    return [w, slot]() { RunGuarded([w, slot]() { (w->*slot)(); }); };
-}
-}
-
 TMainThing::TMainThing(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::TMainThing)
@@ -70,31 +62,31 @@ TMainThing::TMainThing(QWidget *parent)
     ui->StatusBar->addWidget(panel0_);
     ui->StatusBar->addWidget(panel1_, 1);
 
-    connect(ui->New2, &QAction::triggered, this, guarded(this, &TMainThing::New2Click));
-    connect(ui->Load1, &QAction::triggered, this, guarded(this, &TMainThing::Load1Click));
-    connect(ui->Save1, &QAction::triggered, this, guarded(this, &TMainThing::Save1Click));
-    connect(ui->SaveAs1, &QAction::triggered, this, guarded(this, &TMainThing::SaveAs1Click));
-    connect(ui->Exit1, &QAction::triggered, this, guarded(this, &TMainThing::Exit1Click));
-    connect(ui->Edit1, &QAction::triggered, this, guarded(this, &TMainThing::Edit1Click));
-    connect(ui->Options1, &QAction::triggered, this, guarded(this, &TMainThing::Options1Click));
-    connect(ui->Help2, &QAction::triggered, this, guarded(this, &TMainThing::Help2Click));
-    connect(ui->About1, &QAction::triggered, this, guarded(this, &TMainThing::About1Click));
+    connect(ui->New2, &QAction::triggered, this, Guarded(this, &TMainThing::New2Click));
+    connect(ui->Load1, &QAction::triggered, this, Guarded(this, &TMainThing::Load1Click));
+    connect(ui->Save1, &QAction::triggered, this, Guarded(this, &TMainThing::Save1Click));
+    connect(ui->SaveAs1, &QAction::triggered, this, Guarded(this, &TMainThing::SaveAs1Click));
+    connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
+    connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
+    connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
+    connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
+    connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
 
-    connect(ui->NewBut, &QPushButton::clicked, this, guarded(this, &TMainThing::NewButClick));
+    connect(ui->NewBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::NewButClick));
     connect(
-        ui->EnterNewOK, &QPushButton::clicked, this, guarded(this, &TMainThing::EnterNewOKClick));
+        ui->EnterNewOK, &QPushButton::clicked, this, Guarded(this, &TMainThing::EnterNewOKClick));
     connect(ui->EnterNewCancel, &QPushButton::clicked, this,
-        guarded(this, &TMainThing::EnterNewCancelClick));
+        Guarded(this, &TMainThing::EnterNewCancelClick));
     connect(
-        ui->recordEnter, &QPushButton::clicked, this, guarded(this, &TMainThing::recordEnterClick));
+        ui->recordEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::recordEnterClick));
     connect(ui->BMPENTERbutton, &QPushButton::clicked, this,
-        guarded(this, &TMainThing::BMPENTERbuttonClick));
-    connect(ui->DictBut, &QPushButton::clicked, this, guarded(this, &TMainThing::DictButClick));
-    connect(ui->DictOK, &QPushButton::clicked, this, guarded(this, &TMainThing::DictOKClick));
-    connect(ui->giveup, &QPushButton::clicked, this, guarded(this, &TMainThing::giveupClick));
+        Guarded(this, &TMainThing::BMPENTERbuttonClick));
+    connect(ui->DictBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictButClick));
+    connect(ui->DictOK, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictOKClick));
+    connect(ui->giveup, &QPushButton::clicked, this, Guarded(this, &TMainThing::giveupClick));
     connect(
-        ui->DictCancel, &QPushButton::clicked, this, guarded(this, &TMainThing::DictCancelClick));
-    connect(ui->PlayBut, &QPushButton::clicked, this, guarded(this, &TMainThing::PlayButClick));
+        ui->DictCancel, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictCancelClick));
+    connect(ui->PlayBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::PlayButClick));
 
     probe_ = &ProbeWaveDevice;
     quit_ = [] { QCoreApplication::quit(); };

@@ -30,3 +30,10 @@ void SetMessages(IMessages *messages);
 void ReportError(const std::exception &error);
 // Runs a handler; any error it raises ends it and is reported. The program keeps running.
 void RunGuarded(const std::function<void()> &handler);
+
+// A handler for a signal connection: the object's method, run guarded. Qt must never see an
+// exception.
+template <typename Object, typename Method> auto Guarded(Object *object, Method method)
+{
+    return [object, method]() { RunGuarded([object, method]() { (object->*method)(); }); };
+}

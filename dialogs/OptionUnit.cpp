@@ -12,11 +12,6 @@
 #include <algorithm>
 
 namespace {
-// Qt must never see an exception; the dialog's handlers run guarded like the main window's.
-template <typename Slot> auto guarded(TOptionForm *form, Slot slot)
-{
-    return [form, slot]() { RunGuarded([form, slot]() { (form->*slot)(); }); };
-}
 
 // True for the empty text and for texts made of zeros only ("0", "00", "000").
 bool IsZeroOrEmpty(const QString &text)
@@ -69,16 +64,16 @@ TOptionForm::TOptionForm(QWidget *parent)
     // toggled fires for user clicks and for ticks set from code, but only on a real change,
     // which FormActivate and DefaultRestoreButtonClick rely on.
     connect(
-        ui->UseAllWords, &QCheckBox::toggled, this, guarded(this, &TOptionForm::UseAllWordsClick));
-    connect(ui->SecRec, &QCheckBox::toggled, this, guarded(this, &TOptionForm::SecRecClick));
-    connect(ui->RecWave, &QCheckBox::toggled, this, guarded(this, &TOptionForm::RecWaveClick));
+        ui->UseAllWords, &QCheckBox::toggled, this, Guarded(this, &TOptionForm::UseAllWordsClick));
+    connect(ui->SecRec, &QCheckBox::toggled, this, Guarded(this, &TOptionForm::SecRecClick));
+    connect(ui->RecWave, &QCheckBox::toggled, this, Guarded(this, &TOptionForm::RecWaveClick));
     connect(ui->OkBut, &QPushButton::clicked, this, [this]() {
         RunGuarded([this]() { OkButClick(); });
         accept();
     });
     connect(ui->CancelBut, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DefaultRestoreButton, &QPushButton::clicked, this,
-        guarded(this, &TOptionForm::DefaultRestoreButtonClick));
+        Guarded(this, &TOptionForm::DefaultRestoreButtonClick));
 
     ui->NumberOfWordsEdit->installEventFilter(this);
     ui->SecEdit->installEventFilter(this);
