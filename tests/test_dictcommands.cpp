@@ -7,6 +7,7 @@
 #include "SaveingName.h"
 #include "ScriptedMessages.h"
 #include "TempBase.h"
+#include "TestFiles.h"
 #include "TermList.h"
 #include <QAction>
 #include <QLabel>
@@ -25,28 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
-    const std::string &bmp = "")
-{
-    TTermEntry e;
-    e.Term = TShortString(term);
-    e.Meaning = TShortString(meaning);
-    e.WavFile = TShortString(wav);
-    e.BmpFile = TShortString(bmp);
-    return e;
-}
-
-void WriteFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The plain files of a folder with their bytes.
 std::map<std::string, std::string> Files(const std::string &dir)

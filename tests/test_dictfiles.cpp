@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "Random.h"
 #include "TempBase.h"
+#include "TestFiles.h"
 #include "TermList.h"
 #include <algorithm>
 #include <csignal>
@@ -20,17 +21,6 @@
 
 namespace {
 using TBytes = std::vector<unsigned char>;
-
-TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
-    const std::string &bmp = "")
-{
-    TTermEntry e;
-    e.Term = term;
-    e.Meaning = meaning;
-    e.WavFile = wav;
-    e.BmpFile = bmp;
-    return e;
-}
 
 // One record as the file holds it; bytes after each text are filled with `filler`.
 TBytes Record(const std::string &term, const std::string &meaning, std::int32_t entryNo,

@@ -13,6 +13,7 @@
 #include "ScriptedMessages.h"
 #include "Settings.h"
 #include "TempBase.h"
+#include "TestFiles.h"
 #include "TermList.h"
 #include "Windows.h"
 #include <QAction>
@@ -31,25 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-TTermEntry Entry(const std::string &term, const std::string &meaning)
-{
-    TTermEntry e;
-    e.Term = TShortString(term);
-    e.Meaning = TShortString(meaning);
-    return e;
-}
-
-void WriteFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every file below `dir` with its bytes.
 std::map<std::string, std::string> Tree(const std::string &dir)

@@ -1,22 +1,12 @@
 #include "Random.h"
 #include "TempBase.h"
+#include "TestFiles.h"
 #include "TermList.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
-TTermEntry Entry(const std::string &term, const std::string &meaning, const std::string &wav = "",
-    const std::string &bmp = "")
-{
-    TTermEntry e;
-    e.Term = term;
-    e.Meaning = meaning;
-    e.WavFile = wav;
-    e.BmpFile = bmp;
-    return e;
-}
-
 // The list as "term:meaning:entryNo" in list order.
 std::vector<std::string> Listing()
 {
