@@ -1,12 +1,11 @@
 #include "Aboutunit.h"
+#include "CentreOnScreen.h"
 #include "Messages.h"
 #include "PictureBox.h"
 #include "Random.h"
 #include "ui_Aboutunit.h"
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
@@ -54,8 +53,7 @@ TAbout::TAbout(QWidget *parent)
     setWindowFlags(
         Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(355, 217);
-    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 
     QFont labelFont = ui->Label1->font();
     labelFont.setPixelSize(27);

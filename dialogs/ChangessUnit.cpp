@@ -1,4 +1,5 @@
 #include "ChangessUnit.h"
+#include "CentreOnScreen.h"
 #include "EditFields.h"
 #include "Errors.h"
 #include "Messages.h"
@@ -7,7 +8,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 #include <string>
@@ -87,8 +87,7 @@ void TChangesss::showEvent(QShowEvent *event)
     // A window restored by the window manager is no new showing.
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     RunGuarded([this]() { FormActivate(); });
 }
 

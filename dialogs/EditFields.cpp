@@ -1,4 +1,5 @@
 #include "EditFields.h"
+#include "CentreOnScreen.h"
 #include "ChangessUnit.h"
 #include "DictFiles.h"
 #include "ListBoxOrder.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStringListModel>
 #include <QStyle>
@@ -589,8 +589,7 @@ void TEditFieldsForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     RunGuarded([this]() { FormActivate(); });
 }
 

@@ -1,13 +1,12 @@
 #include "OptionUnit.h"
+#include "CentreOnScreen.h"
 #include "FitCaption.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
 
@@ -43,8 +42,7 @@ TOptionForm::TOptionForm(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(444, 347);
-    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 
     guesses_[0] = ui->OneTry;
     guesses_[1] = ui->TwoTries;

@@ -1,11 +1,11 @@
 #include "RecordForSec.h"
+#include "CentreOnScreen.h"
 #include "Messages.h"
 #include "RecordingSteps.h"
 #include "Settings.h"
 #include "WaveDevice.h"
 #include "ui_RecordForSec.h"
 #include <QApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
@@ -116,8 +116,7 @@ void TRecordForSecForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     const unsigned showing = ++showing_;
     QMetaObject::invokeMethod(
         this,

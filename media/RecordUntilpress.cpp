@@ -1,11 +1,11 @@
 #include "RecordUntilpress.h"
+#include "CentreOnScreen.h"
 #include "Messages.h"
 #include "RecordingSteps.h"
 #include "WaveDevice.h"
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -104,8 +104,7 @@ void TRecUntilPressForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     // After the show, so that the dialog is on the screen when the recording starts.
     const unsigned showing = ++showing_;
     QMetaObject::invokeMethod(
