@@ -117,14 +117,7 @@ void TRecordForSecForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     CentreOnScreen(*this);
-    const unsigned showing = ++showing_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, showing]() {
-            if (showing == showing_ && isVisible())
-                RunGuarded([this]() { FormActivate(); });
-        },
-        Qt::QueuedConnection);
+    ActivateAfterShowing(*this, showing_, [this]() { FormActivate(); });
 }
 
 void TRecordForSecForm::hideEvent(QHideEvent *event)

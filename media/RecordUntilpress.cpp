@@ -106,14 +106,7 @@ void TRecUntilPressForm::showEvent(QShowEvent *event)
         return;
     CentreOnScreen(*this);
     // After the show, so that the dialog is on the screen when the recording starts.
-    const unsigned showing = ++showing_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, showing]() {
-            if (showing == showing_ && isVisible())
-                RunGuarded([this]() { FormActivate(); });
-        },
-        Qt::QueuedConnection);
+    ActivateAfterShowing(*this, showing_, [this]() { FormActivate(); });
 }
 
 void TRecUntilPressForm::hideEvent(QHideEvent *event)

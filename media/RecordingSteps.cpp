@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "WaveDevice.h"
 #include "WaveHeaderTemplate.h"
+#include <QDialog>
 #include <exception>
 
 std::string RecordingTarget()
@@ -73,4 +74,16 @@ void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)
     quietly([&] { device.Stop(); });
     quietly([&] { device.Save(target); });
     quietly([&] { device.Close(); });
+}
+
+void ActivateAfterShowing(QDialog &dialog, unsigned &showing, const std::function<void()> &activate)
+{
+    const unsigned thisShowing = ++showing;
+    QMetaObject::invokeMethod(
+        &dialog,
+        [&dialog, &showing, thisShowing, activate]() {
+            if (thisShowing == showing && dialog.isVisible())
+                RunGuarded(activate);
+        },
+        Qt::QueuedConnection);
 }

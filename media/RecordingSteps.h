@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+class QDialog;
 class TWaveDevice;
 
 // The steps both recording dialogs share. Each one that can fail shows its error through
@@ -23,3 +24,7 @@ std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
 bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError = {});
 // Stop, save into the target, close: failures are not reported; each step is tried.
 void FinishRecordingQuietly(TWaveDevice &device, const std::string &target);
+
+// Runs `activate` once the dialog is on the screen after a showing, unless that showing ended
+// first (`showing` counts showings and hidings of the dialog).
+void ActivateAfterShowing(QDialog &dialog, unsigned &showing, const std::function<void()> &activate);
