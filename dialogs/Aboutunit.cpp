@@ -68,6 +68,9 @@ TAbout::TAbout(QWidget *parent)
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     ui->Image1->installEventFilter(this);
+    // The disabled memo lies over the picture; the mouse over it belongs to the picture, so
+    // that the sparkle follows it there and a click in the memo's zone still erases it.
+    ui->Memo1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -253,6 +254,28 @@ TEST_F(AboutTest, ClicksInAndOutOfTheMemoZone)
     Send(QEvent::MouseButtonDblClick, { 60, 170 });
     EXPECT_EQ(about->SparkPos(), QPoint(60, 170));
     EXPECT_EQ(Differences(about->Backdrop(), Shown()).size(), 0u);
+}
+
+TEST_F(AboutTest, MouseOverTheMemoReachesThePicture)
+{
+    // Through the window, as the user's mouse comes: the memo lies over the picture.
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+    QWindow *window = about->windowHandle();
+    ASSERT_NE(window, nullptr);
+
+    QTest::mouseMove(window, QPoint(300, 100));
+    EXPECT_EQ(about->SparkTarget(), QPoint(300, 100));
+    QTest::mouseMove(window, QPoint(100, 190));
+    EXPECT_EQ(about->SparkTarget(), QPoint(100, 190));
+
+    Tick();
+    ASSERT_NE(Differences(about->Backdrop(), Shown()).size(), 0u);
+    const QPoint before = about->SparkPos();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(180, 80));
+    EXPECT_EQ(Differences(about->Backdrop(), Shown()).size(), 0u) << "the sparkle is erased";
+    EXPECT_EQ(about->SparkPos(), before);
+    about->hide();
 }
 
 TEST_F(AboutTest, DotsOutsideThePictureAreSkipped)
