@@ -43,14 +43,15 @@ std::optional<fs::path> FindDocument(const fs::path &path)
 enum class TAnswer { Yes, No, Unknown };
 
 // Whether xdg-open has anything to start for an HTML page: its MIME default, $BROWSER, or one
-// of the browsers it falls back on.
+// of the browsers it falls back on. Debian's sensible-browser is not one of them, and it is
+// there even when no browser is.
 TAnswer HtmlHandlerKnown()
 {
     if (!qEnvironmentVariableIsEmpty("BROWSER"))
         return TAnswer::Yes;
-    for (const char *browser :
-        { "x-www-browser", "sensible-browser", "www-browser", "firefox", "firefox-esr", "chromium",
-            "google-chrome", "epiphany", "konqueror", "lynx", "w3m", "links", "elinks" })
+    for (const char *browser : { "x-www-browser", "www-browser", "firefox", "firefox-esr",
+             "iceweasel", "seamonkey", "mozilla", "chromium", "chromium-browser", "google-chrome",
+             "epiphany", "konqueror", "lynx", "w3m", "links", "links2", "elinks" })
         if (!QStandardPaths::findExecutable(browser).isEmpty())
             return TAnswer::Yes;
     if (QStandardPaths::findExecutable("xdg-mime").isEmpty())

@@ -2,7 +2,9 @@
 #include "Paths.h"
 #include "ScriptedMessages.h"
 #include "ShellOpen.h"
+#include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -114,6 +116,39 @@ TEST_F(HelpTest, PageWithoutAProgramForHtml)
         qputenv("BROWSER", oldBrowser);
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], NoProgram);
+}
+
+TEST_F(HelpTest, SensibleBrowserAloneIsNoProgramForHtml)
+{
+    // A minimal desktop: xdg-open and Debian's sensible-browser are there, but no browser and
+    // no MIME default for HTML, so xdg-open would start and show nothing.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const auto script = [&](const char *name, const char *body) {
+        const std::string path = JoinPath(bin.path().toStdString(), name);
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        QFile::setPermissions(
+            QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    // xdg-open's own test for a program: the MIME default, asked of xdg-mime, which notes it.
+    const std::string asked = JoinPath(bin.path().toStdString(), "asked");
+    script("xdg-open", "exit 3");
+    script("xdg-mime", (": > '" + asked + "'; exit 0").c_str());
+    script("sensible-browser", "exit 1");
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    const bool hadBrowser = qEnvironmentVariableIsSet("BROWSER");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+
+    WritePage();
+    const int result = DesktopShellOpen(JoinPath(AppDir, "index.Html"), AppDir);
+
+    qputenv("PATH", oldPath);
+    if (hadBrowser)
+        qputenv("BROWSER", oldBrowser);
+    EXPECT_EQ(result, ShellNoAssociation);
+    EXPECT_TRUE(std::filesystem::exists(asked)) << "sensible-browser taken for a browser";
 }
 
 TEST_F(HelpTest, SuccessfulOpenShowsNothing)
