@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -149,8 +150,15 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()), 3, 5000);
             for (int i = 0; i < 3; ++i)
                 listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
-            d->selectFile(dir.filePath("B.BMP"));
+            // Typed as a user would: selectFile() leaves the name field alone once it has the
+            // focus, which under load it may already have.
+            const QString target = dir.filePath("B.BMP");
+            auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+            QVERIFY(name);
+            name->setText("B.BMP");
+            QTRY_COMPARE_WITH_TIMEOUT(d->selectedFiles().value(0), target, 5000);
             QMetaObject::invokeMethod(d, "accept");
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
         });
         const auto chosen = messages.OpenFile("BMP Files|*.bmp", "bmp", dir.path().toStdString());
         QCOMPARE(filters, QStringList { "BMP Files (*.bmp)" });
