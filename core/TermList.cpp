@@ -71,11 +71,16 @@ void Link(TTermNode *node)
     ++TermCount;
 }
 
-TTermNode *FindByTerm(const TShortString &term)
+// The first node whose term equals `term`, with the node before it (null at the head).
+TTermNode *FindByTerm(const TShortString &term, TTermNode **before = nullptr)
 {
-    for (TTermNode *n = TermHead; n; n = n->Next)
-        if (n->Entry.Term == term)
+    TTermNode *prev = nullptr;
+    for (TTermNode *n = TermHead; n; prev = n, n = n->Next)
+        if (n->Entry.Term == term) {
+            if (before)
+                *before = prev;
             return n;
+        }
     return nullptr;
 }
 
@@ -123,11 +128,7 @@ void FreeAllTerms()
 void DeleteTerm(const TTermEntry &entry)
 {
     TTermNode *prev = nullptr;
-    TTermNode *n = TermHead;
-    while (n && !(n->Entry.Term == entry.Term)) {
-        prev = n;
-        n = n->Next;
-    }
+    TTermNode *n = FindByTerm(entry.Term, &prev);
     if (!n)
         return;
     Inversions += Inverted(prev, n->Next) - Inverted(prev, n) - Inverted(n, n->Next);
@@ -159,11 +160,7 @@ std::int32_t GetEntryNo(const TShortString &term)
 void UpdateTerm(const TTermEntry &entry)
 {
     TTermNode *prev = nullptr;
-    TTermNode *n = TermHead;
-    while (n && !(n->Entry.Term == entry.Term)) {
-        prev = n;
-        n = n->Next;
-    }
+    TTermNode *n = FindByTerm(entry.Term, &prev);
     if (!n)
         return;
     Inversions -= Inverted(prev, n) + Inverted(n, n->Next);
