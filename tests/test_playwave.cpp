@@ -1,4 +1,5 @@
 // Playing WAV files: synchronous, never an error, at once when busy, bounded on any file.
+#include "SoundLeaks.h"
 #include "Corpora.h"
 #include "PlayWave.h"
 #include "SoundFiles.h"
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 // The two recording dialogs against a fake device that logs what it is asked; the timers are
 // driven by the tests.
+#include "SoundLeaks.h"
 #include "Errors.h"
 #include "Paths.h"
 #include "RecordForSec.h"
@@ -22,6 +23,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+
+VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The wave-audio device: header parsing, conversion and safe saving, and real recordings
 // through the PulseAudio server of the test run.
+#include "SoundLeaks.h"
 #include "Corpora.h"
 #include "Errors.h"
 #include "PlayWave.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
+
+VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 
 namespace fs = std::filesystem;
 
