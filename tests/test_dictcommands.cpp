@@ -7,6 +7,7 @@
 #include "SaveingName.h"
 #include "ScriptedMessages.h"
 #include "TempBase.h"
+#include "CaptionCheck.h"
 #include "TestFiles.h"
 #include "TermList.h"
 #include <QAction>
@@ -468,16 +469,7 @@ TEST_F(DictCommands, DialogsPrepareThemselvesAtEachShowing)
 TEST_F(DictCommands, DialogCaptionsFitTheirControls)
 {
     for (QDialog *dialog : std::initializer_list<QDialog *> { SavingNameForm, LoadFileForm }) {
-        for (QWidget *c : dialog->findChildren<QWidget *>()) {
-            SCOPED_TRACE(c->objectName().toStdString());
-            if (auto *label = qobject_cast<QLabel *>(c)) {
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
-                    label->contentsRect().width());
-            }
-            if (auto *button = qobject_cast<QPushButton *>(c)) {
-                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
-            }
-        }
+        ExpectCaptionsFit(dialog);
     }
     EXPECT_EQ(SavingNameForm->findChild<QLabel *>("Label1")->geometry(), QRect(56, 28, 219, 20));
 }

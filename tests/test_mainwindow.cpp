@@ -13,6 +13,7 @@
 #include "ScriptedMessages.h"
 #include "Settings.h"
 #include "TempBase.h"
+#include "CaptionCheck.h"
 #include "TestFiles.h"
 #include "TermList.h"
 #include "Windows.h"
@@ -299,16 +300,7 @@ TEST_F(MainWindow, FormMatchesTheDesign)
 // The designed fonts may be replaced by wider ones; no caption may be cut off.
 TEST_F(MainWindow, EveryCaptionFitsItsControl)
 {
-    for (QWidget *c : window->centralWidget()->findChildren<QWidget *>()) {
-        SCOPED_TRACE(c->objectName().toStdString());
-        if (auto *label = qobject_cast<QLabel *>(c)) {
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
-                label->contentsRect().width());
-        }
-        if (auto *button = qobject_cast<QPushButton *>(c)) {
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width());
-        }
-    }
+    ExpectCaptionsFit(window->centralWidget());
     EXPECT_EQ(Child<QWidget>("MeanLabel")->geometry(), QRect(8, 104, 71, 20));
 }
 
