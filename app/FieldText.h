@@ -1,6 +1,6 @@
 #pragma once
-#include "ShortString.h"
-#include "TextCodec.h"
+#include "core/ShortString.h"
+#include "core/TextCodec.h"
 #include <QString>
 #include <string>
 

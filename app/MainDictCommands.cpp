@@ -1,10 +1,10 @@
-#include "DictFiles.h"
-#include "LoadFileUnit.h"
-#include "Mainunit.h"
-#include "Messages.h"
-#include "Paths.h"
-#include "SaveingName.h"
-#include "TermList.h"
+#include "core/DictFiles.h"
+#include "dialogs/LoadFileUnit.h"
+#include "app/Mainunit.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "dialogs/SaveingName.h"
+#include "core/TermList.h"
 #include <filesystem>
 #include <system_error>
 

@@ -1,9 +1,9 @@
-#include "DictFiles.h"
-#include "EditFields.h"
-#include "Mainunit.h"
-#include "Messages.h"
-#include "Paths.h"
-#include "TermList.h"
+#include "core/DictFiles.h"
+#include "dialogs/EditFields.h"
+#include "app/Mainunit.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
 
 void TMainThing::Edit1Click()
 {

@@ -1,9 +1,9 @@
-#include "Aboutunit.h"
-#include "Mainunit.h"
-#include "Messages.h"
-#include "OptionUnit.h"
-#include "Paths.h"
-#include "ShellOpen.h"
+#include "dialogs/Aboutunit.h"
+#include "app/Mainunit.h"
+#include "core/Messages.h"
+#include "dialogs/OptionUnit.h"
+#include "core/Paths.h"
+#include "app/ShellOpen.h"
 #include <memory>
 
 void TMainThing::Options1Click()

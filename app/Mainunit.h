@@ -1,6 +1,6 @@
 #pragma once
-#include "Settings.h"
-#include "TermList.h"
+#include "core/Settings.h"
+#include "core/TermList.h"
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>

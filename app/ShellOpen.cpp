@@ -1,4 +1,4 @@
-#include "ShellOpen.h"
+#include "app/ShellOpen.h"
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
-#include "Windows.h"
-#include "ChangessUnit.h"
-#include "EditFields.h"
-#include "LoadFileUnit.h"
-#include "Mainunit.h"
-#include "RecordForSec.h"
-#include "RecordUntilpress.h"
-#include "SaveingName.h"
+#include "app/Windows.h"
+#include "dialogs/ChangessUnit.h"
+#include "dialogs/EditFields.h"
+#include "dialogs/LoadFileUnit.h"
+#include "app/Mainunit.h"
+#include "media/RecordForSec.h"
+#include "media/RecordUntilpress.h"
+#include "dialogs/SaveingName.h"
 
 // All hidden; the dialogs live until the end so they keep their controls' state between showings.
 void CreateWindows()

@@ -1,6 +1,6 @@
-#include "Mainunit.h"
-#include "QtMessages.h"
-#include "Windows.h"
+#include "app/Mainunit.h"
+#include "media/QtMessages.h"
+#include "app/Windows.h"
 #include <QApplication>
 
 int main(int argc, char **argv)

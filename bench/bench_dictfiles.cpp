@@ -1,7 +1,7 @@
 // Loading and saving record files against plain reads and writes of the same bytes.
-#include "DictFiles.h"
-#include "Paths.h"
-#include "TermList.h"
+#include "core/DictFiles.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Opening the dictionary editor (FormActivate) on large dictionaries: ten times the entries must
 // cost at most about fifteen times the time. Prints the figures.
-#include "EditFields.h"
-#include "Paths.h"
-#include "TermList.h"
+#include "dialogs/EditFields.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
 #include <QApplication>
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "DictFiles.h"
-#include "Errors.h"
-#include "Paths.h"
-#include "TermList.h"
-#include "TextCodec.h"
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

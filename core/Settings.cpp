@@ -1,6 +1,6 @@
-#include "Settings.h"
-#include "Errors.h"
-#include "Paths.h"
+#include "core/Settings.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "ShortString.h"
+#include "core/ShortString.h"
 #include <algorithm>
 #include <cstring>
 

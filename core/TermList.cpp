@@ -1,5 +1,5 @@
-#include "TermList.h"
-#include "Random.h"
+#include "core/TermList.h"
+#include "core/Random.h"
 #include <algorithm>
 #include <memory>
 #include <vector>

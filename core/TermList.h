@@ -1,5 +1,5 @@
 #pragma once
-#include "ShortString.h"
+#include "core/ShortString.h"
 #include <cstddef>
 #include <cstdint>
 #include <functional>

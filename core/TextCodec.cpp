@@ -1,5 +1,5 @@
-#include "TextCodec.h"
-#include "Errors.h"
+#include "core/TextCodec.h"
+#include "core/Errors.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "Aboutunit.h"
-#include "CentreOnScreen.h"
-#include "Messages.h"
-#include "PictureBox.h"
-#include "Random.h"
+#include "dialogs/Aboutunit.h"
+#include "media/CentreOnScreen.h"
+#include "core/Messages.h"
+#include "media/PictureBox.h"
+#include "core/Random.h"
 #include "ui_Aboutunit.h"
 #include <QMouseEvent>
 #include <QPalette>

@@ -1,9 +1,9 @@
-#include "ChangessUnit.h"
-#include "CentreOnScreen.h"
-#include "EditFields.h"
-#include "Errors.h"
-#include "Messages.h"
-#include "TextCodec.h"
+#include "dialogs/ChangessUnit.h"
+#include "media/CentreOnScreen.h"
+#include "dialogs/EditFields.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "core/TextCodec.h"
 #include "ui_ChangessUnit.h"
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "FitCaption.h"
+#include "dialogs/FitCaption.h"
 #include <algorithm>
 #include <QCheckBox>
 #include <QFontInfo>

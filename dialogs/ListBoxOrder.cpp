@@ -1,4 +1,4 @@
-#include "ListBoxOrder.h"
+#include "dialogs/ListBoxOrder.h"
 #include <QLocale>
 #include <algorithm>
 #include <cstdint>

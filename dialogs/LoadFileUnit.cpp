@@ -1,8 +1,8 @@
-#include "LoadFileUnit.h"
-#include "DictFiles.h"
-#include "FitCaption.h"
-#include "Messages.h"
-#include "Paths.h"
+#include "dialogs/LoadFileUnit.h"
+#include "core/DictFiles.h"
+#include "dialogs/FitCaption.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
 #include "ui_LoadFileUnit.h"
 #include <QFile>
 #include <QListWidget>

@@ -1,9 +1,9 @@
-#include "OptionUnit.h"
-#include "CentreOnScreen.h"
-#include "FitCaption.h"
-#include "Messages.h"
-#include "Settings.h"
-#include "UpDown.h"
+#include "dialogs/OptionUnit.h"
+#include "media/CentreOnScreen.h"
+#include "dialogs/FitCaption.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+#include "dialogs/UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "SaveingName.h"
-#include "DictFiles.h"
-#include "FitCaption.h"
-#include "Messages.h"
-#include "Paths.h"
+#include "dialogs/SaveingName.h"
+#include "core/DictFiles.h"
+#include "dialogs/FitCaption.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
 #include "ui_SaveingName.h"
 #include <QLineEdit>
 #include <QPushButton>

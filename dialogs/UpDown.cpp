@@ -1,4 +1,4 @@
-#include "UpDown.h"
+#include "dialogs/UpDown.h"
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "CentreOnScreen.h"
+#include "media/CentreOnScreen.h"
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "LoadPicture.h"
-#include "Errors.h"
-#include "PictureBox.h"
+#include "media/LoadPicture.h"
+#include "core/Errors.h"
+#include "media/PictureBox.h"
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "PictureBox.h"
+#include "media/PictureBox.h"
 #include <QPainter>
 
 TPictureBox::TPictureBox(QWidget *parent)

@@ -1,6 +1,6 @@
-#include "PlayWave.h"
-#include "PortAudioUse.h"
-#include "WaveSaver.h"
+#include "media/PlayWave.h"
+#include "media/PortAudioUse.h"
+#include "media/WaveSaver.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "PortAudioUse.h"
-#include "Errors.h"
+#include "media/PortAudioUse.h"
+#include "core/Errors.h"
 #include <mutex>
 #include <portaudio.h>
 

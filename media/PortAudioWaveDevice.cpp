@@ -1,6 +1,6 @@
-#include "PortAudioWaveDevice.h"
-#include "Errors.h"
-#include "WaveSaver.h"
+#include "media/PortAudioWaveDevice.h"
+#include "core/Errors.h"
+#include "media/WaveSaver.h"
 #include <algorithm>
 #include <chrono>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
-#include "PortAudioUse.h"
-#include "SampleRing.h"
-#include "WaveDevice.h"
-#include "WaveFormat.h"
+#include "media/PortAudioUse.h"
+#include "media/SampleRing.h"
+#include "media/WaveDevice.h"
+#include "media/WaveFormat.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "QtMessages.h"
+#include "media/QtMessages.h"
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>

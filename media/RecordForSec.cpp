@@ -1,9 +1,9 @@
-#include "RecordForSec.h"
-#include "CentreOnScreen.h"
-#include "Messages.h"
-#include "RecordingSteps.h"
-#include "Settings.h"
-#include "WaveDevice.h"
+#include "media/RecordForSec.h"
+#include "media/CentreOnScreen.h"
+#include "core/Messages.h"
+#include "media/RecordingSteps.h"
+#include "core/Settings.h"
+#include "media/WaveDevice.h"
 #include "ui_RecordForSec.h"
 #include <QApplication>
 #include <QShowEvent>

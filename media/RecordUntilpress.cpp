@@ -1,8 +1,8 @@
-#include "RecordUntilpress.h"
-#include "CentreOnScreen.h"
-#include "Messages.h"
-#include "RecordingSteps.h"
-#include "WaveDevice.h"
+#include "media/RecordUntilpress.h"
+#include "media/CentreOnScreen.h"
+#include "core/Messages.h"
+#include "media/RecordingSteps.h"
+#include "media/WaveDevice.h"
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
 #include <QPushButton>

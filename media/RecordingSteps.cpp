@@ -1,10 +1,10 @@
-#include "RecordingSteps.h"
-#include "Errors.h"
-#include "Messages.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "WaveDevice.h"
-#include "WaveHeaderTemplate.h"
+#include "media/RecordingSteps.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "media/WaveDevice.h"
+#include "media/WaveHeaderTemplate.h"
 #include <QDialog>
 #include <exception>
 

@@ -1,7 +1,7 @@
-#include "WaveDevice.h"
-#include "Errors.h"
-#include "PortAudioUse.h"
-#include "PortAudioWaveDevice.h"
+#include "media/WaveDevice.h"
+#include "core/Errors.h"
+#include "media/PortAudioUse.h"
+#include "media/PortAudioWaveDevice.h"
 #include <algorithm>
 #include <portaudio.h>
 

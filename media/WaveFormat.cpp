@@ -1,4 +1,4 @@
-#include "WaveFormat.h"
+#include "media/WaveFormat.h"
 #include <algorithm>
 #include <cstring>
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "WaveHeaderTemplate.h"
-#include "Errors.h"
+#include "media/WaveHeaderTemplate.h"
+#include "core/Errors.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

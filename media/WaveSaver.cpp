@@ -1,5 +1,5 @@
-#include "WaveSaver.h"
-#include "Errors.h"
+#include "media/WaveSaver.h"
+#include "core/Errors.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

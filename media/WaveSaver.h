@@ -1,5 +1,5 @@
 #pragma once
-#include "WaveFormat.h"
+#include "media/WaveFormat.h"
 #include <cstdint>
 #include <string>
 #include <vector>

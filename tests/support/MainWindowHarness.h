@@ -1,17 +1,17 @@
 #pragma once
 // A main window on a temporary dictionary, for the entry and test suites: scripted messages,
 // a fake wave device, picture files and a snapshot of the window's mode.
-#include "DictFiles.h"
-#include "Mainunit.h"
-#include "Paths.h"
-#include "PictureBox.h"
-#include "ScriptedMessages.h"
-#include "Settings.h"
-#include "TempBase.h"
-#include "TermList.h"
-#include "TextCodec.h"
-#include "WaveDevice.h"
-#include "WaveHeaderTemplate.h"
+#include "core/DictFiles.h"
+#include "app/Mainunit.h"
+#include "core/Paths.h"
+#include "media/PictureBox.h"
+#include "tests/support/ScriptedMessages.h"
+#include "core/Settings.h"
+#include "tests/support/TempBase.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include "media/WaveDevice.h"
+#include "media/WaveHeaderTemplate.h"
 #include <QAction>
 #include <QApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Messages.h"
+#include "core/Messages.h"
 #include <deque>
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "TempBase.h"
-#include "Paths.h"
-#include "TermList.h"
+#include "tests/support/TempBase.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
 #include <filesystem>
 #include <stdexcept>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "TermList.h"
+#include "core/TermList.h"
 #include <fstream>
 #include <iterator>
 #include <string>

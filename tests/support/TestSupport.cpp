@@ -1,1 +1,1 @@
-#include "ScriptedMessages.h"
+#include "tests/support/ScriptedMessages.h"

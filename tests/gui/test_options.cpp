@@ -1,9 +1,9 @@
-#include "DialogDriver.h"
-#include "Mainunit.h"
-#include "OptionUnit.h"
-#include "ScriptedMessages.h"
-#include "Settings.h"
-#include "UpDown.h"
+#include "tests/support/DialogDriver.h"
+#include "app/Mainunit.h"
+#include "dialogs/OptionUnit.h"
+#include "tests/support/ScriptedMessages.h"
+#include "core/Settings.h"
+#include "dialogs/UpDown.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

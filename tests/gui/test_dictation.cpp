@@ -1,8 +1,8 @@
 // The dictation test in the main window: orders, number of questions, tries, the comparison,
 // the score, the Play button and pictures, and the window's return to idle mode.
-#include "Errors.h"
-#include "MainWindowHarness.h"
-#include "Random.h"
+#include "core/Errors.h"
+#include "tests/support/MainWindowHarness.h"
+#include "core/Random.h"
 #include <QLineEdit>
 #include <QTest>
 #include <set>

@@ -1,9 +1,9 @@
 // Loading pictures into the stretching picture box, and the box's single pixels.
-#include "Corpora.h"
-#include "Errors.h"
-#include "LoadPicture.h"
-#include "PictureBox.h"
-#include "TempBase.h"
+#include "tests/support/Corpora.h"
+#include "core/Errors.h"
+#include "media/LoadPicture.h"
+#include "media/PictureBox.h"
+#include "tests/support/TempBase.h"
 #include <QImage>
 #include <filesystem>
 #include <fstream>

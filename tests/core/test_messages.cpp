@@ -1,6 +1,6 @@
-#include "Errors.h"
-#include "Messages.h"
-#include "ScriptedMessages.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "tests/support/ScriptedMessages.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <new>

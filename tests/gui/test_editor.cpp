@@ -1,12 +1,12 @@
 // The dictionary editor: the list and its order, the labels and font sizes, the shown entry,
 // renaming and new meanings, recordings and pictures, DELETE and DELETE ALL, the pop-up menu,
 // and Dict|Edit of the main window around it.
-#include "ChangessUnit.h"
-#include "DialogDriver.h"
-#include "EditFields.h"
-#include "ListBoxOrder.h"
-#include "MainWindowHarness.h"
-#include "PictureBox.h"
+#include "dialogs/ChangessUnit.h"
+#include "tests/support/DialogDriver.h"
+#include "dialogs/EditFields.h"
+#include "dialogs/ListBoxOrder.h"
+#include "tests/support/MainWindowHarness.h"
+#include "media/PictureBox.h"
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The real Qt message boxes and file dialog, answered the way a user would.
-#include "DialogDriver.h"
-#include "Errors.h"
-#include "Messages.h"
-#include "QtMessages.h"
+#include "tests/support/DialogDriver.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "media/QtMessages.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>

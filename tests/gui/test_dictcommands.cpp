@@ -1,15 +1,15 @@
 // File|New, Load, Save and Save As, with the name and choose dialogs driven as a user would.
-#include "DialogDriver.h"
-#include "DictFiles.h"
-#include "LoadFileUnit.h"
-#include "Mainunit.h"
-#include "Paths.h"
-#include "SaveingName.h"
-#include "ScriptedMessages.h"
-#include "TempBase.h"
-#include "CaptionCheck.h"
-#include "TestFiles.h"
-#include "TermList.h"
+#include "tests/support/DialogDriver.h"
+#include "core/DictFiles.h"
+#include "dialogs/LoadFileUnit.h"
+#include "app/Mainunit.h"
+#include "core/Paths.h"
+#include "dialogs/SaveingName.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/CaptionCheck.h"
+#include "tests/support/TestFiles.h"
+#include "core/TermList.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "Random.h"
-#include "TempBase.h"
-#include "TestFiles.h"
-#include "TermList.h"
+#include "core/Random.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include "core/TermList.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // Playing WAV files: synchronous, never an error, at once when busy, bounded on any file.
-#include "SoundLeaks.h"
-#include "Corpora.h"
-#include "PlayWave.h"
-#include "SoundFiles.h"
-#include "TempBase.h"
+#include "tests/support/SoundLeaks.h"
+#include "tests/support/Corpora.h"
+#include "media/PlayWave.h"
+#include "tests/support/SoundFiles.h"
+#include "tests/support/TempBase.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,9 +1,9 @@
 // The change-text dialog: caption and starting text, the tidied result, Enter, Cancel, the
 // length limit, and that only its buttons and Enter end it.
-#include "ChangessUnit.h"
-#include "DialogDriver.h"
-#include "EditFields.h"
-#include "MainWindowHarness.h"
+#include "dialogs/ChangessUnit.h"
+#include "tests/support/DialogDriver.h"
+#include "dialogs/EditFields.h"
+#include "tests/support/MainWindowHarness.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

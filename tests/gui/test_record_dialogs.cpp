@@ -1,17 +1,17 @@
 // The two recording dialogs against a fake device that logs what it is asked; the timers are
 // driven by the tests.
-#include "SoundLeaks.h"
-#include "Errors.h"
-#include "Paths.h"
-#include "RecordForSec.h"
-#include "RecordUntilpress.h"
-#include "ScriptedMessages.h"
-#include "Settings.h"
-#include "SoundFiles.h"
-#include "TempBase.h"
-#include "WaveDevice.h"
-#include "WaveFormat.h"
-#include "WaveHeaderTemplate.h"
+#include "tests/support/SoundLeaks.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "media/RecordForSec.h"
+#include "media/RecordUntilpress.h"
+#include "tests/support/ScriptedMessages.h"
+#include "core/Settings.h"
+#include "tests/support/SoundFiles.h"
+#include "tests/support/TempBase.h"
+#include "media/WaveDevice.h"
+#include "media/WaveFormat.h"
+#include "media/WaveHeaderTemplate.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>

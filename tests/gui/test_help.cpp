@@ -1,7 +1,7 @@
-#include "Mainunit.h"
-#include "Paths.h"
-#include "ScriptedMessages.h"
-#include "ShellOpen.h"
+#include "app/Mainunit.h"
+#include "core/Paths.h"
+#include "tests/support/ScriptedMessages.h"
+#include "app/ShellOpen.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>

@@ -1,5 +1,5 @@
-#include "Errors.h"
-#include "TextCodec.h"
+#include "core/Errors.h"
+#include "core/TextCodec.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "Errors.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "TempBase.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "tests/support/TempBase.h"
 #include <csignal>
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // The header templates that fix a recording's format, and reading a format back from a header.
-#include "Corpora.h"
-#include "Errors.h"
-#include "TempBase.h"
-#include "WaveFormat.h"
-#include "WaveHeaderTemplate.h"
+#include "tests/support/Corpora.h"
+#include "core/Errors.h"
+#include "tests/support/TempBase.h"
+#include "media/WaveFormat.h"
+#include "media/WaveHeaderTemplate.h"
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The wave-audio device: header parsing, conversion and safe saving, and real recordings
 // through the PulseAudio server of the test run.
-#include "SoundLeaks.h"
-#include "Corpora.h"
-#include "Errors.h"
-#include "PlayWave.h"
-#include "PortAudioWaveDevice.h"
-#include "SoundFiles.h"
-#include "TempBase.h"
-#include "WaveDevice.h"
-#include "WaveFormat.h"
-#include "WaveHeaderTemplate.h"
-#include "WaveSaver.h"
+#include "tests/support/SoundLeaks.h"
+#include "tests/support/Corpora.h"
+#include "core/Errors.h"
+#include "media/PlayWave.h"
+#include "media/PortAudioWaveDevice.h"
+#include "tests/support/SoundFiles.h"
+#include "tests/support/TempBase.h"
+#include "media/WaveDevice.h"
+#include "media/WaveFormat.h"
+#include "media/WaveHeaderTemplate.h"
+#include "media/WaveSaver.h"
 #include <QElapsedTimer>
 #include <chrono>
 #include <csignal>

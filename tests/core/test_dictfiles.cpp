@@ -1,10 +1,10 @@
-#include "DictFiles.h"
-#include "Errors.h"
-#include "Paths.h"
-#include "Random.h"
-#include "TempBase.h"
-#include "TestFiles.h"
-#include "TermList.h"
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/Random.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include "core/TermList.h"
 #include <algorithm>
 #include <csignal>
 #include <cstring>

@@ -1,7 +1,7 @@
 // New term entry in the main window: the checks and messages of OK, the stored entry and its
 // record file, the pending recording and picture.
-#include "Errors.h"
-#include "MainWindowHarness.h"
+#include "core/Errors.h"
+#include "tests/support/MainWindowHarness.h"
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>

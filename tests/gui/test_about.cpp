@@ -1,9 +1,9 @@
-#include "Aboutunit.h"
-#include "DialogDriver.h"
-#include "Mainunit.h"
-#include "PictureBox.h"
-#include "Random.h"
-#include "ScriptedMessages.h"
+#include "dialogs/Aboutunit.h"
+#include "tests/support/DialogDriver.h"
+#include "app/Mainunit.h"
+#include "media/PictureBox.h"
+#include "core/Random.h"
+#include "tests/support/ScriptedMessages.h"
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,8 +1,0 @@
-#include "Mainunit.h"
-#include <gtest/gtest.h>
-
-TEST(Smoke, MainWindowBuilds)
-{
-    TMainThing w;
-    EXPECT_EQ(w.windowTitle().toStdString(), "Vocabrix");
-}
