@@ -5,9 +5,12 @@
 #include "core/TextCodec.h"
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +88,10 @@ TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const s
     bool fits = kind == TMediaKind::Recording ? IsWavFile(source) : IsBmpFile(source);
     if (!fits)
         return TMediaOutcome::LeftOut;
-    return CopyFileReplacing(source, target) ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
+    // A plain copy: the files are flushed to the disk together before the record file is saved.
+    std::error_code error;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? TMediaOutcome::LeftOut : TMediaOutcome::Stored;
 }
 
 std::string EncodeForDictionary(const std::string &utf8)
@@ -326,6 +332,14 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
 void TImportBatch::Commit()
 {
     done_ = true;
+    if (!storedFiles_.empty()) {
+        // The media were copied without a flush each; one flush of the file system holds them all.
+        int dir = ::open(DictFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::syncfs(dir);
+            ::close(dir);
+        }
+    }
     std::size_t at = 0;
     auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
         if (at == added_.size())
