@@ -12,6 +12,9 @@ PACKAGES=(
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins)
 fi
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
