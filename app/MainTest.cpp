@@ -19,10 +19,7 @@ void TMainThing::ShowTestProgress()
     StatusPanel1()->setText(QString::fromStdString(dictation_.Progress()));
 }
 
-bool TMainThing::IsTestComplete() const
-{
-    return dictation_.IsComplete();
-}
+bool TMainThing::IsTestComplete() const { return dictation_.IsComplete(); }
 
 void TMainThing::ToggleTestMode()
 {
@@ -123,10 +120,7 @@ void TMainThing::DictOKClick()
     ShowVerdict(verdict);
 }
 
-void TMainThing::giveupClick()
-{
-    ShowVerdict(dictation_.GiveUp());
-}
+void TMainThing::giveupClick() { ShowVerdict(dictation_.GiveUp()); }
 
 void TMainThing::ShowVerdict(const TVerdict &verdict)
 {

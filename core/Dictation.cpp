@@ -98,10 +98,7 @@ TVerdict TDictation::Judge(TShortString answer)
     return v;
 }
 
-TVerdict TDictation::GiveUp()
-{
-    return Reveal();
-}
+TVerdict TDictation::GiveUp() { return Reveal(); }
 
 std::string TDictation::Progress() const
 {

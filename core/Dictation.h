@@ -18,8 +18,8 @@ struct TDictationState {
 // always ends, and the settings themselves stay as the user wrote them.
 struct TDictationRules {
     std::int32_t Guesses = -1; // 1 to 3, or -1 for unlimited
-    std::int32_t Terms = -1;   // questions per test, or -1 for all
-    std::int32_t Order = 2;    // 1 random, 2 list order, 3 entrance order
+    std::int32_t Terms = -1; // questions per test, or -1 for all
+    std::int32_t Order = 2; // 1 random, 2 list order, 3 entrance order
     bool CaseSensitive = false;
 
     static TDictationRules FromSettings();
@@ -36,8 +36,8 @@ struct TVerdict {
     enum class TKind { Right, TryAgain, Revealed } Kind = TKind::Right;
     enum class TAfter { Stay, NextQuestion, EndTest } After = TAfter::Stay;
     TShortString Answer; // the answer as judged: trailing blanks removed
-    std::string Status;  // status panel 0
-    std::string Box;     // a message box to show; empty when none
+    std::string Status; // status panel 0
+    std::string Box; // a message box to show; empty when none
 };
 
 // The dictation itself: the number of questions, the choice of the next entry, the judging of
@@ -65,9 +65,9 @@ public:
     TVerdict Judge(TShortString answer);
     TVerdict GiveUp();
 
-    std::string Progress() const;     // "So far: 2(5)"
+    std::string Progress() const; // "So far: 2(5)"
     std::string ScoreMessage() const; // "Okay! you got right 3 out of 5"
-    std::string ScoreStatus() const;  // "You got 3/5"
+    std::string ScoreStatus() const; // "You got 3/5"
 
 private:
     TVerdict Reveal() const;

@@ -54,14 +54,17 @@ TEST_F(DictationCore, ComparisonTable)
         { false, "CAT", "cat", true },
         { true, "cat", "cat", true },
         { true, "cat", "cat   ", true }, // trailing blanks go before the comparison
-        { false, "cat", " cat", false },  // leading ones stay
+        { false, "cat", " cat", false }, // leading ones stay
         { false, "cat", "cat\t", false }, // only blanks are trimmed
         { false, "cat", "", false },
         { false, "", "", true },
         { false, "\xe9t\xe9", "\xc9T\xc9", true }, // accented letters are lower-cased too
         { true, "\xe9t\xe9", "\xc9T\xc9", false },
         { false, "\xe9t\xe9", "ete", false }, // but accents count
-        { false, "Stra\xdf" "e", "STRASSE", false },
+        { false,
+            "Stra\xdf"
+            "e",
+            "STRASSE", false },
     };
     for (const TCompareRow &row : rows) {
         SCOPED_TRACE(std::string(row.term) + " / '" + row.answer + "'"
@@ -107,8 +110,8 @@ TEST_F(DictationCore, TriesVerdictsAndScoreTable)
                 { "zebra", K::Right, hey, "", A::EndTest } },
             3, 3 },
         { "one try reveals at once", 1, 2,
-            { { "pear", K::Revealed, "Oops...The correct term was apple", "The correct term was apple",
-                  A::NextQuestion },
+            { { "pear", K::Revealed, "Oops...The correct term was apple",
+                  "The correct term was apple", A::NextQuestion },
                 { "", K::Revealed, "Oops...The correct term was moon", "The correct term was moon",
                     A::EndTest } },
             0, 2 },
@@ -146,8 +149,8 @@ TEST_F(DictationCore, TriesVerdictsAndScoreTable)
         std::int32_t tries = 0;
         for (const TStep &step : row.steps) {
             SCOPED_TRACE(step.answer ? step.answer : "(gives up)");
-            const TVerdict v = step.answer ? dictation.Judge(TShortString(step.answer))
-                                           : dictation.GiveUp();
+            const TVerdict v
+                = step.answer ? dictation.Judge(TShortString(step.answer)) : dictation.GiveUp();
             EXPECT_EQ(v.Kind, step.kind);
             EXPECT_EQ(v.Status, step.status);
             EXPECT_EQ(v.Box, step.box);
