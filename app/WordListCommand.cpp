@@ -127,9 +127,6 @@ int Run(const std::map<std::string, std::string> &options)
         std::cout << summary.Text(TImportSummary::NoteLimit) << std::endl;
         return 0;
     }
-    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
-    if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
-        throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
     TExportFormat as = ExportFormatFor(file);
     if (format != options.end()) {
         auto named = ExportFormatNamed(format->second);
@@ -137,6 +134,9 @@ int Run(const std::map<std::string, std::string> &options)
             throw TUsageError("unknown export format \"" + format->second + "\"");
         as = *named;
     }
+    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
+    if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
+        throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
     DictName = name;
     LoadDataFile();
     TExportResult result = ExportList(file, as);
