@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "core/Random.h"
 #include "core/Settings.h"
@@ -35,7 +36,7 @@ TMainThing *MainThing = nullptr;
 
 void InitMainunit()
 {
-    DictName = "Default";
+    NameDictionary("Default");
     SeedRandomFromClock();
     FreeAllTerms();
 }
@@ -164,7 +165,7 @@ void TMainThing::FormActivate()
     }
     RunGuarded([] { EnsureDictFolder("Default", AppDir); });
     RunGuarded([this] { SetStartupDefaults(probe_); });
-    DictName.clear();
+    CloseDictionary();
     ShowDictionaryStatus();
     RunGuarded([] { LoadOptions(); });
 }
@@ -200,10 +201,9 @@ void TMainThing::FormKeyPress(int key)
 void TMainThing::FormClose()
 {
     if (!ShutDownDone) {
-        FreeAllTerms();
-        ShutDownDone = true;
         // The released list must never be taken for the open dictionary's content.
-        DictName.clear();
+        CloseDictionary();
+        ShutDownDone = true;
     }
 }
 
@@ -219,12 +219,10 @@ void TMainThing::Exit1Click()
 {
     if (!Messages().Confirm("Really Quit?"))
         return;
-    if (!DictName.empty()) {
+    if (!DictName.empty())
         SaveDataFile();
-        FreeAllTerms();
-    }
     // From here on nothing may save the released list over the dictionary.
-    DictName.clear();
+    CloseDictionary();
     ShutDownDone = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.

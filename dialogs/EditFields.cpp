@@ -5,6 +5,7 @@
 #include "dialogs/ListBoxOrder.h"
 #include "media/LoadPicture.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "media/PictureBox.h"
 #include "media/PlayWave.h"
@@ -444,7 +445,7 @@ void TEditFieldsForm::RemoveDictionaryFolder()
         return;
     EmptyDictFolder();
     RemoveDictFolder(DictName);
-    DictName.clear();
+    CloseDictionary();
 }
 
 void TEditFieldsForm::Button6Click()
