@@ -3,10 +3,7 @@
 #include "core/Paths.h"
 #include "core/TermList.h"
 
-void NameDictionary(const std::string &name)
-{
-    DictName = name;
-}
+void NameDictionary(const std::string &name) { DictName = name; }
 
 void ReadDictionary()
 {
