@@ -1,6 +1,6 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
-#include "app/FieldText.h"
+#include "dialogs/FieldText.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -98,22 +98,16 @@ void TMainThing::EnterNewOKClick()
 {
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
 
-    TTermEntry entry;
     // Text the dictionary cannot hold is refused before anything is judged or stored.
-    try {
-        entry.Term = FieldToShort(ui->WordEdit->text());
-    } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
-        ui->WordEdit->setFocus();
+    const std::optional<TShortString> term = FieldToShortOrRefuse(*ui->WordEdit);
+    if (!term)
         return;
-    }
-    try {
-        entry.Meaning = FieldToShort(ui->MeanEdit->text());
-    } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
-        ui->MeanEdit->setFocus();
+    const std::optional<TShortString> meaning = FieldToShortOrRefuse(*ui->MeanEdit);
+    if (!meaning)
         return;
-    }
+    TTermEntry entry;
+    entry.Term = *term;
+    entry.Meaning = *meaning;
     TrimTrailingBlanks(entry.Term);
     TrimTrailingBlanks(entry.Meaning);
     ui->WordEdit->setText(ShortToField(entry.Term));

@@ -1,6 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
-#include "app/FieldText.h"
+#include "dialogs/FieldText.h"
+#include "core/TextCodec.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -106,16 +107,11 @@ void TMainThing::PlayButClick()
 
 void TMainThing::DictOKClick()
 {
-    TShortString answer;
-    try {
-        answer = FieldToShort(ui->MeaningDictEdit->text());
-    } catch (const TTextError &e) {
-        // Not a try: the user retypes what the dictionary can hold.
-        Messages().ShowMessage(std::string(e.what()) + ".");
-        ui->MeaningDictEdit->setFocus();
+    // Text the dictionary cannot hold is not a try: the user retypes it.
+    const std::optional<TShortString> answer = FieldToShortOrRefuse(*ui->MeaningDictEdit);
+    if (!answer)
         return;
-    }
-    const TVerdict verdict = dictation_.Judge(answer);
+    const TVerdict verdict = dictation_.Judge(*answer);
     ui->MeaningDictEdit->setText(ShortToField(verdict.Answer));
     ShowVerdict(verdict);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/ChangessUnit.h"
 #include "media/CentreOnScreen.h"
 #include "dialogs/EditFields.h"
+#include "dialogs/FieldText.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
@@ -46,7 +47,7 @@ void TChangesss::FormActivate()
     ChangedText.Clear();
     const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
     setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
-    const QString text = QString::fromStdString(FromCodePage(start.View()));
+    const QString text = ShortToField(start);
     // Typing stops at 250 characters, but a longer stored text is shown whole, not cut.
     ui->Edit1->setMaxLength(std::max<int>(EditLimit, text.size()));
     ui->Edit1->setText(text);
@@ -55,14 +56,11 @@ void TChangesss::FormActivate()
 
 void TChangesss::Button1Click()
 {
-    TShortString text;
-    try {
-        text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
-    } catch (const TTextError &error) {
-        // Nothing is taken; the dialog stays open so the text can be corrected.
-        Messages().ShowMessage(std::string(error.what()) + ".");
+    // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
+    std::optional<TShortString> taken = FieldToShortOrRefuse(*ui->Edit1, false);
+    if (!taken)
         return;
-    }
+    TShortString &text = *taken;
     TrimTrailingBlanks(text);
     if (!text.Empty())
         ChangedText = text;
