@@ -83,10 +83,7 @@ void TMainThing::NewButClick()
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    ui->NewBut->setEnabled(false);
-    ui->NewBut->setHidden(true);
-    ui->DictBut->setEnabled(false);
-    ui->DictBut->setHidden(true);
+    ShowIdleButtons(false);
     NewWavName.clear();
     NewBmpName.clear();
     StatusPanel0()->setText("Please enter new term & definition...");
@@ -132,11 +129,8 @@ void TMainThing::EnterNewOKClick()
         ShowDictionaryStatus();
         SaveDataFile();
         ToggleEntryMode();
-        ui->NewBut->setEnabled(true);
-        ui->NewBut->setHidden(false);
+        ShowIdleButtons(true);
         ui->NewBut->setFocus();
-        ui->DictBut->setEnabled(true);
-        ui->DictBut->setHidden(false);
         return;
     }
     if (!entry.Term.Empty()) {
@@ -155,10 +149,7 @@ void TMainThing::EnterNewCancelClick()
     ShowDictionaryStatus();
     DeletePending(NewWavName);
     DeletePending(NewBmpName);
-    ui->NewBut->setEnabled(true);
-    ui->NewBut->setHidden(false);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
     ToggleEntryMode();
 }
 

@@ -54,10 +54,7 @@ void TMainThing::DictButClick()
         return;
     }
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
-    ui->NewBut->setEnabled(false);
-    ui->NewBut->setHidden(true);
-    ui->DictBut->setEnabled(false);
-    ui->DictBut->setHidden(true);
+    ShowIdleButtons(false);
 
     dictation_.Start(TDictationRules::FromSettings(), CountTerms());
 
@@ -145,10 +142,7 @@ void TMainThing::EndTest()
         Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
-    ui->NewBut->setHidden(false);
-    ui->NewBut->setEnabled(true);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
     StatusPanel0()->setText(
         GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
     ShowDictionaryStatus();
@@ -165,8 +159,5 @@ void TMainThing::DictCancelClick()
     StatusPanel0()->setText("Okay. DicTation stopped.");
     ui->giveup->setHidden(true);
     ui->giveup->setEnabled(false);
-    ui->NewBut->setEnabled(true);
-    ui->NewBut->setHidden(false);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/ChangessUnit.h"
 #include "media/CentreOnScreen.h"
 #include "dialogs/EditFields.h"
+#include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
@@ -89,15 +90,10 @@ void TChangesss::showEvent(QShowEvent *event)
     RunGuarded([this]() { FormActivate(); });
 }
 
-static bool IsEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
-        && IsEnter(static_cast<QKeyEvent *>(event))) {
+        && IsEnterKey(static_cast<QKeyEvent *>(event))) {
         RunGuarded([this]() { Edit1KeyPress(QChar('\r')); });
         return true;
     }
@@ -106,7 +102,7 @@ bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 
 void TChangesss::keyPressEvent(QKeyEvent *event)
 {
-    if (IsEnter(event)) {
+    if (IsEnterKey(event)) {
         RunGuarded([this]() { FormKeyPress(QChar('\r')); });
         return;
     }

@@ -2,6 +2,7 @@
 #include "media/CentreOnScreen.h"
 #include "dialogs/ChangessUnit.h"
 #include "core/DictFiles.h"
+#include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "dialogs/ListBoxOrder.h"
 #include "media/LoadPicture.h"
@@ -59,11 +60,6 @@ void EnterBaseDirectory()
 void LetEventsRun()
 {
     QCoreApplication::processEvents();
-}
-
-bool IsEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
 } // namespace
@@ -587,7 +583,7 @@ void TEditFieldsForm::showEvent(QShowEvent *event)
 void TEditFieldsForm::keyPressEvent(QKeyEvent *event)
 {
     // Reached only by keys that no control takes; Escape does not close the editor.
-    if (IsEnter(event))
+    if (IsEnterKey(event))
         RunGuarded([this]() { FormKeyPress(QChar('\r')); });
     event->accept();
 }
