@@ -3,7 +3,6 @@
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "dialogs/ImportUnit.h"
-#include "dialogs/SaveingName.h"
 #include "exchange/WordLists.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,22 +14,6 @@ const char *const ImportFilter
     = "Word Lists|*.csv;*.tsv;*.txt;*.kvtml|Text Files|*.csv;*.tsv;*.txt|kvtml Files|*.kvtml|All Files|*.*";
 const char *const ExportFilter
     = "CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files (KWordQuiz, Parley)|*.kvtml";
-
-// Names a new dictionary for an import when none is open; false when no name was accepted.
-bool NameNewDictionary()
-{
-    NameAccepted = false;
-    if (SavingNameForm) {
-        SavingNameForm->SetKeepOpenFolder(false);
-        SavingNameForm->exec();
-    } else {
-        TSavingNameForm dialog;
-        dialog.exec();
-    }
-    if (NameAccepted)
-        FreeAllTerms();
-    return NameAccepted;
-}
 
 } // namespace
 
@@ -45,9 +28,9 @@ void TMainThing::Import1Click()
         return;
     const TImportRequest request = form.Request();
     if (DictName.empty()) {
-        const bool named = NameNewDictionary();
-        ShowDictionaryStatus();
-        if (!named)
+        // Into a new dictionary, named as File|New names one.
+        New2Click();
+        if (DictName.empty())
             return;
     }
     QProgressDialog progress(

@@ -1,6 +1,7 @@
 #include "app/WordListCommand.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "dialogs/SaveingName.h"
@@ -105,7 +106,7 @@ int Run(const std::map<std::string, std::string> &options)
     AppDir = base.string();
     const std::string file = std::filesystem::absolute(options.at(importing ? "--import" : "--export")).string();
     auto format = options.find("--format");
-    FreeAllTerms();
+    CloseDictionary();
 
     if (importing) {
         TListPreview preview = PreviewList(file, 1);
@@ -121,8 +122,8 @@ int Run(const std::map<std::string, std::string> &options)
                 throw TUsageError("--duplicates takes skip or update");
         }
         EnsureDictFolder(name, AppDir);
-        DictName = name;
-        LoadDataFile();
+        NameDictionary(name);
+        ReadDictionary();
         TImportSummary summary = ImportList(request);
         std::cout << summary.Text(TImportSummary::NoteLimit) << std::endl;
         return 0;
@@ -137,8 +138,8 @@ int Run(const std::map<std::string, std::string> &options)
     const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
     if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
         throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
-    DictName = name;
-    LoadDataFile();
+    NameDictionary(name);
+    ReadDictionary();
     TExportResult result = ExportList(file, as);
     std::cout << result.Text(file) << std::endl;
     return 0;
@@ -168,6 +169,6 @@ std::optional<int> RunWordListCommand(int argc, char **argv)
         std::cerr << "vocabrix: " << e.what() << "." << std::endl;
         status = 1;
     }
-    FreeAllTerms();
+    CloseDictionary();
     return status;
 }
