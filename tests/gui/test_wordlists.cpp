@@ -11,6 +11,7 @@
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"
+#include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordFile.h"
 #include "tests/support/ScriptedMessages.h"
@@ -136,7 +137,8 @@ TEST_P(BadLists, AreRefusedAndChangeNothing)
 INSTANTIATE_TEST_SUITE_P(Files, BadLists,
     ::testing::Values(TBadList { "notxml.kvtml", "The file is not a kvtml file" },
         TBadList { "binary.bin", "The file is not a text file" },
-        TBadList { "empty.csv", "The file is empty" }));
+        TBadList { "empty.csv", "The file is empty" },
+        TBadList { "old.kvtml", "The file is kvtml 1; only kvtml 2 can be imported" }));
 
 TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
 {
@@ -321,6 +323,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         delimiter = d->findChild<QComboBox *>("DelimiterBox")->currentText().toStdString();
         rows = d->findChild<QTableWidget *>("PreviewTable")->rowCount();
+        ExpectCaptionsFit(d);
         d->findChild<QRadioButton *>("UpdateDuplicates")->setChecked(true);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
