@@ -1,6 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <algorithm>
@@ -195,22 +196,9 @@ private:
     int fd_;
 };
 
-// Writes all of `size` bytes; 0 or the errno of the failing write.
 int WriteAll(int fd, const unsigned char *data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    return WriteAllBytes(fd, data, size);
 }
 
 // Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
@@ -253,57 +241,15 @@ bool BareName(const std::string &name)
         && name.find('\0') == std::string::npos;
 }
 
-mode_t NewFileMode(const std::string &existing)
-{
-    struct stat st;
-    if (::stat(existing.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes the file in one piece: a temporary file in the same folder, every write checked,
-// flushed to the disk, then renamed over the target. On failure the target is untouched.
-void WriteReplacing(const std::string &folder, const std::string &target,
+// Writes the file in one piece through the one replacement routine; on failure the target is
+// untouched. Gives the identity of the file written.
+TReplacedFile WriteReplacing(const std::string & /*folder*/, const std::string &target,
     const std::function<int(int fd)> &writeBody)
 {
-    // Not hidden: should a crash leave it behind, the folder sweep still takes it.
-    std::string temp = JoinPath(folder, "vocabrix-save.XXXXXX");
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        Fail("Cannot write", target, errno);
-    TFd file(fd);
-    auto fail = [&](int error) {
-        file.Close();
-        ::unlink(temp.c_str());
+    TReplacedFile written;
+    if (int error = ReplaceFile(target, writeBody, {}, &written))
         Fail("Cannot write", target, error);
-    };
-    if (::fchmod(fd, NewFileMode(target)) != 0)
-        fail(errno);
-    if (int error = writeBody(fd))
-        fail(error);
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (int error = file.Close()) {
-        ::unlink(temp.c_str());
-        Fail("Cannot write", target, error);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        Fail("Cannot write", target, error);
-    }
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        // Some file systems cannot sync a directory; the data itself is on the disk by now.
-        if (::fsync(dirFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-            int error = errno;
-            ::close(dirFd);
-            Fail("Cannot write", target, error);
-        }
-        ::close(dirFd);
-    }
+    return written;
 }
 }
 
