@@ -441,8 +441,7 @@ std::vector<std::string> ListDictionaries(const std::string &base)
         // A name such as ".a" is a valid dictionary name, so a leading point hides nothing here.
         if (KindOf(folder) != TKind::Directory)
             continue;
-        std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);
-        if (record && KindOf(*record) == TKind::Regular)
+        if (HoldsRecordFile(folder))
             out.push_back(name);
     }
     std::sort(out.begin(), out.end(), [](const std::string &a, const std::string &b) {
@@ -484,6 +483,18 @@ bool CopyFileReplacing(const std::string &from, const std::string &to)
         return false;
     }
     return true;
+}
+
+bool HoldsRecordFile(const std::string &folder)
+{
+    std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);
+    return record && KindOf(*record) == TKind::Regular;
+}
+
+bool FolderIsEmpty(const std::string &folder)
+{
+    std::vector<std::string> names;
+    return ListNames(folder, names) == 0 && names.empty();
 }
 
 bool DirectoryExists(const std::string &path)

@@ -36,4 +36,8 @@ void DeleteFileQuietly(const std::string &path);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
 bool DirectoryExists(const std::string &path);
+// A dictionary's folder: it holds a record file (a plain file, any case).
+bool HoldsRecordFile(const std::string &folder);
+// A folder with no entries at all; false when it cannot be read.
+bool FolderIsEmpty(const std::string &folder);
 bool FileExists(const std::string &path);

@@ -167,6 +167,34 @@ TEST_F(DictCommands, NewOverAnotherDictionaryAnsweredYesEmptiesIt)
     EXPECT_EQ(Panel1(), "Dictionary : no terms!");
 }
 
+// A folder without a record file holds the user's own files: neither New nor Save As takes
+// its name, and nothing in it is touched. An empty folder holds nothing to lose.
+TEST_F(DictCommands, AFolderThatIsNoDictionaryIsNeverTaken)
+{
+    fs::create_directory(base / "Documents");
+    WriteFile(base / "Documents/thesis.odt", "years of work");
+    fs::create_directory(base / "Documents/Pictures");
+    const std::string refusal
+        = "A folder named \"Documents\" exists and is not a dictionary: choose another name.";
+    for (const char *command : { "New2", "SaveAs1" }) {
+        SCOPED_TRACE(command);
+        MakeDictionary("French", { "chat" });
+        messages.Clear();
+        messages.QueueConfirm(true);
+        AnswerName("Documents");
+        Item(command)->trigger();
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
+        EXPECT_TRUE(messages.ConfirmsShown().empty());
+        messages.confirms.clear();
+        EXPECT_FALSE(NameAccepted);
+        EXPECT_EQ(DictName, "French");
+        EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
+        EXPECT_EQ(Files(base / "Documents"),
+            (std::map<std::string, std::string> { { "thesis.odt", "years of work" } }));
+        EXPECT_TRUE(fs::is_directory(base / "Documents/Pictures"));
+    }
+}
+
 TEST_F(DictCommands, NewUnderItsOwnNameAnsweredYesReplacesItByAnEmptyOne)
 {
     MakeDictionary("French", { "chat" });
