@@ -169,6 +169,13 @@ std::int32_t NextFreeNumber(const std::string &ext)
     return n;
 }
 
+// The record file the open dictionary was read from, and what it was then.
+struct TLoadedRecord {
+    std::string path;
+    TReplacedFile id;
+};
+TLoadedRecord gLoaded;
+
 // Closes a descriptor on every path out of a scope.
 class TFd {
 public:
@@ -257,7 +264,7 @@ void SaveDataFile()
 {
     const std::string folder = DictFolder();
     const std::string target = JoinPath(folder, RecordFileName);
-    WriteReplacing(folder, target, [](int fd) {
+    const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
         std::vector<unsigned char> chunk;
         chunk.reserve(ChunkRecords * RecordBytes);
         int error = 0;
@@ -277,20 +284,31 @@ void SaveDataFile()
             error = WriteAll(fd, chunk.data(), chunk.size());
         return error;
     });
-    // The record file is found in any case; leave only the one just written.
-    for (const std::string &name : EntryNames(folder)) {
-        if (name == RecordFileName || Folded(name) != Folded(RecordFileName))
-            continue;
-        std::string other = JoinPath(folder, name);
-        TKind kind = KindOf(other);
-        if (kind == TKind::Regular || kind == TKind::Link)
-            ::unlink(other.c_str());
-    }
+    // The spelling that was loaded gives way to the one just written. Any other spelling is
+    // a file the user keeps; and on a case-folding file system the loaded name may be the
+    // very file just written.
+    const std::string loaded = gLoaded.path;
+    const TReplacedFile loadedId = gLoaded.id;
+    gLoaded = { target, written };
+    const std::string::size_type slash = loaded.rfind('/');
+    if (slash == std::string::npos || loaded.substr(0, slash) != folder || loaded == target)
+        return;
+    const std::string name = loaded.substr(slash + 1);
+    if (Folded(name) != Folded(RecordFileName))
+        return;
+    struct stat st;
+    if (::lstat(loaded.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const bool isLoaded = st.st_dev == loadedId.device && st.st_ino == loadedId.inode;
+    const bool isWritten = st.st_dev == written.device && st.st_ino == written.inode;
+    if (isLoaded && !isWritten)
+        ::unlink(loaded.c_str());
 }
 
 void LoadDataFile()
 {
     const std::string folder = DictFolder();
+    gLoaded = {};
     std::vector<std::string> names;
     // A folder that is there but cannot be listed must not pass for an empty dictionary:
     // the next save would replace its records with nothing.
@@ -309,6 +327,9 @@ void LoadDataFile()
         Fail("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
+    gLoaded.path = path;
+    gLoaded.id.device = st.st_dev;
+    gLoaded.id.inode = st.st_ino;
     std::uint64_t left = static_cast<std::uint64_t>(st.st_size) / RecordBytes;
     std::vector<unsigned char> chunk(ChunkRecords * RecordBytes);
     std::size_t have = 0;

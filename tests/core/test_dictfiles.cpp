@@ -2,12 +2,14 @@
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/Random.h"
+#include "core/ReplaceFile.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include "core/TermList.h"
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +225,72 @@ TEST_F(DictFilesTest, RecordFileIsFoundInAnyCaseAndSavedAsOneFile)
         EXPECT_EQ(Names(folder), std::vector<std::string> { "DicT.Dat" });
         EXPECT_EQ(ReadBytes(In("DicT.Dat")).size(), 2u * 1028);
     }
+}
+
+// On vfat, exFAT or casefolded ext4 a rename onto a name that is there in another case keeps
+// the entry's old spelling. This rename does the same on a file system that tells cases apart.
+int CaseFoldingRename(const std::string &from, const std::string &to)
+{
+    const std::filesystem::path target(to);
+    std::string onto = to;
+    for (const auto &e : std::filesystem::directory_iterator(target.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name != target.filename().string()
+            && strcasecmp(name.c_str(), target.filename().c_str()) == 0)
+            onto = e.path().string();
+    }
+    return rename(from.c_str(), onto.c_str()) == 0 ? 0 : errno;
+}
+
+TEST_F(DictFilesTest, OnACaseFoldingFileSystemTheFileJustWrittenStays)
+{
+    WriteBytes(In("dict.dat"), Record("t", "m", 1));
+    LoadDataFile();
+    InsertTerm(Entry("u", "n"), 2);
+    SetReplaceSeam({ nullptr, CaseFoldingRename });
+    SaveDataFile();
+    SaveDataFile();
+    SetReplaceSeam({});
+    EXPECT_EQ(Names(folder), std::vector<std::string> { "dict.dat" });
+    EXPECT_EQ(ReadBytes(In("dict.dat")).size(), 2u * 1028);
+}
+
+// Only the spelling that was loaded gives way to the one saved; any other is the user's.
+TEST_F(DictFilesTest, ARecordFileThatWasNotLoadedIsKept)
+{
+    const TBytes other = Record("other", "o", 1);
+    struct TCase {
+        std::vector<std::string> spellings;
+        std::vector<std::string> after;
+    } cases[] = {
+        { { "DicT.Dat", "dict.dat" }, { "DicT.Dat", "dict.dat" } },
+        // The first in name order is loaded when no spelling is exact.
+        { { "DICT.DAT", "dict.dat" }, { "DicT.Dat", "dict.dat" } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.spellings[0] + " and " + c.spellings[1]);
+        FreeAllTerms();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteBytes(In(c.spellings[0]), Record("loaded", "l", 1));
+        WriteBytes(In(c.spellings[1]), other);
+        LoadDataFile();
+        EXPECT_EQ(Listing(), std::vector<std::string> { "loaded:l:1" });
+        SaveDataFile();
+        EXPECT_EQ(Names(folder), c.after);
+        EXPECT_EQ(ReadBytes(In(c.spellings[1])), other);
+    }
+    // A dictionary that was never loaded (a new one) leaves every other spelling alone.
+    FreeAllTerms();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    WriteBytes(In("dict.dat"), other);
+    DictName = "Elsewhere";
+    std::filesystem::create_directory(DictFolder());
+    LoadDataFile();
+    DictName = "Spanish";
+    SaveDataFile();
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { "DicT.Dat", "dict.dat" }));
 }
 
 TEST_F(DictFilesTest, SymlinkedRecordFileIsNotFollowed)
