@@ -147,7 +147,11 @@ bool Hidden(const std::string &name)
 // name counts as taken, a dangling link too, so a new file never lands on it.
 std::int32_t NextFreeNumber(const std::string &ext)
 {
-    std::vector<std::string> names = EntryNames(DictFolder());
+    const std::string folder = DictFolder();
+    std::vector<std::string> names;
+    // Without the folder's names any number may be taken; a folder that is not there has none.
+    if (int error = ListNames(folder, names); error && error != ENOENT)
+        Fail("Cannot read", folder, error);
     // Only numbers up to the entry count + 1 can be the answer.
     std::vector<bool> taken(names.size() + 2, false);
     for (const std::string &name : names) {

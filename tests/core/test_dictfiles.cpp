@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -160,22 +161,22 @@ TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
     }
 }
 
-// Running out of descriptors stands in for a folder that cannot be listed (root reads any).
-TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
+// Runs `step` with no descriptor left, which stands in for a folder that cannot be listed
+// (root reads any); the text of the TIOError it raised, or "no error".
+std::string ErrorWithoutDescriptors(const std::function<void()> &step)
 {
-    WriteBytes(In("DicT.Dat"), Record("kept", "k", 1));
     rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowestFree = dup(0);
-    ASSERT_GE(lowestFree, 0);
+    EXPECT_GE(lowestFree, 0);
     close(lowestFree);
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     // Nothing else runs before the limit is lifted again (the sanitizers need descriptors too).
     std::exception_ptr raised;
     try {
-        LoadDataFile();
+        step();
     } catch (...) {
         raised = std::current_exception();
     }
@@ -187,11 +188,32 @@ TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
     } catch (const TIOError &e) {
         error = e.what();
     }
-    EXPECT_EQ(error, "Cannot read \"" + folder + "\": Too many open files");
+    return error;
+}
+
+TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
+{
+    WriteBytes(In("DicT.Dat"), Record("kept", "k", 1));
+    EXPECT_EQ(ErrorWithoutDescriptors([] { LoadDataFile(); }),
+        "Cannot read \"" + folder + "\": Too many open files");
     EXPECT_EQ(CountTerms(), 0);
     // A folder that is not there still loads nothing, quietly.
     DictName = "Missing";
     EXPECT_NO_THROW(LoadDataFile());
+}
+
+// A number handed out without a look at the folder may be another entry's file.
+TEST_F(DictFilesTest, NoMediaNumberWhenTheFolderCannotBeListed)
+{
+    Touch(In("1.wav"));
+    Touch(In("1.bmp"));
+    for (const auto &next : { NextFreeWavNumber, NextFreeBmpNumber }) {
+        std::int32_t number = 0;
+        EXPECT_EQ(ErrorWithoutDescriptors([&] { number = next(); }),
+            "Cannot read \"" + folder + "\": Too many open files");
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(next(), 2);
+    }
 }
 
 TEST_F(DictFilesTest, LoadAddsToTheListWithoutEmptyingIt)
