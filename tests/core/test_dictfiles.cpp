@@ -1,6 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/Process.h"
 #include "core/Random.h"
 #include "core/ReplaceFile.h"
 #include "tests/support/TempBase.h"
@@ -19,6 +20,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -663,6 +665,33 @@ TEST_F(FailingSaveTest, FileSizeLimit)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     limited = true;
     ExpectFailedSave("File too large");
+}
+
+// What the program does at start-up is enough: the save fails with the error, the program lives.
+TEST_F(FailingSaveTest, FileSizeLimitInAProgramThatWasPrepared)
+{
+    PrepareOldFileAndBigList(20);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrepareProcess();
+        rlimit small {};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 5000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            SaveDataFile();
+        } catch (const TIOError &e) {
+            _exit(std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(RecordPath()), oldBytes);
+    EXPECT_EQ(Names(DictFolder()), std::vector<std::string> { "DicT.Dat" });
 }
 
 TEST_F(FailingSaveTest, FolderThatCannotBeWritten)
