@@ -268,6 +268,7 @@ void SaveDataFile()
 {
     const std::string folder = DictFolder();
     const std::string target = JoinPath(folder, RecordFileName);
+    RemoveDeadLeftovers(folder);
     const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
         std::vector<unsigned char> chunk;
         chunk.reserve(ChunkRecords * RecordBytes);
@@ -313,6 +314,7 @@ void LoadDataFile()
 {
     const std::string folder = DictFolder();
     gLoaded = {};
+    RemoveDeadLeftovers(folder);
     std::vector<std::string> names;
     // A folder that is there but cannot be listed must not pass for an empty dictionary:
     // the next save would replace its records with nothing.

@@ -218,6 +218,7 @@ void SetStartupDefaults(const TWaveProbe &probe)
 
 void LoadOptions()
 {
+    RemoveDeadLeftovers(AppDir);
     CSimpleIniA ini;
     Configure(ini);
     std::string data;
@@ -236,6 +237,7 @@ void LoadOptions()
 
 void SaveOptions()
 {
+    RemoveDeadLeftovers(AppDir);
     const std::string path = OptionsFilePath();
     const TIOError failure("Unable to write to " + path);
     CSimpleIniA ini;
