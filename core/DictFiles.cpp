@@ -6,10 +6,13 @@
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -174,8 +177,58 @@ std::int32_t NextFreeNumber(const std::string &ext)
 struct TLoadedRecord {
     std::string path;
     TReplacedFile id;
+    TDamagedTail damaged;
 };
 TLoadedRecord gLoaded;
+std::size_t gMemoryBudget = 0;
+
+std::size_t MemoryBudget()
+{
+    if (gMemoryBudget)
+        return gMemoryBudget;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    std::uint64_t budget = pages > 0 && pageSize > 0
+        ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+        : UINT64_MAX;
+    for (int resource : { RLIMIT_AS, RLIMIT_DATA }) {
+        rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            budget = std::min<std::uint64_t>(budget, limit.rlim_cur);
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(budget, SIZE_MAX));
+}
+
+// The first name "<record file>.damaged", "….damaged.2", … that nothing in the folder has.
+std::string FreeDamagedName(const std::string &loaded)
+{
+    for (int n = 1;; ++n) {
+        std::string name = loaded + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+}
+
+// Before the first save replaces a record file whose tail was ignored, the original goes
+// beside it under another name: as a second name where the file system has them, else a copy.
+void KeepDamagedOriginal(const std::string &folder)
+{
+    TDamagedTail &damaged = gLoaded.damaged;
+    if (damaged.bytes == 0 || damaged.keptAs.empty())
+        return;
+    const std::string &loaded = gLoaded.path;
+    struct stat st;
+    if (loaded.rfind(folder + "/", 0) != 0 || ::lstat(loaded.c_str(), &st) != 0
+        || st.st_dev != gLoaded.id.device || st.st_ino != gLoaded.id.inode)
+        return;
+    if (FileExists(damaged.keptAs))
+        damaged.keptAs = FreeDamagedName(loaded);
+    if (::link(loaded.c_str(), damaged.keptAs.c_str()) != 0
+        && !CopyFileReplacing(loaded, damaged.keptAs))
+        Fail("Cannot keep the damaged record file as", damaged.keptAs, errno ? errno : EIO);
+    damaged.keptAs.clear();
+}
 
 // Closes a descriptor on every path out of a scope.
 class TFd {
@@ -251,6 +304,7 @@ void SaveDataFile()
     const std::string folder = DictFolder();
     const std::string target = JoinPath(folder, RecordFileName);
     RemoveDeadLeftovers(folder);
+    KeepDamagedOriginal(folder);
     const std::string bytes = EncodeTermList();
     const TReplacedFile written = WriteReplacing(folder, target, [&bytes](int fd) {
         return WriteAll(fd, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
@@ -260,7 +314,7 @@ void SaveDataFile()
     // very file just written.
     const std::string loaded = gLoaded.path;
     const TReplacedFile loadedId = gLoaded.id;
-    gLoaded = { target, written };
+    gLoaded = { target, written, {} };
     const std::string::size_type slash = loaded.rfind('/');
     if (slash == std::string::npos || loaded.substr(0, slash) != folder || loaded == target)
         return;
@@ -302,6 +356,18 @@ void LoadDataFile()
     gLoaded.path = path;
     gLoaded.id.device = st.st_dev;
     gLoaded.id.inode = st.st_ino;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t records = size / RecordBytes;
+    // The whole file is read at once, then each record becomes an entry of the list.
+    const std::uint64_t need = size + records * (sizeof(TTermEntry) + 64);
+    if (need > MemoryBudget())
+        throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(records)
+            + " records need more memory than this computer has");
+    if (size % RecordBytes) {
+        gLoaded.damaged.path = path;
+        gLoaded.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
+        gLoaded.damaged.keptAs = FreeDamagedName(path);
+    }
     // A file that shrinks while being read simply ends early; one that grows is read as it was.
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
     ssize_t got = ReadUpTo(file.Get(), reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
@@ -311,6 +377,19 @@ void LoadDataFile()
     if (int error = file.Close())
         Fail("Cannot close", path, error);
     InsertRecords(bytes);
+}
+
+TDamagedTail LoadedDamagedTail()
+{
+    TDamagedTail tail = gLoaded.damaged;
+    if (tail.bytes && tail.keptAs.empty())
+        tail = {};
+    return tail;
+}
+
+void SetLoadMemoryBudget(std::size_t bytes)
+{
+    gMemoryBudget = bytes;
 }
 
 std::int32_t NextFreeWavNumber()

@@ -9,6 +9,16 @@
 // Failures of the record file and of directories raise TIOError; deletions never report.
 void SaveDataFile();
 void LoadDataFile();
+// What the last LoadDataFile found after its last whole record: the file, the bytes ignored
+// (0: none), and the path the original is kept under, beside it, when a save first replaces it.
+struct TDamagedTail {
+    std::string path;
+    std::size_t bytes = 0;
+    std::string keptAs;
+};
+TDamagedTail LoadedDamagedTail();
+// The memory a load may count on, in bytes; 0 restores the machine's own (for tests).
+void SetLoadMemoryBudget(std::size_t bytes);
 std::int32_t NextFreeWavNumber();
 std::int32_t NextFreeBmpNumber();
 void EmptyDictFolder();

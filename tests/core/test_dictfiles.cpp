@@ -218,6 +218,73 @@ TEST_F(DictFilesTest, NoMediaNumberWhenTheFolderCannotBeListed)
     }
 }
 
+// A tail that makes no whole record is ignored, as before, but told; and the original file is
+// kept beside the record file before the first save would shrink it.
+TEST_F(DictFilesTest, ADamagedTailIsToldAndTheOriginalKeptBeforeTheFirstSave)
+{
+    const TBytes whole = Concat({ Record("a", "a", 1), Record("b", "b", 2), Record("c", "c", 3) });
+    const struct {
+        const char *name;
+        TBytes file;
+        std::size_t tail;
+        bool earlierCopy;
+    } cases[] = {
+        { "incomplete last record", TBytes(whole.begin(), whole.end() - 528), 500, false },
+        { "bytes after the last record", Concat({ whole, { 1, 2, 3, 4 } }), 4, false },
+        { "a copy kept earlier stays", Concat({ whole, { 9 } }), 1, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeAllTerms();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteBytes(In("DicT.Dat"), c.file);
+        if (c.earlierCopy)
+            WriteBytes(In("DicT.Dat.damaged"), { 'e' });
+        const std::string keptAs = c.earlierCopy ? "DicT.Dat.damaged.2" : "DicT.Dat.damaged";
+        LoadDataFile();
+        EXPECT_EQ(LoadedDamagedTail().bytes, c.tail);
+        EXPECT_EQ(LoadedDamagedTail().keptAs, In(keptAs));
+        InsertTerm(Entry("d", "d"), 4);
+        SaveDataFile();
+        EXPECT_EQ(ReadBytes(In(keptAs)), c.file);
+        if (c.earlierCopy) {
+            EXPECT_EQ(ReadBytes(In("DicT.Dat.damaged")), TBytes { 'e' });
+        }
+        EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+        const auto names = Names(folder);
+        SaveDataFile();
+        EXPECT_EQ(Names(folder), names);
+    }
+    // A whole file tells nothing.
+    FreeAllTerms();
+    WriteBytes(In("DicT.Dat"), whole);
+    LoadDataFile();
+    EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+}
+
+// More records than memory can hold are refused before any is read.
+TEST_F(DictFilesTest, ARecordFileBeyondMemoryIsRefused)
+{
+    TBytes file;
+    for (int i = 0; i < 100; ++i)
+        file = Concat({ file, Record("t" + std::to_string(i), "m", i + 1) });
+    WriteBytes(In("DicT.Dat"), file);
+    SetLoadMemoryBudget(50 * 1024);
+    try {
+        LoadDataFile();
+        ADD_FAILURE() << "loaded";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot read \"" + In("DicT.Dat")
+                + "\": its 100 records need more memory than this computer has");
+    }
+    EXPECT_EQ(CountTerms(), 0);
+    SetLoadMemoryBudget(0);
+    LoadDataFile();
+    EXPECT_EQ(CountTerms(), 100);
+}
+
 TEST_F(DictFilesTest, LoadAddsToTheListWithoutEmptyingIt)
 {
     InsertTerm(Entry("old", "b"), 1);

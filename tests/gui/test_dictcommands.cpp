@@ -416,6 +416,33 @@ TEST_F(DictCommands, LoadListsOnlyFoldersWithARecordFileAndOpensTheChoice)
     EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
 }
 
+TEST_F(DictCommands, LoadTellsOnceOfADamagedTail)
+{
+    MakeDictionary("German", { "Hund", "Katze" });
+    {
+        std::ofstream(base / "German/DicT.Dat", std::ios::binary | std::ios::app) << "xyz";
+    }
+    const std::string original = ReadFile(base / "German/DicT.Dat");
+    FreeAllTerms();
+    DictName.clear();
+    AnswerNextDialog<TLoadFileForm>(
+        [](TLoadFileForm *d) { d->findChild<QPushButton *>("Button1")->click(); });
+    Item("Load1")->trigger();
+    EXPECT_EQ(DictName, "German");
+    EXPECT_EQ(Terms(), (std::vector<std::string> { "Hund", "Katze" }));
+    EXPECT_EQ(messages.MessagesShown(),
+        std::vector<std::string> { "The record file \"" + base / "German/DicT.Dat"
+            + "\" ends in 3 bytes that make no whole record; they were ignored. The file as it "
+              "was is kept as \"" + base / "German/DicT.Dat.damaged" + "\" when the dictionary is "
+              "next saved." });
+    messages.Clear();
+    Item("Save1")->trigger();
+    Item("Save1")->trigger();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadFile(base / "German/DicT.Dat.damaged"), original);
+    EXPECT_EQ(fs::file_size(base / "German/DicT.Dat"), 2u * 1028u);
+}
+
 TEST_F(DictCommands, LoadCancelledReadsBackTheOpenDictionary)
 {
     MakeDictionary("German", { "Hund" });
