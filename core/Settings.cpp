@@ -39,10 +39,13 @@ bool SameNameNoCase(const std::string &a, const std::string &b)
     });
 }
 
-enum class TRead { Missing, Read, Failed };
+enum class TRead { Missing, Read, Failed, TooLarge };
+
+// An options file holds a few hundred bytes; anything near this is no options file.
+const std::uintmax_t MaxOptionsBytes = 1u << 20;
 
 // Reads the whole file at `path`; a path that is not there is Missing, one that is there but
-// is no readable regular file is Failed.
+// is no readable regular file is Failed, one over the bound is TooLarge and is not read.
 TRead ReadFile(const std::string &path, std::string &data)
 {
     std::error_code ec;
@@ -51,6 +54,11 @@ TRead ReadFile(const std::string &path, std::string &data)
         return TRead::Missing;
     if (!fs::is_regular_file(fs::status(path, ec)) || ec)
         return TRead::Failed;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return TRead::Failed;
+    if (size > MaxOptionsBytes)
+        return TRead::TooLarge;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return TRead::Failed;
@@ -114,8 +122,10 @@ void LoadOptions()
 {
     RemoveDeadLeftovers(AppDir);
     std::string data;
+    const std::string path = OptionsFilePath();
     // An unreadable file counts as a missing one: every key gets its default.
-    if (ReadFile(OptionsFilePath(), data) != TRead::Read)
+    const TRead read = ReadFile(path, data);
+    if (read != TRead::Read)
         data.clear();
     const TOptionValues values = ParseOptionsText(data);
     NumberOfGuesses = values.NumberOfGuesses;
@@ -126,6 +136,9 @@ void LoadOptions()
     UseWave = values.UseWave;
     RecordSeconds = values.RecordSeconds;
     WaveQuality = values.WaveQuality;
+    if (read == TRead::TooLarge)
+        throw TIOError("The options file \"" + path
+            + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
 }
 
 void SaveOptions()
@@ -135,7 +148,8 @@ void SaveOptions()
     const TIOError failure("Unable to write to " + path);
     std::string data;
     // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
-    if (ReadFile(path, data) == TRead::Failed)
+    const TRead read = ReadFile(path, data);
+    if (read == TRead::Failed || read == TRead::TooLarge)
         throw failure;
     TOptionValues values;
     values.NumberOfGuesses = NumberOfGuesses;
