@@ -1,5 +1,6 @@
 #include "app/Mainunit.h"
 #include "app/Windows.h"
+#include "app/WordListCommand.h"
 #include "core/BaseLock.h"
 #include "core/Errors.h"
 #include "core/Process.h"
@@ -11,6 +12,9 @@
 int main(int argc, char **argv)
 {
     PrepareProcess();
+    // Importing and exporting from the command line needs no window.
+    if (std::optional<int> status = RunWordListCommand(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     InitMainunit();
     // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
