@@ -1,4 +1,5 @@
 #include "app/WordListCommand.h"
+#include "core/BaseLock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/OpenDictionary.h"
@@ -104,6 +105,10 @@ int Run(const std::map<std::string, std::string> &options)
     if (ec || !DirectoryExists(base.string()))
         throw TIOError("The base directory \"" + base.string() + "\" does not exist");
     AppDir = base.string();
+    // An import saves the dictionary: never beside a running copy that would save over it.
+    TBaseLock baseLock;
+    if (importing)
+        baseLock.Take(AppDir);
     const std::string file = std::filesystem::absolute(options.at(importing ? "--import" : "--export")).string();
     auto format = options.find("--format");
     CloseDictionary();
