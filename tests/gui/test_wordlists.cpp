@@ -1,6 +1,7 @@
 // Word lists in and out: kvtml with its media, the command line without a display, and
 // File|Import... and File|Export... driven as a user would.
 #include "app/Mainunit.h"
+#include "app/Windows.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/ExportText.h"
@@ -298,20 +299,20 @@ protected:
         SetCodePage(1252);
         ShutDownDone = false;
         NameAccepted = false;
-        window = std::make_unique<TMainThing>();
-        SavingNameForm = new TSavingNameForm;
+        CreateWindows();
+        window = MainThing;
         AppDir = base.Path();
     }
     void TearDown() override
     {
-        delete SavingNameForm;
-        SavingNameForm = nullptr;
-        window.reset();
+        window = nullptr;
+        DestroyWindows();
+        ShutDownDone = false;
         ResetCodePage();
     }
     TTempBase base;
     TScriptedMessages messages;
-    std::unique_ptr<TMainThing> window;
+    TMainThing *window = nullptr;
 };
 
 TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
@@ -332,7 +333,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
         d->findChild<QPushButton *>("Button1")->click();
     });
     int hooked = 0;
-    QObject::connect(window.get(), &TMainThing::WordListImported,
+    QObject::connect(window, &TMainThing::WordListImported,
         [&](const TImportSummary &s) { hooked = s.Imported; });
     window->findChild<QAction *>("Import1")->trigger();
     EXPECT_TRUE(*previewed);
