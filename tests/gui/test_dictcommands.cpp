@@ -3,6 +3,7 @@
 #include "core/DictFiles.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
+#include "app/Windows.h"
 #include "core/Paths.h"
 #include "dialogs/SaveingName.h"
 #include "tests/support/ScriptedMessages.h"
@@ -57,17 +58,13 @@ protected:
     {
         ShutDownDone = false;
         NameAccepted = false;
-        window = std::make_unique<TMainThing>();
-        SavingNameForm = new TSavingNameForm;
-        LoadFileForm = new TLoadFileForm;
+        CreateWindows();
+        window = MainThing;
     }
     void TearDown() override
     {
-        delete LoadFileForm;
-        LoadFileForm = nullptr;
-        delete SavingNameForm;
-        SavingNameForm = nullptr;
-        window.reset();
+        window = nullptr;
+        DestroyWindows();
         ShutDownDone = false;
     }
 
@@ -95,7 +92,7 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
-    std::unique_ptr<TMainThing> window;
+    TMainThing *window = nullptr;
 };
 
 TEST_F(DictCommands, NameRule)
