@@ -65,11 +65,9 @@ struct THandMade {
 
 const THandMade Cases[] = {
     { "good", { "bird:3", "cat:2", "dog:1" }, 0, { "dog", "cat", "bird" }, { "DicT.Dat" } },
-    { "out-of-order", { "bird:2", "cat:1", "dog:3" }, 0, { "cat", "bird", "dog" },
-        { "DicT.Dat" } },
+    { "out-of-order", { "bird:2", "cat:1", "dog:3" }, 0, { "cat", "bird", "dog" }, { "DicT.Dat" } },
     { "gaps", { "bird:9", "cat:5", "dog:2" }, 0, { "dog", "cat", "bird" }, { "DicT.Dat" } },
-    { "duplicates", { "bird:2", "cat:1", "dog:1" }, 0, { "cat", "dog", "bird" },
-        { "DicT.Dat" } },
+    { "duplicates", { "bird:2", "cat:1", "dog:1" }, 0, { "cat", "dog", "bird" }, { "DicT.Dat" } },
     { "incomplete-tail", { "cat:2", "dog:1" }, 500, { "dog", "cat" },
         { "DicT.Dat", "DicT.Dat.damaged" } },
     { "trailing-bytes", { "bird:3", "cat:2", "dog:1" }, 4, { "dog", "cat", "bird" },
@@ -79,8 +77,7 @@ const THandMade Cases[] = {
         { "DicT.Dat" } },
 };
 
-class HandMadeRecords : public TTempBaseTest, public ::testing::WithParamInterface<THandMade> {
-};
+class HandMadeRecords : public TTempBaseTest, public ::testing::WithParamInterface<THandMade> { };
 
 TEST_P(HandMadeRecords, LoadAskSaveKeep)
 {

@@ -118,8 +118,8 @@ TEST_F(ReplacingTest, EachFailingStepOfEachCallerKeepsTheOldFile)
             const std::string oldBytes = ReadFile(path);
             const std::vector<std::string> before = Names(folder);
             const TReplaceStep failing = s.step;
-            SetReplaceSeam({ [failing](TReplaceStep step) { return step == failing ? EIO : 0; },
-                nullptr });
+            SetReplaceSeam(
+                { [failing](TReplaceStep step) { return step == failing ? EIO : 0; }, nullptr });
             TScriptedMessages messages;
             RunGuarded([&] { caller.save(path); });
             SetReplaceSeam({});
@@ -156,10 +156,8 @@ void FillUp(const std::string &dir)
     const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'f');
-    while (write(fd, block.data(), block.size()) > 0) {
-    }
-    while (write(fd, "f", 1) > 0) {
-    }
+    while (write(fd, block.data(), block.size()) > 0) { }
+    while (write(fd, "f", 1) > 0) { }
     close(fd);
 }
 
@@ -200,8 +198,8 @@ TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         TScriptedMessages messages;
         RunGuarded([&] { caller.save(path); });
-        EXPECT_EQ(
-            messages.ErrorsShown(), std::vector<std::string> { caller.error(path, "Permission denied") });
+        EXPECT_EQ(messages.ErrorsShown(),
+            std::vector<std::string> { caller.error(path, "Permission denied") });
         EXPECT_EQ(ReadFile(path), oldBytes);
         FreeAllTerms();
     }
