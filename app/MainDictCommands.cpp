@@ -28,6 +28,13 @@ void LoadOpenDictionary(TMainThing *window)
         window->ShowDictionaryStatus();
         throw;
     }
+    const TDamagedTail tail = LoadedDamagedTail();
+    if (tail.bytes > 0)
+        Messages().ShowMessage("The record file \"" + tail.path + "\" ends in "
+            + std::to_string(tail.bytes)
+            + " bytes that make no whole record; they were ignored. The file as it was is kept "
+              "as \""
+            + tail.keptAs + "\" when the dictionary is next saved.");
 }
 
 } // namespace
