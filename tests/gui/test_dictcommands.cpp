@@ -541,17 +541,19 @@ TEST_F(DictCommands, FailedSaveAsRestoresTheName)
 {
     MakeDictionary("French", { "chat" });
     WriteFile(base / "French/1.wav", "sound");
-    fs::create_directories(base / "Spanish/DicT.Dat/in the way");
-    messages.QueueConfirm(true); // "This dictionary exists. replace it?"
-    auto answered = AnswerName("Spanish");
+    auto answered = AnswerNextDialog<TSavingNameForm>([this](TSavingNameForm *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Spanish");
+        d->findChild<QPushButton *>("Button1")->click();
+        // The name is taken and its folder made; then a file takes the folder's place.
+        fs::remove_all(base / "Spanish");
+        WriteFile(base / "Spanish", "in the way");
+    });
     Item("SaveAs1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(messages.ConfirmsShown(),
-        std::vector<std::string> { "This dictionary exists. replace it?" });
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_EQ(DictName, "French");
     EXPECT_EQ(CountTerms(), 1);
-    EXPECT_FALSE(fs::exists(base / "Spanish/1.wav"));
+    EXPECT_EQ(ReadFile(base / "Spanish"), "in the way");
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
 }
 
