@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        EditEntry = Entry("cat", "a small animal");
+        EditEntry = TypedEntry("cat", "a small animal");
         ChangingWord = true;
         ChangedText = TShortString("stale");
         dialog = std::make_unique<TChangesss>();

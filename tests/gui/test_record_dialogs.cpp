@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "media/WaveDevice.h"
 #include "media/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
@@ -58,12 +59,6 @@ private:
     }
     std::shared_ptr<TDeviceLog> log_;
 };
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string HeaderBytes(int quality)
 {
@@ -225,7 +220,7 @@ TEST_F(UntilStopTest, ActivationWritesTheHeaderOpensAndRecords)
 {
     dialog.FormActivate();
     EXPECT_EQ(Label2()->text(), "Recording for:");
-    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     EXPECT_EQ(log->calls, Recorded());
     EXPECT_TRUE(Timer1()->isActive());
     EXPECT_EQ(Timer1()->interval(), 100);
@@ -238,7 +233,7 @@ TEST_F(UntilStopTest, PendingEventsRunBetweenHeaderAndOpen)
 {
     std::string headerAtEvents = "not run";
     QTimer::singleShot(0, [this, &headerAtEvents] {
-        headerAtEvents = ReadBytes(target);
+        headerAtEvents = ReadFile(target);
         log->calls.push_back("events");
     });
     struct TTimerWatch : TLoggingDevice {
@@ -361,7 +356,7 @@ TEST_F(UntilStopTest, HeaderFollowsTheQuality)
         SCOPED_TRACE(quality);
         WaveQuality = quality;
         dialog.FormActivate();
-        EXPECT_EQ(ReadBytes(target), HeaderBytes(header));
+        EXPECT_EQ(ReadFile(target), HeaderBytes(header));
         dialog.Button1Click();
     }
 }
@@ -387,7 +382,7 @@ TEST_F(UntilStopTest, OpenFailureIsShownAndStopStillCloses)
     EXPECT_EQ(messages.ErrorsShown(), std::vector<std::string> { "The device refused to open." });
     EXPECT_EQ(log->calls, TCalls { "open " + target });
     EXPECT_FALSE(Timer1()->isActive());
-    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     Stop()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
@@ -464,7 +459,7 @@ TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
     EXPECT_EQ(Bar(dialog)->maximum(), 10);
     EXPECT_EQ(Bar(dialog)->value(), 0);
     EXPECT_EQ(RecordTicks, 0);
-    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     EXPECT_EQ(log->calls, Recorded());
     EXPECT_TRUE(TimerS1(dialog)->isActive());
     EXPECT_EQ(TimerS1(dialog)->interval(), 100);
