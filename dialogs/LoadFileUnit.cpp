@@ -1,11 +1,13 @@
 #include "dialogs/LoadFileUnit.h"
 #include "core/DictFiles.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "ui_LoadFileUnit.h"
 #include <QFile>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QPushButton>
 
 TLoadFileForm *LoadFileForm = nullptr;
@@ -57,4 +59,11 @@ void TLoadFileForm::Button1Click()
         DictName = names_[static_cast<std::size_t>(row)];
         accept();
     });
+}
+
+// No button is the default one; Enter presses only a button that has the focus.
+void TLoadFileForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!EnterPressesFocusedButton(focusWidget(), *event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/OptionUnit.h"
 #include "media/CentreOnScreen.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
@@ -152,9 +153,7 @@ void TOptionForm::keyPressEvent(QKeyEvent *event)
 {
     // No button is the dialog's default: Enter presses only the button that has the focus.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget());
-            button && button->isEnabled())
-            button->click();
+        EnterPressesFocusedButton(focusWidget(), *event);
         return;
     }
     QDialog::keyPressEvent(event);

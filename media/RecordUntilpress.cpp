@@ -6,6 +6,8 @@
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -116,4 +118,19 @@ void TRecUntilPressForm::hideEvent(QHideEvent *event)
         return;
     ++showing_;
     EndRecording();
+}
+
+// Only STOP ends the recording: Escape and the close box are refused.
+void TRecUntilPressForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRecUntilPressForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }
