@@ -20,10 +20,7 @@ namespace {
 constexpr std::uintmax_t MaxPictureBytes = 1024u * 1024 * 1024;
 }
 
-void LoadPicture(TPictureBox &box, const std::string &path)
-{
-    LoadPicture(box, path, path);
-}
+void LoadPicture(TPictureBox &box, const std::string &path) { LoadPicture(box, path, path); }
 
 void LoadPicture(TPictureBox &box, const std::string &path, const std::string &shownName)
 {

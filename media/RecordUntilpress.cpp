@@ -130,7 +130,4 @@ void TRecUntilPressForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TRecUntilPressForm::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
-}
+void TRecUntilPressForm::closeEvent(QCloseEvent *event) { event->ignore(); }

@@ -391,7 +391,9 @@ TEST_F(UntilStopTest, EscapeAndTheCloseBoxAreRefused)
 {
     const std::vector<std::function<void(TRecUntilPressForm &)>> refused {
         [](TRecUntilPressForm &d) { QTest::keyClick(&d, Qt::Key_Escape); },
-        [](TRecUntilPressForm &d) { QTest::keyClick(d.findChild<QPushButton *>("Button1"), Qt::Key_Escape); },
+        [](TRecUntilPressForm &d) {
+            QTest::keyClick(d.findChild<QPushButton *>("Button1"), Qt::Key_Escape);
+        },
         [](TRecUntilPressForm &d) { d.close(); },
     };
     for (std::size_t i = 0; i < refused.size(); ++i) {

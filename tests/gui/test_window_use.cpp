@@ -26,10 +26,7 @@ namespace {
 const char *const MarkupTerms[] = { "<br>", "<i>x</i>" };
 
 // A label shows its text as plain text when it never takes it for markup.
-bool ShowsPlainText(const QLabel *label)
-{
-    return label->textFormat() == Qt::PlainText;
-}
+bool ShowsPlainText(const QLabel *label) { return label->textFormat() == Qt::PlainText; }
 
 // One record of a record file as another program may write it: texts of up to 255 bytes.
 std::string Record(const std::string &term, const std::string &meaning, std::int32_t entryNo)
@@ -60,10 +57,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
     // The point of a control in the window's own coordinates, where real mouse events land.
-    QPoint At(QWidget *control) const
-    {
-        return control->mapTo(w.get(), control->rect().center());
-    }
+    QPoint At(QWidget *control) const { return control->mapTo(w.get(), control->rect().center()); }
 };
 
 // Every window of the program, made afresh.
@@ -132,6 +126,18 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         EXPECT_EQ(editor.findChild<QLineEdit *>("Memo1")->text().toStdString(), term);
         EXPECT_EQ(editor.findChild<QLineEdit *>("Memo2")->text().toStdString(), meaning);
         EXPECT_TRUE(ShowsPlainText(editor.findChild<QLabel *>("Label1")));
+
+        // The change-text dialog: its caption, and the text it starts with.
+        for (bool word : { true, false }) {
+            EditEntry = Entry(term, meaning);
+            ChangingWord = word;
+            TChangesss change;
+            change.FormActivate();
+            EXPECT_EQ(change.windowTitle().toStdString(),
+                word ? "Choose new word" : "Choose new meaning");
+            EXPECT_EQ(change.findChild<QLineEdit *>("Edit1")->text().toStdString(),
+                word ? std::string(term) : meaning);
+        }
     }
 }
 
@@ -220,17 +226,22 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
         { [] { return new TChangesss; }, "Button2" },
         { [] { return new TEditFieldsForm; }, "Button1" },
         { [] { return new TAbout; }, "BitBtn1" },
+        { [] { return new TRecUntilPressForm; }, "Button1" },
     };
     for (const TCase &c : cases) {
-        made.emplace_back(c.make());
-        QDialog *dialog = made.back().get();
-        SCOPED_TRACE(dialog->objectName().toStdString());
-        auto *button = dialog->findChild<QPushButton *>(c.button);
-        ASSERT_NE(button, nullptr);
-        QSignalSpy clicks(button, &QAbstractButton::clicked);
-        button->setFocus();
-        QTest::keyClick(button, Qt::Key_Return);
-        EXPECT_EQ(clicks.count(), 1);
+        for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
+            made.emplace_back(c.make());
+            QDialog *dialog = made.back().get();
+            SCOPED_TRACE(dialog->objectName().toStdString());
+            SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "keypad Enter");
+            auto *button = dialog->findChild<QPushButton *>(c.button);
+            ASSERT_NE(button, nullptr);
+            QSignalSpy clicks(button, &QAbstractButton::clicked);
+            button->setFocus();
+            QTest::keyClick(
+                button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_EQ(clicks.count(), 1);
+        }
     }
 }
 
@@ -275,9 +286,8 @@ TEST_F(WindowUseTest, EveryControlOfEveryWindowHasAnAccessibleName)
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
             ASSERT_NE(face, nullptr);
             EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty())
-                << window->objectName().toStdString() << "."
-                << control->objectName().toStdString() << " ("
-                << control->metaObject()->className() << ")";
+                << window->objectName().toStdString() << "." << control->objectName().toStdString()
+                << " (" << control->metaObject()->className() << ")";
         }
     }
 }
