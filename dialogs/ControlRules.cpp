@@ -1,4 +1,5 @@
 #include "dialogs/ControlRules.h"
+#include "dialogs/EnterKey.h"
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +27,7 @@ void ShowTextWhole(QLineEdit &field, const QString &text, int typingLimit)
 
 bool EnterPressesFocusedButton(QWidget *focused, const QKeyEvent &event)
 {
-    if (event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter)
+    if (!IsEnterKey(&event))
         return false;
     auto *button = qobject_cast<QPushButton *>(focused);
     if (!button || !button->isEnabled() || !button->isVisibleTo(button->window()))

@@ -3,6 +3,7 @@
 #include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_SaveingName.h"
 #include <QLineEdit>
@@ -90,11 +91,11 @@ void TSavingNameForm::TakeName(const QString &text)
             return;
         }
         const std::string previous = DictName;
-        DictName = name;
+        NameDictionary(name);
         try {
             EmptyDictFolder();
         } catch (...) {
-            DictName = previous;
+            NameDictionary(previous);
             throw;
         }
         NameAccepted = true;
@@ -103,7 +104,7 @@ void TSavingNameForm::TakeName(const QString &text)
     // A name whose folder cannot be made (a file of that name is in the way) is refused with
     // the reason: taking it would leave a dictionary that no command can save or leave.
     EnsureDictFolder(name, AppDir);
-    DictName = name;
+    NameDictionary(name);
     NameAccepted = true;
 }
 
