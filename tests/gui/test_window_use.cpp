@@ -267,6 +267,14 @@ TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
     EXPECT_EQ(Panel0(), "Please enter new term & definition...");
     QTest::mouseClick(window, Qt::LeftButton, {}, At(Btn("EnterNewOK")));
     EXPECT_EQ(Panel0(), "Hey, you should enter a term!");
+
+    // OK accepts the entry and New comes back under the pointer: the second click is not New's.
+    Edit("WordEdit")->setText("owl");
+    Edit("MeanEdit")->setText("night bird");
+    QTest::mouseDClick(window, Qt::LeftButton, {}, At(Btn("EnterNewOK")));
+    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << "idle, no new entry started";
+    EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
 }
 
 // Each control has the name a screen reader says: its label, its caption or its hint.
