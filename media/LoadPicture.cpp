@@ -73,7 +73,10 @@ bool MoveToFreeName(const std::string &from, const std::string &to)
 std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current)
 {
     namespace fs = std::filesystem;
-    const std::string currentPath = current.Empty() ? std::string() : MediaFilePath(current, true);
+    // The current picture is read only when it is a plain file of the folder, never through a
+    // link; a link named by the entry still goes when it is replaced.
+    const std::string currentPath = current.Empty() ? std::string() : MediaFilePath(current);
+    const std::string replacedPath = current.Empty() ? std::string() : MediaFilePath(current, true);
     std::error_code ec;
     if (!currentPath.empty() && fs::equivalent(chosen, currentPath, ec)) {
         LoadPicture(box, currentPath, chosen);
@@ -85,7 +88,6 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     const std::int32_t number = NextFreeBmpNumber();
     const std::string copy = JoinPath(DictFolder(), std::to_string(number) + ".bmp");
     if (!CopyFileReplacing(source, copy)) {
-        DeleteFileQuietly(copy);
         throw TMediaError("Cannot load the picture \"" + chosen + "\": "
             + (fs::is_regular_file(source, ec) ? "it cannot be copied into the dictionary's folder"
                                                : "the file does not exist"));
@@ -96,9 +98,9 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
         DeleteFileQuietly(copy);
         throw;
     }
-    if (currentPath.empty())
+    if (replacedPath.empty())
         return std::to_string(number) + ".bmp";
-    DeleteFileQuietly(currentPath);
+    DeleteFileQuietly(replacedPath);
     // The replaced picture's number is free again, and the smallest free number is the rule.
     const std::int32_t lowest = NextFreeBmpNumber();
     if (lowest < number

@@ -742,6 +742,26 @@ TEST_F(EditorTest, AssignBmpThroughALinkCopiesWhatItPointsTo)
     EXPECT_TRUE(messages.MessagesShown().empty() && messages.ErrorsShown().empty());
 }
 
+// An entry whose picture is a link (a hand-made dictionary): a new picture replaces the link
+// itself, and what it pointed to is never touched.
+TEST_F(EditorTest, AssignBmpReplacesALinkNotWhatItPointsTo)
+{
+    const std::string outside = AppDir + "/outside.bmp";
+    WriteBmp(outside, qRgb(0, 200, 0));
+    const std::string outsideBytes = ReadAll(outside);
+    fs::create_symlink(outside, InFolder("1.bmp"));
+    InsertTerm(Entry("ant", "a", "", "1.bmp"), 1);
+    form->FormActivate();
+    const std::string source = AppDir + "/red.bmp";
+    WriteBmp(source, qRgb(255, 0, 0));
+    messages.QueueFile(source);
+    Btn("Button5")->click();
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
+    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(source));
+    EXPECT_EQ(ReadAll(outside), outsideBytes);
+}
+
 TEST_F(EditorTest, DeleteAnsweredNoChangesNothing)
 {
     Add("ant", "a", "1.wav");
