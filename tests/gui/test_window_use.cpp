@@ -54,10 +54,10 @@ protected:
     {
         w->MarkStartupDone();
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     }
     // The point of a control in the window's own coordinates, where real mouse events land.
-    QPoint At(QWidget *control) const { return control->mapTo(w.get(), control->rect().center()); }
+    QPoint At(QWidget *control) const { return control->mapTo(w, control->rect().center()); }
 };
 
 // Every window of the program, made afresh.
