@@ -505,13 +505,14 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
     EXPECT_EQ(Shown(), "wolf's cousin");
     EXPECT_EQ(RightCount, 1);
 
-    // Not while "Stop DicTating" has the focus.
+    // Not while "Stop DicTating" has the focus: Enter presses it then.
     Edit("MeaningDictEdit")->setText("wolf");
     Btn("DictCancel")->setFocus();
     QTest::keyClick(Btn("DictCancel"), Qt::Key_Return);
     EXPECT_EQ(TryCount, 0);
-    EXPECT_EQ(Panel0(), "Hey! that was true! whaddye know?");
-    EXPECT_TRUE(Running());
+    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
+    EXPECT_FALSE(Running());
 }
 
 TEST_F(DictationTest, EntryAfterATestAndATestAfterEntry)

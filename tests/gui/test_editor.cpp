@@ -2,6 +2,7 @@
 // renaming and new meanings, recordings and pictures, DELETE and DELETE ALL, the pop-up menu,
 // and Dict|Edit of the main window around it.
 #include "dialogs/ChangessUnit.h"
+#include "tests/support/Corpora.h"
 #include "tests/support/DialogDriver.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/ListBoxOrder.h"
@@ -715,21 +716,75 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     EXPECT_TRUE(Picture()->HasPicture());
 }
 
-TEST_F(EditorTest, AssignBmpWithANonBitmapLeavesTheEntryWithoutPicture)
+// A file that cannot be shown changes nothing: the entry keeps its picture, no copy is left
+// in the folder, and a message names the chosen file and why.
+TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
+{
+    const std::string corrupt = std::string(VOCABRIX_CORPORA_DIR) + "/bmpsuite/b/badbitcount.bmp";
+    const std::string text = AppDir + "/notes.bmp";
+    WriteFile(text, "just some text");
+    const std::string missing = AppDir + "/missing.bmp";
+    Add("ant", "a", "", "1.bmp");
+    form->FormActivate();
+    const std::string picture = ReadFile(InFolder("1.bmp"));
+    for (const std::string &source : { text, missing, corrupt }) {
+        SCOPED_TRACE(source);
+        if (source == corrupt && !fs::exists(corrupt))
+            continue;
+        messages.Clear();
+        messages.QueueFile(source);
+        Btn("Button5")->click();
+        EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+        EXPECT_EQ(Utf8(EditEntry.BmpFile), "1.bmp");
+        EXPECT_EQ(ReadFile(InFolder("1.bmp")), picture);
+        EXPECT_TRUE(Picture()->HasPicture());
+        EXPECT_TRUE(Btn("Button4")->isEnabled());
+        EXPECT_EQ(ListPlainFiles(Folder(), "*"), std::vector<std::string> { "1.bmp" })
+            << "no copy that nothing names";
+        ASSERT_EQ(messages.MessagesShown().size(), 1u);
+        EXPECT_NE(messages.MessagesShown()[0].find("\"" + source + "\""), std::string::npos)
+            << messages.MessagesShown()[0];
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+    }
+}
+
+// A link to a picture gives the entry a copy of the picture, as term entry does.
+TEST_F(EditorTest, AssignBmpThroughALinkCopiesWhatItPointsTo)
 {
     Add("ant", "a", "", "1.bmp");
     form->FormActivate();
-    const std::string source = AppDir + "/notes.bmp";
-    WriteFile(source, "just some text");
+    fs::create_directories(AppDir + "/pictures");
+    const std::string source = AppDir + "/pictures/blue.bmp";
+    WriteBmp(source, qRgb(0, 0, 255), 5, 5);
+    fs::create_symlink(source, AppDir + "/pictures/link.bmp");
+    messages.QueueFile(AppDir + "/pictures/link.bmp");
+    Btn("Button5")->click();
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
+    EXPECT_EQ(Picture()->Picture().pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), std::vector<std::string> { "1.bmp" });
+    EXPECT_TRUE(messages.MessagesShown().empty() && messages.ErrorsShown().empty());
+}
+
+// An entry whose picture is a link (a hand-made dictionary): a new picture replaces the link
+// itself, and what it pointed to is never touched.
+TEST_F(EditorTest, AssignBmpReplacesALinkNotWhatItPointsTo)
+{
+    const std::string outside = AppDir + "/outside.bmp";
+    WriteBmp(outside, qRgb(0, 200, 0));
+    const std::string outsideBytes = ReadFile(outside);
+    fs::create_symlink(outside, InFolder("1.bmp"));
+    InsertTerm(Entry("ant", "a", "", "1.bmp"), 1);
+    form->FormActivate();
+    const std::string source = AppDir + "/red.bmp";
+    WriteBmp(source, qRgb(255, 0, 0));
     messages.QueueFile(source);
     Btn("Button5")->click();
-    EXPECT_TRUE(Stored("ant").BmpFile.Empty());
-    EXPECT_FALSE(Picture()->HasPicture());
-    EXPECT_FALSE(Btn("Button4")->isEnabled());
-    // The old picture went once a new file was chosen; the copy stays in the folder.
-    EXPECT_EQ(ReadFile(InFolder("1.bmp")), "just some text");
-    EXPECT_TRUE(messages.MessagesShown().empty());
-    EXPECT_TRUE(messages.ErrorsShown().empty());
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
+    EXPECT_EQ(ReadFile(outside), outsideBytes);
 }
 
 TEST_F(EditorTest, DeleteAnsweredNoChangesNothing)

@@ -391,12 +391,13 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
     }
     EXPECT_EQ(CountTerms(), 3);
 
-    // Not while Cancel has the focus.
+    // Not while Cancel has the focus: Enter presses Cancel then.
     StartEntry();
     Type("owl", "night bird");
     Btn("EnterNewCancel")->setFocus();
     QTest::keyClick(Btn("EnterNewCancel"), Qt::Key_Return);
-    EXPECT_FALSE(Btn("EnterNewOK")->isHidden());
+    EXPECT_TRUE(Btn("EnterNewOK")->isHidden());
+    EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
     EXPECT_EQ(CountTerms(), 3);
 }
 

@@ -438,7 +438,8 @@ TEST_F(UntilStopTest, LostSoundIsToldAfterTheSave)
     }
 }
 
-// Shown modally: recording starts after the showing; STOP, Escape or a close all end it.
+// Shown modally: recording starts after the showing and only STOP ends it; Escape and the
+// close box change nothing, and a dialog hidden by the program still leaves no device behind.
 TEST_F(UntilStopTest, ShownModallyRecordsUntilStop)
 {
     Exec(dialog, [this] {
@@ -450,21 +451,38 @@ TEST_F(UntilStopTest, ShownModallyRecordsUntilStop)
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST_F(UntilStopTest, EscapeOrCloseNeverLeavesTheDeviceRecording)
+TEST_F(UntilStopTest, EscapeAndTheCloseBoxAreRefused)
 {
-    const std::vector<std::function<void(TRecUntilPressForm &)>> ways {
+    const std::vector<std::function<void(TRecUntilPressForm &)>> refused {
         [](TRecUntilPressForm &d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](TRecUntilPressForm &d) {
+            QTest::keyClick(d.findChild<QPushButton *>("Button1"), Qt::Key_Escape);
+        },
         [](TRecUntilPressForm &d) { d.close(); },
-        [](TRecUntilPressForm &d) { d.hide(); },
     };
-    for (std::size_t i = 0; i < ways.size(); ++i) {
+    for (std::size_t i = 0; i < refused.size(); ++i) {
         SCOPED_TRACE(i);
         log->calls.clear();
-        Exec(dialog, [&] { ways[i](dialog); });
+        bool stillRecording = false;
+        Exec(dialog, [&] {
+            refused[i](dialog);
+            QTest::qWait(150);
+            stillRecording = dialog.isVisible() && dialog.HasDevice() && Timer1()->isActive()
+                && log->calls == Recorded();
+            Stop()->click();
+        });
+        EXPECT_TRUE(stillRecording);
         EXPECT_EQ(log->calls, Finished());
-        EXPECT_FALSE(dialog.HasDevice());
-        EXPECT_FALSE(Timer1()->isActive());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
+}
+
+TEST_F(UntilStopTest, HiddenByTheProgramNeverLeavesTheDeviceRecording)
+{
+    Exec(dialog, [&] { dialog.hide(); });
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_FALSE(dialog.HasDevice());
+    EXPECT_FALSE(Timer1()->isActive());
 }
 
 // For a set time.
@@ -588,14 +606,23 @@ TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST_F(TimedTest, EscapeEndsTheRecordingEarly)
+// The time alone ends a timed recording: Escape and the close box do not cut it short.
+TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
 {
-    RecordSeconds = 60;
     TRecordForSecForm dialog;
-    Exec(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    EXPECT_LT(RecordTicks, 600);
-    EXPECT_EQ(log->calls, Finished());
-    EXPECT_FALSE(Busy());
+    const std::vector<std::function<void()>> refused {
+        [&] { QTest::keyClick(&dialog, Qt::Key_Escape); },
+        [&] { dialog.close(); },
+    };
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(i);
+        log->calls.clear();
+        Exec(dialog, refused[i]);
+        EXPECT_EQ(RecordTicks, 10);
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(Busy());
+    }
 }
 
 // Both dialogs over the real device and the test run's sound server.

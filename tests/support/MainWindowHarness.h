@@ -16,6 +16,7 @@
 #include "media/WaveHeaderTemplate.h"
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,10 @@ public:
         }
         limit_.setSingleShot(true);
         QObject::connect(&limit_, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
+            // The recording dialogs refuse to be closed; rejecting still ends them.
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+            else if (QWidget *w = QApplication::activeModalWidget())
                 w->close();
         });
         limit_.start(limitMs);
