@@ -234,6 +234,36 @@ TEST_F(ImportTest, SummaryKeepsABoundedListOfLines)
     EXPECT_NE(summary.Text().find("... and 979 more."), std::string::npos) << summary.Text();
 }
 
+struct TColumnCase {
+    const char *name;
+    bool header;
+    std::vector<int> meta;
+    std::vector<std::string> names; // the header row, or Anki's column names
+    TColumns want;
+};
+class Columns : public ::testing::TestWithParam<TColumnCase> { };
+TEST_P(Columns, AreSuggestedFromTheirNames)
+{
+    const TColumnCase &c = GetParam();
+    TTextFormat format;
+    format.Header = c.header;
+    format.MetaColumns = c.meta;
+    if (!c.header)
+        format.ColumnNames = c.names;
+    TColumns got = SuggestColumns(format, c.header ? c.names : std::vector<std::string>(c.names.size(), "x"));
+    EXPECT_EQ(got.Term, c.want.Term);
+    EXPECT_EQ(got.Meaning, c.want.Meaning);
+    EXPECT_EQ(got.Recording, c.want.Recording);
+    EXPECT_EQ(got.Picture, c.want.Picture);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Columns,
+    ::testing::Values(TColumnCase { "Plain", false, {}, {}, { 0, 1, -1, -1 } },
+        TColumnCase { "AnkiGuidFirst", false, { 0, 1 }, { "", "", "", "" }, { 2, 3, -1, -1 } },
+        TColumnCase { "ExportHeader", true, {}, { "term", "meaning", "recording", "picture" }, { 0, 1, 2, 3 } },
+        TColumnCase { "SwappedHeader", true, {}, { "Definition", "Word" }, { 1, 0, -1, -1 } },
+        TColumnCase { "AnkiNames", false, {}, { "Back", "Front", "Tags" }, { 1, 0, -1, -1 } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct TRoundTrip {
     const char *file;
     char delimiter;
