@@ -1,6 +1,7 @@
 #include "app/Mainunit.h"
 #include "media/QtMessages.h"
 #include "app/Windows.h"
+#include "media/FontFallbacks.h"
 #include <QApplication>
 
 int main(int argc, char **argv)
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
     // append that to every window's caption.
     QApplication::setApplicationName("Vocabrix");
+    InstallFontFallbacks();
     TQtMessages messages;
     SetMessages(&messages);
     CreateWindows();

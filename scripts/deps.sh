@@ -8,6 +8,7 @@ PACKAGES=(
   portaudio19-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev
   libgtest-dev libgmock-dev
   xdg-utils
+  fonts-comic-neue fonts-liberation2
 )
 if [ "${1:-}" = "--test" ]; then
   PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins)
