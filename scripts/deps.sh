@@ -10,9 +10,12 @@ PACKAGES=(
   xdg-utils
   fonts-comic-neue fonts-liberation2
 )
-if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins)
-fi
+for what in "$@"; do
+  case "$what" in
+    --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
+    --lint) PACKAGES+=(clang clang-format clang-tidy) ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do
