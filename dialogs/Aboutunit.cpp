@@ -69,8 +69,8 @@ TAbout::TAbout(QWidget *parent)
     // The memo stays disabled, but its credits are drawn in the normal text colour: the
     // style's grey on grey cannot be read.
     QPalette memoPalette = ui->Memo1->palette();
-    memoPalette.setColor(QPalette::Disabled, QPalette::Text,
-        memoPalette.color(QPalette::Active, QPalette::Text));
+    memoPalette.setColor(
+        QPalette::Disabled, QPalette::Text, memoPalette.color(QPalette::Active, QPalette::Text));
     ui->Memo1->setPalette(memoPalette);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

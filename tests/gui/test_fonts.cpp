@@ -25,10 +25,7 @@ const TFallback Fallbacks[] = {
     { "Courier", "Liberation Mono" },
 };
 
-std::string Resolved(const QFont &font)
-{
-    return QFontInfo(font).family().toStdString();
-}
+std::string Resolved(const QFont &font) { return QFontInfo(font).family().toStdString(); }
 
 // The face that draws `font`: itself where installed, else its readable fallback.
 std::string Expected(const QFont &font)
