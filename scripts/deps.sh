@@ -12,7 +12,10 @@ PACKAGES=(
 )
 for what in "$@"; do
   case "$what" in
-    --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
+    # The package check (scripts/check-package.sh) validates and starts what it installs.
+    --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins
+                       dpkg-dev desktop-file-utils appstream xvfb xauth) ;;
+    --screenshots) PACKAGES+=(xvfb xauth xdotool imagemagick) ;;
     --lint) PACKAGES+=(clang clang-format clang-tidy) ;;
     --fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
   esac
