@@ -159,6 +159,10 @@ std::optional<std::string> EnterBaseDir(const std::string &dir)
 std::string HelpText(const TBaseDirContext &context)
 {
     std::string text = "Usage: vocabrix [OPTION]...\n"
+                       "  or:  vocabrix --import FILE --dictionary NAME [--base-dir DIR]\n"
+                       "                [--format csv|tsv|anki|kvtml] [--duplicates skip|update]\n"
+                       "  or:  vocabrix --export FILE --dictionary NAME [--base-dir DIR]\n"
+                       "                [--format csv|tsv|kvtml]\n"
                        "Learn vocabulary by dictation: keep dictionaries of terms with their "
                        "meanings,\nrecordings and pictures, and test yourself on them.\n\n";
     const size_t column = 24;

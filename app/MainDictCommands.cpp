@@ -2,6 +2,7 @@
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "dialogs/SaveingName.h"
 #include "core/TermList.h"
@@ -18,29 +19,22 @@ bool SameFolder(const std::string &a, const std::string &b)
     return std::filesystem::equivalent(a, b, ec);
 }
 
-// Shows a dialog made at start-up modally; one is made for the occasion when there is none.
-template <typename TDialog> void ShowShared(TDialog *shared)
-{
-    if (shared) {
-        shared->exec();
-        return;
-    }
-    TDialog dialog;
-    dialog.exec();
-}
-
-// Reads the open dictionary; should that fail, no dictionary stays open, so that a later save
-// cannot overwrite its record file with the part that was read.
+// Reads the open dictionary; should that fail, the status shows that none is open.
 void LoadOpenDictionary(TMainThing *window)
 {
     try {
-        LoadDataFile();
+        ReadDictionary();
     } catch (...) {
-        FreeAllTerms();
-        DictName.clear();
         window->ShowDictionaryStatus();
         throw;
     }
+    const TDamagedTail tail = LoadedDamagedTail();
+    if (tail.bytes > 0)
+        Messages().ShowMessage("The record file \"" + tail.path + "\" ends in "
+            + std::to_string(tail.bytes)
+            + " bytes that make no whole record; they were ignored. The file as it was is kept "
+              "as \""
+            + tail.keptAs + "\" when the dictionary is next saved.");
 }
 
 } // namespace
@@ -64,9 +58,8 @@ void TMainThing::New2Click()
     if (!DictName.empty())
         SaveDataFile();
     NameAccepted = false;
-    if (SavingNameForm)
-        SavingNameForm->SetKeepOpenFolder(false);
-    ShowShared(SavingNameForm);
+    SavingNameForm->SetKeepOpenFolder(false);
+    SavingNameForm->exec();
     if (NameAccepted)
         FreeAllTerms();
     ShowDictionaryStatus();
@@ -86,7 +79,7 @@ void TMainThing::Load1Click()
             LoadOpenDictionary(this);
         return;
     }
-    ShowShared(LoadFileForm);
+    LoadFileForm->exec();
     if (!DictName.empty())
         LoadOpenDictionary(this);
     ShowDictionaryStatus();
@@ -109,22 +102,11 @@ void TMainThing::SaveAs1Click()
     }
     const std::string oldName = DictName;
     NameAccepted = false;
-    if (SavingNameForm)
-        SavingNameForm->SetKeepOpenFolder(true);
+    SavingNameForm->SetKeepOpenFolder(true);
     struct TResetKeep {
-        ~TResetKeep()
-        {
-            if (SavingNameForm)
-                SavingNameForm->SetKeepOpenFolder(false);
-        }
+        ~TResetKeep() { SavingNameForm->SetKeepOpenFolder(false); }
     } resetKeep;
-    if (SavingNameForm) {
-        SavingNameForm->exec();
-    } else {
-        TSavingNameForm dialog;
-        dialog.SetKeepOpenFolder(true);
-        dialog.exec();
-    }
+    SavingNameForm->exec();
     if (!NameAccepted)
         return;
     // Under its own name this is a plain save: the folder already holds the media.
@@ -133,7 +115,7 @@ void TMainThing::SaveAs1Click()
         SaveDataFile();
     } catch (...) {
         // The copy was not made: keep working on the dictionary whose folder holds the media.
-        DictName = oldName;
+        NameDictionary(oldName);
         throw;
     }
     if (!sameFolder)

@@ -1,17 +1,27 @@
 #include "app/CommandLine.h"
 #include "app/Mainunit.h"
-#include "media/QtMessages.h"
 #include "app/Windows.h"
+#include "app/WordListCommand.h"
+#include "core/BaseLock.h"
+#include "core/Errors.h"
+#include "core/Process.h"
 #include "media/FontFallbacks.h"
+#include "media/QtMessages.h"
 #include "media/QuietSound.h"
 #include <QApplication>
 #include <QIcon>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 int main(int argc, char **argv)
 {
+    PrepareProcess();
+    // Importing and exporting from the command line needs no window.
+    if (std::optional<int> status = RunWordListCommand(argc, argv))
+        return *status;
     // Before the application object, so that --help and --version need no display.
     const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto exitCode = TakeCommandLine(line, std::cout, std::cerr))
@@ -29,6 +39,20 @@ int main(int argc, char **argv)
     InstallFontFallbacks();
     TQtMessages messages;
     SetMessages(&messages);
+    // The base directory is the one the command line chose and entered; a second copy there is
+    // refused.
+    TBaseLock baseLock;
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    if (!ec) {
+        try {
+            baseLock.Take(current.string());
+        } catch (const TIOError &error) {
+            ReportError(error);
+            SetMessages(nullptr);
+            return 1;
+        }
+    }
     CreateWindows();
     MainThing->show();
     app.exec();

@@ -2,6 +2,7 @@
 #include "core/DictFiles.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_SaveingName.h"
 #include <QLineEdit>
@@ -81,18 +82,26 @@ void TSavingNameForm::TakeName(const QString &text)
     const std::string name = text.toStdString(); // the allowed characters are all ASCII
     const std::string folder = JoinPath(AppDir, name);
     if (DirectoryExists(folder)) {
+        const bool openFolder = !DictName.empty() && SameFolder(folder, DictFolder());
+        // Only a folder with a record file is a dictionary; any other holds the user's own
+        // files, which a replacement would sweep away.
+        if (!openFolder && !HoldsRecordFile(folder) && !FolderIsEmpty(folder)) {
+            Messages().ShowMessage("A folder named \"" + name
+                + "\" exists and is not a dictionary: choose another name.");
+            return;
+        }
         if (!Messages().Confirm("This dictionary exists. replace it?"))
             return;
-        if (keepOpenFolder_ && !DictName.empty() && SameFolder(folder, DictFolder())) {
+        if (keepOpenFolder_ && openFolder) {
             NameAccepted = true;
             return;
         }
         const std::string previous = DictName;
-        DictName = name;
+        NameDictionary(name);
         try {
             EmptyDictFolder();
         } catch (...) {
-            DictName = previous;
+            NameDictionary(previous);
             throw;
         }
         NameAccepted = true;
@@ -101,6 +110,6 @@ void TSavingNameForm::TakeName(const QString &text)
     // A name whose folder cannot be made (a file of that name is in the way) is refused with
     // the reason: taking it would leave a dictionary that no command can save or leave.
     EnsureDictFolder(name, AppDir);
-    DictName = name;
+    NameDictionary(name);
     NameAccepted = true;
 }
