@@ -20,7 +20,7 @@ std::vector<std::string> &HelpPageFolders()
 
 std::string HelpPagePath()
 {
-    const std::string own = JoinPath(AppDir, "index.Html");
+    std::string own = JoinPath(AppDir, "index.Html");
     if (FindFileNoCase(AppDir, "index.Html"))
         return own;
     for (const std::string &folder : HelpPageFolders())

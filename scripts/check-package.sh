@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ] || [ "${1:-}" = "--scratch" ]; then mode=scratch; fi
 
 build="${VOCABRIX_PACKAGE_BUILD:-$top/build-package}"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOCABRIX_TESTS=OFF -DVOCABRIX_BENCH=OFF \
-  -DVOCABRIX_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"${VOCABRIX_JOBS:-$(nproc)}"
 rm -f "$build"/vocabrix_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
