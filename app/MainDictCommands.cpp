@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/History.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -136,6 +137,8 @@ void TMainThing::SaveAs1Click()
         DictName = oldName;
         throw;
     }
-    if (!sameFolder)
+    if (!sameFolder) {
         CopyDictionaryMedia(oldName, DictName);
+        CopyHistory(JoinPath(AppDir, oldName), DictFolder());
+    }
 }

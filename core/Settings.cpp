@@ -30,6 +30,12 @@ bool WaveDeviceOK = false;
 bool UseWave = false;
 std::int32_t RecordSeconds = 0;
 std::int32_t WaveQuality = 0;
+bool IgnoreAccents = false;
+bool NearMisses = false;
+bool Alternatives = false;
+bool ClaimRight = false;
+bool HardestFirst = false;
+bool KeepHistory = false;
 
 namespace {
 
@@ -53,6 +59,22 @@ const TKey kKeys[] = {
     { "UseWave", nullptr, &UseWave, 1 },
     { "Number Of Seconds", &RecordSeconds, nullptr, 2 },
     { "Wave QUality", &WaveQuality, nullptr, 1 },
+};
+
+const char kRulesSection[] = "Answer Rules";
+
+struct TRuleKey {
+    const char *name;
+    bool *flag;
+};
+
+const TRuleKey kRuleKeys[] = {
+    { "Ignore Accents", &IgnoreAccents },
+    { "Near Misses", &NearMisses },
+    { "Alternatives", &Alternatives },
+    { "I Was Right", &ClaimRight },
+    { "Hardest First", &HardestFirst },
+    { "Keep History", &KeepHistory },
 };
 
 bool IsBlank(char c)
@@ -181,8 +203,9 @@ bool WriteAll(int fd, const std::string &data)
     return true;
 }
 
-// Replaces `path` by a file holding `data`: a temporary file in the same folder, written,
-// flushed to disk and renamed over the old one, so a failure leaves the old file whole.
+} // namespace
+
+// A temporary file in the same folder, written, flushed to disk and renamed over the old one.
 bool ReplaceFile(const std::string &path, const std::string &data)
 {
     std::error_code ec;
@@ -237,7 +260,6 @@ bool ReplaceFile(const std::string &path, const std::string &data)
     return true;
 }
 
-} // namespace
 
 std::string OptionsFilePath()
 {
@@ -291,6 +313,10 @@ void LoadOptions()
         else
             *key.flag = value != 0;
     }
+    for (const TRuleKey &key : kRuleKeys) {
+        const char *text = ini.GetValue(kRulesSection, key.name, nullptr);
+        *key.flag = text && ParseWhole(text).value_or(0) != 0;
+    }
 }
 
 void SaveOptions()
@@ -317,6 +343,14 @@ void SaveOptions()
         if (ini.SetValue(kSection, key.name, text.c_str(), nullptr, true) < 0)
             throw failure;
     }
+    // A file that never had the answer rules keeps the eight keys alone.
+    const bool rulesInUse = ini.GetSectionSize(kRulesSection) > 0
+        || std::any_of(std::begin(kRuleKeys), std::end(kRuleKeys),
+            [](const TRuleKey &key) { return *key.flag; });
+    if (rulesInUse)
+        for (const TRuleKey &key : kRuleKeys)
+            if (ini.SetValue(kRulesSection, key.name, *key.flag ? "1" : "0", nullptr, true) < 0)
+                throw failure;
     std::string out;
     if (ini.Save(out, true) < 0 || !ReplaceFile(path, out))
         throw failure;
@@ -333,4 +367,6 @@ void ResetSettings()
     UseWave = false;
     RecordSeconds = 0;
     WaveQuality = 0;
+    for (const TRuleKey &key : kRuleKeys)
+        *key.flag = false;
 }

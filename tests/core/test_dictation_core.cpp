@@ -233,28 +233,27 @@ TEST_F(DictationCore, OrdersOfTheQuestions)
 
 struct TRulesRow {
     std::int32_t guesses, terms, order;
-    TDictationRules expected;
+    std::int32_t expectedGuesses, expectedTerms, expectedOrder;
 };
 
 // Values the options dialog never makes run as a missing key would.
 TEST_F(DictationCore, RulesFromHandEditedSettings)
 {
     const TRulesRow rows[] = {
-        { 3, 5, 3, { 3, 5, 3, false } },
-        { -1, -1, 1, { -1, -1, 1, false } },
-        { 0, 0, 0, { -1, -1, 2, false } },
-        { 4, -5, 7, { -1, -1, 2, false } },
-        { -7, 0, -1, { -1, -1, 2, false } },
+        { 3, 5, 3, 3, 5, 3 },
+        { -1, -1, 1, -1, -1, 1 },
+        { 0, 0, 0, -1, -1, 2 },
+        { 4, -5, 7, -1, -1, 2 },
+        { -7, 0, -1, -1, -1, 2 },
     };
     for (const TRulesRow &row : rows) {
         NumberOfGuesses = row.guesses;
         NumberOfTerms = row.terms;
         DictationOrder = row.order;
-        CaseSensitive = false;
         const TDictationRules r = TDictationRules::FromSettings();
-        EXPECT_EQ(r.Guesses, row.expected.Guesses);
-        EXPECT_EQ(r.Terms, row.expected.Terms);
-        EXPECT_EQ(r.Order, row.expected.Order);
+        EXPECT_EQ(r.Guesses, row.expectedGuesses);
+        EXPECT_EQ(r.Terms, row.expectedTerms);
+        EXPECT_EQ(r.Order, row.expectedOrder);
     }
     ResetSettings();
 }
