@@ -49,10 +49,7 @@ void TMainThing::ToggleTestMode()
     WasRightBut_->setEnabled(false);
 }
 
-void TMainThing::DictButClick()
-{
-    StartTest(nullptr);
-}
+void TMainThing::DictButClick() { StartTest(nullptr); }
 
 void TMainThing::TestMissed1Click()
 {

@@ -81,12 +81,12 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
-    connect(AnswerRules1_, &QAction::triggered, this,
-        Guarded(this, &TMainThing::AnswerRules1Click));
+    connect(
+        AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
     connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
     connect(Statistics1_, &QAction::triggered, this, Guarded(this, &TMainThing::Statistics1Click));
-    connect(WasRightBut_, &QPushButton::clicked, this,
-        Guarded(this, &TMainThing::WasRightButClick));
+    connect(
+        WasRightBut_, &QPushButton::clicked, this, Guarded(this, &TMainThing::WasRightButClick));
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
     connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
 

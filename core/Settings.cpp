@@ -260,7 +260,6 @@ bool ReplaceFile(const std::string &path, const std::string &data)
     return true;
 }
 
-
 std::string OptionsFilePath()
 {
     const std::string exact = JoinPath(AppDir, kFileName);

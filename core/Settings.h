@@ -17,11 +17,11 @@ extern std::int32_t WaveQuality;
 // Answer rules and learning aids, all off unless the user turns them on. They live in a section
 // of their own of the options file, written only once one of them has been on.
 extern bool IgnoreAccents; // answers compared without accents (é = e, ß = ss)
-extern bool NearMisses;    // one slipped key is pointed out once per question, at no try's cost
-extern bool Alternatives;  // "colour; color" and "colour / color" accept each spelling
-extern bool ClaimRight;    // "I was right" counts a wrong verdict or a reveal as right
-extern bool HardestFirst;  // tests ask the entries with the lowest share of right answers first
-extern bool KeepHistory;   // each test adds to the dictionary's history file
+extern bool NearMisses; // one slipped key is pointed out once per question, at no try's cost
+extern bool Alternatives; // "colour; color" and "colour / color" accept each spelling
+extern bool ClaimRight; // "I was right" counts a wrong verdict or a reveal as right
+extern bool HardestFirst; // tests ask the entries with the lowest share of right answers first
+extern bool KeepHistory; // each test adds to the dictionary's history file
 
 // The wave-audio probe: true when the device opened and can play; throws TMediaError when it
 // cannot be opened. The sound layer supplies it.

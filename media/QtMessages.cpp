@@ -78,8 +78,8 @@ std::optional<std::string> TQtMessages::OpenFile(
 
 std::size_t TQtMessages::Choose(const std::string &text, const std::vector<std::string> &buttons)
 {
-    QMessageBox box(QMessageBox::NoIcon, Title(), QString::fromStdString(text), QMessageBox::NoButton,
-        DialogParent());
+    QMessageBox box(QMessageBox::NoIcon, Title(), QString::fromStdString(text),
+        QMessageBox::NoButton, DialogParent());
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton *> made;
     for (const std::string &caption : buttons)
