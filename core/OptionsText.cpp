@@ -43,10 +43,7 @@ const std::pair<const char *, bool TOptionValues::*> RuleKeys[] = {
     { "Keep History", &TOptionValues::KeepHistory },
 };
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::optional<std::int32_t> ParseHex(std::string_view s)
 {
