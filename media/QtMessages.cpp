@@ -82,6 +82,7 @@ std::size_t TQtMessages::Choose(const std::string &text, const std::vector<std::
         QMessageBox::NoButton, DialogParent());
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton *> made;
+    made.reserve(buttons.size() + 1);
     for (const std::string &caption : buttons)
         made.push_back(box.addButton(QString::fromStdString(caption),
             made.empty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole));
