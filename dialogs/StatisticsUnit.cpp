@@ -21,14 +21,18 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     layout->addWidget(asked_);
     share_ = new QLabel(this);
     share_->setObjectName("ShareLabel");
-    if (stats.RecentAsked > 0)
-        share_->setText(QString("Right over the last %1 tests: %2% (%3 of %4)")
-                            .arg(stats.RecentTests)
+    if (stats.RecentAsked > 0) {
+        const QString over = stats.RecentTests == 1
+            ? QString("Right in the last test")
+            : QString("Right over the last %1 tests").arg(stats.RecentTests);
+        share_->setText(QString("%1: %2% (%3 of %4)")
+                            .arg(over)
                             .arg(qRound(100.0 * stats.RecentRight / stats.RecentAsked))
                             .arg(stats.RecentRight)
                             .arg(stats.RecentAsked));
-    else
+    } else {
         share_->setText("No test taken yet.");
+    }
     layout->addWidget(share_);
 
     auto *series = new QLineSeries;

@@ -293,6 +293,38 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
 }
 
+TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
+{
+    InsertTerm(Entry("apple", "a fruit"), 1);
+    InsertTerm(Entry("moon", "b night light"), 2);
+    TDictHistory h;
+    h.RecordAnswer("apple", true, 5);
+    h.RecordTest({ 5, 1, 2 });
+    SaveHistory(Folder(), h);
+    std::string asked, share;
+    int points = -1;
+    auto answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+        asked = d->AskedText().toStdString();
+        share = d->ShareText().toStdString();
+        points = d->PlottedPoints();
+        d->accept();
+    });
+    Act("Statistics1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(asked, "Entries asked: 1 of 2");
+    EXPECT_EQ(share, "Right in the last test: 50% (1 of 2)");
+    EXPECT_EQ(points, 1);
+
+    std::filesystem::remove(InFolder("History.txt"));
+    answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+        share = d->ShareText().toStdString();
+        d->accept();
+    });
+    Act("Statistics1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(share, "No test taken yet.");
+}
+
 TEST_F(LearningAids, TheAnswerRulesDialog)
 {
     const auto check = [](TAnswerRulesForm &d, const char *name) {
