@@ -123,9 +123,11 @@ public:
 private:
     TVerdict Reveal();
     TVerdict Right(const TShortString &answer, TVerdict::TKind kind);
+    static std::vector<std::int32_t> EntranceOrderWhenNumbersStray();
 
     TDictationState &state_;
     TDictationRules rules_;
+    std::vector<std::int32_t> entranceOrder_;
     std::vector<TShortString> queue_; // when not empty: the terms to ask, in order
     std::vector<TOutcome> outcomes_;
     bool nearMissUsed_ = false;

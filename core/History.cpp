@@ -2,7 +2,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
-#include "core/Settings.h"
+#include "core/ReplaceFile.h"
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -149,7 +149,9 @@ TDictHistory LoadHistory(const std::string &folder)
 void SaveHistory(const std::string &folder, const TDictHistory &history)
 {
     const std::string path = FilePath(folder);
-    if (!ReplaceFile(path, EncodeHistory(history)))
+    const std::string text = EncodeHistory(history);
+    if (ReplaceFile(path, [&text](int fd) { return WriteAllBytes(fd, text.data(), text.size()); })
+        != 0)
         throw TIOError("Unable to write to " + path);
 }
 

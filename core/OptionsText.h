@@ -27,6 +27,7 @@ struct TOptionValues {
 // The options that the text of an options file gives; a key that is missing or holds no number
 // gets its key default. Any text is read.
 TOptionValues ParseOptionsText(std::string_view text);
-// `old` with the eight keys (and the answer rules, see above) set to `values` (other sections and keys stay); nothing when `old`
-// cannot be read as an options file, since writing it back would drop what it holds.
+// `old` with the eight keys (and the answer rules, see above) set to `values` (other sections and
+// keys stay); nothing when `old` cannot be read as an options file, since writing it back would
+// drop what it holds.
 std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionValues &values);

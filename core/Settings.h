@@ -30,10 +30,6 @@ using TWaveProbe = std::function<bool()>;
 // Start-up values, then the probe (WaveDeviceOK and UseWave follow it). A failing probe leaves
 // both false and rethrows its error.
 void SetStartupDefaults(const TWaveProbe &probe);
-// Replaces the file at `path` by one holding `data`, so that a failure leaves the old file whole;
-// false when it cannot.
-bool ReplaceFile(const std::string &path, const std::string &data);
-
 // Reads "Dict.INI" of AppDir; missing file, keys or bad values give the key defaults.
 void LoadOptions();
 // Writes all eight keys, and the answer rules' section once it is in use; throws TIOError

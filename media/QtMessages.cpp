@@ -96,3 +96,18 @@ std::size_t TQtMessages::Choose(const std::string &text, const std::vector<std::
             return i;
     return 0;
 }
+
+std::optional<std::string> TQtMessages::SaveFile(
+    const std::string &filter, const std::string &defaultExt, const std::string &directory)
+{
+    QFileDialog dialog(
+        DialogParent(), QString(), QFile::decodeName(QByteArray::fromStdString(directory)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(ToQtFilter(filter));
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}

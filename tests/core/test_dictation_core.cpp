@@ -8,6 +8,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <gtest/gtest.h>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -231,6 +232,38 @@ TEST_F(DictationCore, OrdersOfTheQuestions)
     }
 }
 
+// Entrance numbers from a record file made elsewhere need not run 1 to n: the entrance order
+// then asks by ascending number, equal numbers in list order, every entry once.
+TEST_F(DictationCore, EntranceOrderAsksEveryEntryOnceWhateverTheNumbers)
+{
+    const struct {
+        const char *name;
+        std::vector<std::int32_t> numbers; // of the entries with meanings a, b, c, d
+        std::vector<std::string> asked;
+    } cases[] = {
+        { "1 to n", { 3, 1, 4, 2 }, { "b", "d", "a", "c" } },
+        { "from 2", { 2, 3, 4, 5 }, { "a", "b", "c", "d" } },
+        { "duplicates", { 1, 1, 2, 2 }, { "a", "b", "c", "d" } },
+        { "gap", { 7, 1, 3, 9 }, { "b", "c", "a", "d" } },
+        { "extremes", { 0, -1, INT32_MAX, INT32_MIN }, { "d", "b", "a", "c" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeAllTerms();
+        const char *meanings[] = { "a", "b", "c", "d" };
+        for (int i = 0; i < 4; ++i)
+            InsertTerm(Entry(std::string("t") + meanings[i], meanings[i]), c.numbers[i]);
+        dictation.Start(Rules(1, -1, 3), CountTerms());
+        std::vector<std::string> asked;
+        for (int i = 0; i < 4; ++i) {
+            dictation.AskNext();
+            asked.push_back(Asked());
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(dictation.IsComplete());
+    }
+}
+
 struct TRulesRow {
     std::int32_t guesses, terms, order;
     std::int32_t expectedGuesses, expectedTerms, expectedOrder;
@@ -288,8 +321,8 @@ TEST_F(DictationCore, AnswerRulesTable)
         { "strict: an accent counts", off, false, "caf\xe9", "cafe", TMatch::Wrong },
         { "ignored: e for \xe9", accents, false, "caf\xe9", "cafe", TMatch::Right },
         { "ignored: \xe9 for e", accents, false, "cafe", "caf\xe9", TMatch::Right },
-        { "ignored: n for \xf1", accents, false, "ma\xf1" "ana", "manana", TMatch::Right },
-        { "ignored: ss for \xdf", accents, false, "Stra\xdf" "e", "strasse", TMatch::Right },
+        { "ignored: n for \xf1", accents, false, "ma\361ana", "manana", TMatch::Right },
+        { "ignored: ss for \xdf", accents, false, "Stra\337e", "strasse", TMatch::Right },
         { "ignored, then the case rule", accents, false, "\xc9t\xc9", "ete", TMatch::Right },
         { "ignored, case still counts", accents, true, "\xc9t\xc9", "ete", TMatch::Wrong },
         { "ignored, letters still count", accents, false, "caf\xe9", "cafo", TMatch::Wrong },
@@ -327,8 +360,8 @@ TEST_F(DictationCore, AnswerRulesTable)
     };
     for (const TRuleRow &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(CompareAnswer(TShortString(row.answer), TShortString(row.term),
-                      row.caseSensitive, row.rules),
+        EXPECT_EQ(CompareAnswer(TShortString(row.answer), TShortString(row.term), row.caseSensitive,
+                      row.rules),
             row.expected);
     }
 }
@@ -343,7 +376,7 @@ TEST_F(DictationCore, SpellingsAndDistances)
     EXPECT_EQ(EditDistance("ab", "ba"), 1u);
     EXPECT_EQ(EditDistance("ca", "abc"), 3u); // optimal alignment: a swap is not edited again
     EXPECT_EQ(EditDistance("\xc3\xa9t\xc3\xa9", "ete"), 2u) << "counted in characters";
-    EXPECT_EQ(RemoveAccents("\xc0 \xe7\xe0 cr\xe8me br\xfbl\xe9" "e, \xdf"), "A ca creme brulee, ss");
+    EXPECT_EQ(RemoveAccents("\300 \347\340 cr\350me br\373l\351e, \337"), "A ca creme brulee, ss");
 }
 
 TDictationRules NearRules(std::int32_t guesses)

@@ -256,7 +256,6 @@ TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 
 TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
 {
-    SavingNameForm = new TSavingNameForm;
     InsertTerm(Entry("cat", "pet"), 1);
     TDictHistory h;
     h.RecordAnswer("cat", true, 5);
@@ -269,8 +268,6 @@ TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
     EXPECT_TRUE(*answered);
     EXPECT_EQ(DictName, "Copy");
     EXPECT_EQ(LoadHistory(Folder()).Entries.at("cat").Asked, 1);
-    delete SavingNameForm;
-    SavingNameForm = nullptr;
 }
 
 TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
