@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -154,6 +155,8 @@ private:
     std::string missedDict_;
     bool startupDone_ = false;
     bool shownOnce_ = false;
+    // The control that took the last mouse press, to tell whose a double click is.
+    QPointer<QObject> lastPressed_;
     TWaveProbe probe_;
     std::function<void()> quit_;
 };

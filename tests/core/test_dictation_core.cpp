@@ -320,6 +320,7 @@ TEST_F(DictationCore, AnswerRulesTable)
         // Accents
         { "strict: an accent counts", off, false, "caf\xe9", "cafe", TMatch::Wrong },
         { "ignored: e for \xe9", accents, false, "caf\xe9", "cafe", TMatch::Right },
+        { "ignored, in capitals", accents, false, "caf\xe9", "CAFE", TMatch::Right },
         { "ignored: \xe9 for e", accents, false, "cafe", "caf\xe9", TMatch::Right },
         { "ignored: n for \xf1", accents, false, "ma\361ana", "manana", TMatch::Right },
         { "ignored: ss for \xdf", accents, false, "Stra\337e", "strasse", TMatch::Right },

@@ -2,6 +2,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -59,18 +60,6 @@ void Store(const TSnapshot &s)
 
 const TSnapshot kMissingDefaults { -1, -1, 2, true, false, true, 2, 1 };
 
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string &path, const std::string &data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
-
 std::vector<std::string> Entries(const std::string &dir)
 {
     std::vector<std::string> names;
@@ -85,7 +74,7 @@ protected:
     void SetUp() override { ResetSettings(); }
     void TearDown() override { ResetSettings(); }
     std::string Ini() const { return base / "Dict.INI"; }
-    void WriteIni(const std::string &text) const { WriteAll(Ini(), text); }
+    void WriteIni(const std::string &text) const { WriteFile(Ini(), text); }
 };
 
 TEST_F(Settings, StartupValuesFollowTheProbe)
@@ -258,7 +247,7 @@ TEST_F(Settings, SavedFromTheKeyDefaultsTheFileIsExactlyTheEightLines)
     Store(kMissingDefaults);
     WaveDeviceOK = false; // not stored
     SaveOptions();
-    EXPECT_EQ(ReadAll(Ini()), kDefaultsFile);
+    EXPECT_EQ(ReadFile(Ini()), kDefaultsFile);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" }); // no temporary left
 }
 
@@ -276,7 +265,7 @@ TEST_F(Settings, SaveThenLoadGivesTheSameSettings)
     }
     Store(values[0]);
     SaveOptions();
-    EXPECT_EQ(ReadAll(Ini()),
+    EXPECT_EQ(ReadFile(Ini()),
         "[Options]\nNumber Of Guesses=3\nNumber Of Terms=10\n"
         "Order Of Dictation=3\nGrade=0\nCase Sensitive=1\nUseWave=0\n"
         "Number Of Seconds=60\nWave QUality=3\n");
@@ -288,7 +277,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
              "grade=0\r\nNumber Of Guesses=3\r\n[Recent]\r\nFile1=Spanish\r\n");
     Store(kMissingDefaults);
     SaveOptions();
-    const std::string text = ReadAll(Ini());
+    const std::string text = ReadFile(Ini());
     for (const char *kept :
         { "; my notes", "[Window]\nLeft=10\n", "Theme=dark\n", "[Recent]\nFile1=Spanish\n" })
         EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
@@ -305,25 +294,25 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
 TEST_F(Settings, AFileNamedInAnotherCaseIsReadAndWrittenBack)
 {
     const std::string lower = base / "dict.ini";
-    WriteAll(lower, "[options]\nnumber of terms=12\n");
+    WriteFile(lower, "[options]\nnumber of terms=12\n");
     EXPECT_EQ(OptionsFilePath(), lower);
     LoadOptions();
     EXPECT_EQ(NumberOfTerms, 12);
     NumberOfTerms = 20;
     SaveOptions();
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "dict.ini" });
-    EXPECT_NE(ReadAll(lower).find("=20\n"), std::string::npos);
+    EXPECT_NE(ReadFile(lower).find("=20\n"), std::string::npos);
 }
 
 TEST_F(Settings, ALinkToTheFileStaysALink)
 {
     const std::string real = base / "real.ini";
-    WriteAll(real, "");
+    WriteFile(real, "");
     fs::create_symlink(real, Ini());
     Store(kMissingDefaults);
     SaveOptions();
     EXPECT_TRUE(fs::is_symlink(Ini()));
-    EXPECT_EQ(ReadAll(real), kDefaultsFile);
+    EXPECT_EQ(ReadFile(real), kDefaultsFile);
 }
 
 TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
@@ -379,7 +368,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(error, "Unable to write to " + Ini());
-    EXPECT_EQ(ReadAll(Ini()), old);
+    EXPECT_EQ(ReadFile(Ini()), old);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" });
 }
 
@@ -421,7 +410,7 @@ TEST_F(Settings, AnyFileContentIsSurvived)
         ASSERT_NO_THROW(SaveOptions());
         ResetSettings();
         LoadOptions();
-        ASSERT_EQ(Stored(), want) << ReadAll(Ini()).substr(0, 2000);
+        ASSERT_EQ(Stored(), want) << ReadFile(Ini()).substr(0, 2000);
     }
 }
 

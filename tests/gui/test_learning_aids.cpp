@@ -95,8 +95,8 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
         for (bool on : { false, true }) {
             SCOPED_TRACE(std::string(row.name) + (on ? " on" : " off"));
             FreeAllTerms();
-            InsertTerm(Entry(row.term, "a word"), 1);
-            InsertTerm(Entry("zebra", "b next word"), 2);
+            InsertTerm(TypedEntry(row.term, "a word"), 1);
+            InsertTerm(TypedEntry("zebra", "b next word"), 2);
             *row.option = on;
             messages.Clear();
             Btn("DictBut")->click();
@@ -122,7 +122,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 
 TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
     NumberOfGuesses = 1;
     Btn("DictBut")->click();
     Answer("dog");
@@ -139,7 +139,7 @@ TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 TEST_F(LearningAids, NearMissThenItsCorrection)
 {
     NearMisses = true;
-    InsertTerm(Entry("house", "a home"), 1);
+    InsertTerm(TypedEntry("house", "a home"), 1);
     Btn("DictBut")->click();
     Answer("hause");
     EXPECT_EQ(Panel0(), "Almost! Check the spelling.");
@@ -153,9 +153,9 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 {
     ClaimRight = true;
-    InsertTerm(Entry("apple", "a fruit"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
-    InsertTerm(Entry("zebra", "c striped horse"), 3);
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     Answer("pear");
     ASSERT_TRUE(WasRight()->isEnabled());
@@ -185,9 +185,9 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
 {
     GiveGrade = false;
     NumberOfGuesses = 1;
-    InsertTerm(Entry("apple", "a fruit"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
-    InsertTerm(Entry("zebra", "c striped horse"), 3);
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Act("TestMissed1")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
@@ -210,9 +210,9 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     GiveGrade = false;
     NumberOfGuesses = 1;
     KeepHistory = true;
-    InsertTerm(Entry("apple", "a fruit"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
-    InsertTerm(Entry("zebra", "c striped horse"), 3);
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     RunThrough({ "zebra" });
     Btn("DictBut")->click();
@@ -220,7 +220,7 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     ASSERT_TRUE(std::filesystem::exists(InFolder("History.txt")));
 
     SaveDataFile();
-    const std::string records = ReadAll(InFolder("DicT.Dat"));
+    const std::string records = ReadFile(InFolder("DicT.Dat"));
     EXPECT_EQ(records.size(), 3u * 1028u) << "the record file keeps its layout";
     FreeAllTerms();
     LoadDataFile();
@@ -248,15 +248,15 @@ TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 {
     HardestFirst = true;
     GiveGrade = false;
-    InsertTerm(Entry("zebra", "c striped horse"), 1);
-    InsertTerm(Entry("apple", "a fruit"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+    InsertTerm(TypedEntry("apple", "a fruit"), 2);
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "zebra" }));
 }
 
 TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
     TDictHistory h;
     h.RecordAnswer("cat", true, 5);
     SaveHistory(Folder(), h);
@@ -292,8 +292,8 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
 
 TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
 {
-    InsertTerm(Entry("apple", "a fruit"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
     TDictHistory h;
     h.RecordAnswer("apple", true, 5);
     h.RecordTest({ 5, 1, 2 });

@@ -7,6 +7,7 @@
 #include "media/PortAudioWaveDevice.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "media/WaveDevice.h"
 #include "media/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
@@ -25,12 +26,6 @@ VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TWaveFormat Format(int channels, int rate, int bits, TWaveFormat::Encoding e = TWaveFormat::Pcm)
 {
@@ -92,6 +87,26 @@ TEST_F(WaveSaverTest, ConvertsChannelsRateAndSampleFormatIntoEachQuality)
     }
 }
 
+// Headers other programs wrote ask for wider samples: those come out in the header's format too.
+TEST_F(WaveSaverTest, WritesTwentyFourAndThirtyTwoBitAndFloatSamples)
+{
+    const TWaveFormat formats[] = { Format(2, 44100, 24), Format(1, 48000, 32),
+        Format(2, 22050, 32, TWaveFormat::Float), Format(1, 44100, 64, TWaveFormat::Float) };
+    const auto captured = Sine(44100, 2, 0.5, 440);
+    for (const TWaveFormat &format : formats) {
+        SCOPED_TRACE(std::to_string(format.bitsPerSample)
+            + (format.encoding == TWaveFormat::Float ? " float" : " PCM"));
+        const std::string file = base / "wide.wav";
+        SaveConvertedWave(file, captured, 2, 44100, format);
+        EXPECT_EQ(ReadWaveFormat(file), format);
+        const sound::TSound s = sound::ReadSound(file);
+        ASSERT_TRUE(s.ok);
+        EXPECT_NEAR(double(s.Frames()), format.sampleRate / 2.0, 64);
+        EXPECT_NEAR(s.Peak(), 16000.0 / 32768, 0.05);
+        EXPECT_NEAR(s.LoudFrequency(0.1f), 440, 15);
+    }
+}
+
 TEST_F(WaveSaverTest, MonoBecomesStereoAndNothingRecordedGivesAnEmptyCompleteFile)
 {
     const std::string file = base / "1.wav";
@@ -114,7 +129,7 @@ TEST_F(WaveSaverTest, FailedSaveLeavesTheHeaderFile)
 {
     const std::string file = base / "1.wav";
     WriteWaveHeader(file, 3);
-    const std::string before = ReadBytes(file);
+    const std::string before = ReadFile(file);
 
     struct rlimit old { };
     getrlimit(RLIMIT_FSIZE, &old);
@@ -133,7 +148,7 @@ TEST_F(WaveSaverTest, FailedSaveLeavesTheHeaderFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(threw);
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(Files(base.Path(), ".wav").size(), 1u);
     for (const auto &e : fs::directory_iterator(base.Path()))
         EXPECT_EQ(e.path().filename(), "1.wav");
