@@ -206,6 +206,7 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
 {
     bool any = false;
     bool separatorGiven = false;
+    std::string columns;
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == '#') {
         std::size_t end = text.find('\n', pos);
@@ -238,8 +239,10 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
                 if (column > 0)
                     format.MetaColumns.push_back(column - 1);
                 any = true;
-            } else if (key == "columns" || key == "notetype" || key == "deck" || key == "tags"
-                || key == "if matches") {
+            } else if (key == "columns") {
+                columns = std::string(line.substr(colon + 1));
+                any = true;
+            } else if (key == "notetype" || key == "deck" || key == "tags" || key == "if matches") {
                 any = true;
             }
         }
@@ -249,6 +252,13 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
     }
     if (any && !separatorGiven)
         format.Delimiter = '\t';
+    for (std::size_t from = 0; !columns.empty() && from <= columns.size();) {
+        std::size_t to = columns.find(format.Delimiter, from);
+        if (to == std::string::npos)
+            to = columns.size();
+        format.ColumnNames.push_back(Trimmed(columns.substr(from, to - from)));
+        from = to + 1;
+    }
     return any;
 }
 

@@ -89,6 +89,7 @@ TEST(ReadText, AnkiHeaderLinesAreNotRows)
     TTextSample sample = SampleTextFile(Fixture("anki.txt"));
     EXPECT_TRUE(sample.Format.Html);
     EXPECT_EQ(sample.Format.MetaColumns, std::vector<int> { 2 });
+    EXPECT_EQ(sample.Format.ColumnNames, (std::vector<std::string> { "Front", "Back", "Tags" }));
     ASSERT_EQ(sample.Rows.size(), 3u);
     EXPECT_EQ(sample.Rows[0][0], "hello");
     EXPECT_EQ(sample.Rows[2][0], "two\tparts");
