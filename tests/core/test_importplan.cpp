@@ -3,11 +3,13 @@
 #include "core/ExportText.h"
 #include "core/ImportPlan.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "tests/support/RecordFile.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -305,4 +307,19 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
     ::testing::Values(TRoundTrip { "out.csv", ',' }, TRoundTrip { "out.tsv", '\t' }));
 
+} // namespace
+
+namespace {
+// A list exported over one that is there already: should the write fail, the old list stays.
+TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
+{
+    InsertTerm(Entry("cat", "Katze"), 1);
+    const std::string path = base / "list.csv";
+    WriteFile(path, "term,meaning\r\nold,alt\r\n");
+    SetReplaceSeam({ [](TReplaceStep step) { return step == TReplaceStep::Sync ? EIO : 0; },
+        nullptr });
+    EXPECT_THROW(ExportDelimited(path, ','), TIOError);
+    SetReplaceSeam({});
+    EXPECT_EQ(ReadFile(path), "term,meaning\r\nold,alt\r\n");
+}
 } // namespace
