@@ -2,6 +2,7 @@
 // File|Import... and File|Export... driven as a user would.
 #include "app/Mainunit.h"
 #include "app/Windows.h"
+#include "core/BaseLock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/ExportText.h"
@@ -262,9 +263,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
         TCommandError { { "--import", "fixture:binary.bin", "--dictionary", "X" }, 1, "not a text file" },
         TCommandError { { "--import", "fixture:empty.csv", "--dictionary", "X" }, 1, "The file is empty" },
         TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "my words" }, 1, "Wrong file name!!!" },
-        TCommandError { { "--import", "fixture:words.tsv" }, 2, "--dictionary is missing" },
+        TCommandError { { "--import", "fixture:words.tsv" }, 1, "--dictionary NAME is missing" },
         TCommandError { { "--export", "out.csv", "--dictionary", "Nothing" }, 1, "There is no dictionary" },
-        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "xls" }, 2, "unknown export format" }));
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "anki" }, 1, "unknown export format 'anki'" },
+        TCommandError { { "--import", "a.csv", "--export", "b.csv", "--dictionary", "Words" }, 1, "cannot be used together" },
+        TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" }, 1, "--duplicates takes skip or update" },
+        TCommandError { { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
+
+TEST_F(WordLists, CommandLineWaitsForNoWindowButRefusesAHeldFolder)
+{
+    TBaseLock window;
+    window.Take(base.Path());
+    TRun run = RunProgram({ "--import", QString::fromStdString(Fixture("words.tsv")), "--dictionary", "Words",
+                              "--base-dir", QString::fromStdString(base.Path()) },
+        "/");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Another copy of Vocabrix is already using the folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(base / "Words/DicT.Dat"));
+}
 
 TEST_F(WordLists, CommandLineExportThenImportRoundTrips)
 {
