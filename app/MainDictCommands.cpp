@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/History.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -112,6 +113,8 @@ void TMainThing::SaveAs1Click()
         NameDictionary(oldName);
         throw;
     }
-    if (!sameFolder)
+    if (!sameFolder) {
         CopyDictionaryMedia(oldName, DictName);
+        CopyHistory(JoinPath(AppDir, oldName), DictFolder());
+    }
 }
