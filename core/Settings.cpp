@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include <algorithm>
@@ -118,14 +119,6 @@ std::optional<std::int32_t> ParseWhole(std::string_view s)
     return static_cast<std::int32_t>(v);
 }
 
-bool SameNameNoCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        const auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        return low(x) == low(y);
-    });
-}
-
 // Windows INI access: keys and sections without regard to case, the first of duplicate keys
 // counts, no multi-line values, quotes around a value are dropped.
 void Configure(CSimpleIniA &ini)
@@ -241,20 +234,10 @@ bool ReplaceFile(const std::string &path, const std::string &data)
 
 std::string OptionsFilePath()
 {
-    const std::string exact = JoinPath(AppDir, kFileName);
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return exact;
-    // A file made on Windows may be there as "dict.ini" or "DICT.INI".
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (SameNameNoCase(name, kFileName))
-            names.push_back(std::move(name));
-    }
-    if (names.empty())
-        return exact;
-    return JoinPath(AppDir, *std::min_element(names.begin(), names.end()));
+    // A file made on Windows may be there as "dict.ini" or "DICT.INI"; whatever has the name
+    // counts, a link too.
+    return FindFileNoCase(AppDir, kFileName, [](const std::string &) { return true; })
+        .value_or(JoinPath(AppDir, kFileName));
 }
 
 void SetStartupDefaults(const TWaveProbe &probe)

@@ -462,11 +462,21 @@ void TEditFieldsForm::Button6Click()
     }
     const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
     DeleteTerm(EditEntry);
+    // The list without the deleted entry's row is the list refilled, without sorting it again.
+    const int row = RowOf(EditEntry.Term);
+    TTermEntry gone;
+    gone.Term = EditEntry.Term;
     EditEntry.Term.Clear();
     CloseEntryNoGap(entryNo);
     --EditTermCount;
     ApplyListFontRule(false);
-    FillList();
+    if (row >= 0 && !TermExists(gone)) {
+        const QScopedValueRollback<bool> quiet(quiet_, true);
+        items_->removeRows(row, 1);
+        rows_.erase(rows_.begin() + row);
+    } else {
+        FillList();
+    }
 
     auto finish = [this]() {
         ApplyListFontRule(true);
@@ -499,14 +509,7 @@ void TEditFieldsForm::Button9Click()
     if (!DictName.empty())
         if (auto record = FindFileNoCase(DictFolder(), "Dict.Dat"))
             DeleteFileQuietly(*record);
-    const std::int32_t count = CountTerms();
-    for (std::int32_t i = 0; i < count; ++i) {
-        TTermEntry first;
-        GetTermAt(1, first);
-        DeleteMediaFile(first.WavFile);
-        DeleteMediaFile(first.BmpFile);
-        DeleteTerm(first);
-    }
+    DeleteAllTermsWithMedia();
     EditTermCount = 0;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);

@@ -718,3 +718,54 @@ TEST_F(DictFilesTest, MediaNamesFromEntriesStayInsideTheFolder)
         EXPECT_EQ(MediaFilePath(TShortString(c.name), true), c.expectedForDeleting) << c.name;
     }
 }
+
+// Each entry's recording and picture go in whatever spelling the folder holds them, the exact
+// one first; a link goes as a link; names that are not there or reach outside delete nothing.
+TEST_F(DictFilesTest, DeleteAllTermsWithMediaFindsEachFileInAnyCase)
+{
+    for (const char *f : { "1.wav", "1.WAV", "2.BMP", "3.Wav", "3.wav.keep", "stray.bmp" })
+        Touch(In(f));
+    Touch(base / "outside.wav");
+    std::filesystem::create_symlink(base / "outside.wav", In("4.wav"));
+    InsertTerm(Entry("a", "a", "1.wav", "2.bmp"), 1);
+    InsertTerm(Entry("b", "b", "1.wav", "missing.bmp"), 2); // the other spelling is left for it
+    InsertTerm(Entry("c", "c", "3.wav", "../outside.wav"), 3);
+    InsertTerm(Entry("d", "d", "4.wav", ""), 4);
+    DeleteAllTermsWithMedia();
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { "3.wav.keep", "stray.bmp" }));
+    EXPECT_TRUE(std::filesystem::exists(base / "outside.wav"));
+}
+
+// One lookup for every caller: what each takes decides, the exact spelling wins, then name order.
+TEST_F(DictFilesTest, FindFileNoCaseTakesWhatTheCallerAccepts)
+{
+    Touch(In("b.TXT"));
+    Touch(In("B.txt"));
+    std::filesystem::create_directory(In("c.txt"));
+    std::filesystem::create_symlink(In("b.TXT"), In("d.txt"));
+    const TFileAccept anything = [](const std::string &) { return true; };
+    const TFileAccept plainFiles
+        = [](const std::string &p) { return std::filesystem::is_regular_file(p); };
+    struct TCase {
+        const char *name;
+        const TFileAccept *accept; // null: the default, anything but a link
+        std::string expected; // "" for none
+    };
+    const TCase cases[] = {
+        { "b.txt", nullptr, In("B.txt") }, // first in name order
+        { "b.TXT", nullptr, In("b.TXT") }, // the exact spelling wins
+        { "C.TXT", nullptr, In("c.txt") },
+        { "C.TXT", &plainFiles, "" },
+        { "D.TXT", nullptr, "" },
+        { "D.TXT", &anything, In("d.txt") },
+        { "d.txt", &plainFiles, In("d.txt") }, // followed by a caller that follows links
+        { "..", &anything, "" },
+        { "missing", &anything, "" },
+    };
+    for (const TCase &c : cases) {
+        const auto found
+            = c.accept ? FindFileNoCase(folder, c.name, *c.accept) : FindFileNoCase(folder, c.name);
+        EXPECT_EQ(found.value_or(""), c.expected) << c.name;
+    }
+}
