@@ -13,6 +13,7 @@ for what in "$@"; do
   case "$what" in
     --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     --lint) PACKAGES+=(clang clang-format clang-tidy) ;;
+    --fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
   esac
 done
 
