@@ -1,10 +1,14 @@
 #include "app/Mainunit.h"
 #include "media/QtMessages.h"
 #include "app/Windows.h"
+#include "media/WaveDevice.h"
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // The sound device is probed while Qt starts and the windows are made; start-up waits for
+    // the result in its place.
+    const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
     // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
@@ -13,6 +17,7 @@ int main(int argc, char **argv)
     TQtMessages messages;
     SetMessages(&messages);
     CreateWindows();
+    MainThing->SetWaveProbe(probe);
     MainThing->show();
     app.exec();
     DestroyWindows();

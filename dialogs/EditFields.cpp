@@ -88,7 +88,6 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
     // Labels take the size of their text, in the font their style gives them.
     ui->Label2->adjustSize();
     ui->Label5->adjustSize();
-    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
 
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu1");
@@ -196,6 +195,7 @@ void TEditFieldsForm::FillList()
         rows_.push_back(std::move(terms[i]));
     }
     items_->setStringList(items);
+    rowsVersion_ = TermSetVersion();
 }
 
 int TEditFieldsForm::InsertSorted(const TShortString &term)
@@ -258,7 +258,9 @@ void TEditFieldsForm::FormActivate()
 {
     EditTermCount = CountTerms();
     ApplyListFontRule(false);
-    FillList();
+    // Sorting is the cost of opening: rows that still show the same terms stay.
+    if (rowsVersion_ != TermSetVersion())
+        FillList();
     const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
     SetDictionaryLabel(prefix
         + (EditTermCount == 1 ? QString("one term") : QString::number(EditTermCount) + " terms"));
@@ -474,6 +476,7 @@ void TEditFieldsForm::Button6Click()
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->removeRows(row, 1);
         rows_.erase(rows_.begin() + row);
+        rowsVersion_ = TermSetVersion();
     } else {
         FillList();
     }
@@ -515,6 +518,7 @@ void TEditFieldsForm::Button9Click()
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->setStringList({});
         rows_.clear();
+        rowsVersion_ = TermSetVersion();
     }
     ApplyListFontRule(false);
     SetDictionaryLabel(QString());
@@ -549,6 +553,7 @@ void TEditFieldsForm::Button7Click()
                 rows_.erase(rows_.begin() + oldRow);
             }
             SelectRow(InsertSorted(renamed.Term));
+            rowsVersion_ = TermSetVersion();
         }
     }
     ShowSelectedEntry();
@@ -592,6 +597,9 @@ void TEditFieldsForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // Looked up at the first showing, not while the program starts.
+    if (ui->SpeedButton1->icon().isNull())
+        ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     CentreOnScreen(*this);
     RunGuarded([this]() { FormActivate(); });
 }
