@@ -1,6 +1,6 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
-#include "app/FieldText.h"
+#include "dialogs/FieldText.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -83,10 +83,7 @@ void TMainThing::NewButClick()
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    ui->NewBut->setEnabled(false);
-    ui->NewBut->setHidden(true);
-    ui->DictBut->setEnabled(false);
-    ui->DictBut->setHidden(true);
+    ShowIdleButtons(false);
     NewWavName.clear();
     NewBmpName.clear();
     StatusPanel0()->setText("Please enter new term & definition...");
@@ -98,22 +95,16 @@ void TMainThing::EnterNewOKClick()
 {
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
 
-    TTermEntry entry;
     // Text the dictionary cannot hold is refused before anything is judged or stored.
-    try {
-        entry.Term = FieldToShort(ui->WordEdit->text());
-    } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
-        ui->WordEdit->setFocus();
+    const std::optional<TShortString> term = FieldToShortOrRefuse(*ui->WordEdit);
+    if (!term)
         return;
-    }
-    try {
-        entry.Meaning = FieldToShort(ui->MeanEdit->text());
-    } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
-        ui->MeanEdit->setFocus();
+    const std::optional<TShortString> meaning = FieldToShortOrRefuse(*ui->MeanEdit);
+    if (!meaning)
         return;
-    }
+    TTermEntry entry;
+    entry.Term = *term;
+    entry.Meaning = *meaning;
     TrimTrailingBlanks(entry.Term);
     TrimTrailingBlanks(entry.Meaning);
     ui->WordEdit->setText(ShortToField(entry.Term));
@@ -138,11 +129,8 @@ void TMainThing::EnterNewOKClick()
         ShowDictionaryStatus();
         SaveDataFile();
         ToggleEntryMode();
-        ui->NewBut->setEnabled(true);
-        ui->NewBut->setHidden(false);
+        ShowIdleButtons(true);
         ui->NewBut->setFocus();
-        ui->DictBut->setEnabled(true);
-        ui->DictBut->setHidden(false);
         return;
     }
     if (!entry.Term.Empty()) {
@@ -161,10 +149,7 @@ void TMainThing::EnterNewCancelClick()
     ShowDictionaryStatus();
     DeletePending(NewWavName);
     DeletePending(NewBmpName);
-    ui->NewBut->setEnabled(true);
-    ui->NewBut->setHidden(false);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
     ToggleEntryMode();
 }
 

@@ -108,6 +108,9 @@ protected:
     // Flips the eight items that entry and test mode disable: Dict's Edit and Options, then the
     // six File items (New, Load, Save, Save As..., the separator, Exit).
     void FlipModeMenuItems();
+    // The two buttons of the idle window ("New Term", "Dictation"): shown and enabled while no
+    // mode runs, hidden and disabled in either mode.
+    void ShowIdleButtons(bool shown);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -1,11 +1,15 @@
 #include "app/Mainunit.h"
 #include "media/QtMessages.h"
 #include "app/Windows.h"
+#include "app/WordListCommand.h"
 #include "media/WaveDevice.h"
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Importing and exporting from the command line needs no window.
+    if (std::optional<int> status = RunWordListCommand(argc, argv))
+        return *status;
     // The sound device is probed while Qt starts and the windows are made; start-up waits for
     // the result in its place.
     const TWaveProbe probe = StartWaveProbe();

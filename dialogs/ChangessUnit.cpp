@@ -1,6 +1,8 @@
 #include "dialogs/ChangessUnit.h"
 #include "media/CentreOnScreen.h"
 #include "dialogs/EditFields.h"
+#include "dialogs/EnterKey.h"
+#include "dialogs/FieldText.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
@@ -46,7 +48,7 @@ void TChangesss::FormActivate()
     ChangedText.Clear();
     const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
     setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
-    const QString text = QString::fromStdString(FromCodePage(start.View()));
+    const QString text = ShortToField(start);
     // Typing stops at 250 characters, but a longer stored text is shown whole, not cut.
     ui->Edit1->setMaxLength(std::max<int>(EditLimit, text.size()));
     ui->Edit1->setText(text);
@@ -55,14 +57,11 @@ void TChangesss::FormActivate()
 
 void TChangesss::Button1Click()
 {
-    TShortString text;
-    try {
-        text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
-    } catch (const TTextError &error) {
-        // Nothing is taken; the dialog stays open so the text can be corrected.
-        Messages().ShowMessage(std::string(error.what()) + ".");
+    // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
+    std::optional<TShortString> taken = FieldToShortOrRefuse(*ui->Edit1, false);
+    if (!taken)
         return;
-    }
+    TShortString &text = *taken;
     TrimTrailingBlanks(text);
     if (!text.Empty())
         ChangedText = text;
@@ -91,15 +90,10 @@ void TChangesss::showEvent(QShowEvent *event)
     RunGuarded([this]() { FormActivate(); });
 }
 
-static bool IsEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
-        && IsEnter(static_cast<QKeyEvent *>(event))) {
+        && IsEnterKey(static_cast<QKeyEvent *>(event))) {
         RunGuarded([this]() { Edit1KeyPress(QChar('\r')); });
         return true;
     }
@@ -108,7 +102,7 @@ bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 
 void TChangesss::keyPressEvent(QKeyEvent *event)
 {
-    if (IsEnter(event)) {
+    if (IsEnterKey(event)) {
         RunGuarded([this]() { FormKeyPress(QChar('\r')); });
         return;
     }
