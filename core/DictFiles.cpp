@@ -550,6 +550,75 @@ void DeleteFileQuietly(const std::string &path)
     ::unlink(path.c_str());
 }
 
+std::size_t CopyFilesReplacing(
+    const std::string &from, const std::vector<std::string> &names, const std::string &to)
+{
+    struct TCopy {
+        std::string temp, target;
+    };
+    std::vector<TCopy> written;
+    auto dropAll = [&written]() {
+        for (const TCopy &c : written)
+            ::unlink(c.temp.c_str());
+        written.clear();
+    };
+    // First every copy under a temporary name, unsynced.
+    std::vector<unsigned char> buffer(1 << 16);
+    const std::string stem = JoinPath(to, "vocabrix-save." + std::to_string(::getpid()) + ".");
+    for (const std::string &name : names) {
+        TFd source(::open(JoinPath(from, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const std::string target = JoinPath(to, name);
+        std::string temp = stem + "XXXXXX";
+        TFd copy(::mkostemp(temp.data(), O_CLOEXEC));
+        if (copy.Get() < 0)
+            continue;
+        int error = ::fchmod(copy.Get(), NewFileMode(target)) != 0 ? errno : 0;
+        while (!error) {
+            const ssize_t got = ReadUpTo(source.Get(), buffer.data(), buffer.size());
+            if (got <= 0) {
+                error = got < 0 ? static_cast<int>(-got) : 0;
+                break;
+            }
+            error = WriteAll(copy.Get(), buffer.data(), static_cast<std::size_t>(got));
+        }
+        if (!error)
+            error = copy.Close();
+        if (error) {
+            copy.Close();
+            ::unlink(temp.c_str());
+            continue;
+        }
+        written.push_back({ std::move(temp), target });
+    }
+    if (written.empty())
+        return 0;
+    // Then all of them to the disk at once, and only then under their names.
+    TFd folder(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0 || ::syncfs(folder.Get()) != 0) {
+        for (const TCopy &c : written) {
+            TFd copy(::open(c.temp.c_str(), O_RDONLY | O_CLOEXEC));
+            if (copy.Get() < 0 || ::fsync(copy.Get()) != 0) {
+                dropAll();
+                return 0;
+            }
+        }
+    }
+    std::size_t copied = 0;
+    for (const TCopy &c : written) {
+        if (::rename(c.temp.c_str(), c.target.c_str()) == 0)
+            ++copied;
+        else
+            ::unlink(c.temp.c_str());
+    }
+    // Some file systems cannot sync a directory; the data itself is on the disk by now.
+    if (folder.Get() >= 0)
+        ::fsync(folder.Get());
+    return copied;
+}
+
 bool CopyFileReplacing(const std::string &from, const std::string &to)
 {
     TFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -46,5 +46,11 @@ std::vector<std::string> ListDictionaries(const std::string &base);
 void DeleteFileQuietly(const std::string &path);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
+// Copies the named plain files of `from` into `to`, replacing what is there; what cannot be
+// copied is skipped. All copies are written first, then flushed to the disk together, and
+// only then take their names, so none stands in for a file before it is on the disk. Gives
+// the number copied.
+std::size_t CopyFilesReplacing(
+    const std::string &from, const std::vector<std::string> &names, const std::string &to);
 bool DirectoryExists(const std::string &path);
 bool FileExists(const std::string &path);

@@ -769,3 +769,24 @@ TEST_F(DictFilesTest, FindFileNoCaseTakesWhatTheCallerAccepts)
         EXPECT_EQ(found.value_or(""), c.expected) << c.name;
     }
 }
+
+// Many files in one go: each named plain file arrives whole, an existing one is replaced,
+// what is no plain file or is missing is skipped, and no temporary file stays behind.
+TEST_F(DictFilesTest, CopyFilesReplacingCopiesTheNamedPlainFiles)
+{
+    const std::string to = base.Path() + "/Copy";
+    std::filesystem::create_directory(to);
+    WriteBytes(In("1.wav"), TBytes(100000, 7));
+    WriteBytes(In("2.bmp"), { 'B', 'M' });
+    Touch(In("3.wav"));
+    std::filesystem::create_symlink(In("3.wav"), In("4.wav"));
+    std::filesystem::create_directory(In("5.wav"));
+    WriteBytes(JoinPath(to, "2.bmp"), { 'o', 'l', 'd' });
+    const std::vector<std::string> names { "1.wav", "2.bmp", "4.wav", "5.wav", "missing.wav" };
+    EXPECT_EQ(CopyFilesReplacing(folder, names, to), 2u);
+    EXPECT_EQ(Names(to), (std::vector<std::string> { "1.wav", "2.bmp" }));
+    EXPECT_EQ(ReadBytes(JoinPath(to, "1.wav")), TBytes(100000, 7));
+    EXPECT_EQ(ReadBytes(JoinPath(to, "2.bmp")), (TBytes { 'B', 'M' }));
+    EXPECT_EQ(CopyFilesReplacing(folder, {}, to), 0u);
+    EXPECT_EQ(CopyFilesReplacing(folder, { "1.wav" }, base.Path() + "/nofolder"), 0u);
+}
