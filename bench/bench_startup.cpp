@@ -5,6 +5,8 @@
 // Usage: bench_startup [runs]   (default 15 of each; QT_QPA_PLATFORM is offscreen unless set)
 #include "app/Mainunit.h"
 #include "app/Windows.h"
+#include "core/BaseLock.h"
+#include "core/Process.h"
 #include "core/Messages.h"
 #include "media/WaveDevice.h"
 #include <QApplication>
@@ -46,10 +48,13 @@ int BareWindow(int argc, char **argv)
 // The steps of the program's main() up to its event loop.
 int Program(int argc, char **argv)
 {
+    PrepareProcess();
     const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
     QApplication::setApplicationName("Vocabrix");
+    TBaseLock baseLock;
+    baseLock.Take(".");
     CreateWindows();
     MainThing->SetWaveProbe(probe);
     MainThing->show();

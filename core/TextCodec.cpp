@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <wctype.h>
 
 namespace {
@@ -383,21 +385,69 @@ void ResetCodePage()
     gCodePage = 0;
 }
 
-std::string ToCodePage(std::string_view utf8)
+namespace {
+
+// Composed letters, so that "e" + U+0301 pasted from anywhere is the code page's "é".
+std::string Composed(std::string_view utf8)
 {
-    CheckUtf8(utf8);
-    if (IsAscii(utf8))
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
         return std::string(utf8);
-    TCodePage &cp = Tables();
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status))
+        return std::string(utf8);
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = nfc->normalize(text, status);
+    if (U_FAILURE(status))
+        return std::string(utf8);
     std::string out;
-    std::size_t bad = 0;
-    if (cp.Encode(utf8, out, bad))
-        return out;
+    composed.toUTF8String(out);
+    return out;
+}
+
+[[noreturn]] void RefuseAt(const TCodePage &cp, std::string_view utf8, std::size_t at)
+{
     char32_t c = kReplacement;
-    const std::size_t len = DecodeUtf8(utf8, bad, c);
-    throw TTextError("The text contains \"" + std::string(utf8.substr(bad, len)) + "\" (U+"
+    const std::size_t len = DecodeUtf8(utf8, at, c);
+    throw TTextError("The text contains \"" + std::string(utf8.substr(at, len)) + "\" (U+"
         + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in the code page "
         + cp.Name());
+}
+
+} // namespace
+
+std::string ToCodePage(std::string_view text)
+{
+    CheckUtf8(text);
+    if (IsAscii(text))
+        return std::string(text);
+    TCodePage &cp = Tables();
+    // Text the code page holds as it stands is stored so, bytes of composing code pages
+    // included; other text is composed first, so that "e" + U+0301 is the code page's "é".
+    std::string utf8(text);
+    std::string out;
+    std::size_t bad = 0;
+    bool encoded = cp.Encode(utf8, out, bad);
+    if (!encoded) {
+        std::string composed = Composed(utf8);
+        if (composed != utf8) {
+            utf8 = std::move(composed);
+            encoded = cp.Encode(utf8, out, bad);
+        }
+    }
+    // iconv drops the tag characters without an error in every code page.
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t c;
+        const std::size_t len = DecodeUtf8(utf8, pos, c);
+        if (c >= 0xE0000 && c <= 0xE007F)
+            RefuseAt(cp, utf8, pos);
+        pos += len;
+    }
+    if (!encoded)
+        RefuseAt(cp, utf8, bad);
+    return out;
 }
 
 bool CanEncode(std::string_view utf8)

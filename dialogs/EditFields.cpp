@@ -364,17 +364,10 @@ void TEditFieldsForm::Button3Click()
     EditEntry.WavFile = TShortString(name);
     NewWavName = name;
     LetEventsRun();
-    if (RecordSeconds == -1) {
-        if (RecUntilPressForm)
-            RecUntilPressForm->exec();
-        else
-            TRecUntilPressForm(this).exec();
-    } else {
-        if (RecordForSecForm)
-            RecordForSecForm->exec();
-        else
-            TRecordForSecForm(this).exec();
-    }
+    if (RecordSeconds == -1)
+        RecUntilPressForm->exec();
+    else
+        RecordForSecForm->exec();
     // A recording that left no file behind must not claim a number another entry may get.
     if (!FileExists(MediaFilePath(EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
@@ -521,8 +514,6 @@ void TEditFieldsForm::Button9Click()
 void TEditFieldsForm::Button7Click()
 {
     ChangingWord = true;
-    if (!Changesss)
-        Changesss = new TChangesss(this);
     if (Changesss->exec() == QDialog::Accepted && !ChangedText.Empty()) {
         TTermEntry renamed = EditEntry;
         renamed.Term = ChangedText;
@@ -549,8 +540,6 @@ void TEditFieldsForm::Button7Click()
 void TEditFieldsForm::Button8Click()
 {
     ChangingWord = false;
-    if (!Changesss)
-        Changesss = new TChangesss(this);
     if (Changesss->exec() == QDialog::Accepted && !ChangedText.Empty()) {
         TTermEntry changed = EditEntry;
         changed.Meaning = ChangedText;
