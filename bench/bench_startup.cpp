@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,10 @@ double RunChild(const char *self, const char *role)
     if (pid == 0) {
         ::close(fds[0]);
         ::setenv("VOCABRIX_BENCH_FD", std::to_string(fds[1]).c_str(), 1);
+        // The sound libraries talk on stderr; only the figures matter here.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            ::dup2(quiet, 2);
         ::execl(self, self, role, static_cast<char *>(nullptr));
         std::_Exit(127);
     }
@@ -105,12 +110,13 @@ int main(int argc, char **argv)
     char dir[] = "/tmp/vocabrix-bench-start-XXXXXX";
     if (!::mkdtemp(dir) || ::chdir(dir) != 0)
         return 1;
+    const char *const self = "/proc/self/exe";
     std::vector<double> bare, program;
-    RunChild(argv[0], "--bare"); // warm the caches
-    RunChild(argv[0], "--program");
+    RunChild(self, "--bare"); // warm the caches
+    RunChild(self, "--program");
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(RunChild(argv[0], "--bare"));
-        program.push_back(RunChild(argv[0], "--program"));
+        bare.push_back(RunChild(self, "--bare"));
+        program.push_back(RunChild(self, "--program"));
     }
     if (std::count(bare.begin(), bare.end(), -1.0) || std::count(program.begin(), program.end(), -1.0)) {
         std::fprintf(stderr, "a run did not answer\n");
