@@ -223,8 +223,8 @@ int main(int argc, char **argv)
     const auto start = TClock::now();
     form.show();
     QApplication::processEvents();
-    std::printf("showing the editor on %d entries, laid out: %.1f ms\n", sizes.back(),
-        MsSince(start));
+    std::printf(
+        "showing the editor on %d entries, laid out: %.1f ms\n", sizes.back(), MsSince(start));
     form.hide();
 
     SetMessages(nullptr);

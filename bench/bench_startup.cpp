@@ -118,7 +118,8 @@ int main(int argc, char **argv)
         bare.push_back(RunChild(self, "--bare"));
         program.push_back(RunChild(self, "--program"));
     }
-    if (std::count(bare.begin(), bare.end(), -1.0) || std::count(program.begin(), program.end(), -1.0)) {
+    if (std::count(bare.begin(), bare.end(), -1.0)
+        || std::count(program.begin(), program.end(), -1.0)) {
         std::fprintf(stderr, "a run did not answer\n");
         return 1;
     }
