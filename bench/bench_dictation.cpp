@@ -1,4 +1,5 @@
-// Whole tests on large dictionaries: every question's pick in the three orders, and the media
+// Whole tests on large dictionaries: every question's pick in the three orders (alone, and
+// with the judging of its answer where the dictation class is there), and the media
 // lookups of a question whose entry has a picture and a recording, in a folder that holds the
 // files of half the entries. Prints the figures and the growth from 10,000 to 100,000 entries.
 // Usage: bench_dictation [entries...]   (default 10000 100000)
@@ -6,6 +7,10 @@
 #include "core/Paths.h"
 #include "core/Random.h"
 #include "core/TermList.h"
+#if __has_include("core/Dictation.h")
+#include "core/Dictation.h"
+#define VOCABRIX_BENCH_DICTATION 1
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -106,6 +111,33 @@ double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
     return ms * count / asked;
 }
 
+#ifdef VOCABRIX_BENCH_DICTATION
+// A whole test as the program runs it, every answer right: the choice of each question, the
+// judging of its answer and the progress text.
+double WholeDictationMs(int order)
+{
+    SeedRandom(1);
+    ClearAskedFlags();
+    TDictationState state;
+    TDictation dictation(state);
+    TDictationRules rules;
+    rules.Order = order;
+    std::size_t shown = 0;
+    const auto start = TClock::now();
+    dictation.Start(rules, CountTerms());
+    do {
+        dictation.AskNext();
+        shown += dictation.Progress().size();
+        dictation.Judge(state.CurrentTerm.Term);
+    } while (!dictation.IsComplete());
+    const double ms = MsSince(start);
+    ClearAskedFlags();
+    if (shown == 0)
+        std::abort();
+    return ms;
+}
+#endif
+
 // The lookups of one question with a picture and a recording, on average.
 double OneQuestionWithMediaMs(int count)
 {
@@ -123,6 +155,7 @@ double OneQuestionWithMediaMs(int count)
 }
 
 struct TFigures {
+    double dictation[4]; // whole tests as the program runs them, 0 when not measured
     double order[4]; // by DictationOrder
     bool cut[4];
     double withMedia;
@@ -152,6 +185,10 @@ int main(int argc, char **argv)
         TFigures f {};
         for (int order = 1; order <= 3; ++order)
             f.order[order] = WholeTestMs(order, false, budgetMs, f.cut[order]);
+#ifdef VOCABRIX_BENCH_DICTATION
+        for (int order = 1; order <= 3; ++order)
+            f.dictation[order] = WholeDictationMs(order);
+#endif
         f.question = OneQuestionWithMediaMs(count);
         f.withMedia = WholeTestMs(1, true, budgetMs, f.mediaCut);
         all.push_back(f);
@@ -159,6 +196,10 @@ int main(int argc, char **argv)
         for (int order = 1; order <= 3; ++order)
             std::printf("  whole test, %-17s %10.2f ms%s\n", OrderNames[order], f.order[order],
                 f.cut[order] ? " (extrapolated)" : "");
+        if (f.dictation[1] > 0)
+            for (int order = 1; order <= 3; ++order)
+                std::printf("  whole test with its answers judged, %-17s %8.2f ms\n",
+                    OrderNames[order], f.dictation[order]);
         std::printf("  one question's picture and recording lookups %8.3f ms\n", f.question);
         std::printf("  whole test with media, random order %10.2f ms%s\n", f.withMedia,
             f.mediaCut ? " (extrapolated)" : "");
@@ -170,6 +211,12 @@ int main(int argc, char **argv)
             sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1], b.order[1] / a.order[1],
             b.order[2] / a.order[2], b.order[3] / a.order[3], b.question / a.question,
             b.withMedia / a.withMedia);
+        if (a.dictation[1] > 0)
+            std::printf(
+                "  with the answers judged: random %.1fx, list order %.1fx, entrance numbers "
+                "%.1fx\n",
+                b.dictation[1] / a.dictation[1], b.dictation[2] / a.dictation[2],
+                b.dictation[3] / a.dictation[3]);
     }
     FreeAllTerms();
     std::filesystem::remove_all(base);
