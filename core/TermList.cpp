@@ -460,7 +460,8 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
             if (!next(node->Entry, node->EntryNo))
                 break;
             pending.push_back(node.get());
-            node.release();
+            // The list owns it from here; `pending` links it in.
+            static_cast<void>(node.release());
         }
     } catch (...) {
         commit();
