@@ -62,6 +62,9 @@ bool CopyFileReplacing(const std::string &from, const std::string &to);
 // the number copied.
 std::size_t CopyFilesReplacing(
     const std::string &from, const std::vector<std::string> &names, const std::string &to);
+// True when both paths lead to the same file or folder as the file system sees it (links
+// followed, a case-folding file system's spellings alike); false when either is not there.
+bool SameFileOrFolder(const std::string &a, const std::string &b);
 bool DirectoryExists(const std::string &path);
 // A dictionary's folder: it holds a record file (a plain file, any case).
 bool HoldsRecordFile(const std::string &folder);
