@@ -8,8 +8,11 @@
 #include "core/BaseLock.h"
 #include "core/Process.h"
 #include "core/Messages.h"
+#include "media/FontFallbacks.h"
+#include "media/QuietSound.h"
 #include "media/WaveDevice.h"
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
@@ -46,14 +49,18 @@ int BareWindow(int argc, char **argv)
     return app.exec();
 }
 
-// The steps of the program's main() up to its event loop.
+// The steps of the program's main() up to its event loop (without its command line).
 int Program(int argc, char **argv)
 {
     PrepareProcess();
+    QuietSoundLibraries();
     const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
     QApplication::setApplicationName("Vocabrix");
+    QGuiApplication::setDesktopFileName("org.example.Vocabrix");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.example.Vocabrix"));
+    InstallFontFallbacks();
     TBaseLock baseLock;
     baseLock.Take(".");
     CreateWindows();
