@@ -369,6 +369,47 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     EXPECT_EQ(house.Meaning.Str(), "Geb\xE4ude");
 }
 
+// Each sample list through the menu into the open dictionary, the columns as the user picks them.
+TEST_F(ImportMenu, EveryFormatThroughThePreview)
+{
+    const struct {
+        const char *file;
+        const char *format;
+        bool swap;
+        const char *term, *meaning;
+    } cases[] = {
+        { "quoted.csv", "Delimited text", false, "cat", "a small, furry animal" },
+        { "cp1252.csv", "Delimited text", true, "Kaffee mit Milch", "caf\xE9" },
+        { "anki.txt", "Anki notes in plain text", false, "hello", "a greeting said on meeting" },
+        { "animals.kvtml", "kvtml 2 (KWordQuiz, Parley)", true, "Katze", "cat" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        base.OpenDict(std::string("Open") + std::to_string(&c - cases));
+        messages.QueueFile(Fixture(c.file));
+        std::string format;
+        auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+            format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
+            if (c.swap) {
+                auto *term = d->findChild<QComboBox *>("TermColumnBox");
+                auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
+                const int t = term->currentIndex();
+                term->setCurrentIndex(meaning->currentIndex());
+                meaning->setCurrentIndex(t);
+            }
+            d->findChild<QPushButton *>("ImportButton")->click();
+        });
+        window->Import1Click();
+        EXPECT_TRUE(*previewed);
+        EXPECT_EQ(format, c.format);
+        TTermEntry e = Find(c.term);
+        EXPECT_EQ(e.Meaning.Str(), c.meaning);
+        std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+        EXPECT_EQ(records.size(), static_cast<std::size_t>(CountTerms()));
+        FreeAllTerms();
+    }
+}
+
 TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
 {
     base.OpenDict("Open");
