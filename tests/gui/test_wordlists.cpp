@@ -23,7 +23,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,20 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VOCABRIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOCABRIX_ASAN 1
+#endif
+#endif
+#ifdef VOCABRIX_ASAN
+// The sanitizer runtime's count of live heap bytes (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -431,12 +447,16 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     EXPECT_FALSE(FileExists(base / "Open/DicT.Dat"));
 }
 
-std::size_t ResidentBytes()
+// Bytes the program holds on the heap now (under ASan its own count, which leaves out the
+// quarantine of freed blocks).
+std::size_t LiveHeapBytes()
 {
-    std::ifstream status("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    status >> pages >> resident;
-    return resident * 4096;
+#ifdef VOCABRIX_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 // A 50 MB list: the progress dialog comes up, Cancel stops the import part way and the
@@ -459,28 +479,40 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
     auto previewed = AnswerNextDialog<TImportForm>(
         [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     int shownAt = -1;
-    std::size_t startBytes = ResidentBytes(), grownBy = 0;
+    const std::size_t startBytes = LiveHeapBytes();
+    std::size_t grownBy = 0;
+    int cancelledAt = -1;
     auto cancelled = AnswerNextDialog<QProgressDialog>(
         [&](QProgressDialog *p) {
             shownAt = p->value();
-            grownBy = ResidentBytes() - std::min(ResidentBytes(), startBytes);
-            p->cancel();
+            // Cancel a third of the way through (or after 60 s), to see the heap part way.
+            auto *poll = new QTimer(p);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            QObject::connect(poll, &QTimer::timeout, p, [&, p, poll, clock]() {
+                if (p->value() < 333 && clock->elapsed() < 60000)
+                    return;
+                poll->stop();
+                const std::size_t now = LiveHeapBytes();
+                grownBy = now > startBytes ? now - startBytes : 0;
+                cancelledAt = p->value();
+                p->cancel();
+            });
+            poll->start(5);
         },
         60000);
     window->Import1Click();
     EXPECT_TRUE(*previewed);
     ASSERT_TRUE(*cancelled);
     EXPECT_LT(shownAt, 1000); // not all of the file had been read
+    EXPECT_LT(cancelledAt, 1000);
     EXPECT_EQ(CountTerms(), 1);
     EXPECT_EQ(ReadFile(base / "Open/DicT.Dat"), before);
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], "The import was cancelled; the dictionary is as it was.");
-#ifndef __SANITIZE_ADDRESS__
-    // The file is read a block at a time, never whole.
-    EXPECT_LT(grownBy, 40u * 1000 * 1000);
-#else
-    (void)grownBy;
-#endif
+    // The file is read a block at a time, never whole: a third of the way through 50 MB the
+    // heap holds little more than before.
+    EXPECT_LT(grownBy, 16u * 1000 * 1000);
 }
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)
