@@ -430,16 +430,19 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
 {
     base.OpenDict("Open");
     messages.QueueFile(Fixture("cp1252.csv"));
-    std::string first, again;
+    std::string first, again, shownEncoding;
     auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
         auto *table = d->findChild<QTableWidget *>("PreviewTable");
         first = table->item(0, 0)->text().toStdString();
-        d->findChild<QComboBox *>("EncodingBox")->setCurrentText("CP1251");
+        auto *encoding = d->findChild<QComboBox *>("EncodingBox");
+        shownEncoding = encoding->currentText().toStdString();
+        encoding->setCurrentText("Windows-1251 (Cyrillic)");
         again = table->item(0, 0)->text().toStdString();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
     window->Import1Click();
     EXPECT_TRUE(*previewed);
+    EXPECT_EQ(shownEncoding, "Windows-1252 (Western European)");
     EXPECT_EQ(first, "caf\xC3\xA9");
     EXPECT_EQ(again, "caf\xD0\xB9");
     EXPECT_EQ(CountTerms(), 0);
