@@ -1,7 +1,10 @@
 #pragma once
+#include "core/DictProperties.h"
+#include "core/Errors.h"
 #include "core/ShortString.h"
 #include "core/TextCodec.h"
 #include <QString>
+#include <optional>
 #include <string>
 
 // The window's fields hold QString; entries hold code-page short strings.
@@ -10,6 +13,20 @@
 inline TShortString FieldToShort(const QString &text)
 {
     return TShortString(ToCodePage(text.toStdString()));
+}
+
+// The same for text the user typed for an entry: refused text gives nullopt after the message,
+// which offers to switch a code-page dictionary to UTF-8 when that would hold the text.
+inline std::optional<TShortString> AcceptField(const QString &text)
+{
+    for (;;) {
+        try {
+            return FieldToShort(text);
+        } catch (const TTextError &e) {
+            if (!RefuseText(e))
+                return std::nullopt;
+        }
+    }
 }
 
 inline QString ShortToField(const TShortString &s)

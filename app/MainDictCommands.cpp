@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -37,6 +38,7 @@ void LoadOpenDictionary(TMainThing *window)
         LoadDataFile();
     } catch (...) {
         FreeAllTerms();
+        ResetOpenDictProperties();
         DictName.clear();
         window->ShowDictionaryStatus();
         throw;
@@ -67,8 +69,10 @@ void TMainThing::New2Click()
     if (SavingNameForm)
         SavingNameForm->SetKeepOpenFolder(false);
     ShowShared(SavingNameForm);
-    if (NameAccepted)
+    if (NameAccepted) {
         FreeAllTerms();
+        ResetOpenDictProperties();
+    }
     ShowDictionaryStatus();
 }
 
@@ -136,6 +140,8 @@ void TMainThing::SaveAs1Click()
         DictName = oldName;
         throw;
     }
-    if (!sameFolder)
+    if (!sameFolder) {
         CopyDictionaryMedia(oldName, DictName);
+        CopyDictProperties(JoinPath(AppDir, oldName), DictFolder());
+    }
 }

@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "app/FieldText.h"
 #include "media/LoadPicture.h"
@@ -7,6 +8,7 @@
 #include "core/Paths.h"
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
+#include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include "media/WaveHeaderTemplate.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -70,6 +73,7 @@ void TMainThing::ToggleEntryMode()
     if (UseWave)
         FlipEnabled(ui->recordEnter);
     FlipVisible(ui->recordEnter);
+    FlipVisibleEnabled(ui->speakEnter);
     FlipVisible(ui->MeanLabel);
     FlipVisibleEnabled(ui->MeanEdit);
     ui->MeanEdit->clear();
@@ -100,20 +104,26 @@ void TMainThing::EnterNewOKClick()
 
     TTermEntry entry;
     // Text the dictionary cannot hold is refused before anything is judged or stored.
-    try {
-        entry.Term = FieldToShort(ui->WordEdit->text());
-    } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
+    const TTextEncoding encoding = DictTextEncoding();
+    std::optional<TShortString> term = AcceptField(ui->WordEdit->text());
+    if (!term) {
         ui->WordEdit->setFocus();
         return;
     }
-    try {
-        entry.Meaning = FieldToShort(ui->MeanEdit->text());
-    } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
+    const std::optional<TShortString> meaning = AcceptField(ui->MeanEdit->text());
+    if (!meaning) {
         ui->MeanEdit->setFocus();
         return;
     }
+    // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
+    if (DictTextEncoding() != encoding)
+        term = AcceptField(ui->WordEdit->text());
+    if (!term) {
+        ui->WordEdit->setFocus();
+        return;
+    }
+    entry.Term = *term;
+    entry.Meaning = *meaning;
     TrimTrailingBlanks(entry.Term);
     TrimTrailingBlanks(entry.Meaning);
     ui->WordEdit->setText(ShortToField(entry.Term));
@@ -182,6 +192,37 @@ void TMainThing::recordEnterClick()
     if (!FileExists(PendingPath(NewWavName)))
         NewWavName.clear();
     StatusPanel0()->setText("WAV recorded... ");
+    ui->EnterNewOK->setFocus();
+}
+
+void TMainThing::speakEnterClick()
+{
+    std::string text = ui->WordEdit->text().toStdString();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty()) {
+        StatusPanel0()->setText("Hey, you should enter a term!");
+        ui->WordEdit->setFocus();
+        return;
+    }
+    const TDictProperties &properties = OpenDictProperties();
+    if (!SpeechHasLanguage(properties.Language)) {
+        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+        return;
+    }
+    EnterAppDir();
+    DeletePending(NewWavName);
+    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
+    StatusPanel0()->setText("Speaking... ");
+    QCoreApplication::processEvents();
+    try {
+        SpeakToWave(text, properties.Language, properties.Voice,
+            PendingPath(NewWavName), WaveQuality);
+    } catch (...) {
+        NewWavName.clear();
+        throw;
+    }
+    StatusPanel0()->setText("WAV spoken... ");
     ui->EnterNewOK->setFocus();
 }
 

@@ -69,6 +69,10 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
+    connect(ui->Properties1, &QAction::triggered, this,
+        Guarded(this, &TMainThing::Properties1Click));
+    connect(ui->SpeakMissing1, &QAction::triggered, this,
+        Guarded(this, &TMainThing::SpeakMissing1Click));
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
     connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
 
@@ -79,6 +83,8 @@ TMainThing::TMainThing(QWidget *parent)
         Guarded(this, &TMainThing::EnterNewCancelClick));
     connect(
         ui->recordEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::recordEnterClick));
+    connect(
+        ui->speakEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::speakEnterClick));
     connect(ui->BMPENTERbutton, &QPushButton::clicked, this,
         Guarded(this, &TMainThing::BMPENTERbuttonClick));
     connect(ui->DictBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictButClick));
@@ -127,7 +133,8 @@ void TMainThing::FlipVisibleEnabled(QWidget *w)
 void TMainThing::FlipModeMenuItems()
 {
     for (QAction *item :
-        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, N1_, ui->Exit1 })
+        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, N1_, ui->Exit1,
+            ui->Properties1, ui->SpeakMissing1 })
         item->setEnabled(!item->isEnabled());
 }
 

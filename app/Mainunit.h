@@ -72,6 +72,8 @@ public slots:
     // Dict and Help menus
     void Edit1Click();
     void Options1Click();
+    void Properties1Click();
+    void SpeakMissing1Click();
     void Help2Click();
     void About1Click();
     // Term entry
@@ -79,6 +81,7 @@ public slots:
     void EnterNewOKClick();
     void EnterNewCancelClick();
     void recordEnterClick();
+    void speakEnterClick();
     void BMPENTERbuttonClick();
     // Test
     void DictButClick();
@@ -102,7 +105,8 @@ protected:
     static void FlipEnabled(QWidget *w);
     static void FlipVisibleEnabled(QWidget *w);
     // Flips the eight items that entry and test mode disable: Dict's Edit and Options, then the
-    // six File items (New, Load, Save, Save As..., the separator, Exit).
+    // six File items (New, Load, Save, Save As..., the separator, Exit); and the Dict items
+    // added beside them (Properties..., Speak missing recordings).
     void FlipModeMenuItems();
 
     bool eventFilter(QObject *watched, QEvent *event) override;

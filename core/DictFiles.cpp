@@ -1,5 +1,6 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/DictProperties.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
@@ -307,6 +308,15 @@ void WriteReplacing(const std::string &folder, const std::string &target,
 }
 }
 
+void WriteFileReplacing(const std::string &path, const std::string &data)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    WriteReplacing(folder, path, [&data](int fd) {
+        return WriteAll(fd, reinterpret_cast<const unsigned char *>(data.data()), data.size());
+    });
+}
+
 void SaveDataFile()
 {
     const std::string folder = DictFolder();
@@ -345,6 +355,8 @@ void SaveDataFile()
 void LoadDataFile()
 {
     const std::string folder = DictFolder();
+    // The properties say how the records hold their text.
+    LoadOpenDictProperties();
     std::vector<std::string> names;
     // A folder that is there but cannot be listed must not pass for an empty dictionary:
     // the next save would replace its records with nothing.
@@ -448,6 +460,7 @@ void WipeDictionary()
         DeleteTerm(entry);
     }
     FreeAllTerms();
+    ResetOpenDictProperties();
     EmptyDictFolder();
     RemoveDictFolder(DictName);
 }

@@ -33,6 +33,9 @@ std::vector<std::string> ListPlainFiles(const std::string &dir, const std::strin
 std::vector<std::string> ListDictionaries(const std::string &base);
 // Deletes a file (a link itself, never its target); failures are silent.
 void DeleteFileQuietly(const std::string &path);
+// Replaces `path` by a file holding `data`, written beside it and renamed over it, so that a
+// failure (TIOError) leaves the old file whole.
+void WriteFileReplacing(const std::string &path, const std::string &data);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
 bool DirectoryExists(const std::string &path);

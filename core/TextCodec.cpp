@@ -1,5 +1,6 @@
 #include "core/TextCodec.h"
 #include "core/Errors.h"
+#include "core/Utf8Text.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -263,6 +264,7 @@ private:
 
 std::mutex gStateMutex;
 int gCodePage = 0; // 0: not chosen yet
+TTextEncoding gEncoding = TTextEncoding::CodePage;
 std::map<int, std::unique_ptr<TCodePage>> gTables;
 
 int CodePageFromEnvironment()
@@ -383,10 +385,22 @@ void ResetCodePage()
     gCodePage = 0;
 }
 
+TTextEncoding DictTextEncoding()
+{
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    return gEncoding;
+}
+
+void SetDictTextEncoding(TTextEncoding encoding)
+{
+    std::lock_guard<std::mutex> lock(gStateMutex);
+    gEncoding = encoding;
+}
+
 std::string ToCodePage(std::string_view utf8)
 {
     CheckUtf8(utf8);
-    if (IsAscii(utf8))
+    if (IsAscii(utf8) || DictTextEncoding() == TTextEncoding::Utf8)
         return std::string(utf8);
     TCodePage &cp = Tables();
     std::string out;
@@ -395,7 +409,7 @@ std::string ToCodePage(std::string_view utf8)
         return out;
     char32_t c = kReplacement;
     const std::size_t len = DecodeUtf8(utf8, bad, c);
-    throw TTextError("The text contains \"" + std::string(utf8.substr(bad, len)) + "\" (U+"
+    throw TCodePageError("The text contains \"" + std::string(utf8.substr(bad, len)) + "\" (U+"
         + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in the code page "
         + cp.Name());
 }
@@ -414,6 +428,8 @@ std::string FromCodePage(std::string_view bytes)
 {
     if (IsAscii(bytes))
         return std::string(bytes);
+    if (DictTextEncoding() == TTextEncoding::Utf8)
+        return RepairUtf8(bytes);
     const TCodePage &cp = Tables();
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -424,6 +440,8 @@ std::string FromCodePage(std::string_view bytes)
 
 std::string LowerCodePage(std::string_view bytes)
 {
+    if (DictTextEncoding() == TTextEncoding::Utf8)
+        return FoldCaseUtf8(bytes);
     const TCodePage &cp = Tables();
     std::string out(bytes);
     for (char &c : out)

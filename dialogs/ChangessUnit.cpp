@@ -1,6 +1,7 @@
 #include "dialogs/ChangessUnit.h"
 #include "media/CentreOnScreen.h"
 #include "dialogs/EditFields.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
@@ -56,12 +57,16 @@ void TChangesss::FormActivate()
 void TChangesss::Button1Click()
 {
     TShortString text;
-    try {
-        text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
-    } catch (const TTextError &error) {
-        // Nothing is taken; the dialog stays open so the text can be corrected.
-        Messages().ShowMessage(std::string(error.what()) + ".");
-        return;
+    for (;;) {
+        try {
+            text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
+            break;
+        } catch (const TTextError &error) {
+            // Nothing is taken; the dialog stays open so the text can be corrected. A switch to
+            // UTF-8 re-encodes the entry the editor shows too.
+            if (!RefuseText(error, { &EditEntry }))
+                return;
+        }
     }
     TrimTrailingBlanks(text);
     if (!text.Empty())
