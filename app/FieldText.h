@@ -37,5 +37,5 @@ inline QString ShortToField(const TShortString &s)
 // Builds a message as a short string (cut after its 255th character) and gives it back as text.
 inline QString ShortMessage(const std::string &prefix, const TShortString &tail)
 {
-    return ShortToField(TShortString(ToCodePage(prefix) + tail.Str()));
+    return QString::fromStdString(ShortMessageText(prefix, tail));
 }

@@ -14,46 +14,12 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-// The settings as this test runs them. A hand-edited options file can hold values the options
-// dialog never makes; those run as a missing key would, so that a test always asks something,
-// always ends, and the settings themselves stay as the user wrote them.
-struct TTestRules {
-    std::int32_t Guesses = -1;
-    std::int32_t Terms = -1;
-    std::int32_t Order = 2;
-};
-TTestRules Rules;
-
-TTestRules RulesFromSettings()
-{
-    TTestRules r;
-    if (NumberOfGuesses == -1 || (NumberOfGuesses >= 1 && NumberOfGuesses <= 3))
-        r.Guesses = NumberOfGuesses;
-    if (NumberOfTerms == -1 || NumberOfTerms >= 1)
-        r.Terms = NumberOfTerms;
-    if (DictationOrder >= 1 && DictationOrder <= 3)
-        r.Order = DictationOrder;
-    return r;
-}
-
-QString Score()
-{
-    return QString("Okay! you got right %1 out of %2").arg(RightCount).arg(AskedCount);
-}
-
-} // namespace
-
 void TMainThing::ShowTestProgress()
 {
-    StatusPanel1()->setText(QString("So far: %1(%2)").arg(AskedCount).arg(TermsToAsk));
+    StatusPanel1()->setText(QString::fromStdString(dictation_.Progress()));
 }
 
-bool TMainThing::IsTestComplete() const
-{
-    return AskedCount >= TermsToAsk && (Rules.Terms == -1 || Rules.Terms > 0);
-}
+bool TMainThing::IsTestComplete() const { return dictation_.IsComplete(); }
 
 void TMainThing::ToggleTestMode()
 {
@@ -72,7 +38,7 @@ void TMainThing::ToggleTestMode()
     ui->Image1->ClearPicture();
     FlipVisibleEnabled(ui->DictOK);
     FlipVisibleEnabled(ui->DictCancel);
-    if (Rules.Guesses == -1)
+    if (dictation_.Rules().Guesses == -1)
         FlipVisibleEnabled(ui->giveup);
 }
 
@@ -92,13 +58,7 @@ void TMainThing::DictButClick()
     ui->DictBut->setEnabled(false);
     ui->DictBut->setHidden(true);
 
-    Rules = RulesFromSettings();
-    AskedCount = 0;
-    TermsToAsk = Rules.Terms == -1 ? CountTerms() : Rules.Terms;
-    if (CountTerms() < TermsToAsk)
-        TermsToAsk = CountTerms();
-    RightCount = 0;
-    TryCount = 0;
+    dictation_.Start(TDictationRules::FromSettings(), CountTerms());
 
     ShowTestProgress();
     ToggleTestMode();
@@ -108,21 +68,7 @@ void TMainThing::DictButClick()
 void TMainThing::AskNextTerm()
 {
     ShowTestProgress();
-    ++AskedCount;
-    TTermEntry picked = CurrentTerm;
-    switch (Rules.Order) {
-    case 1:
-        PickRandomTerm(picked);
-        break;
-    case 3:
-        GetTermByEntryNo(AskedCount, picked);
-        break;
-    default:
-        GetTermAt(AskedCount, picked);
-        break;
-    }
-    CurrentTerm = picked;
-    TryCount = 0;
+    dictation_.AskNext();
 
     if (!CurrentTerm.BmpFile.Empty()) {
         try {
@@ -169,57 +115,38 @@ void TMainThing::DictOKClick()
         ui->MeaningDictEdit->setFocus();
         return;
     }
-    TrimTrailingBlanks(answer);
-    ui->MeaningDictEdit->setText(ShortToField(answer));
-
-    const bool right = CaseSensitive
-        ? answer == CurrentTerm.Term
-        : LowerCodePage(answer.View()) == LowerCodePage(CurrentTerm.Term.View());
-    if (right) {
-        StatusPanel0()->setText("Hey! that was true! whaddye know?");
-        ++RightCount;
-        if (IsTestComplete())
-            EndTest();
-        else
-            AskNextTerm();
-        return;
-    }
-    if (Rules.Guesses == -1 || Rules.Guesses > TryCount + 1) {
-        if (Rules.Guesses == -1)
-            StatusPanel0()->setText(QString("That wasn't right...try number %1").arg(TryCount + 1));
-        else
-            StatusPanel0()->setText(
-                QString("Oops.Try again (%1)").arg(Rules.Guesses - TryCount - 1));
-        ++TryCount;
-        ui->MeaningDictEdit->clear();
-        return;
-    }
-    StatusPanel0()->setText(ShortMessage("Oops...The correct term was ", CurrentTerm.Term));
-    Messages().ShowMessage(ShortMessage("The correct term was ", CurrentTerm.Term).toStdString());
-    if (IsTestComplete()) {
-        ui->giveup->setHidden(true);
-        ui->giveup->setEnabled(false);
-        EndTest();
-    } else {
-        AskNextTerm();
-    }
+    const TVerdict verdict = dictation_.Judge(answer);
+    ui->MeaningDictEdit->setText(ShortToField(verdict.Answer));
+    ShowVerdict(verdict);
 }
 
-void TMainThing::giveupClick()
+void TMainThing::giveupClick() { ShowVerdict(dictation_.GiveUp()); }
+
+void TMainThing::ShowVerdict(const TVerdict &verdict)
 {
-    StatusPanel0()->setText(ShortMessage("Oops...The correct term was ", CurrentTerm.Term));
-    Messages().ShowMessage(ShortMessage("The correct term was ", CurrentTerm.Term).toStdString());
-    if (IsTestComplete())
-        EndTest();
-    else
+    StatusPanel0()->setText(QString::fromStdString(verdict.Status));
+    if (!verdict.Box.empty())
+        Messages().ShowMessage(verdict.Box);
+    switch (verdict.After) {
+    case TVerdict::TAfter::Stay:
+        // The same question stays; the focus is not moved.
+        ui->MeaningDictEdit->clear();
+        break;
+    case TVerdict::TAfter::NextQuestion:
         AskNextTerm();
+        break;
+    case TVerdict::TAfter::EndTest:
+        // The give-up button, there only with unlimited tries, leaves with the test mode.
+        EndTest();
+        break;
+    }
 }
 
 void TMainThing::EndTest()
 {
     ShowTestProgress();
     if (GiveGrade)
-        Messages().ShowMessage(Score().toStdString());
+        Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
     ui->NewBut->setHidden(false);
@@ -227,7 +154,7 @@ void TMainThing::EndTest()
     ui->DictBut->setEnabled(true);
     ui->DictBut->setHidden(false);
     StatusPanel0()->setText(
-        GiveGrade ? QString("You got %1/%2").arg(RightCount).arg(AskedCount) : QString());
+        GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
     ShowDictionaryStatus();
 }
 
@@ -235,7 +162,7 @@ void TMainThing::DictCancelClick()
 {
     ShowTestProgress();
     if (GiveGrade)
-        Messages().ShowMessage(Score().toStdString());
+        Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
     ShowDictionaryStatus();

@@ -24,11 +24,7 @@
 #include <filesystem>
 #include <system_error>
 
-std::int32_t AskedCount = 0;
-std::int32_t TermsToAsk = 0;
-std::int32_t RightCount = 0;
-std::int32_t TryCount = 0;
-TTermEntry CurrentTerm;
+TDictationState TestState;
 std::string NewBmpName;
 bool ShutDownDone = false;
 TMainThing *MainThing = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Dictation.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include <QMainWindow>
@@ -14,12 +15,13 @@ class QLabel;
 class QAction;
 class QKeyEvent;
 
-// Test state, valid between the start and the end of a test.
-extern std::int32_t AskedCount;
-extern std::int32_t TermsToAsk;
-extern std::int32_t RightCount;
-extern std::int32_t TryCount;
-extern TTermEntry CurrentTerm;
+// Test state, valid between the start and the end of a test; the names are the window's view of it.
+extern TDictationState TestState;
+inline std::int32_t &AskedCount = TestState.AskedCount;
+inline std::int32_t &TermsToAsk = TestState.TermsToAsk;
+inline std::int32_t &RightCount = TestState.RightCount;
+inline std::int32_t &TryCount = TestState.TryCount;
+inline TTermEntry &CurrentTerm = TestState.CurrentTerm;
 // File name (number and ".bmp") of the picture copied for the pending new entry; empty if none.
 extern std::string NewBmpName;
 // True once the term list has been released at the end of the program.
@@ -98,6 +100,8 @@ public:
     void EndTest();
     void ShowTestProgress();
     bool IsTestComplete() const;
+    // Shows a verdict's texts and goes where it leads: the same question, the next, or the end.
+    void ShowVerdict(const TVerdict &verdict);
 
 protected:
     // Flip helpers; they use isHidden() so they work while the window itself is hidden.
@@ -118,6 +122,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TMainThing> ui;
+    TDictation dictation_ { TestState };
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;

@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/DictProperties.h"
 #include "core/Paths.h"
+#include "core/RecordCodec.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <algorithm>
@@ -15,10 +16,6 @@
 
 namespace {
 const char RecordFileName[] = "DicT.Dat";
-const std::size_t EntryBytes = sizeof(TTermEntry);
-const std::size_t RecordBytes = EntryBytes + 4;
-// Records moved per read or write call.
-const std::size_t ChunkRecords = 256;
 
 std::string Quoted(const std::string &path)
 {
@@ -232,21 +229,6 @@ ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
     return static_cast<ssize_t>(got);
 }
 
-void PutInt32(unsigned char *at, std::int32_t value)
-{
-    auto u = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-
-std::int32_t GetInt32(const unsigned char *at)
-{
-    std::uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<std::uint32_t>(at[i]) << (8 * i);
-    return static_cast<std::int32_t>(u);
-}
-
 // A media name from an entry is only used when it is a bare name inside the folder.
 bool BareName(const std::string &name)
 {
@@ -321,25 +303,9 @@ void SaveDataFile()
 {
     const std::string folder = DictFolder();
     const std::string target = JoinPath(folder, RecordFileName);
-    WriteReplacing(folder, target, [](int fd) {
-        std::vector<unsigned char> chunk;
-        chunk.reserve(ChunkRecords * RecordBytes);
-        int error = 0;
-        ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
-            if (error)
-                return;
-            std::size_t at = chunk.size();
-            chunk.resize(at + RecordBytes);
-            std::memcpy(chunk.data() + at, &entry, EntryBytes);
-            PutInt32(chunk.data() + at + EntryBytes, entryNo);
-            if (chunk.size() == ChunkRecords * RecordBytes) {
-                error = WriteAll(fd, chunk.data(), chunk.size());
-                chunk.clear();
-            }
-        });
-        if (!error && !chunk.empty())
-            error = WriteAll(fd, chunk.data(), chunk.size());
-        return error;
+    const std::string bytes = EncodeTermList();
+    WriteReplacing(folder, target, [&bytes](int fd) {
+        return WriteAll(fd, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
     });
     // The record file is found in any case; leave only the one just written.
     for (const std::string &name : EntryNames(folder)) {
@@ -375,34 +341,15 @@ void LoadDataFile()
         Fail("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
-    std::uint64_t left = static_cast<std::uint64_t>(st.st_size) / RecordBytes;
-    std::vector<unsigned char> chunk(ChunkRecords * RecordBytes);
-    std::size_t have = 0;
-    std::size_t used = 0;
-    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
-        if (used == have) {
-            if (left == 0)
-                return false;
-            std::size_t want
-                = static_cast<std::size_t>(std::min<std::uint64_t>(left, ChunkRecords));
-            ssize_t got = ReadUpTo(file.Get(), chunk.data(), want * RecordBytes);
-            if (got < 0)
-                Fail("Cannot read", path, static_cast<int>(-got));
-            // A file that shrank while being read simply ends early.
-            have = static_cast<std::size_t>(got) / RecordBytes;
-            used = 0;
-            left = have < want ? 0 : left - have;
-            if (have == 0)
-                return false;
-        }
-        const unsigned char *record = chunk.data() + used * RecordBytes;
-        std::memcpy(&entry, record, EntryBytes);
-        entryNo = GetInt32(record + EntryBytes);
-        ++used;
-        return true;
-    });
+    // A file that shrinks while being read simply ends early; one that grows is read as it was.
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    ssize_t got = ReadUpTo(file.Get(), reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+    if (got < 0)
+        Fail("Cannot read", path, static_cast<int>(-got));
+    bytes.resize(static_cast<std::size_t>(got));
     if (int error = file.Close())
         Fail("Cannot close", path, error);
+    InsertRecords(bytes);
 }
 
 std::int32_t NextFreeWavNumber()

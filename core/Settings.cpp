@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "core/Errors.h"
+#include "core/OptionsText.h"
 #include "core/Paths.h"
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-// Byte strings as they stand (the file holds only ASCII keys and numbers); this unit also
-// instantiates the library's templates, which Debian's header keeps behind SI_IMPLEMENTATION.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 
 namespace fs = std::filesystem;
 
@@ -33,90 +28,7 @@ std::int32_t WaveQuality = 0;
 
 namespace {
 
-const char kFileName[] = "Dict.INI";
-const char kSection[] = "Options";
-
-// The stored settings in file order, with the value a missing key gives.
-struct TKey {
-    const char *name;
-    std::int32_t *number;
-    bool *flag;
-    std::int32_t missing;
-};
-
-const TKey kKeys[] = {
-    { "Number Of Guesses", &NumberOfGuesses, nullptr, -1 },
-    { "Number Of Terms", &NumberOfTerms, nullptr, -1 },
-    { "Order Of Dictation", &DictationOrder, nullptr, 2 },
-    { "Grade", nullptr, &GiveGrade, 1 },
-    { "Case Sensitive", nullptr, &CaseSensitive, 0 },
-    { "UseWave", nullptr, &UseWave, 1 },
-    { "Number Of Seconds", &RecordSeconds, nullptr, 2 },
-    { "Wave QUality", &WaveQuality, nullptr, 1 },
-};
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::optional<std::int32_t> ParseHex(std::string_view s)
-{
-    if (s.empty())
-        return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return std::nullopt;
-        v = v * 16 + static_cast<std::uint64_t>(d);
-        if (v > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
-    // Hexadecimal gives the 32-bit pattern, so "$FFFFFFFF" is -1, as on Windows.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-}
-
-// A whole number as Windows programs read one from an INI file: decimal, or hexadecimal after
-// "0x"/"0X" (more than two characters) or "$". Blanks around it are ignored; anything else, and
-// a decimal value outside 32 bits, is not a number.
-std::optional<std::int32_t> ParseWhole(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        return ParseHex(s.substr(2));
-    if (!s.empty() && s[0] == '$')
-        return ParseHex(s.substr(1));
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty())
-        return std::nullopt;
-    std::int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        v = v * 10 + (c - '0');
-        if (v > 2147483648LL)
-            return std::nullopt;
-    }
-    if (negative)
-        v = -v;
-    if (v > 2147483647LL)
-        return std::nullopt;
-    return static_cast<std::int32_t>(v);
-}
+const char OptionsFileName[] = "Dict.INI";
 
 bool SameNameNoCase(const std::string &a, const std::string &b)
 {
@@ -124,17 +36,6 @@ bool SameNameNoCase(const std::string &a, const std::string &b)
         const auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
         return low(x) == low(y);
     });
-}
-
-// Windows INI access: keys and sections without regard to case, the first of duplicate keys
-// counts, no multi-line values, quotes around a value are dropped.
-void Configure(CSimpleIniA &ini)
-{
-    ini.SetUnicode(false);
-    ini.SetMultiKey(true);
-    ini.SetMultiLine(false);
-    ini.SetQuotes(true);
-    ini.SetSpaces(false);
 }
 
 enum class TRead { Missing, Read, Failed };
@@ -156,13 +57,6 @@ TRead ReadFile(const std::string &path, std::string &data)
     if (in.bad())
         return TRead::Failed;
     return TRead::Read;
-}
-
-bool Parse(CSimpleIniA &ini, std::string data)
-{
-    // The parser stops at a NUL byte; treat it as a line break so the rest still counts.
-    std::replace(data.begin(), data.end(), '\0', '\n');
-    return ini.LoadData(data.data(), data.size()) >= 0;
 }
 
 bool WriteAll(int fd, const std::string &data)
@@ -241,7 +135,7 @@ bool ReplaceFile(const std::string &path, const std::string &data)
 
 std::string OptionsFilePath()
 {
-    const std::string exact = JoinPath(AppDir, kFileName);
+    const std::string exact = JoinPath(AppDir, OptionsFileName);
     std::error_code ec;
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
         return exact;
@@ -249,7 +143,7 @@ std::string OptionsFilePath()
     std::vector<std::string> names;
     for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (SameNameNoCase(name, kFileName))
+        if (SameNameNoCase(name, OptionsFileName))
             names.push_back(std::move(name));
     }
     if (names.empty())
@@ -277,48 +171,40 @@ void SetStartupDefaults(const TWaveProbe &probe)
 
 void LoadOptions()
 {
-    CSimpleIniA ini;
-    Configure(ini);
     std::string data;
     // An unreadable file counts as a missing one: every key gets its default.
-    if (ReadFile(OptionsFilePath(), data) == TRead::Read)
-        Parse(ini, std::move(data));
-    for (const TKey &key : kKeys) {
-        const char *text = ini.GetValue(kSection, key.name, nullptr);
-        const std::int32_t value = text ? ParseWhole(text).value_or(key.missing) : key.missing;
-        if (key.number)
-            *key.number = value;
-        else
-            *key.flag = value != 0;
-    }
+    if (ReadFile(OptionsFilePath(), data) != TRead::Read)
+        data.clear();
+    const TOptionValues values = ParseOptionsText(data);
+    NumberOfGuesses = values.NumberOfGuesses;
+    NumberOfTerms = values.NumberOfTerms;
+    DictationOrder = values.DictationOrder;
+    GiveGrade = values.GiveGrade;
+    CaseSensitive = values.CaseSensitive;
+    UseWave = values.UseWave;
+    RecordSeconds = values.RecordSeconds;
+    WaveQuality = values.WaveQuality;
 }
 
 void SaveOptions()
 {
     const std::string path = OptionsFilePath();
     const TIOError failure("Unable to write to " + path);
-    CSimpleIniA ini;
-    Configure(ini);
     std::string data;
-    switch (ReadFile(path, data)) {
-    case TRead::Missing:
-        break;
-    case TRead::Read:
-        // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
-        if (!Parse(ini, std::move(data)))
-            throw failure;
-        break;
-    case TRead::Failed:
+    // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
+    if (ReadFile(path, data) == TRead::Failed)
         throw failure;
-    }
-    for (const TKey &key : kKeys) {
-        const std::string text
-            = key.number ? std::to_string(*key.number) : std::string(*key.flag ? "1" : "0");
-        if (ini.SetValue(kSection, key.name, text.c_str(), nullptr, true) < 0)
-            throw failure;
-    }
-    std::string out;
-    if (ini.Save(out, true) < 0 || !ReplaceFile(path, out))
+    TOptionValues values;
+    values.NumberOfGuesses = NumberOfGuesses;
+    values.NumberOfTerms = NumberOfTerms;
+    values.DictationOrder = DictationOrder;
+    values.GiveGrade = GiveGrade;
+    values.CaseSensitive = CaseSensitive;
+    values.UseWave = UseWave;
+    values.RecordSeconds = RecordSeconds;
+    values.WaveQuality = WaveQuality;
+    const std::optional<std::string> text = WriteOptionsText(data, values);
+    if (!text || !ReplaceFile(path, *text))
         throw failure;
 }
 

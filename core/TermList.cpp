@@ -2,6 +2,9 @@
 #include "core/Random.h"
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -10,6 +13,8 @@ struct TTermNode {
     bool Asked = false;
     TTermNode *Next = nullptr;
     std::int32_t EntryNo = 0;
+    // Bookkeeping: lets a node found through an index leave the list without a walk.
+    TTermNode *Prev = nullptr;
 };
 
 TTermNode *TermHead = nullptr;
@@ -18,16 +23,175 @@ TTermNode *TermHead = nullptr;
 TTermNode *TermTail = nullptr;
 std::int32_t TermCount = 0;
 // Neighbours out of Meaning order (UpdateTerm can make them); while there are any, insertion
-// walks from the head as the rule says.
+// walks from the head, stopping at the first node whose Meaning sorts after the new one.
 std::int64_t Inversions = 0;
 // Last position handed out by GetTermAt, so reading 1..n in turn does not walk from the head.
 std::int32_t CursorPos = 0;
 TTermNode *CursorNode = nullptr;
 
+// Indexes that answer the per-question and per-selection lookups without a walk. Each gives
+// exactly the node the walk from the head would reach. The ones that a change of the list's
+// shape would spoil are built when first needed and dropped by that change; the others are
+// kept true as nodes come and go.
+
+// Nodes in list order, and for each position the first position at or after it whose node is
+// not Asked (found with path halving; Ordered.size() when there is none).
+std::vector<TTermNode *> Ordered;
+std::vector<std::int32_t> NextFree;
+bool OrderedValid = false;
+
+// The first node in list order bearing each entrance number from 1 to the count.
+std::vector<TTermNode *> ByEntryNo;
+bool ByEntryNoValid = false;
+
+// Nodes per Term. With one node the slot names it; with more (a damaged file), the walk
+// decides which comes first. Keys view the Term bytes of the node in `Owner`.
+struct TTermSlot {
+    TTermNode *Owner = nullptr;
+    std::int32_t Count = 0;
+};
+std::unordered_map<std::string_view, TTermSlot> ByTerm;
+bool ByTermValid = false;
+
+// Nodes per Meaning.
+std::unordered_map<std::string, std::int32_t> ByMeaning;
+bool ByMeaningValid = false;
+
 void ForgetCursor()
 {
     CursorPos = 0;
     CursorNode = nullptr;
+}
+
+// The list's shape changed: positions and first-bearer-of-a-number are no longer true.
+void ForgetPositions()
+{
+    ForgetCursor();
+    OrderedValid = false;
+    ByEntryNoValid = false;
+}
+
+void DropIndexes()
+{
+    ForgetPositions();
+    Ordered.clear();
+    Ordered.shrink_to_fit();
+    NextFree.clear();
+    NextFree.shrink_to_fit();
+    ByEntryNo.clear();
+    ByEntryNo.shrink_to_fit();
+    ByTerm.clear();
+    ByTermValid = false;
+    ByMeaning.clear();
+    ByMeaningValid = false;
+}
+
+void BuildOrdered()
+{
+    if (OrderedValid)
+        return;
+    Ordered.clear();
+    Ordered.reserve(static_cast<std::size_t>(TermCount));
+    for (TTermNode *n = TermHead; n; n = n->Next)
+        Ordered.push_back(n);
+    const auto count = static_cast<std::int32_t>(Ordered.size());
+    NextFree.resize(Ordered.size() + 1);
+    for (std::int32_t i = 0; i < count; ++i)
+        NextFree[static_cast<std::size_t>(i)]
+            = Ordered[static_cast<std::size_t>(i)]->Asked ? i + 1 : i;
+    NextFree[Ordered.size()] = count;
+    OrderedValid = true;
+}
+
+// The first position at or after `from` whose node is not Asked.
+std::int32_t FirstFreeFrom(std::int32_t from)
+{
+    std::int32_t i = from;
+    while (NextFree[static_cast<std::size_t>(i)] != i) {
+        std::int32_t &link = NextFree[static_cast<std::size_t>(i)];
+        link = NextFree[static_cast<std::size_t>(link)];
+        i = link;
+    }
+    return i;
+}
+
+void BuildByEntryNo()
+{
+    if (ByEntryNoValid)
+        return;
+    ByEntryNo.assign(static_cast<std::size_t>(TermCount) + 1, nullptr);
+    for (TTermNode *n = TermHead; n; n = n->Next)
+        if (n->EntryNo >= 1 && n->EntryNo <= TermCount
+            && !ByEntryNo[static_cast<std::size_t>(n->EntryNo)])
+            ByEntryNo[static_cast<std::size_t>(n->EntryNo)] = n;
+    ByEntryNoValid = true;
+}
+
+void CountTerm(TTermNode *node)
+{
+    TTermSlot &slot = ByTerm[node->Entry.Term.View()];
+    if (slot.Count++ == 0)
+        slot.Owner = node;
+}
+
+void CountMeaning(const TShortString &meaning, std::int32_t delta)
+{
+    auto it = ByMeaning.try_emplace(meaning.Str(), 0).first;
+    it->second += delta;
+    if (it->second == 0)
+        ByMeaning.erase(it);
+}
+
+void BuildByTerm()
+{
+    if (ByTermValid)
+        return;
+    ByTerm.clear();
+    ByTerm.reserve(static_cast<std::size_t>(TermCount));
+    for (TTermNode *n = TermHead; n; n = n->Next)
+        CountTerm(n);
+    ByTermValid = true;
+}
+
+void BuildByMeaning()
+{
+    if (ByMeaningValid)
+        return;
+    ByMeaning.clear();
+    ByMeaning.reserve(static_cast<std::size_t>(TermCount));
+    for (TTermNode *n = TermHead; n; n = n->Next)
+        CountMeaning(n->Entry.Meaning, 1);
+    ByMeaningValid = true;
+}
+
+// Keeps the kept-true indexes true for a node that joined (+1) or is about to leave (-1).
+void Track(TTermNode *node, int change)
+{
+    if (ByMeaningValid)
+        CountMeaning(node->Entry.Meaning, change);
+    if (!ByTermValid)
+        return;
+    if (change > 0) {
+        CountTerm(node);
+        return;
+    }
+    auto it = ByTerm.find(node->Entry.Term.View());
+    if (it == ByTerm.end())
+        return;
+    const std::int32_t left = it->second.Count - 1;
+    if (left == 0) {
+        ByTerm.erase(it);
+    } else if (it->second.Owner == node) {
+        // Its key views this node's bytes: hand the slot to another node of the same Term.
+        ByTerm.erase(it);
+        for (TTermNode *n = TermHead; n; n = n->Next)
+            if (n != node && n->Entry.Term == node->Entry.Term) {
+                ByTerm.emplace(n->Entry.Term.View(), TTermSlot { n, left });
+                break;
+            }
+    } else {
+        it->second.Count = left;
+    }
 }
 
 bool SortsAfter(const TTermNode *node, const TShortString &meaning)
@@ -45,42 +209,50 @@ int Inverted(const TTermNode *a, const TTermNode *b)
     return a && b && SortsAfter(a, b->Entry.Meaning) ? 1 : 0;
 }
 
+// Puts `node` between `prev` and `next` (either may be null).
+void LinkBetween(TTermNode *node, TTermNode *prev, TTermNode *next)
+{
+    node->Prev = prev;
+    node->Next = next;
+    (prev ? prev->Next : TermHead) = node;
+    (next ? next->Prev : TermTail) = node;
+}
+
 // The node goes before the first node from the head whose Meaning sorts strictly after its own.
 // Its predecessor never sorts after it and its successor does, so Inversions stays as it was.
 void Link(TTermNode *node)
 {
     const TShortString &meaning = node->Entry.Meaning;
     if (!TermHead) {
-        TermHead = TermTail = node;
+        LinkBetween(node, nullptr, nullptr);
     } else if (InMeaningOrder() && !SortsAfter(TermTail, meaning)) {
         // In an ordered list no node sorts after a Meaning that the last one does not.
-        TermTail->Next = node;
-        TermTail = node;
+        LinkBetween(node, TermTail, nullptr);
     } else if (SortsAfter(TermHead, meaning)) {
-        node->Next = TermHead;
-        TermHead = node;
+        LinkBetween(node, nullptr, TermHead);
     } else {
         TTermNode *prev = TermHead;
         while (prev->Next && !SortsAfter(prev->Next, meaning))
             prev = prev->Next;
-        node->Next = prev->Next;
-        prev->Next = node;
-        if (!node->Next)
-            TermTail = node;
+        LinkBetween(node, prev, prev->Next);
     }
     ++TermCount;
+    ForgetPositions();
+    Track(node, +1);
 }
 
-// The first node whose term equals `term`, with the node before it (null at the head).
-TTermNode *FindByTerm(const TShortString &term, TTermNode **before = nullptr)
+// The first node in list order whose term equals `term`.
+TTermNode *FindByTerm(const TShortString &term)
 {
-    TTermNode *prev = nullptr;
-    for (TTermNode *n = TermHead; n; prev = n, n = n->Next)
-        if (n->Entry.Term == term) {
-            if (before)
-                *before = prev;
+    BuildByTerm();
+    auto it = ByTerm.find(term.View());
+    if (it == ByTerm.end())
+        return nullptr;
+    if (it->second.Count == 1)
+        return it->second.Owner;
+    for (TTermNode *n = TermHead; n; n = n->Next)
+        if (n->Entry.Term == term)
             return n;
-        }
     return nullptr;
 }
 
@@ -89,6 +261,8 @@ TTermNode *NodeAt(std::int32_t position)
     if (!TermHead)
         return nullptr;
     position = std::clamp(position, 1, TermCount);
+    if (OrderedValid)
+        return Ordered[static_cast<std::size_t>(position - 1)];
     TTermNode *node = TermHead;
     std::int32_t at = 1;
     if (CursorNode && CursorPos <= position) {
@@ -109,6 +283,9 @@ void ClearAskedFlags()
 {
     for (TTermNode *n = TermHead; n; n = n->Next)
         n->Asked = false;
+    if (OrderedValid)
+        for (std::size_t i = 0; i < NextFree.size(); ++i)
+            NextFree[i] = static_cast<std::int32_t>(i);
 }
 
 void FreeAllTerms()
@@ -122,22 +299,22 @@ void FreeAllTerms()
     TermHead = TermTail = nullptr;
     TermCount = 0;
     Inversions = 0;
-    ForgetCursor();
+    DropIndexes();
 }
 
 void DeleteTerm(const TTermEntry &entry)
 {
-    TTermNode *prev = nullptr;
-    TTermNode *n = FindByTerm(entry.Term, &prev);
+    TTermNode *n = FindByTerm(entry.Term);
     if (!n)
         return;
+    TTermNode *prev = n->Prev;
     Inversions += Inverted(prev, n->Next) - Inverted(prev, n) - Inverted(n, n->Next);
+    Track(n, -1);
     (prev ? prev->Next : TermHead) = n->Next;
-    if (TermTail == n)
-        TermTail = prev;
+    (n->Next ? n->Next->Prev : TermTail) = prev;
     delete n;
     --TermCount;
-    ForgetCursor();
+    ForgetPositions();
 }
 
 bool TermExists(const TTermEntry &entry)
@@ -159,11 +336,16 @@ std::int32_t GetEntryNo(const TShortString &term)
 
 void UpdateTerm(const TTermEntry &entry)
 {
-    TTermNode *prev = nullptr;
-    TTermNode *n = FindByTerm(entry.Term, &prev);
+    TTermNode *n = FindByTerm(entry.Term);
     if (!n)
         return;
+    TTermNode *prev = n->Prev;
     Inversions -= Inverted(prev, n) + Inverted(n, n->Next);
+    if (ByMeaningValid && n->Entry.Meaning != entry.Meaning) {
+        CountMeaning(n->Entry.Meaning, -1);
+        CountMeaning(entry.Meaning, +1);
+    }
+    // The Term is the same, so the node keeps its place in the Term index.
     n->Entry = entry;
     Inversions += Inverted(prev, n) + Inverted(n, n->Next);
 }
@@ -173,18 +355,28 @@ void CloseEntryNoGap(std::int32_t number)
     for (TTermNode *n = TermHead; n; n = n->Next)
         if (n->EntryNo > number)
             --n->EntryNo;
+    ByEntryNoValid = false;
 }
 
 bool MeaningExists(const TTermEntry &entry)
 {
-    for (TTermNode *n = TermHead; n; n = n->Next)
-        if (n->Entry.Meaning == entry.Meaning)
-            return true;
-    return false;
+    BuildByMeaning();
+    return ByMeaning.count(entry.Meaning.Str()) != 0;
 }
 
 bool MeaningUsedElsewhere(const TTermEntry &entry)
 {
+    BuildByMeaning();
+    auto it = ByMeaning.find(entry.Meaning.Str());
+    if (it == ByMeaning.end())
+        return false;
+    BuildByTerm();
+    auto own = ByTerm.find(entry.Term.View());
+    if (own == ByTerm.end())
+        return true;
+    if (own->second.Count == 1)
+        return it->second > (own->second.Owner->Entry.Meaning == entry.Meaning ? 1 : 0);
+    // The same Term more than once: count what the others hold.
     for (TTermNode *n = TermHead; n; n = n->Next)
         if (n->Entry.Meaning == entry.Meaning && !(n->Entry.Term == entry.Term))
             return true;
@@ -197,7 +389,6 @@ void InsertTerm(const TTermEntry &entry, std::int32_t entryNo)
     node->Entry = entry;
     node->EntryNo = entryNo;
     Link(node.release());
-    ForgetCursor();
 }
 
 void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &next)
@@ -205,14 +396,14 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
     std::vector<TTermNode *> pending;
     // Whatever was read stays, also when reading fails part way.
     auto commit = [&pending]() {
-        ForgetCursor();
+        ForgetPositions();
         if (pending.empty())
             return;
         auto before = [](const TTermNode *a, const TTermNode *b) {
             return CompareOrdinal(a->Entry.Meaning, b->Entry.Meaning) < 0;
         };
         if (!InMeaningOrder()) {
-            // Out of order after an update: one insertion after the other, as the rule says.
+            // Out of order after an update: one insertion after the other.
             for (TTermNode *n : pending)
                 Link(n);
             pending.clear();
@@ -225,21 +416,31 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
         TTermNode head;
         TTermNode *tail = &head;
         TTermNode *old = TermHead;
+        auto append = [&tail](TTermNode *n) {
+            tail->Next = n;
+            n->Prev = tail;
+            tail = n;
+        };
         for (TTermNode *n : pending) {
             while (old && !SortsAfter(old, n->Entry.Meaning)) {
-                tail->Next = old;
-                tail = old;
-                old = old->Next;
+                TTermNode *following = old->Next;
+                append(old);
+                old = following;
             }
-            tail->Next = n;
-            tail = n;
+            append(n);
             n->Next = nullptr;
+            Track(n, +1);
         }
         tail->Next = old;
-        while (tail->Next)
-            tail = tail->Next;
+        if (old) {
+            old->Prev = tail;
+        } else {
+            TermTail = tail;
+        }
         TermHead = head.Next;
-        TermTail = tail;
+        TermHead->Prev = nullptr;
+        while (TermTail->Next)
+            TermTail = TermTail->Next;
         TermCount += static_cast<std::int32_t>(pending.size());
         pending.clear();
     };
@@ -274,31 +475,28 @@ void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest)
     entryNo = std::min(entryNo, TermCount);
     if (entryNo < 1)
         return;
-    for (TTermNode *n = TermHead; n; n = n->Next)
-        if (n->EntryNo == entryNo) {
-            dest = n->Entry;
-            return;
-        }
+    BuildByEntryNo();
+    if (TTermNode *n = ByEntryNo[static_cast<std::size_t>(entryNo)])
+        dest = n->Entry;
 }
 
 void PickRandomTerm(TTermEntry &dest)
 {
     if (!TermHead)
         return;
-    std::int32_t steps = RandomInt(TermCount);
-    TTermNode *start = TermHead;
-    for (std::int32_t i = 0; i < steps && start->Next; ++i)
-        start = start->Next;
-    TTermNode *taken = start;
-    while (taken && taken->Asked)
-        taken = taken->Next;
-    for (TTermNode *n = TermHead; !taken && n != start; n = n->Next)
-        if (!n->Asked)
-            taken = n;
-    if (!taken)
+    // The draw comes first, as in the walk: the same draws give the same questions.
+    const std::int32_t start = RandomInt(TermCount);
+    BuildOrdered();
+    // The start node when it is free, else the first free one after it, else from the head.
+    std::int32_t taken = FirstFreeFrom(start);
+    if (taken == TermCount)
+        taken = FirstFreeFrom(0);
+    if (taken == TermCount)
         return;
-    taken->Asked = true;
-    dest = taken->Entry;
+    TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
+    node->Asked = true;
+    NextFree[static_cast<std::size_t>(taken)] = taken + 1;
+    dest = node->Entry;
 }
 
 void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit)

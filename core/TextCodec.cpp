@@ -448,3 +448,8 @@ std::string LowerCodePage(std::string_view bytes)
         c = static_cast<char>(cp.Lower(static_cast<unsigned char>(c)));
     return out;
 }
+
+std::string ShortMessageText(const std::string &prefixUtf8, const TShortString &tail)
+{
+    return FromCodePage(TShortString(ToCodePage(prefixUtf8) + tail.Str()).View());
+}

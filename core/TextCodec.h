@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ShortString.h"
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,7 @@ std::string LowerCodePage(std::string_view bytes);
 int CodePageForLocale(std::string_view localeName);
 // Forgets the chosen code page, so the next use chooses it from the environment again (tests).
 void ResetCodePage();
+
+// A message built as a short string, so cut after its 255th character: the UTF-8 prefix, then
+// the code-page tail. Given back as UTF-8.
+std::string ShortMessageText(const std::string &prefixUtf8, const TShortString &tail);

@@ -10,9 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   xdg-utils
 )
-if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins)
-fi
+for what in "$@"; do
+  case "$what" in
+    --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
+    --lint) PACKAGES+=(clang clang-format clang-tidy) ;;
+    --fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

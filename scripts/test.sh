@@ -6,7 +6,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh" --test
 
 build="${VOCABRIX_TEST_BUILD:-$top/build-test}"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVOCABRIX_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVOCABRIX_SANITIZE=ON -DVOCABRIX_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 source "$top/scripts/pulse.sh"

@@ -1,7 +1,7 @@
 #include "core/Random.h"
+#include "core/TermList.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
-#include "core/TermList.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -500,4 +500,204 @@ TEST(Random, DrawsCoverTheRangeAndRepeatWithTheSeed)
     EXPECT_EQ(RandomInt(0), 0);
     EXPECT_EQ(RandomInt(-3), 0);
     EXPECT_EQ(RandomInt(1), 0);
+}
+
+namespace {
+// The list as the plain walks from the head define it: the reference that the indexed list
+// must agree with, draw for draw.
+struct TWalkedNode {
+    TTermEntry entry;
+    bool asked = false;
+    std::int32_t entryNo = 0;
+};
+
+class TWalkedList {
+public:
+    void Insert(const TTermEntry &e, std::int32_t no)
+    {
+        std::size_t at = 0;
+        while (at < nodes.size() && CompareOrdinal(nodes[at].entry.Meaning, e.Meaning) <= 0)
+            ++at;
+        nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(at), TWalkedNode { e, false, no });
+    }
+    int Find(const TShortString &term) const
+    {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].entry.Term == term)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void Delete(const TShortString &term)
+    {
+        if (int i = Find(term); i >= 0)
+            nodes.erase(nodes.begin() + i);
+    }
+    void Update(const TTermEntry &e)
+    {
+        if (int i = Find(e.Term); i >= 0)
+            nodes[static_cast<std::size_t>(i)].entry = e;
+    }
+    void CloseGap(std::int32_t number)
+    {
+        for (auto &n : nodes)
+            if (n.entryNo > number)
+                --n.entryNo;
+    }
+    void ClearAsked()
+    {
+        for (auto &n : nodes)
+            n.asked = false;
+    }
+    // Walks `start` steps, then on to the first node not Asked, then from the head.
+    const TTermEntry *Pick(std::int32_t start)
+    {
+        for (std::size_t i = static_cast<std::size_t>(start); i < nodes.size(); ++i)
+            if (!nodes[i].asked)
+                return Take(i);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(start); ++i)
+            if (!nodes[i].asked)
+                return Take(i);
+        return nullptr;
+    }
+    const TTermEntry *ByEntryNo(std::int32_t number) const
+    {
+        number = std::min(number, static_cast<std::int32_t>(nodes.size()));
+        for (const auto &n : nodes)
+            if (n.entryNo == number)
+                return &n.entry;
+        return nullptr;
+    }
+    bool MeaningElsewhere(const TTermEntry &e) const
+    {
+        for (const auto &n : nodes)
+            if (n.entry.Meaning == e.Meaning && !(n.entry.Term == e.Term))
+                return true;
+        return false;
+    }
+    bool MeaningThere(const TTermEntry &e) const
+    {
+        for (const auto &n : nodes)
+            if (n.entry.Meaning == e.Meaning)
+                return true;
+        return false;
+    }
+    std::vector<std::string> Listing() const
+    {
+        std::vector<std::string> out;
+        for (const auto &n : nodes)
+            out.push_back(
+                n.entry.Term.Str() + ":" + n.entry.Meaning.Str() + ":" + std::to_string(n.entryNo));
+        return out;
+    }
+
+    std::vector<TWalkedNode> nodes;
+
+private:
+    const TTermEntry *Take(std::size_t i)
+    {
+        nodes[i].asked = true;
+        return &nodes[i].entry;
+    }
+};
+
+std::string Word(const char *prefix, int range)
+{
+    return prefix + std::to_string(RandomInt(range));
+}
+}
+
+// Random runs of every operation, tests of all three orders among them: each answer, each
+// pick and the whole list agree with the walks, including with repeated Terms and a list that
+// an update left out of order.
+TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
+{
+    for (std::uint32_t run = 0; run < 60; ++run) {
+        SeedRandom(1000 + run);
+        FreeAllTerms();
+        TWalkedList walked;
+        const int terms = 3 + RandomInt(40);
+        const int meanings = 1 + RandomInt(30);
+        std::int32_t nextNo = 1;
+        for (int step = 0; step < 300; ++step) {
+            const int op = RandomInt(12);
+            const TTermEntry e = Entry(Word("t", terms), Word("m", meanings), Word("w", 3));
+            const std::string context
+                = "run " + std::to_string(run) + " step " + std::to_string(step);
+            if (op <= 2) {
+                InsertTerm(e, nextNo);
+                walked.Insert(e, nextNo);
+                ++nextNo;
+            } else if (op == 3) {
+                const std::int32_t no = GetEntryNo(e.Term);
+                const int at = walked.Find(e.Term);
+                ASSERT_EQ(no, at < 0 ? 0 : walked.nodes[static_cast<std::size_t>(at)].entryNo)
+                    << context;
+                DeleteTerm(e);
+                walked.Delete(e.Term);
+                if (at >= 0 && RandomInt(2) == 0) {
+                    CloseEntryNoGap(no);
+                    walked.CloseGap(no);
+                }
+            } else if (op == 4) {
+                UpdateTerm(e);
+                walked.Update(e);
+            } else if (op == 5) {
+                ClearAskedFlags();
+                walked.ClearAsked();
+            } else if (op == 6) {
+                std::vector<TTermEntry> batch;
+                for (int i = RandomInt(5); i > 0; --i)
+                    batch.push_back(Entry(Word("t", terms), Word("m", meanings)));
+                std::size_t next = 0;
+                InsertTermsFrom([&](TTermEntry &out, std::int32_t &no) {
+                    if (next == batch.size())
+                        return false;
+                    out = batch[next++];
+                    no = nextNo;
+                    return true;
+                });
+                for (const TTermEntry &b : batch)
+                    walked.Insert(b, nextNo);
+                ++nextNo;
+            } else if (op <= 9 && CountTerms() > 0) {
+                // A whole test or part of one, in one of the three orders.
+                const int order = RandomInt(3);
+                for (std::int32_t asked = 1; asked <= CountTerms() + 1; ++asked) {
+                    TTermEntry got = Entry("none", "none");
+                    const TTermEntry *want = nullptr;
+                    if (order == 0) {
+                        // Both draw the same start from the same generator state.
+                        const std::uint32_t seed = 77 * run + static_cast<std::uint32_t>(asked);
+                        SeedRandom(seed);
+                        const std::int32_t start = RandomInt(CountTerms());
+                        SeedRandom(seed);
+                        PickRandomTerm(got);
+                        want = walked.Pick(start);
+                    } else if (order == 1) {
+                        GetTermAt(asked, got);
+                        want = &walked.nodes[std::min<std::size_t>(asked, walked.nodes.size()) - 1]
+                                    .entry;
+                    } else {
+                        GetTermByEntryNo(asked, got);
+                        want = walked.ByEntryNo(asked);
+                    }
+                    ASSERT_EQ(got.Term.Str(), want ? want->Term.Str() : "none") << context;
+                    ASSERT_EQ(got.Meaning.Str(), want ? want->Meaning.Str() : "none") << context;
+                }
+            } else {
+                ASSERT_EQ(TermExists(e), walked.Find(e.Term) >= 0) << context;
+                ASSERT_EQ(MeaningExists(e), walked.MeaningThere(e)) << context;
+                ASSERT_EQ(MeaningUsedElsewhere(e), walked.MeaningElsewhere(e)) << context;
+                TTermEntry found = Entry("none", "none");
+                FindTerm(e.Term, found);
+                const int at = walked.Find(e.Term);
+                ASSERT_EQ(found.Meaning.Str(),
+                    at < 0 ? "none"
+                           : walked.nodes[static_cast<std::size_t>(at)].entry.Meaning.Str())
+                    << context;
+            }
+            ASSERT_EQ(CountTerms(), static_cast<std::int32_t>(walked.nodes.size())) << context;
+        }
+        EXPECT_EQ(Listing(), walked.Listing()) << "run " << run;
+    }
 }

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The eight stored options, as the options file's section "Options" holds them.
+struct TOptionValues {
+    std::int32_t NumberOfGuesses = 0;
+    std::int32_t NumberOfTerms = 0;
+    std::int32_t DictationOrder = 0;
+    bool GiveGrade = false;
+    bool CaseSensitive = false;
+    bool UseWave = false;
+    std::int32_t RecordSeconds = 0;
+    std::int32_t WaveQuality = 0;
+};
+
+// The options that the text of an options file gives; a key that is missing or holds no number
+// gets its key default. Any text is read.
+TOptionValues ParseOptionsText(std::string_view text);
+// `old` with the eight keys set to `values` (other sections and keys stay); nothing when `old`
+// cannot be read as an options file, since writing it back would drop what it holds.
+std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionValues &values);
