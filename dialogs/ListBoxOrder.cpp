@@ -32,7 +32,15 @@ std::string ListLocale()
 // does not.
 UCollator *ListCollator()
 {
-    static std::map<std::string, UCollator *> collators;
+    struct TCollators : std::map<std::string, UCollator *> {
+        ~TCollators()
+        {
+            for (auto &item : *this)
+                if (item.second)
+                    ucol_close(item.second);
+        }
+    };
+    static TCollators collators;
     // Asked once per comparison: the last answer stands while the dictionary's language does.
     static std::string lastLanguage;
     static TTextEncoding lastEncoding = TTextEncoding::CodePage;

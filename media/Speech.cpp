@@ -5,6 +5,7 @@
 #include "media/WaveSaver.h"
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <espeak-ng/speak_lib.h>
 #include <mutex>
 #include <set>
@@ -46,6 +47,7 @@ void EnsureInitialised()
         throw TMediaError("The speech synthesiser espeak-ng cannot start (is espeak-ng-data installed?)");
     espeak_SetSynthCallback(OnSamples);
     gSampleRate = rate;
+    std::atexit([] { espeak_Terminate(); });
 }
 
 std::string Lower(std::string s)
