@@ -3,6 +3,7 @@
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "dialogs/SaveingName.h"
 #include "core/TermList.h"
@@ -30,16 +31,12 @@ template <typename TDialog> void ShowShared(TDialog *shared)
     dialog.exec();
 }
 
-// Reads the open dictionary; should that fail, no dictionary stays open, so that a later save
-// cannot overwrite its record file with the part that was read.
+// Reads the open dictionary; should that fail, the status shows that none is open.
 void LoadOpenDictionary(TMainThing *window)
 {
     try {
-        LoadDataFile();
+        ReadDictionary();
     } catch (...) {
-        FreeAllTerms();
-        ResetOpenDictProperties();
-        DictName.clear();
         window->ShowDictionaryStatus();
         throw;
     }
@@ -137,7 +134,7 @@ void TMainThing::SaveAs1Click()
         SaveDataFile();
     } catch (...) {
         // The copy was not made: keep working on the dictionary whose folder holds the media.
-        DictName = oldName;
+        NameDictionary(oldName);
         throw;
     }
     if (!sameFolder) {

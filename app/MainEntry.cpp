@@ -1,7 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
-#include "app/FieldText.h"
+#include "dialogs/FieldText.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -87,10 +87,7 @@ void TMainThing::NewButClick()
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    ui->NewBut->setEnabled(false);
-    ui->NewBut->setHidden(true);
-    ui->DictBut->setEnabled(false);
-    ui->DictBut->setHidden(true);
+    ShowIdleButtons(false);
     NewWavName.clear();
     NewBmpName.clear();
     StatusPanel0()->setText("Please enter new term & definition...");
@@ -102,26 +99,20 @@ void TMainThing::EnterNewOKClick()
 {
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
 
-    TTermEntry entry;
     // Text the dictionary cannot hold is refused before anything is judged or stored.
     const TTextEncoding encoding = DictTextEncoding();
-    std::optional<TShortString> term = AcceptField(ui->WordEdit->text());
-    if (!term) {
-        ui->WordEdit->setFocus();
+    std::optional<TShortString> term = FieldToShortOrSwitch(*ui->WordEdit);
+    if (!term)
         return;
-    }
-    const std::optional<TShortString> meaning = AcceptField(ui->MeanEdit->text());
-    if (!meaning) {
-        ui->MeanEdit->setFocus();
+    const std::optional<TShortString> meaning = FieldToShortOrSwitch(*ui->MeanEdit);
+    if (!meaning)
         return;
-    }
     // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
     if (DictTextEncoding() != encoding)
-        term = AcceptField(ui->WordEdit->text());
-    if (!term) {
-        ui->WordEdit->setFocus();
+        term = FieldToShortOrSwitch(*ui->WordEdit);
+    if (!term)
         return;
-    }
+    TTermEntry entry;
     entry.Term = *term;
     entry.Meaning = *meaning;
     TrimTrailingBlanks(entry.Term);
@@ -148,11 +139,8 @@ void TMainThing::EnterNewOKClick()
         ShowDictionaryStatus();
         SaveDataFile();
         ToggleEntryMode();
-        ui->NewBut->setEnabled(true);
-        ui->NewBut->setHidden(false);
+        ShowIdleButtons(true);
         ui->NewBut->setFocus();
-        ui->DictBut->setEnabled(true);
-        ui->DictBut->setHidden(false);
         return;
     }
     if (!entry.Term.Empty()) {
@@ -171,10 +159,7 @@ void TMainThing::EnterNewCancelClick()
     ShowDictionaryStatus();
     DeletePending(NewWavName);
     DeletePending(NewBmpName);
-    ui->NewBut->setEnabled(true);
-    ui->NewBut->setHidden(false);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
     ToggleEntryMode();
 }
 

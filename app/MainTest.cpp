@@ -1,6 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
-#include "app/FieldText.h"
+#include "dialogs/FieldText.h"
+#include "core/TextCodec.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -53,10 +54,7 @@ void TMainThing::DictButClick()
         return;
     }
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
-    ui->NewBut->setEnabled(false);
-    ui->NewBut->setHidden(true);
-    ui->DictBut->setEnabled(false);
-    ui->DictBut->setHidden(true);
+    ShowIdleButtons(false);
 
     dictation_.Start(TDictationRules::FromSettings(), CountTerms());
 
@@ -106,16 +104,11 @@ void TMainThing::PlayButClick()
 
 void TMainThing::DictOKClick()
 {
-    TShortString answer;
-    try {
-        answer = FieldToShort(ui->MeaningDictEdit->text());
-    } catch (const TTextError &e) {
-        // Not a try: the user retypes what the dictionary can hold.
-        Messages().ShowMessage(std::string(e.what()) + ".");
-        ui->MeaningDictEdit->setFocus();
+    // Text the dictionary cannot hold is not a try: the user retypes it.
+    const std::optional<TShortString> answer = FieldToShortOrRefuse(*ui->MeaningDictEdit);
+    if (!answer)
         return;
-    }
-    const TVerdict verdict = dictation_.Judge(answer);
+    const TVerdict verdict = dictation_.Judge(*answer);
     ui->MeaningDictEdit->setText(ShortToField(verdict.Answer));
     ShowVerdict(verdict);
 }
@@ -149,10 +142,7 @@ void TMainThing::EndTest()
         Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
-    ui->NewBut->setHidden(false);
-    ui->NewBut->setEnabled(true);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
     StatusPanel0()->setText(
         GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
     ShowDictionaryStatus();
@@ -169,8 +159,5 @@ void TMainThing::DictCancelClick()
     StatusPanel0()->setText("Okay. DicTation stopped.");
     ui->giveup->setHidden(true);
     ui->giveup->setEnabled(false);
-    ui->NewBut->setEnabled(true);
-    ui->NewBut->setHidden(false);
-    ui->DictBut->setEnabled(true);
-    ui->DictBut->setHidden(false);
+    ShowIdleButtons(true);
 }

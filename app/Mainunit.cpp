@@ -1,11 +1,14 @@
 #include "app/Mainunit.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "dialogs/EnterKey.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "core/Random.h"
 #include "core/Settings.h"
+#include "media/CentreOnScreen.h"
 #include "media/WaveDevice.h"
 #include "ui_Mainunit.h"
 #include <QAction>
@@ -17,7 +20,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -31,7 +33,7 @@ TMainThing *MainThing = nullptr;
 
 void InitMainunit()
 {
-    DictName = "Default";
+    NameDictionary("Default");
     SeedRandomFromClock();
     FreeAllTerms();
 }
@@ -134,6 +136,15 @@ void TMainThing::FlipModeMenuItems()
         item->setEnabled(!item->isEnabled());
 }
 
+void TMainThing::ShowIdleButtons(bool shown)
+{
+    for (QWidget *button :
+        { static_cast<QWidget *>(ui->NewBut), static_cast<QWidget *>(ui->DictBut) }) {
+        button->setEnabled(shown);
+        button->setHidden(!shown);
+    }
+}
+
 void TMainThing::ShowDictionaryStatus()
 {
     QString text;
@@ -167,7 +178,7 @@ void TMainThing::FormActivate()
     }
     RunGuarded([] { EnsureDictFolder("Default", AppDir); });
     RunGuarded([this] { SetStartupDefaults(probe_); });
-    DictName.clear();
+    CloseDictionary();
     ShowDictionaryStatus();
     RunGuarded([] { LoadOptions(); });
 }
@@ -191,7 +202,7 @@ void TMainThing::FormResize()
 
 void TMainThing::FormKeyPress(int key)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    if (!IsEnterKey(key))
         return;
     if (!ui->EnterNewOK->isHidden() && focusWidget() != ui->EnterNewCancel)
         RunGuarded([this] { EnterNewOKClick(); });
@@ -203,10 +214,9 @@ void TMainThing::FormKeyPress(int key)
 void TMainThing::FormClose()
 {
     if (!ShutDownDone) {
-        FreeAllTerms();
-        ShutDownDone = true;
         // The released list must never be taken for the open dictionary's content.
-        DictName.clear();
+        CloseDictionary();
+        ShutDownDone = true;
     }
 }
 
@@ -222,12 +232,10 @@ void TMainThing::Exit1Click()
 {
     if (!Messages().Confirm("Really Quit?"))
         return;
-    if (!DictName.empty()) {
+    if (!DictName.empty())
         SaveDataFile();
-        FreeAllTerms();
-    }
     // From here on nothing may save the released list over the dictionary.
-    DictName.clear();
+    CloseDictionary();
     ShutDownDone = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.
@@ -269,10 +277,7 @@ void TMainThing::showEvent(QShowEvent *event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    if (QScreen *s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    CentreOnScreen(*this);
     // Should the window manager never activate the window, start up anyway.
     QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormActivate(); }); });
 }

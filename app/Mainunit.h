@@ -112,6 +112,9 @@ protected:
     // six File items (New, Load, Save, Save As..., the separator, Exit); and the Dict items
     // added beside them (Properties..., Speak missing recordings).
     void FlipModeMenuItems();
+    // The two buttons of the idle window ("New Term", "Dictation"): shown and enabled while no
+    // mode runs, hidden and disabled in either mode.
+    void ShowIdleButtons(bool shown);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -343,7 +343,8 @@ void LoadDataFile()
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
     // A file that shrinks while being read simply ends early; one that grows is read as it was.
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    ssize_t got = ReadUpTo(file.Get(), reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+    ssize_t got
+        = ReadUpTo(file.Get(), reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
     if (got < 0)
         Fail("Cannot read", path, static_cast<int>(-got));
     bytes.resize(static_cast<std::size_t>(got));

@@ -38,13 +38,19 @@ void ReportError(const std::exception &error)
         Messages().ShowError(std::string(error.what()) + ".");
 }
 
-void RunGuarded(const std::function<void()> &handler)
+bool RunGuarded(const std::function<void()> &handler, const std::function<void()> &beforeReport)
 {
     try {
         handler();
+        return true;
     } catch (const std::exception &error) {
+        if (beforeReport)
+            beforeReport();
         ReportError(error);
     } catch (...) {
+        if (beforeReport)
+            beforeReport();
         Messages().ShowError("An unexpected error ended the command.");
     }
+    return false;
 }

@@ -28,8 +28,11 @@ void SetMessages(IMessages *messages);
 
 // The one place that turns a handler's error into the error box: its text and a full stop.
 void ReportError(const std::exception &error);
-// Runs a handler; any error it raises ends it and is reported. The program keeps running.
-void RunGuarded(const std::function<void()> &handler);
+// Runs a handler; any error it raises ends it and is reported, after `beforeReport` has run
+// (a dialog that holds the mouse gives it back first). The program keeps running. True when the
+// handler ran to its end.
+bool RunGuarded(
+    const std::function<void()> &handler, const std::function<void()> &beforeReport = {});
 
 // A handler for a signal connection: the object's method, run guarded. Qt must never see an
 // exception.

@@ -30,10 +30,7 @@ const TKey Keys[] = {
     { "Wave QUality", &TOptionValues::WaveQuality, nullptr, 1 },
 };
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::optional<std::int32_t> ParseHex(std::string_view s)
 {

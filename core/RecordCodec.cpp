@@ -50,8 +50,9 @@ std::string EncodeTermList()
 {
     std::string out;
     out.reserve(static_cast<std::size_t>(CountTerms()) * RecordBytes);
-    ForEachTerm(
-        [&out](const TTermEntry &entry, std::int32_t entryNo) { AppendRecord(out, entry, entryNo); });
+    ForEachTerm([&out](const TTermEntry &entry, std::int32_t entryNo) {
+        AppendRecord(out, entry, entryNo);
+    });
     return out;
 }
 

@@ -2,6 +2,8 @@
 #include "media/CentreOnScreen.h"
 #include "dialogs/EditFields.h"
 #include "core/DictProperties.h"
+#include "dialogs/EnterKey.h"
+#include "dialogs/FieldText.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
@@ -47,7 +49,7 @@ void TChangesss::FormActivate()
     ChangedText.Clear();
     const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
     setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
-    const QString text = QString::fromStdString(FromCodePage(start.View()));
+    const QString text = ShortToField(start);
     // Typing stops at 250 characters, but a longer stored text is shown whole, not cut.
     ui->Edit1->setMaxLength(std::max<int>(EditLimit, text.size()));
     ui->Edit1->setText(text);
@@ -56,18 +58,12 @@ void TChangesss::FormActivate()
 
 void TChangesss::Button1Click()
 {
-    TShortString text;
-    for (;;) {
-        try {
-            text = TShortString(ToCodePage(ui->Edit1->text().toStdString()));
-            break;
-        } catch (const TTextError &error) {
-            // Nothing is taken; the dialog stays open so the text can be corrected. A switch to
-            // UTF-8 re-encodes the entry the editor shows too.
-            if (!RefuseText(error, { &EditEntry }))
-                return;
-        }
-    }
+    // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
+    // A switch to UTF-8 re-encodes the entry the editor shows too.
+    std::optional<TShortString> taken = FieldToShortOrSwitch(*ui->Edit1, false, { &EditEntry });
+    if (!taken)
+        return;
+    TShortString &text = *taken;
     TrimTrailingBlanks(text);
     if (!text.Empty())
         ChangedText = text;
@@ -96,15 +92,10 @@ void TChangesss::showEvent(QShowEvent *event)
     RunGuarded([this]() { FormActivate(); });
 }
 
-static bool IsEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
-        && IsEnter(static_cast<QKeyEvent *>(event))) {
+        && IsEnterKey(static_cast<QKeyEvent *>(event))) {
         RunGuarded([this]() { Edit1KeyPress(QChar('\r')); });
         return true;
     }
@@ -113,7 +104,7 @@ bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 
 void TChangesss::keyPressEvent(QKeyEvent *event)
 {
-    if (IsEnter(event)) {
+    if (IsEnterKey(event)) {
         RunGuarded([this]() { FormKeyPress(QChar('\r')); });
         return;
     }

@@ -3,9 +3,12 @@
 #include "dialogs/ChangessUnit.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
+#include "dialogs/EnterKey.h"
+#include "dialogs/FieldText.h"
 #include "dialogs/ListBoxOrder.h"
 #include "media/LoadPicture.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "media/PictureBox.h"
 #include "media/PlayWave.h"
@@ -38,11 +41,6 @@ namespace {
 
 const char *const ListFontFamily = "MS Sans Serif";
 
-QString ToDisplay(const TShortString &s)
-{
-    return QString::fromStdString(FromCodePage(s.View()));
-}
-
 // Deletes one media file of the open dictionary; never the folder itself, never reported.
 void DeleteMediaFile(const TShortString &name)
 {
@@ -64,17 +62,6 @@ void EnterBaseDirectory()
 void LetEventsRun()
 {
     QCoreApplication::processEvents();
-}
-
-// Runs a handler so that no error reaches Qt; the error box shows it instead.
-template <typename Slot> auto Guarded(TEditFieldsForm *form, Slot slot)
-{
-    return [form, slot]() { RunGuarded([form, slot]() { (form->*slot)(); }); };
-}
-
-bool IsEnter(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
 } // namespace
@@ -204,7 +191,7 @@ void TEditFieldsForm::FillList()
 
 int TEditFieldsForm::InsertSorted(const TShortString &term)
 {
-    const QString text = ToDisplay(term);
+    const QString text = ShortToField(term);
     int low = 0;
     int high = ListCount();
     while (low < high) {
@@ -292,8 +279,8 @@ void TEditFieldsForm::ShowSelectedEntry()
         SelectRow(0);
     const int row = SelectedRow();
     FindTerm(TShortString(rows_[static_cast<std::size_t>(row)]), EditEntry);
-    ui->Memo1->setText(ToDisplay(EditEntry.Term));
-    ui->Memo2->setText(ToDisplay(EditEntry.Meaning));
+    ui->Memo1->setText(ShortToField(EditEntry.Term));
+    ui->Memo2->setText(ShortToField(EditEntry.Meaning));
     ui->Memo1->setCursorPosition(0);
     ui->Memo2->setCursorPosition(0);
     for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
@@ -471,7 +458,7 @@ void TEditFieldsForm::RemoveDictionaryFolder()
         return;
     EmptyDictFolder();
     RemoveDictFolder(DictName);
-    DictName.clear();
+    CloseDictionary();
 }
 
 void TEditFieldsForm::Button6Click()
@@ -638,7 +625,7 @@ void TEditFieldsForm::showEvent(QShowEvent *event)
 void TEditFieldsForm::keyPressEvent(QKeyEvent *event)
 {
     // Reached only by keys that no control takes; Escape does not close the editor.
-    if (IsEnter(event))
+    if (IsEnterKey(event))
         RunGuarded([this]() { FormKeyPress(QChar('\r')); });
     event->accept();
 }

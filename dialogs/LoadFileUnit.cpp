@@ -2,6 +2,7 @@
 #include "core/DictFiles.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_LoadFileUnit.h"
 #include <QFile>
@@ -44,7 +45,7 @@ void TLoadFileForm::Button1Click()
     RunGuarded([this] {
         if (ui->ListBox1->count() == 0 || names_.empty()) {
             Messages().ShowMessage("Loading Default!!!");
-            DictName = "Default";
+            NameDictionary("Default");
             accept();
             return;
         }
@@ -54,7 +55,7 @@ void TLoadFileForm::Button1Click()
             row = ui->ListBox1->row(selected.first());
         if (row < 0 || row >= static_cast<int>(names_.size()))
             return; // nothing chosen: the dialog stays open
-        DictName = names_[static_cast<std::size_t>(row)];
+        NameDictionary(names_[static_cast<std::size_t>(row)]);
         accept();
     });
 }

@@ -1,5 +1,6 @@
 #include "dialogs/OptionUnit.h"
 #include "media/CentreOnScreen.h"
+#include "dialogs/EnterKey.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
@@ -151,7 +152,7 @@ void TOptionForm::showEvent(QShowEvent *event)
 void TOptionForm::keyPressEvent(QKeyEvent *event)
 {
     // No button is the dialog's default: Enter presses only the button that has the focus.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (IsEnterKey(event)) {
         if (auto *button = qobject_cast<QPushButton *>(focusWidget());
             button && button->isEnabled())
             button->click();

@@ -2,6 +2,7 @@
 #include "core/DictFiles.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_SaveingName.h"
 #include <QLineEdit>
@@ -88,11 +89,11 @@ void TSavingNameForm::TakeName(const QString &text)
             return;
         }
         const std::string previous = DictName;
-        DictName = name;
+        NameDictionary(name);
         try {
             EmptyDictFolder();
         } catch (...) {
-            DictName = previous;
+            NameDictionary(previous);
             throw;
         }
         NameAccepted = true;
@@ -101,6 +102,6 @@ void TSavingNameForm::TakeName(const QString &text)
     // A name whose folder cannot be made (a file of that name is in the way) is refused with
     // the reason: taking it would leave a dictionary that no command can save or leave.
     EnsureDictFolder(name, AppDir);
-    DictName = name;
+    NameDictionary(name);
     NameAccepted = true;
 }

@@ -8,6 +8,10 @@ void CentreOnScreen(QWidget &window)
     QScreen *screen = window.screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen)
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    if (screen) {
+        // The frame is what the user sees, so the frame is centred (no frame yet: the window).
+        const QRect frame = window.frameGeometry();
+        window.move(
+            screen->availableGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
 }

@@ -1,5 +1,6 @@
 #include "media/PlayWave.h"
 #include "media/PortAudioUse.h"
+#include "media/Resampler.h"
 #include "media/WaveSaver.h"
 #include <QApplication>
 #include <QEventLoop>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <portaudio.h>
 #include <sndfile.h>
-#include <soxr.h>
 #include <thread>
 #include <vector>
 
@@ -27,9 +27,6 @@ using TClock = std::chrono::steady_clock;
 
 struct TSndFileCloser {
     void operator()(SNDFILE *f) const { sf_close(f); }
-};
-struct TSoxrDeleter {
-    void operator()(soxr_t s) const { soxr_delete(s); }
 };
 
 class TOutput {
@@ -124,13 +121,10 @@ void Play(const std::string &path)
     if (Pa_IsFormatSupported(nullptr, &params, rate) != paFormatIsSupported)
         rate = deviceInfo->defaultSampleRate;
 
-    std::unique_ptr<soxr, TSoxrDeleter> resampler;
+    std::unique_ptr<TResampler> resampler;
     if (rate != info.samplerate) {
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        resampler.reset(
-            soxr_create(info.samplerate, rate, unsigned(channels), &error, &io, nullptr, nullptr));
-        if (!resampler || error)
+        resampler = std::make_unique<TResampler>(info.samplerate, rate, channels);
+        if (!resampler->Ready())
             return;
     }
 
@@ -149,24 +143,11 @@ void Play(const std::string &path)
     const std::size_t inCh = std::size_t(info.channels), outCh = std::size_t(channels);
     std::vector<float> in(std::size_t(ChunkFrames) * inCh),
         mapped(std::size_t(ChunkFrames) * outCh);
-    const std::size_t outCapacity = std::size_t(double(ChunkFrames) * rate / info.samplerate) + 256;
-    std::vector<float> converted(outCapacity * outCh);
-
-    auto send = [&](const float *data, std::size_t frames) -> bool {
-        if (!resampler)
-            return output.Write(data, (unsigned long)frames, channels);
-        std::size_t done = 0;
-        for (;;) {
-            std::size_t used = 0, produced = 0;
-            if (soxr_process(resampler.get(), data ? data + done * outCh : nullptr,
-                    data ? frames - done : 0, &used, converted.data(), outCapacity, &produced))
-                return false;
-            if (!output.Write(converted.data(), (unsigned long)produced, channels))
-                return false;
-            done += used;
-            if (data ? done >= frames || (used == 0 && produced == 0) : produced == 0)
-                return true;
-        }
+    auto write = [&](const float *data, std::size_t frames) {
+        return output.Write(data, (unsigned long)frames, channels);
+    };
+    auto send = [&](const float *data, std::size_t frames) {
+        return resampler ? resampler->Process(data, frames, write) : write(data, frames);
     };
 
     bool ok = true;

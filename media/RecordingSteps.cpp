@@ -6,7 +6,6 @@
 #include "media/WaveDevice.h"
 #include "media/WaveHeaderTemplate.h"
 #include <QDialog>
-#include <exception>
 
 std::string RecordingTarget()
 {
@@ -18,35 +17,16 @@ int RecordingQuality()
     return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1;
 }
 
-namespace {
-bool Shown(const std::function<void()> &step, const TBeforeError &beforeError)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &error) {
-        if (beforeError)
-            beforeError();
-        ReportError(error);
-    } catch (...) {
-        if (beforeError)
-            beforeError();
-        Messages().ShowError("An unexpected error ended the recording.");
-    }
-    return false;
-}
-}
-
 bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &beforeError)
 {
-    return Shown([&target] { WriteWaveHeader(target, RecordingQuality()); }, beforeError);
+    return RunGuarded([&target] { WriteWaveHeader(target, RecordingQuality()); }, beforeError);
 }
 
 std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
     const std::string &target, const TBeforeError &beforeError)
 {
     std::unique_ptr<TWaveDevice> device;
-    if (!Shown(
+    if (!RunGuarded(
             [&] {
                 device = CreateWaveDevice();
                 if (!device)
@@ -60,7 +40,7 @@ std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
 
 bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError)
 {
-    return Shown([&device] { device.Record(); }, beforeError);
+    return RunGuarded([&device] { device.Record(); }, beforeError);
 }
 
 void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)

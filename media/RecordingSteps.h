@@ -7,7 +7,7 @@ class QDialog;
 class TWaveDevice;
 
 // The steps both recording dialogs share. Each one that can fail shows its error through
-// ReportError, after running `beforeError` (the timed dialog gives the pointer back first), and
+// RunGuarded, after running `beforeError` (the timed dialog gives the pointer back first), and
 // says whether it succeeded.
 using TBeforeError = std::function<void()>;
 

@@ -1,5 +1,6 @@
 #include "media/WaveSaver.h"
 #include "core/Errors.h"
+#include "media/Resampler.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <sndfile.h>
-#include <soxr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,10 +85,6 @@ private:
     std::string name_;
     std::string folder_;
 };
-
-struct TSoxrDeleter {
-    void operator()(soxr_t s) const { soxr_delete(s); }
-};
 }
 
 void MapChannels(const float *in, int inChannels, float *out, int outChannels)
@@ -128,41 +124,25 @@ void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> 
     } closer { file };
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
-    std::unique_ptr<soxr, TSoxrDeleter> resampler;
+    std::unique_ptr<TResampler> resampler;
     if (sampleRate != target.sampleRate) {
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        resampler.reset(soxr_create(sampleRate, target.sampleRate, unsigned(target.channels),
-            &error, &io, &quality, nullptr));
-        if (!resampler || error)
-            throw TMediaError("Cannot convert the recording: " + std::string(error ? error : "?"));
+        resampler = std::make_unique<TResampler>(sampleRate, target.sampleRate, target.channels);
+        if (!resampler->Ready())
+            throw TMediaError("Cannot convert the recording: " + resampler->Error());
     }
 
     const std::size_t inCh = std::size_t(channels), outCh = std::size_t(target.channels);
-    const double ratio = double(target.sampleRate) / double(sampleRate);
-    const std::size_t outCapacity = std::size_t(double(BlockFrames) * ratio) + 256;
-    std::vector<float> frameIn(inCh), mapped(BlockFrames * outCh), converted(outCapacity * outCh);
+    std::vector<float> frameIn(inCh), mapped(BlockFrames * outCh);
 
     auto write = [&](const float *data, std::size_t frames) {
         if (frames && sf_writef_float(file, data, sf_count_t(frames)) != sf_count_t(frames))
             throw TMediaError(
                 "Cannot save the recording in \"" + path + "\": " + sf_strerror(file));
+        return true;
     };
     auto resampleAndWrite = [&](const float *data, std::size_t frames) {
-        std::size_t done = 0;
-        do {
-            std::size_t used = 0, produced = 0;
-            soxr_error_t error = soxr_process(resampler.get(), data ? data + done * outCh : nullptr,
-                data ? frames - done : 0, &used, converted.data(), outCapacity, &produced);
-            if (error)
-                throw TMediaError("Cannot convert the recording: " + std::string(error));
-            write(converted.data(), produced);
-            done += used;
-            // Flushing (no input) ends when nothing more comes out; a stalled converter ends too.
-            if (produced == 0 && (!data || used == 0))
-                break;
-        } while (!data || done < frames);
+        if (!resampler->Process(data, frames, write))
+            throw TMediaError("Cannot convert the recording: " + resampler->Error());
     };
 
     const std::size_t totalFrames = samples.size() / inCh;

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  portaudio19-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev
+  portaudio19-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev libcsv-dev
   libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev
   xdg-utils

@@ -32,3 +32,32 @@ TEST(Messages, RunGuardedReportsEveryErrorAndCarriesOn)
     EXPECT_EQ(errors[2].back(), '.');
     EXPECT_EQ(errors[3], "An unexpected error ended the command.");
 }
+
+// What runs before the box runs only when the handler fails, and before the box is shown.
+TEST(Messages, RunGuardedRunsTheStepBeforeTheBoxOnlyOnFailure)
+{
+    TScriptedMessages scripted;
+    const struct {
+        std::function<void()> handler;
+        bool ran;
+    } cases[] = {
+        { [] {}, true },
+        { [] { throw TMediaError("The device is busy"); }, false },
+        { [] { throw 42; }, false },
+    };
+    for (const auto &c : cases) {
+        std::size_t errorsBefore = 0;
+        int calls = 0;
+        const std::size_t shown = scripted.ErrorsShown().size();
+        const bool ran = RunGuarded(c.handler, [&] {
+            ++calls;
+            errorsBefore = scripted.ErrorsShown().size();
+        });
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(calls, c.ran ? 0 : 1);
+        EXPECT_EQ(scripted.ErrorsShown().size(), shown + (c.ran ? 0 : 1));
+        if (!c.ran) {
+            EXPECT_EQ(errorsBefore, shown);
+        }
+    }
+}

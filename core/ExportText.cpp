@@ -1,0 +1,114 @@
+#include "core/ExportText.h"
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/TextCodec.h"
+#include <cerrno>
+#include <csv.h>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string BaseName(const std::string &path)
+{
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string ExportMediaFolder(const std::string &path)
+{
+    std::size_t slash = path.find_last_of('/');
+    std::size_t dot = path.find_last_of('.');
+    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
+        ? path.substr(0, dot)
+        : path;
+    return stem + "_media";
+}
+
+std::string TExportResult::Text(const std::string &path) const
+{
+    std::string text = "Exported " + std::to_string(Entries) + (Entries == 1 ? " entry" : " entries")
+        + " to " + path + ".";
+    if (MediaCopied)
+        text += "\n" + std::to_string(MediaCopied) + " recordings and pictures copied to "
+            + MediaFolder + ".";
+    return text;
+}
+
+void ForEachExported(const std::string &path, TExportResult &result,
+    const std::function<void(const std::string &, const std::string &, const std::string &,
+        const std::string &)> &visit)
+{
+    const std::string folder = DictFolder();
+    // The folder is listed once: names are matched without regard to case.
+    std::map<std::string, std::string> files;
+    for (const std::string &name : ListPlainFiles(folder, "*"))
+        files.emplace(Lower(name), name);
+    const std::string mediaFolder = ExportMediaFolder(path);
+    const std::string mediaName = BaseName(mediaFolder);
+    auto copy = [&](const TShortString &stored) -> std::string {
+        if (stored.Empty())
+            return "";
+        const std::string name = FromCodePage(stored.View());
+        auto found = files.find(Lower(name));
+        if (found == files.end() || name.find('/') != std::string::npos)
+            return "";
+        if (result.MediaFolder.empty()) {
+            if (::mkdir(mediaFolder.c_str(), 0777) != 0 && errno != EEXIST)
+                throw TIOError("Cannot create the folder \"" + mediaFolder + "\": "
+                    + std::strerror(errno));
+            result.MediaFolder = mediaFolder;
+        }
+        if (!CopyFileReplacing(JoinPath(folder, found->second), JoinPath(mediaFolder, found->second)))
+            return "";
+        ++result.MediaCopied;
+        return mediaName + "/" + found->second;
+    };
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+        visit(FromCodePage(entry.Term.View()), FromCodePage(entry.Meaning.View()),
+            copy(entry.WavFile), copy(entry.BmpFile));
+        ++result.Entries;
+    });
+}
+
+std::string DelimitedField(const std::string &text, char delimiter)
+{
+    if (text.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos)
+        return text;
+    std::string out(text.size() * 2 + 2, '\0');
+    out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
+    return out;
+}
+
+TExportResult ExportDelimited(const std::string &path, char delimiter)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(errno));
+    const std::string d(1, delimiter);
+    out << "term" << d << "meaning" << d << "recording" << d << "picture" << "\r\n";
+    TExportResult result;
+    ForEachExported(path, result,
+        [&](const std::string &term, const std::string &meaning, const std::string &recording,
+            const std::string &picture) {
+            out << DelimitedField(term, delimiter) << d << DelimitedField(meaning, delimiter) << d
+                << DelimitedField(recording, delimiter) << d << DelimitedField(picture, delimiter)
+                << "\r\n";
+        });
+    out.close();
+    if (!out)
+        throw TIOError("Cannot write \"" + path + "\"");
+    return result;
+}

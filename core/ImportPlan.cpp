@@ -1,0 +1,493 @@
+#include "core/ImportPlan.h"
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/TextCodec.h"
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+std::string Trimmed(std::string_view s)
+{
+    const char *blanks = " \t\r\n\f\v";
+    std::size_t b = s.find_first_not_of(blanks);
+    if (b == std::string_view::npos)
+        return "";
+    std::size_t e = s.find_last_not_of(blanks);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// An entry is one line of text: line breaks and tabs inside a field become blanks.
+std::string OneLine(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            continue;
+        out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+    }
+    return Trimmed(out);
+}
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::size_t at = 0)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(at + n, '\0');
+    if (!in.read(head.data(), static_cast<std::streamsize>(head.size())))
+        return false;
+    return std::memcmp(head.data() + at, magic, n) == 0;
+}
+
+std::set<std::string> LowerNames(const std::string &folder, const char *pattern)
+{
+    std::set<std::string> out;
+    for (const std::string &file : ListPlainFiles(folder, pattern)) {
+        std::size_t slash = file.find_last_of('/');
+        out.insert(Lower(slash == std::string::npos ? file : file.substr(slash + 1)));
+    }
+    return out;
+}
+
+std::string Quote(const std::string &s)
+{
+    return "\"" + s + "\"";
+}
+
+} // namespace
+
+bool IsWavFile(const std::string &path)
+{
+    return StartsWith(path, "RIFF", 4) && StartsWith(path, "WAVE", 4, 8);
+}
+
+bool IsBmpFile(const std::string &path)
+{
+    return StartsWith(path, "BM", 2);
+}
+
+TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const std::string &target)
+{
+    if (!FileExists(source))
+        return TMediaOutcome::Missing;
+    bool fits = kind == TMediaKind::Recording ? IsWavFile(source) : IsBmpFile(source);
+    if (!fits)
+        return TMediaOutcome::LeftOut;
+    // A plain copy: the files are flushed to the disk together before the record file is saved.
+    std::error_code error;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? TMediaOutcome::LeftOut : TMediaOutcome::Stored;
+}
+
+std::string EncodeForDictionary(const std::string &utf8)
+{
+    return ToCodePage(utf8);
+}
+
+std::string ResolveMediaPath(const std::string &folder, const std::string &reference)
+{
+    std::string ref = Trimmed(reference);
+    if (ref.empty())
+        return "";
+    if (ref.rfind("file:", 0) == 0) {
+        ref.erase(0, 5);
+        if (ref.rfind("//", 0) == 0) {
+            ref.erase(0, 2);
+            std::size_t slash = ref.find('/');
+            ref = slash == std::string::npos ? "" : ref.substr(slash);
+        }
+        std::string decoded;
+        for (std::size_t i = 0; i < ref.size(); ++i) {
+            if (ref[i] == '%' && i + 2 < ref.size() && std::isxdigit(static_cast<unsigned char>(ref[i + 1]))
+                && std::isxdigit(static_cast<unsigned char>(ref[i + 2]))) {
+                decoded += static_cast<char>(std::stoi(ref.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += ref[i];
+            }
+        }
+        ref = decoded;
+    }
+    // Lists made on Windows name their files with backslashes.
+    std::replace(ref.begin(), ref.end(), '\\', '/');
+    if (ref.empty() || ref[0] == '/')
+        return ref;
+    return JoinPath(folder, ref);
+}
+
+std::string TImportSummary::Text(std::size_t notesShown) const
+{
+    std::ostringstream out;
+    if (Cancelled) {
+        out << "The import was cancelled; the dictionary is as it was.";
+        return out.str();
+    }
+    out << "Imported: " << Imported << (Imported == 1 ? " entry" : " entries") << ".";
+    if (Updated)
+        out << "\nMeaning updated: " << Updated << (Updated == 1 ? " entry" : " entries") << ".";
+    out << "\nSkipped: " << Skipped() << " (duplicate term " << DuplicateTerms
+        << ", duplicate meaning " << DuplicateMeanings << ").";
+    out << "\nRefused: " << Refused() << " (empty " << Empty << ", over 255 bytes " << TooLong
+        << ", text the dictionary cannot hold " << CannotHold << ").";
+    if (MediaStored || MediaMissing || MediaLeftOut)
+        out << "\nRecordings and pictures: " << MediaStored << " stored, " << MediaMissing
+            << " not found, " << MediaLeftOut << " left out (format not readable).";
+    std::size_t shown = 0;
+    for (const TNote &note : Notes) {
+        if (shown == notesShown)
+            break;
+        ++shown;
+        out << "\nLine " << note.Line << ": ";
+        switch (note.Verdict) {
+        case TRowVerdict::DuplicateTerm:
+            out << "duplicate term";
+            break;
+        case TRowVerdict::DuplicateMeaning:
+            out << "duplicate meaning";
+            break;
+        case TRowVerdict::Empty:
+            out << "empty";
+            break;
+        case TRowVerdict::TooLong:
+            out << "over 255 bytes";
+            break;
+        case TRowVerdict::CannotHold:
+            out << "text the dictionary cannot hold";
+            break;
+        default:
+            break;
+        }
+        if (!note.Term.empty())
+            out << " " << Quote(note.Term.size() > 40 ? note.Term.substr(0, 40) + "..." : note.Term);
+    }
+    std::size_t more = Notes.size() - shown + static_cast<std::size_t>(NotesNotKept);
+    if (more)
+        out << "\n... and " << more << " more.";
+    return out.str();
+}
+
+TImportBatch::TImportBatch(TDuplicateRule rule, TMediaStore store, TDictEncoder encode)
+    : rule_(rule)
+    , store_(std::move(store))
+    , encode_(std::move(encode))
+{
+    ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
+        meaningOf_.emplace(entry.Term.Str(), entry.Meaning.Str());
+        ++meaningCount_[entry.Meaning.Str()];
+    });
+    nextEntryNo_ = CountTerms() + 1;
+}
+
+TImportBatch::~TImportBatch()
+{
+    if (!done_)
+        Abandon();
+}
+
+void TImportBatch::Note(TRowVerdict verdict, const TImportItem &item)
+{
+    switch (verdict) {
+    case TRowVerdict::DuplicateTerm:
+        ++summary_.DuplicateTerms;
+        break;
+    case TRowVerdict::DuplicateMeaning:
+        ++summary_.DuplicateMeanings;
+        break;
+    case TRowVerdict::Empty:
+        ++summary_.Empty;
+        break;
+    case TRowVerdict::TooLong:
+        ++summary_.TooLong;
+        break;
+    case TRowVerdict::CannotHold:
+        ++summary_.CannotHold;
+        break;
+    default:
+        return;
+    }
+    if (summary_.Notes.size() < TImportSummary::NoteLimit)
+        summary_.Notes.push_back({ verdict, item.Line, OneLine(item.Term) });
+    else
+        ++summary_.NotesNotKept;
+}
+
+std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
+{
+    if (source.empty())
+        return "";
+    const bool wav = kind == TMediaKind::Recording;
+    std::int32_t &next = wav ? nextWav_ : nextBmp_;
+    const std::string folder = DictFolder();
+    const char *ext = wav ? ".wav" : ".bmp";
+    if (next == 0) {
+        next = wav ? NextFreeWavNumber() : NextFreeBmpNumber();
+        taken_[wav] = LowerNames(folder, wav ? "*.wav" : "*.bmp");
+    }
+    while (taken_[wav].count(std::to_string(next) + ext))
+        ++next;
+    const std::string name = std::to_string(next) + ext;
+    const std::string target = JoinPath(folder, name);
+    TMediaOutcome outcome = store_(source, kind, target);
+    if (outcome != TMediaOutcome::Stored) {
+        DeleteFileQuietly(target);
+        ++(outcome == TMediaOutcome::Missing ? summary_.MediaMissing : summary_.MediaLeftOut);
+        return "";
+    }
+    storedFiles_.push_back(target);
+    taken_[wav].insert(name);
+    ++summary_.MediaStored;
+    return name;
+}
+
+TRowVerdict TImportBatch::Add(const TImportItem &item)
+{
+    const std::string termText = OneLine(item.Term);
+    const std::string meaningText = OneLine(item.Meaning);
+    TRowVerdict verdict;
+    std::string term, meaning;
+    if (termText.empty() || meaningText.empty()) {
+        verdict = TRowVerdict::Empty;
+    } else {
+        try {
+            term = encode_(termText);
+            meaning = encode_(meaningText);
+            verdict = term.size() > 255 || meaning.size() > 255 ? TRowVerdict::TooLong
+                                                                : TRowVerdict::Imported;
+        } catch (const TTextError &) {
+            verdict = TRowVerdict::CannotHold;
+        }
+    }
+    if (verdict != TRowVerdict::Imported) {
+        Note(verdict, item);
+        return verdict;
+    }
+    auto known = meaningOf_.find(term);
+    if (known != meaningOf_.end()) {
+        if (rule_ == TDuplicateRule::Skip || known->second == meaning) {
+            Note(TRowVerdict::DuplicateTerm, item);
+            return TRowVerdict::DuplicateTerm;
+        }
+        if (meaningCount_[meaning] > 0) {
+            Note(TRowVerdict::DuplicateMeaning, item);
+            return TRowVerdict::DuplicateMeaning;
+        }
+        --meaningCount_[known->second];
+        ++meaningCount_[meaning];
+        known->second = meaning;
+        TTermEntry *entry;
+        auto added = addedIndex_.find(term);
+        if (added != addedIndex_.end()) {
+            entry = &added_[added->second].Entry;
+        } else {
+            auto update = updates_.find(term);
+            if (update == updates_.end()) {
+                TTermEntry existing;
+                FindTerm(TShortString(term), existing);
+                update = updates_.emplace(term, existing).first;
+            }
+            entry = &update->second;
+        }
+        entry->Meaning = TShortString(meaning);
+        if (entry->WavFile.Empty())
+            entry->WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
+        if (entry->BmpFile.Empty())
+            entry->BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
+        ++summary_.Updated;
+        return TRowVerdict::Updated;
+    }
+    if (meaningCount_[meaning] > 0) {
+        Note(TRowVerdict::DuplicateMeaning, item);
+        return TRowVerdict::DuplicateMeaning;
+    }
+    TPending pending;
+    pending.Entry.Term = TShortString(term);
+    pending.Entry.Meaning = TShortString(meaning);
+    pending.Entry.WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
+    pending.Entry.BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
+    pending.EntryNo = nextEntryNo_++;
+    meaningOf_.emplace(term, meaning);
+    ++meaningCount_[meaning];
+    addedIndex_.emplace(term, added_.size());
+    added_.push_back(pending);
+    summary_.ImportedTerms.push_back(term);
+    ++summary_.Imported;
+    return TRowVerdict::Imported;
+}
+
+void TImportBatch::Commit()
+{
+    done_ = true;
+    if (!storedFiles_.empty()) {
+        // The media were copied without a flush each; one flush of the file system holds them all.
+        int dir = ::open(DictFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::syncfs(dir);
+            ::close(dir);
+        }
+    }
+    std::size_t at = 0;
+    auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
+        if (at == added_.size())
+            return false;
+        entry = added_[at].Entry;
+        entryNo = added_[at].EntryNo;
+        ++at;
+        return true;
+    };
+    if (updates_.empty()) {
+        InsertTermsFrom(yieldAdded);
+        return;
+    }
+    // A changed meaning moves its entry: the list is built again, in one sorted pass.
+    std::vector<TPending> all;
+    all.reserve(static_cast<std::size_t>(CountTerms()) + added_.size());
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+        auto update = updates_.find(entry.Term.Str());
+        all.push_back({ update == updates_.end() ? entry : update->second, entryNo });
+    });
+    all.insert(all.end(), added_.begin(), added_.end());
+    added_.clear();
+    FreeAllTerms();
+    added_.swap(all);
+    InsertTermsFrom(yieldAdded);
+}
+
+void TImportBatch::Abandon()
+{
+    done_ = true;
+    for (const std::string &file : storedFiles_)
+        DeleteFileQuietly(file);
+    storedFiles_.clear();
+}
+
+TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string> &firstRow)
+{
+    TColumns columns;
+    std::vector<int> text;
+    const int count = std::max<int>(static_cast<int>(firstRow.size()), 2);
+    for (int i = 0; i < count && text.size() < 2; ++i)
+        if (std::find(format.MetaColumns.begin(), format.MetaColumns.end(), i)
+            == format.MetaColumns.end())
+            text.push_back(i);
+    if (text.size() == 2) {
+        columns.Term = text[0];
+        columns.Meaning = text[1];
+    }
+    if (!format.Header)
+        return columns;
+    for (int i = 0; i < static_cast<int>(firstRow.size()); ++i) {
+        const std::string key = Lower(Trimmed(firstRow[static_cast<std::size_t>(i)]));
+        if (key == "term" || key == "word" || key == "front" || key == "question"
+            || key == "expression")
+            columns.Term = i;
+        else if (key == "meaning" || key == "definition" || key == "translation" || key == "back"
+            || key == "answer")
+            columns.Meaning = i;
+        else if (key == "recording" || key == "sound" || key == "audio")
+            columns.Recording = i;
+        else if (key == "picture" || key == "image")
+            columns.Picture = i;
+    }
+    return columns;
+}
+
+TTextImportSource::TTextImportSource(
+    const std::string &path, const TTextFormat &format, const TColumns &columns)
+    : reader_(path, format)
+    , format_(format)
+    , columns_(columns)
+    , headerPending_(format.Header)
+{
+    std::size_t slash = path.find_last_of('/');
+    folder_ = slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool TTextImportSource::Next(TImportItem &item)
+{
+    TTextRow row;
+    if (!reader_.Next(row))
+        return false;
+    if (headerPending_) {
+        headerPending_ = false;
+        if (!reader_.Next(row))
+            return false;
+    }
+    auto field = [&row](int column) {
+        return column >= 0 && static_cast<std::size_t>(column) < row.Fields.size()
+            ? row.Fields[static_cast<std::size_t>(column)]
+            : std::string();
+    };
+    item = TImportItem();
+    item.Line = row.Line;
+    item.Term = field(columns_.Term);
+    item.Meaning = field(columns_.Meaning);
+    std::string recording = field(columns_.Recording);
+    std::string picture = field(columns_.Picture);
+    if (format_.Kind == TTextKind::Anki) {
+        std::string sound;
+        item.Term = TakeSoundReferences(item.Term, sound);
+        item.Meaning = TakeSoundReferences(item.Meaning, sound);
+        if (format_.Html) {
+            item.Term = StripHtml(item.Term);
+            item.Meaning = StripHtml(item.Meaning);
+        }
+        if (recording.empty())
+            recording = sound;
+    }
+    item.RecordingPath = ResolveMediaPath(folder_, recording);
+    item.PicturePath = ResolveMediaPath(folder_, picture);
+    return true;
+}
+
+double TTextImportSource::Done() const
+{
+    return reader_.TotalBytes() == 0
+        ? 1.0
+        : static_cast<double>(reader_.BytesRead()) / static_cast<double>(reader_.TotalBytes());
+}
+
+TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMediaStore &store,
+    const TImportProgress &progress)
+{
+    TImportBatch batch(rule, store);
+    TImportItem item;
+    std::size_t rows = 0;
+    try {
+        while (source.Next(item)) {
+            batch.Add(item);
+            if (progress && ++rows % 256 == 0 && !progress(source.Done())) {
+                batch.Abandon();
+                TImportSummary cancelled = batch.Summary();
+                cancelled.Cancelled = true;
+                return cancelled;
+            }
+        }
+        if (progress && !progress(1.0)) {
+            batch.Abandon();
+            TImportSummary cancelled = batch.Summary();
+            cancelled.Cancelled = true;
+            return cancelled;
+        }
+        batch.Commit();
+    } catch (...) {
+        batch.Abandon();
+        throw;
+    }
+    SaveDataFile();
+    return batch.Summary();
+}

@@ -1,0 +1,176 @@
+#pragma once
+#include "core/ImportText.h"
+#include "core/TermList.h"
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Taking a word list into the open dictionary: each row is checked and either becomes an entry
+// or is counted with the reason it was left out. Nothing reaches the term list until the whole
+// list has been read, so a cancelled or failed import leaves the dictionary as it was.
+
+// One row of a word list; texts are UTF-8, media paths are full paths (empty: none).
+struct TImportItem {
+    int Line = 0;
+    std::string Term;
+    std::string Meaning;
+    std::string RecordingPath;
+    std::string PicturePath;
+};
+
+enum class TDuplicateRule { Skip, UpdateMeaning };
+
+enum class TRowVerdict {
+    Imported,
+    Updated,
+    DuplicateTerm,
+    DuplicateMeaning,
+    Empty,
+    TooLong,
+    CannotHold,
+};
+
+enum class TMediaKind { Recording, Picture };
+enum class TMediaOutcome { Stored, Missing, LeftOut };
+// Puts the media file `source` into the dictionary as `target` (a full path ending in ".wav" or
+// ".bmp"), converting it when it needs to be.
+using TMediaStore
+    = std::function<TMediaOutcome(const std::string &source, TMediaKind kind, const std::string &target)>;
+// Copies WAV and BMP files as they are; any other format is left out.
+TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const std::string &target);
+// True when the file starts like a WAV (RIFF/WAVE) or a BMP ("BM") file.
+bool IsWavFile(const std::string &path);
+bool IsBmpFile(const std::string &path);
+
+struct TImportSummary {
+    struct TNote {
+        TRowVerdict Verdict;
+        int Line;
+        std::string Term; // UTF-8, as the file had it
+    };
+    std::int32_t Imported = 0;
+    std::int32_t Updated = 0;
+    std::int32_t DuplicateTerms = 0;
+    std::int32_t DuplicateMeanings = 0;
+    std::int32_t Empty = 0;
+    std::int32_t TooLong = 0;
+    std::int32_t CannotHold = 0;
+    std::int32_t MediaStored = 0;
+    std::int32_t MediaMissing = 0;
+    std::int32_t MediaLeftOut = 0;
+    // The rows left out, with their line numbers; at most NoteLimit of them are kept.
+    std::vector<TNote> Notes;
+    std::int32_t NotesNotKept = 0;
+    // Terms (dictionary text) of the entries that were added, in file order.
+    std::vector<std::string> ImportedTerms;
+    bool Cancelled = false;
+
+    static constexpr std::size_t NoteLimit = 200;
+    std::int32_t Skipped() const { return DuplicateTerms + DuplicateMeanings; }
+    std::int32_t Refused() const { return Empty + TooLong + CannotHold; }
+    // The summary the user reads, with the lines of the rows left out.
+    std::string Text(std::size_t notesShown = 20) const;
+};
+
+// Text as the dictionary stores it (its code page); throws TTextError when it cannot be held.
+using TDictEncoder = std::function<std::string(const std::string &utf8)>;
+std::string EncodeForDictionary(const std::string &utf8);
+
+// Checks rows against the open dictionary and against the rows before them; Commit puts the
+// result into the term list, Abandon deletes the media files already stored.
+class TImportBatch {
+public:
+    explicit TImportBatch(TDuplicateRule rule, TMediaStore store = StoreMediaAsIs,
+        TDictEncoder encode = EncodeForDictionary);
+    ~TImportBatch();
+    TImportBatch(const TImportBatch &) = delete;
+    TImportBatch &operator=(const TImportBatch &) = delete;
+
+    TRowVerdict Add(const TImportItem &item);
+    // The term list gains the new entries and the updated meanings; nothing is saved.
+    void Commit();
+    void Abandon();
+    const TImportSummary &Summary() const { return summary_; }
+    TImportSummary &Summary() { return summary_; }
+
+private:
+    struct TPending {
+        TTermEntry Entry;
+        std::int32_t EntryNo;
+    };
+    void Note(TRowVerdict verdict, const TImportItem &item);
+    std::string StoreMedia(const std::string &source, TMediaKind kind);
+
+    TDuplicateRule rule_;
+    TMediaStore store_;
+    TDictEncoder encode_;
+    TImportSummary summary_;
+    // Term -> its meaning, for the dictionary's entries and the rows taken so far.
+    std::unordered_map<std::string, std::string> meaningOf_;
+    // Meaning -> how many entries hold it.
+    std::unordered_map<std::string, std::int32_t> meaningCount_;
+    // Term -> index into added_, for rows taken by this import.
+    std::unordered_map<std::string, std::size_t> addedIndex_;
+    std::vector<TPending> added_;
+    // Existing terms whose meaning (and missing media) the import changes.
+    std::unordered_map<std::string, TTermEntry> updates_;
+    std::vector<std::string> storedFiles_;
+    std::int32_t nextEntryNo_ = 1;
+    std::int32_t nextWav_ = 0;
+    std::int32_t nextBmp_ = 0;
+    // Lower-cased media names in the folder, [0] pictures, [1] recordings.
+    std::set<std::string> taken_[2];
+    bool done_ = false;
+};
+
+// A word list read row by row.
+class IImportSource {
+public:
+    virtual ~IImportSource() = default;
+    virtual bool Next(TImportItem &item) = 0;
+    // How much of the file has been read, from 0 to 1.
+    virtual double Done() const = 0;
+};
+
+// Which fields of a text row hold what (from 0; -1: none).
+struct TColumns {
+    int Term = 0;
+    int Meaning = 1;
+    int Recording = -1;
+    int Picture = -1;
+};
+// The columns a format suggests: Anki's meta columns passed over, a header's names followed.
+TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string> &firstRow);
+
+// Rows of a delimited or Anki text file as import items; media names are taken relative to the
+// file's folder.
+class TTextImportSource : public IImportSource {
+public:
+    TTextImportSource(const std::string &path, const TTextFormat &format, const TColumns &columns);
+    bool Next(TImportItem &item) override;
+    double Done() const override;
+
+private:
+    TTextRowReader reader_;
+    TTextFormat format_;
+    TColumns columns_;
+    std::string folder_;
+    bool headerPending_;
+};
+
+// Where an import's progress goes; returning false cancels it.
+using TImportProgress = std::function<bool(double done)>;
+
+// Reads the whole source into the open dictionary and saves it once at the end. A cancelled
+// import changes nothing and returns with Cancelled set; an error (reading the file, saving)
+// is raised after the same clean-up.
+TImportSummary RunImport(IImportSource &source, TDuplicateRule rule,
+    const TMediaStore &store = StoreMediaAsIs, const TImportProgress &progress = nullptr);
+
+// A media reference of a list as a full path: absolute as it stands, relative to `folder`,
+// "file:" URLs without their scheme.
+std::string ResolveMediaPath(const std::string &folder, const std::string &reference);

@@ -1,0 +1,626 @@
+#include "core/ImportText.h"
+#include "core/Errors.h"
+#include "core/TextCodec.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <csv.h>
+#include <iconv.h>
+#include <map>
+#include <sys/stat.h>
+#include <unicode/ucsdet.h>
+
+namespace {
+
+const std::size_t BlockBytes = 64 * 1024;
+
+const char *const CodePageNames[]
+    = { "CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258",
+          "CP874" };
+
+void AppendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+const char Replacement[] = "\xEF\xBF\xBD";
+
+// An iconv conversion to UTF-8 that carries an incomplete sequence over to the next block.
+class TDecoder {
+public:
+    explicit TDecoder(const std::string &encoding)
+        : cd_(::iconv_open("UTF-8", encoding.c_str()))
+        , unit_(encoding.rfind("UTF-16", 0) == 0 ? 2 : 1)
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw TAppError("The encoding " + encoding + " is not known");
+    }
+    ~TDecoder() { ::iconv_close(cd_); }
+    TDecoder(const TDecoder &) = delete;
+    TDecoder &operator=(const TDecoder &) = delete;
+
+    // Appends the decoded text of `bytes` (after what was left over) to `out`; bytes that do
+    // not decode become U+FFFD. At the end of the input, call with `last` to flush.
+    void Decode(std::string_view bytes, std::string &out, bool last)
+    {
+        pending_.append(bytes.data(), bytes.size());
+        char *in = pending_.data();
+        std::size_t inLeft = pending_.size();
+        char buffer[16 * 1024];
+        while (inLeft > 0) {
+            char *to = buffer;
+            std::size_t toLeft = sizeof buffer;
+            std::size_t r = ::iconv(cd_, &in, &inLeft, &to, &toLeft);
+            out.append(buffer, static_cast<std::size_t>(to - buffer));
+            if (r != static_cast<std::size_t>(-1))
+                break;
+            if (errno == E2BIG)
+                continue;
+            if (errno == EINVAL && !last)
+                break;
+            // A byte sequence that is not text of this encoding (or cut off at the end).
+            std::size_t skip = std::min(inLeft, unit_);
+            in += skip;
+            inLeft -= skip;
+            out += Replacement;
+        }
+        pending_.erase(0, pending_.size() - inLeft);
+    }
+
+private:
+    iconv_t cd_;
+    std::size_t unit_;
+    std::string pending_;
+};
+
+bool DecodesCleanly(std::string_view bytes, const std::string &encoding, bool cutAtEnd)
+{
+    iconv_t cd = ::iconv_open("UTF-8", encoding.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string copy(bytes);
+    char *in = copy.data();
+    std::size_t inLeft = copy.size();
+    bool clean = true;
+    while (inLeft > 0) {
+        char buffer[16 * 1024];
+        char *to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        if (::iconv(cd, &in, &inLeft, &to, &toLeft) != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        clean = errno == EINVAL && cutAtEnd;
+        break;
+    }
+    ::iconv_close(cd);
+    return clean;
+}
+
+bool LooksBinary(std::string_view bytes)
+{
+    std::size_t control = 0;
+    for (char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == 0)
+            return true;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A)
+            ++control;
+    }
+    return control * 100 > bytes.size();
+}
+
+// The Windows code page that ICU's guess stands for, if one does.
+std::string CodePageFromIcuName(const std::string &name)
+{
+    static const std::map<std::string, std::string> iso = { { "ISO-8859-1", "CP1252" },
+        { "ISO-8859-2", "CP1250" }, { "ISO-8859-5", "CP1251" }, { "KOI8-R", "CP1251" },
+        { "ISO-8859-6", "CP1256" }, { "ISO-8859-7", "CP1253" }, { "ISO-8859-8", "CP1255" },
+        { "ISO-8859-8-I", "CP1255" }, { "ISO-8859-9", "CP1254" } };
+    if (name.rfind("windows-", 0) == 0) {
+        std::string cp = "CP" + name.substr(8);
+        for (const char *known : CodePageNames)
+            if (cp == known)
+                return cp;
+        return "";
+    }
+    auto found = iso.find(name);
+    return found == iso.end() ? "" : found->second;
+}
+
+std::string GuessCodePage(std::string_view bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector *detector = ucsdet_open(&status);
+    std::string result;
+    if (U_SUCCESS(status)) {
+        ucsdet_setText(detector, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        int32_t count = 0;
+        const UCharsetMatch **matches = ucsdet_detectAll(detector, &count, &status);
+        for (int32_t i = 0; U_SUCCESS(status) && i < count && result.empty(); ++i) {
+            const char *name = ucsdet_getName(matches[i], &status);
+            if (U_SUCCESS(status) && name)
+                result = CodePageFromIcuName(name);
+        }
+        ucsdet_close(detector);
+    }
+    // Nothing better known: the code page of the user's language.
+    return result.empty() ? "CP" + std::to_string(CurrentCodePage()) : result;
+}
+
+bool EndsWith(const std::string &s, const char *suffix)
+{
+    std::size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Trimmed(std::string_view s)
+{
+    const char *blanks = " \t\r\n\f\v";
+    std::size_t b = s.find_first_not_of(blanks);
+    if (b == std::string_view::npos)
+        return "";
+    std::size_t e = s.find_last_not_of(blanks);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// The leading "#key:value" lines of an Anki export; false when the text does not start so.
+bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
+{
+    bool any = false;
+    bool separatorGiven = false;
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == '#') {
+        std::size_t end = text.find('\n', pos);
+        std::string_view line
+            = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string key = Lower(Trimmed(line.substr(1, colon - 1)));
+            std::string value = Trimmed(line.substr(colon + 1));
+            if (key == "separator") {
+                std::string v = Lower(value);
+                static const std::map<std::string, char> names = { { "tab", '\t' },
+                    { "comma", ',' }, { "semicolon", ';' }, { "pipe", '|' }, { "space", ' ' },
+                    { "colon", ':' } };
+                auto n = names.find(v);
+                if (n != names.end())
+                    format.Delimiter = n->second;
+                else if (!value.empty())
+                    format.Delimiter = value[0];
+                separatorGiven = true;
+                any = true;
+            } else if (key == "html") {
+                format.Html = Lower(value) == "true";
+                any = true;
+            } else if (key == "guid column" || key == "notetype column" || key == "deck column"
+                || key == "tags column") {
+                int column = std::atoi(value.c_str());
+                if (column > 0)
+                    format.MetaColumns.push_back(column - 1);
+                any = true;
+            } else if (key == "columns" || key == "notetype" || key == "deck" || key == "tags"
+                || key == "if matches") {
+                any = true;
+            }
+        }
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+    if (any && !separatorGiven)
+        format.Delimiter = '\t';
+    return any;
+}
+
+// Field counts of the first rows of `text` split with `delimiter`.
+struct TCounter {
+    std::vector<std::size_t> counts;
+    std::size_t fields = 0;
+};
+
+std::vector<std::size_t> FieldCounts(std::string_view text, char delimiter, std::size_t rows)
+{
+    csv_parser parser;
+    csv_init(&parser, 0);
+    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
+    csv_set_space_func(&parser, [](unsigned char) { return 0; });
+    TCounter counter;
+    auto field = [](void *, std::size_t, void *data) { ++static_cast<TCounter *>(data)->fields; };
+    auto row = [](int, void *data) {
+        auto *c = static_cast<TCounter *>(data);
+        c->counts.push_back(c->fields);
+        c->fields = 0;
+    };
+    // Only whole lines: the last line of a sample may be cut.
+    std::size_t end = text.rfind('\n');
+    if (end != std::string_view::npos && end + 1 < text.size())
+        text = text.substr(0, end + 1);
+    csv_parse(&parser, text.data(), text.size(), field, row, &counter);
+    csv_fini(&parser, field, row, &counter);
+    csv_free(&parser);
+    if (counter.counts.size() > rows)
+        counter.counts.resize(rows);
+    return counter.counts;
+}
+
+std::size_t ByteSize(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    return static_cast<std::size_t>(st.st_size);
+}
+
+} // namespace
+
+std::vector<std::string> ImportEncodings()
+{
+    std::vector<std::string> out = { "UTF-8", "UTF-16LE", "UTF-16BE" };
+    for (const char *cp : CodePageNames)
+        out.push_back(cp);
+    return out;
+}
+
+char DetectDelimiter(std::string_view utf8, char preferred)
+{
+    // The preferred one first: earlier candidates win ties.
+    std::vector<char> candidates = { preferred };
+    for (char c : { '\t', ';', ',' })
+        if (c != preferred)
+            candidates.push_back(c);
+    char best = 0;
+    double bestScore = 0;
+    for (char c : candidates) {
+        std::vector<std::size_t> counts = FieldCounts(utf8, c, 20);
+        if (counts.empty())
+            continue;
+        std::map<std::size_t, std::size_t> seen;
+        for (std::size_t n : counts)
+            ++seen[n];
+        auto mode = std::max_element(seen.begin(), seen.end(),
+            [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (mode->first < 2)
+            continue;
+        // Rows that agree on their number of fields.
+        double score = static_cast<double>(mode->second) / counts.size();
+        if (score > bestScore) {
+            best = c;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool LooksLikeHeader(const std::vector<std::string> &fields)
+{
+    static const char *const names[] = { "term", "terms", "meaning", "meanings", "word", "words",
+        "definition", "translation", "front", "back", "question", "answer", "recording",
+        "picture", "sound", "image", "audio", "source", "target", "expression" };
+    for (const std::string &f : fields) {
+        std::string key = Lower(Trimmed(f));
+        for (const char *name : names)
+            if (key == name)
+                return true;
+    }
+    return false;
+}
+
+TTextFormat DetectTextFormat(std::string_view start, const std::string &fileName)
+{
+    if (start.empty())
+        throw TAppError("The file is empty");
+    TTextFormat format;
+    auto has = [&](const char *bom, std::size_t n) {
+        return start.size() >= n && std::memcmp(start.data(), bom, n) == 0;
+    };
+    if (has("\xEF\xBB\xBF", 3)) {
+        format.Encoding = "UTF-8";
+        format.BomBytes = 3;
+    } else if (has("\xFF\xFE", 2)) {
+        format.Encoding = "UTF-16LE";
+        format.BomBytes = 2;
+    } else if (has("\xFE\xFF", 2)) {
+        format.Encoding = "UTF-16BE";
+        format.BomBytes = 2;
+    } else if (LooksBinary(start)) {
+        throw TAppError("The file is not a text file");
+    } else if (DecodesCleanly(start, "UTF-8", true)) {
+        format.Encoding = "UTF-8";
+    } else {
+        format.Encoding = GuessCodePage(start);
+    }
+    TDecoder decoder(format.Encoding);
+    std::string text;
+    decoder.Decode(start.substr(static_cast<std::size_t>(format.BomBytes)), text, false);
+    if (LooksBinary(text))
+        throw TAppError("The file is not a text file");
+    if (ReadAnkiHeader(text, format)) {
+        format.Kind = TTextKind::Anki;
+        return format;
+    }
+    const bool tsv = EndsWith(fileName, ".tsv");
+    char found = DetectDelimiter(text, tsv ? '\t' : ',');
+    format.Delimiter = found ? found : tsv ? '\t' : ',';
+    return format;
+}
+
+std::string ReadFileStart(const std::string &path, std::size_t bytes)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    std::string out(bytes, '\0');
+    std::size_t got = std::fread(out.data(), 1, bytes, f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        throw TIOError("Cannot read \"" + path + "\"");
+    out.resize(got);
+    return out;
+}
+
+std::vector<std::vector<std::string>> SampleRows(
+    const std::string &path, const TTextFormat &format, std::size_t rows)
+{
+    std::vector<std::vector<std::string>> out;
+    TTextRowReader reader(path, format);
+    TTextRow row;
+    while (out.size() < rows && reader.Next(row))
+        out.push_back(row.Fields);
+    return out;
+}
+
+TTextSample SampleTextFile(const std::string &path, std::size_t rows)
+{
+    TTextSample sample;
+    sample.Format = DetectTextFormat(ReadFileStart(path), path);
+    sample.Rows = SampleRows(path, sample.Format, rows);
+    if (sample.Format.Kind == TTextKind::Delimited && !sample.Rows.empty())
+        sample.Format.Header = LooksLikeHeader(sample.Rows.front());
+    return sample;
+}
+
+std::string StripHtml(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size());
+    for (std::size_t i = 0; i < html.size();) {
+        char c = html[i];
+        if (c == '<') {
+            std::size_t end = html.find('>', i);
+            if (end == std::string_view::npos) {
+                out.append(html.substr(i));
+                break;
+            }
+            std::string tag = Lower(html.substr(i + 1, end - i - 1));
+            if (!tag.empty() && tag[0] == '/')
+                tag.erase(0, 1);
+            std::size_t nameEnd = tag.find_first_of(" \t/");
+            tag = tag.substr(0, nameEnd);
+            if (tag == "br" || tag == "div" || tag == "p" || tag == "li" || tag == "tr"
+                || tag == "td")
+                out += ' ';
+            i = end + 1;
+        } else if (c == '&') {
+            std::size_t end = html.find(';', i);
+            bool decoded = false;
+            if (end != std::string_view::npos && end - i <= 10) {
+                std::string name(html.substr(i + 1, end - i - 1));
+                static const std::map<std::string, char32_t> named = { { "amp", '&' },
+                    { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' },
+                    { "nbsp", ' ' } };
+                auto n = named.find(name);
+                char32_t cp = 0;
+                if (n != named.end()) {
+                    cp = n->second;
+                } else if (name.size() > 1 && name[0] == '#') {
+                    bool hex = name[1] == 'x' || name[1] == 'X';
+                    cp = static_cast<char32_t>(
+                        std::strtoul(name.c_str() + (hex ? 2 : 1), nullptr, hex ? 16 : 10));
+                    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                        cp = 0;
+                }
+                if (cp) {
+                    AppendUtf8(out, cp);
+                    i = end + 1;
+                    decoded = true;
+                }
+            }
+            if (!decoded) {
+                out += c;
+                ++i;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    // Runs of white space, line breaks included, as one blank.
+    std::string collapsed;
+    bool blank = false;
+    for (char ch : out) {
+        bool space = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+        if (space) {
+            blank = true;
+            continue;
+        }
+        if (blank && !collapsed.empty())
+            collapsed += ' ';
+        blank = false;
+        collapsed += ch;
+    }
+    return collapsed;
+}
+
+std::string TakeSoundReferences(std::string_view field, std::string &sound)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size();) {
+        std::size_t at = field.find("[sound:", i);
+        if (at == std::string_view::npos) {
+            out.append(field.substr(i));
+            break;
+        }
+        std::size_t end = field.find(']', at);
+        if (end == std::string_view::npos) {
+            out.append(field.substr(i));
+            break;
+        }
+        out.append(field.substr(i, at - i));
+        if (sound.empty())
+            sound = std::string(field.substr(at + 7, end - at - 7));
+        i = end + 1;
+    }
+    return Trimmed(out);
+}
+
+struct TTextRowReader::TState {
+    std::FILE *file = nullptr;
+    std::unique_ptr<TDecoder> decoder;
+    csv_parser parser;
+    bool bomSkipped = false;
+};
+
+namespace {
+void OnField(void *text, std::size_t length, void *reader)
+{
+    static_cast<TTextRowReader *>(reader)->FieldDone(static_cast<const char *>(text), length);
+}
+void OnRow(int, void *reader)
+{
+    static_cast<TTextRowReader *>(reader)->RowDone();
+}
+}
+
+TTextRowReader::TTextRowReader(const std::string &path, const TTextFormat &format)
+    : state_(std::make_unique<TState>())
+    , format_(format)
+{
+    totalBytes_ = ByteSize(path);
+    state_->decoder = std::make_unique<TDecoder>(format.Encoding);
+    state_->file = std::fopen(path.c_str(), "rb");
+    if (!state_->file)
+        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    csv_init(&state_->parser, 0);
+    csv_set_delim(&state_->parser, static_cast<unsigned char>(format.Delimiter));
+    // Blanks are kept as they stand; callers trim.
+    csv_set_space_func(&state_->parser, [](unsigned char) { return 0; });
+    inPreamble_ = format.Kind == TTextKind::Anki;
+}
+
+TTextRowReader::~TTextRowReader()
+{
+    csv_free(&state_->parser);
+    if (state_->file)
+        std::fclose(state_->file);
+}
+
+void TTextRowReader::FieldDone(const char *text, std::size_t length)
+{
+    if (current_.Fields.empty())
+        current_.Line = line_ - static_cast<int>(std::count(text, text + length, '\n'));
+    current_.Fields.emplace_back(text ? text : "", text ? length : 0);
+}
+
+void TTextRowReader::RowDone()
+{
+    ready_.push_back(std::move(current_));
+    current_ = TTextRow();
+}
+
+void TTextRowReader::FeedLine(std::string_view piece)
+{
+    if (atLineStart_ && inPreamble_) {
+        if (piece[0] == '#')
+            skippingHeaderLine_ = true;
+        else
+            inPreamble_ = false;
+    }
+    atLineStart_ = false;
+    if (!skippingHeaderLine_)
+        csv_parse(&state_->parser, piece.data(), piece.size(), OnField, OnRow, this);
+    if (piece.back() == '\n') {
+        ++line_;
+        atLineStart_ = true;
+        skippingHeaderLine_ = false;
+    }
+}
+
+void TTextRowReader::Feed(std::string_view utf8)
+{
+    while (!utf8.empty()) {
+        std::size_t nl = utf8.find('\n');
+        std::size_t n = nl == std::string_view::npos ? utf8.size() : nl + 1;
+        FeedLine(utf8.substr(0, n));
+        utf8.remove_prefix(n);
+    }
+    if (csv_error(&state_->parser) == CSV_ENOMEM)
+        throw TAppError("Out of memory while reading the file");
+}
+
+bool TTextRowReader::Fill()
+{
+    if (finished_)
+        return false;
+    std::string raw(BlockBytes, '\0');
+    std::size_t got = std::fread(raw.data(), 1, raw.size(), state_->file);
+    if (std::ferror(state_->file))
+        throw TIOError("Cannot read the file");
+    raw.resize(got);
+    bytesRead_ += got;
+    std::string_view bytes(raw);
+    if (!state_->bomSkipped) {
+        std::size_t skip = std::min<std::size_t>(bytes.size(), format_.BomBytes);
+        bytes.remove_prefix(skip);
+        state_->bomSkipped = true;
+    }
+    bool last = got < BlockBytes;
+    std::string text;
+    state_->decoder->Decode(bytes, text, last);
+    Feed(text);
+    if (last) {
+        csv_fini(&state_->parser, OnField, OnRow, this);
+        finished_ = true;
+    }
+    return true;
+}
+
+bool TTextRowReader::Next(TTextRow &row)
+{
+    while (ready_.empty())
+        if (!Fill())
+            return false;
+    row = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
+}

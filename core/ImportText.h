@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reading word lists kept as text: delimited text (comma, tab, semicolon) and Anki's
+// "Notes in Plain Text" export. Every text handed out is UTF-8.
+
+enum class TTextKind { Delimited, Anki };
+
+struct TTextFormat {
+    TTextKind Kind = TTextKind::Delimited;
+    // An iconv name: "UTF-8", "UTF-16LE", "UTF-16BE" or a code page such as "CP1252".
+    std::string Encoding = "UTF-8";
+    // Bytes of a byte order mark at the start of the file, skipped when reading.
+    int BomBytes = 0;
+    char Delimiter = ',';
+    bool Header = false;
+    // Anki: fields hold HTML, reduced to plain text.
+    bool Html = false;
+    // Columns (from 0) that Anki's header names as holding no text of the note.
+    std::vector<int> MetaColumns;
+};
+
+// What the start of a file looks like: its format guessed, and the fields of its first rows.
+struct TTextSample {
+    TTextFormat Format;
+    std::vector<std::vector<std::string>> Rows;
+};
+
+// The encodings a user can choose between, iconv names ("UTF-8", "UTF-16LE", "UTF-16BE", the
+// Windows code pages).
+std::vector<std::string> ImportEncodings();
+
+// Guesses the format from the first bytes of a file (a byte order mark, valid UTF-8, or else the
+// code page ICU names). `fileName` only breaks ties (".tsv" prefers the tab). Throws TAppError
+// for an empty file and for one that is not text.
+TTextFormat DetectTextFormat(std::string_view start, const std::string &fileName);
+// The delimiter and header of text already decoded to UTF-8.
+// 0 when no candidate splits the rows into two fields or more.
+char DetectDelimiter(std::string_view utf8, char preferred = '\t');
+bool LooksLikeHeader(const std::vector<std::string> &fields);
+
+// Reads the first bytes of a file (at most `bytes`); throws TIOError.
+std::string ReadFileStart(const std::string &path, std::size_t bytes = 64 * 1024);
+// Detects the format of the file and reads its first `rows` rows.
+TTextSample SampleTextFile(const std::string &path, std::size_t rows = 20);
+// Reads the first rows under a format the user chose.
+std::vector<std::vector<std::string>> SampleRows(
+    const std::string &path, const TTextFormat &format, std::size_t rows = 20);
+
+// Anki's HTML fields as plain text: tags dropped (line breaks become blanks), entities decoded.
+std::string StripHtml(std::string_view html);
+// Takes the "[sound:name]" references out of a field; the first name goes into `sound`.
+std::string TakeSoundReferences(std::string_view field, std::string &sound);
+
+struct TTextRow {
+    // Line of the file on which the row starts, from 1.
+    int Line = 0;
+    std::vector<std::string> Fields;
+};
+
+// Streams the rows of a text file in the given format, a block at a time, so that a large file
+// never sits in memory whole. The header row, when the format has one, is handed out as well.
+class TTextRowReader {
+public:
+    TTextRowReader(const std::string &path, const TTextFormat &format);
+    ~TTextRowReader();
+    TTextRowReader(const TTextRowReader &) = delete;
+    TTextRowReader &operator=(const TTextRowReader &) = delete;
+
+    bool Next(TTextRow &row);
+    std::uint64_t BytesRead() const { return bytesRead_; }
+    std::uint64_t TotalBytes() const { return totalBytes_; }
+
+    // libcsv's callbacks.
+    void FieldDone(const char *text, std::size_t length);
+    void RowDone();
+
+private:
+    bool Fill();
+    void Feed(std::string_view utf8);
+    void FeedLine(std::string_view line);
+
+    struct TState;
+    std::unique_ptr<TState> state_;
+    TTextFormat format_;
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t totalBytes_ = 0;
+    std::deque<TTextRow> ready_;
+    TTextRow current_;
+    int line_ = 1;
+    bool atLineStart_ = true;
+    bool inPreamble_ = true;
+    bool skippingHeaderLine_ = false;
+    bool finished_ = false;
+};

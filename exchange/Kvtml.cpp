@@ -1,0 +1,235 @@
+#include "exchange/Kvtml.h"
+#include "core/Errors.h"
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace {
+
+std::string Std(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString Qs(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string FolderOf(const std::string &path)
+{
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+} // namespace
+
+TKvtmlReader::TKvtmlReader(const std::string &path)
+    : file_(QFile::decodeName(QByteArray::fromStdString(path)))
+    , folder_(FolderOf(path))
+{
+    if (!file_.open(QIODevice::ReadOnly))
+        throw TIOError("Cannot open \"" + path + "\": " + Std(file_.errorString()));
+    if (file_.size() == 0)
+        throw TAppError("The file is empty");
+    xml_.setDevice(&file_);
+    if (!xml_.readNextStartElement())
+        Fail(xml_.hasError() ? xml_.errorString() : QStringLiteral("no document element"));
+    if (xml_.name() != QLatin1String("kvtml"))
+        throw TAppError("The file is not a kvtml file");
+    const QString version = xml_.attributes().value(QLatin1String("version")).toString();
+    if (!version.startsWith(QLatin1Char('2')))
+        throw TAppError("The file is kvtml " + Std(version.isEmpty() ? QStringLiteral("1") : version)
+            + "; only kvtml 2 can be imported");
+    // Everything up to the entries: the languages come first.
+    while (xml_.readNextStartElement()) {
+        if (xml_.name() == QLatin1String("identifiers"))
+            ReadIdentifiers();
+        else if (xml_.name() == QLatin1String("entries"))
+            return;
+        else
+            xml_.skipCurrentElement();
+    }
+    if (xml_.hasError())
+        Fail(xml_.errorString());
+}
+
+void TKvtmlReader::Fail(const QString &why)
+{
+    throw TAppError("The file is not a kvtml file: " + Std(why) + " (line "
+        + std::to_string(xml_.lineNumber()) + ")");
+}
+
+void TKvtmlReader::ReadIdentifiers()
+{
+    int found = 0;
+    while (xml_.readNextStartElement()) {
+        if (xml_.name() != QLatin1String("identifier") || found == 2) {
+            xml_.skipCurrentElement();
+            continue;
+        }
+        ids_[found] = xml_.attributes().value(QLatin1String("id")).toString();
+        QString name;
+        while (xml_.readNextStartElement()) {
+            if (xml_.name() == QLatin1String("name"))
+                name = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
+            else
+                xml_.skipCurrentElement();
+        }
+        language_[found] = Std(name.isEmpty() ? ids_[found] : name);
+        ++found;
+    }
+    if (found < 2 && !xml_.hasError())
+        throw TAppError("The kvtml file has fewer than two languages");
+}
+
+void TKvtmlReader::ReadEntry(TKvtmlRow &row)
+{
+    row = TKvtmlRow();
+    row.Line = static_cast<int>(xml_.lineNumber());
+    while (xml_.readNextStartElement()) {
+        if (xml_.name() != QLatin1String("translation")) {
+            xml_.skipCurrentElement();
+            continue;
+        }
+        const QString id = xml_.attributes().value(QLatin1String("id")).toString();
+        const int which = id == ids_[0] ? 0 : id == ids_[1] ? 1 : -1;
+        while (xml_.readNextStartElement()) {
+            const auto name = xml_.name();
+            if (which >= 0 && name == QLatin1String("text"))
+                row.Text[which] = Std(xml_.readElementText(QXmlStreamReader::IncludeChildElements));
+            else if (which >= 0 && name == QLatin1String("sound"))
+                row.Sound[which] = Std(xml_.readElementText().trimmed());
+            else if (which >= 0 && name == QLatin1String("image"))
+                row.Image[which] = Std(xml_.readElementText().trimmed());
+            else
+                xml_.skipCurrentElement();
+        }
+    }
+}
+
+bool TKvtmlReader::Next(TKvtmlRow &row)
+{
+    while (xml_.readNextStartElement()) {
+        if (xml_.name() == QLatin1String("entry")) {
+            ReadEntry(row);
+            if (xml_.hasError())
+                Fail(xml_.errorString());
+            return true;
+        }
+        xml_.skipCurrentElement();
+    }
+    if (xml_.hasError())
+        Fail(xml_.errorString());
+    return false;
+}
+
+double TKvtmlReader::Done() const
+{
+    const qint64 size = file_.size();
+    return size <= 0 ? 1.0 : static_cast<double>(file_.pos()) / static_cast<double>(size);
+}
+
+TKvtmlImportSource::TKvtmlImportSource(const std::string &path, bool swap)
+    : reader_(path)
+    , folder_(FolderOf(path))
+    , swap_(swap)
+{
+}
+
+bool TKvtmlImportSource::Next(TImportItem &item)
+{
+    TKvtmlRow row;
+    if (!reader_.Next(row))
+        return false;
+    const int term = swap_ ? 1 : 0;
+    const int meaning = 1 - term;
+    item = TImportItem();
+    item.Line = row.Line;
+    item.Term = row.Text[term];
+    item.Meaning = row.Text[meaning];
+    // The term's own sound first (it is the word said); a picture from either side.
+    const std::string &sound = row.Sound[term].empty() ? row.Sound[meaning] : row.Sound[term];
+    const std::string &image = row.Image[meaning].empty() ? row.Image[term] : row.Image[meaning];
+    item.RecordingPath = ResolveMediaPath(folder_, sound);
+    item.PicturePath = ResolveMediaPath(folder_, image);
+    return true;
+}
+
+std::vector<std::vector<std::string>> SampleKvtml(
+    const std::string &path, std::size_t rows, std::vector<std::string> &languages)
+{
+    TKvtmlReader reader(path);
+    languages = { reader.Language(0), reader.Language(1) };
+    std::vector<std::vector<std::string>> out;
+    TKvtmlRow row;
+    while (out.size() < rows && reader.Next(row))
+        out.push_back({ row.Text[0], row.Text[1] });
+    return out;
+}
+
+TExportResult ExportKvtml(const std::string &path, const std::string &title)
+{
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::WriteOnly))
+        throw TIOError("Cannot write \"" + path + "\": " + Std(file.errorString()));
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDTD(QStringLiteral(
+        "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">"));
+    xml.writeStartElement(QStringLiteral("kvtml"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
+    xml.writeStartElement(QStringLiteral("information"));
+    xml.writeTextElement(QStringLiteral("generator"), QStringLiteral("Vocabrix"));
+    xml.writeTextElement(QStringLiteral("title"), Qs(title));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("identifiers"));
+    const char *names[] = { "Term", "Meaning" };
+    for (int i = 0; i < 2; ++i) {
+        xml.writeStartElement(QStringLiteral("identifier"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(i));
+        xml.writeTextElement(QStringLiteral("name"), QLatin1String(names[i]));
+        xml.writeTextElement(QStringLiteral("locale"), QStringLiteral("en"));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("entries"));
+    TExportResult result;
+    ForEachExported(path, result,
+        [&](const std::string &term, const std::string &meaning, const std::string &recording,
+            const std::string &picture) {
+            xml.writeStartElement(QStringLiteral("entry"));
+            xml.writeAttribute(QStringLiteral("id"), QString::number(result.Entries));
+            xml.writeStartElement(QStringLiteral("translation"));
+            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
+            xml.writeTextElement(QStringLiteral("text"), Qs(term));
+            if (!recording.empty())
+                xml.writeTextElement(QStringLiteral("sound"), Qs(recording));
+            xml.writeEndElement();
+            xml.writeStartElement(QStringLiteral("translation"));
+            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
+            xml.writeTextElement(QStringLiteral("text"), Qs(meaning));
+            if (!picture.empty())
+                xml.writeTextElement(QStringLiteral("image"), Qs(picture));
+            xml.writeEndElement();
+            xml.writeEndElement();
+        });
+    xml.writeEndElement(); // entries
+    // One lesson holding every entry: KWordQuiz shows the entries of lessons.
+    xml.writeStartElement(QStringLiteral("lessons"));
+    xml.writeStartElement(QStringLiteral("container"));
+    xml.writeTextElement(QStringLiteral("name"), Qs(title));
+    xml.writeTextElement(QStringLiteral("inpractice"), QStringLiteral("true"));
+    for (std::int32_t i = 0; i < result.Entries; ++i) {
+        xml.writeStartElement(QStringLiteral("entry"));
+        xml.writeAttribute(QStringLiteral("id"), QString::number(i));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement(); // kvtml
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit())
+        throw TIOError("Cannot write \"" + path + "\": " + Std(file.errorString()));
+    return result;
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include "core/ExportText.h"
+#include "core/ImportPlan.h"
+#include <QFile>
+#include <QXmlStreamReader>
+#include <memory>
+#include <string>
+#include <vector>
+
+// kvtml 2, the XML word lists of KWordQuiz and Parley: an entry holds one translation per
+// language; the first two languages are the term and the meaning.
+
+struct TKvtmlRow {
+    int Line = 0;
+    // Text, sound and image of the first two languages.
+    std::string Text[2];
+    std::string Sound[2];
+    std::string Image[2];
+};
+
+// Streams the entries of a kvtml file. Throws TAppError when the file is not kvtml 2 (with the
+// XML reader's own words and the line), TIOError when it cannot be read.
+class TKvtmlReader {
+public:
+    explicit TKvtmlReader(const std::string &path);
+    bool Next(TKvtmlRow &row);
+    // Names of the first two languages ("English"; the id when a language has no name).
+    const std::string &Language(int which) const { return language_[which]; }
+    double Done() const;
+
+private:
+    [[noreturn]] void Fail(const QString &why);
+    void ReadIdentifiers();
+    void ReadEntry(TKvtmlRow &row);
+
+    QFile file_;
+    QXmlStreamReader xml_;
+    QString ids_[2] = { QStringLiteral("0"), QStringLiteral("1") };
+    std::string language_[2];
+    std::string folder_;
+};
+
+// Import items from a kvtml file; `swap` takes the second language as the term.
+class TKvtmlImportSource : public IImportSource {
+public:
+    TKvtmlImportSource(const std::string &path, bool swap);
+    bool Next(TImportItem &item) override;
+    double Done() const override { return reader_.Done(); }
+
+private:
+    TKvtmlReader reader_;
+    std::string folder_;
+    bool swap_;
+};
+
+// The first rows, for the preview: two columns named after the languages.
+std::vector<std::vector<std::string>> SampleKvtml(
+    const std::string &path, std::size_t rows, std::vector<std::string> &languages);
+
+// Writes the open dictionary as kvtml 2 with its media copied beside the file.
+TExportResult ExportKvtml(const std::string &path, const std::string &title);

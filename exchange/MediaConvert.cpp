@@ -1,0 +1,84 @@
+#include "exchange/MediaConvert.h"
+#include "core/DictFiles.h"
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+#include <sndfile.h>
+#include <vector>
+
+namespace {
+
+TMediaOutcome ConvertPicture(const std::string &source, const std::string &target)
+{
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(source)));
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return TMediaOutcome::LeftOut;
+    // BMP has no alpha worth keeping: transparent parts over white, as a viewer shows them.
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                QColor c = image.pixelColor(x, y);
+                const double a = c.alphaF();
+                flat.setPixelColor(x, y,
+                    QColor::fromRgbF(
+                        float(c.redF() * a + (1 - a)), float(c.greenF() * a + (1 - a)), float(c.blueF() * a + (1 - a))));
+            }
+        image = flat;
+    } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Indexed8) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    return image.save(QFile::decodeName(QByteArray::fromStdString(target)), "BMP")
+        ? TMediaOutcome::Stored
+        : TMediaOutcome::LeftOut;
+}
+
+TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
+{
+    SF_INFO in {};
+    SNDFILE *from = sf_open(source.c_str(), SFM_READ, &in);
+    if (!from)
+        return TMediaOutcome::LeftOut;
+    SF_INFO out {};
+    out.samplerate = in.samplerate;
+    out.channels = in.channels;
+    out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *to = sf_format_check(&out) ? sf_open(target.c_str(), SFM_WRITE, &out) : nullptr;
+    if (!to) {
+        sf_close(from);
+        return TMediaOutcome::LeftOut;
+    }
+    std::vector<short> frames(4096 * static_cast<std::size_t>(in.channels));
+    bool ok = true;
+    sf_count_t total = 0;
+    for (;;) {
+        sf_count_t got = sf_readf_short(from, frames.data(), 4096);
+        if (got <= 0)
+            break;
+        if (sf_writef_short(to, frames.data(), got) != got) {
+            ok = false;
+            break;
+        }
+        total += got;
+    }
+    ok = sf_error(from) == SF_ERR_NO_ERROR && ok && total > 0;
+    sf_close(from);
+    ok = sf_close(to) == 0 && ok;
+    return ok ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
+}
+
+} // namespace
+
+TMediaOutcome StoreMediaConverting(const std::string &source, TMediaKind kind, const std::string &target)
+{
+    TMediaOutcome plain = StoreMediaAsIs(source, kind, target);
+    if (plain != TMediaOutcome::LeftOut)
+        return plain;
+    if (kind == TMediaKind::Picture ? IsBmpFile(source) : IsWavFile(source))
+        return plain; // the right format, but the copy failed
+    return kind == TMediaKind::Picture ? ConvertPicture(source, target) : ConvertSound(source, target);
+}

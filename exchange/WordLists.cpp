@@ -1,0 +1,122 @@
+#include "exchange/WordLists.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "exchange/Kvtml.h"
+#include "exchange/MediaConvert.h"
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool HasExtension(const std::string &path, const std::string &ext)
+{
+    std::string lower = Lower(path);
+    return lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+} // namespace
+
+TListFormat DetectListFormat(const std::string &path)
+{
+    if (HasExtension(path, ".kvtml"))
+        return TListFormat::Kvtml;
+    std::string start = ReadFileStart(path, 512);
+    std::size_t at = start.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (at < start.size() && std::isspace(static_cast<unsigned char>(start[at])))
+        ++at;
+    if (start.compare(at, 5, "<?xml") == 0 && start.find("<kvtml") != std::string::npos)
+        return TListFormat::Kvtml;
+    return TListFormat::Delimited;
+}
+
+TListPreview PreviewList(const std::string &path, std::size_t rows)
+{
+    TImportRequest request;
+    request.Path = path;
+    request.Format = DetectListFormat(path);
+    if (request.Format == TListFormat::Kvtml)
+        return PreviewList(request, rows);
+    TTextSample sample = SampleTextFile(path, 1);
+    request.Text = sample.Format;
+    request.Format = sample.Format.Kind == TTextKind::Anki ? TListFormat::Anki : TListFormat::Delimited;
+    request.Columns = SuggestColumns(
+        sample.Format, sample.Rows.empty() ? std::vector<std::string>() : sample.Rows.front());
+    return PreviewList(request, rows);
+}
+
+TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
+{
+    TListPreview preview;
+    preview.Request = request;
+    if (request.Format == TListFormat::Kvtml) {
+        preview.Rows = SampleKvtml(request.Path, rows, preview.Headings);
+        if (preview.Request.Columns.Term != 1)
+            preview.Request.Columns = TColumns();
+        return preview;
+    }
+    preview.Rows = SampleRows(request.Path, request.Text, rows + (request.Text.Header ? 1 : 0));
+    std::size_t width = 0;
+    for (const auto &row : preview.Rows)
+        width = std::max(width, row.size());
+    width = std::max<std::size_t>(width, 2);
+    if (request.Text.Header && !preview.Rows.empty()) {
+        preview.Headings = preview.Rows.front();
+        preview.Rows.erase(preview.Rows.begin());
+    }
+    preview.Headings.resize(width);
+    for (std::size_t i = 0; i < width; ++i)
+        if (preview.Headings[i].empty())
+            preview.Headings[i] = "Column " + std::to_string(i + 1);
+    return preview;
+}
+
+TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress)
+{
+    if (request.Format == TListFormat::Kvtml) {
+        TKvtmlImportSource source(request.Path, request.Columns.Term == 1);
+        return RunImport(source, request.Duplicates, StoreMediaConverting, progress);
+    }
+    TTextImportSource source(request.Path, request.Text, request.Columns);
+    return RunImport(source, request.Duplicates, StoreMediaConverting, progress);
+}
+
+std::optional<TExportFormat> ExportFormatNamed(const std::string &name)
+{
+    const std::string lower = Lower(name);
+    if (lower == "csv")
+        return TExportFormat::Csv;
+    if (lower == "tsv")
+        return TExportFormat::Tsv;
+    if (lower == "kvtml")
+        return TExportFormat::Kvtml;
+    return std::nullopt;
+}
+
+TExportFormat ExportFormatFor(const std::string &path)
+{
+    if (HasExtension(path, ".kvtml"))
+        return TExportFormat::Kvtml;
+    if (HasExtension(path, ".tsv") || HasExtension(path, ".tab"))
+        return TExportFormat::Tsv;
+    return TExportFormat::Csv;
+}
+
+TExportResult ExportList(const std::string &path, TExportFormat format)
+{
+    switch (format) {
+    case TExportFormat::Kvtml:
+        return ExportKvtml(path, DictName);
+    case TExportFormat::Tsv:
+        return ExportDelimited(path, '\t');
+    case TExportFormat::Csv:
+        break;
+    }
+    return ExportDelimited(path, ',');
+}

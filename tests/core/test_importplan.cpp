@@ -1,0 +1,278 @@
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/ExportText.h"
+#include "core/ImportPlan.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include "tests/support/RecordFile.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ImportTest : public TTempBaseTest {
+protected:
+    void SetUp() override
+    {
+        SetCodePage(1252);
+        base.OpenDict("Words");
+    }
+    void TearDown() override { ResetCodePage(); }
+
+    static std::vector<TTermEntry> Entries()
+    {
+        std::vector<TTermEntry> out;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(e); });
+        return out;
+    }
+    TImportSummary ImportText(const std::string &path, TDuplicateRule rule = TDuplicateRule::Skip,
+        const TImportProgress &progress = nullptr)
+    {
+        TTextSample sample = SampleTextFile(path);
+        TColumns columns
+            = SuggestColumns(sample.Format, sample.Rows.empty() ? std::vector<std::string>() : sample.Rows[0]);
+        TTextImportSource source(path, sample.Format, columns);
+        return RunImport(source, rule, StoreMediaAsIs, progress);
+    }
+};
+
+struct TVerdictCase {
+    const char *name;
+    TDuplicateRule rule;
+    const char *term;
+    const char *meaning;
+    TRowVerdict verdict;
+    const char *meaningAfter; // of "cat"
+};
+
+class Verdicts : public ImportTest, public ::testing::WithParamInterface<TVerdictCase> { };
+
+TEST_P(Verdicts, RowAgainstTheDictionary)
+{
+    const TVerdictCase &c = GetParam();
+    InsertTerm(Entry("cat", "Katze"), 1);
+    InsertTerm(Entry("dog", "Hund"), 2);
+    TImportBatch batch(c.rule);
+    EXPECT_EQ(batch.Add({ 7, c.term, c.meaning, "", "" }), c.verdict);
+    batch.Commit();
+    TTermEntry cat;
+    FindTerm(TShortString("cat"), cat);
+    EXPECT_EQ(cat.Meaning.Str(), c.meaningAfter);
+    if (c.verdict != TRowVerdict::Imported && c.verdict != TRowVerdict::Updated) {
+        ASSERT_EQ(batch.Summary().Notes.size(), 1u);
+        EXPECT_EQ(batch.Summary().Notes[0].Line, 7);
+    }
+}
+
+const std::string Long(256, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Rows, Verdicts,
+    ::testing::Values(
+        TVerdictCase { "New", TDuplicateRule::Skip, "bird", "Vogel", TRowVerdict::Imported, "Katze" },
+        TVerdictCase { "SameTermSkipped", TDuplicateRule::Skip, "cat", "Mieze", TRowVerdict::DuplicateTerm, "Katze" },
+        TVerdictCase { "SameTermUpdated", TDuplicateRule::UpdateMeaning, "cat", "Mieze", TRowVerdict::Updated, "Mieze" },
+        TVerdictCase { "SameEntryIsNoUpdate", TDuplicateRule::UpdateMeaning, "cat", "Katze", TRowVerdict::DuplicateTerm, "Katze" },
+        TVerdictCase { "UpdateToAnotherTermsMeaning", TDuplicateRule::UpdateMeaning, "cat", "Hund", TRowVerdict::DuplicateMeaning, "Katze" },
+        TVerdictCase { "SameMeaning", TDuplicateRule::Skip, "hound", "Hund", TRowVerdict::DuplicateMeaning, "Katze" },
+        TVerdictCase { "EmptyTerm", TDuplicateRule::Skip, "  ", "Vogel", TRowVerdict::Empty, "Katze" },
+        TVerdictCase { "EmptyMeaning", TDuplicateRule::Skip, "bird", "", TRowVerdict::Empty, "Katze" },
+        TVerdictCase { "TermOver255Bytes", TDuplicateRule::Skip, Long.c_str(), "long", TRowVerdict::TooLong, "Katze" },
+        TVerdictCase { "MeaningOver255Bytes", TDuplicateRule::Skip, "long", Long.c_str(), TRowVerdict::TooLong, "Katze" },
+        TVerdictCase { "CyrillicInCp1252", TDuplicateRule::Skip, "\xD0\x9C\xD0\xB8\xD1\x80", "world", TRowVerdict::CannotHold, "Katze" },
+        TVerdictCase { "AccentsFitCp1252", TDuplicateRule::Skip, "caf\xC3\xA9", "Kaffee", TRowVerdict::Imported, "Katze" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, TsvFileIsSavedOnceWithItsSummary)
+{
+    InsertTerm(Entry("tree", "Baum"), 1);
+    TImportSummary summary = ImportText(Fixture("words.tsv"));
+    EXPECT_EQ(summary.Imported, 2); // house, sun
+    EXPECT_EQ(summary.DuplicateTerms, 2); // tree (already there), house again
+    EXPECT_EQ(summary.Empty, 1);
+    ASSERT_EQ(summary.Notes.size(), 3u);
+    EXPECT_EQ(summary.Notes[0].Line, 2);
+    EXPECT_EQ(summary.Notes[1].Line, 4);
+    EXPECT_EQ(summary.Notes[1].Verdict, TRowVerdict::Empty);
+    EXPECT_EQ(summary.Notes[2].Line, 5);
+    EXPECT_NE(summary.Text().find("Line 4: empty \"water\""), std::string::npos) << summary.Text();
+    std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].Term, "tree");
+    EXPECT_EQ(records[0].EntryNo, 1);
+    EXPECT_EQ(records[1].Term, "house");
+    EXPECT_EQ(records[1].EntryNo, 2);
+    EXPECT_EQ(records[2].Term, "sun");
+    EXPECT_EQ(records[2].EntryNo, 3);
+}
+
+TEST_F(ImportTest, CsvWithHeaderQuotesAndNewlines)
+{
+    TImportSummary summary = ImportText(Fixture("quoted.csv"));
+    EXPECT_EQ(summary.Imported, 4);
+    std::vector<TTermEntry> e = Entries();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].Term.Str(), "cat");
+    EXPECT_EQ(e[0].Meaning.Str(), "a small, furry animal");
+    EXPECT_EQ(e[1].Term.Str(), "dog");
+    EXPECT_EQ(e[1].Meaning.Str(), "an animal that barks");
+    EXPECT_EQ(e[3].Term.Str(), "say \"hi\"");
+}
+
+TEST_F(ImportTest, Cp1252TextIsStoredInTheCodePage)
+{
+    TImportSummary summary = ImportText(Fixture("cp1252.csv"));
+    EXPECT_EQ(summary.Imported, 8);
+    TTermEntry e;
+    FindTerm(TShortString("caf\xE9"), e);
+    EXPECT_EQ(e.Meaning.Str(), "Kaffee mit Milch");
+}
+
+TEST_F(ImportTest, AnkiNotesLoseTheirHtmlAndBringTheirSound)
+{
+    WriteFile(base / "thanks.wav", ReadFile(Fixture("thanks.wav")));
+    TImportSummary summary = ImportText(Fixture("anki.txt"));
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(summary.MediaStored, 1);
+    TTermEntry hello, thanks, two;
+    FindTerm(TShortString("hello"), hello);
+    FindTerm(TShortString("thanks"), thanks);
+    FindTerm(TShortString("two parts"), two);
+    EXPECT_EQ(hello.Meaning.Str(), "a greeting said on meeting");
+    EXPECT_EQ(thanks.Meaning.Str(), "said when given something & glad");
+    EXPECT_EQ(thanks.WavFile.Str(), "1.wav");
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.wav")), ReadFile(Fixture("thanks.wav")));
+    EXPECT_EQ(two.Meaning.Str(), "<tag> text here");
+}
+
+TEST_F(ImportTest, OverlongTermIsRefusedWithItsLine)
+{
+    WriteFile(base / "long.csv", "a,b\n" + std::string(300, 'q') + ",long one\nc,d\n");
+    TImportSummary summary = ImportText(base / "long.csv");
+    EXPECT_EQ(summary.Imported, 2);
+    EXPECT_EQ(summary.TooLong, 1);
+    ASSERT_EQ(summary.Notes.size(), 1u);
+    EXPECT_EQ(summary.Notes[0].Line, 2);
+    EXPECT_NE(summary.Text().find("Line 2: over 255 bytes"), std::string::npos);
+}
+
+TEST_F(ImportTest, MediaColumnsAreCopiedOrCounted)
+{
+    const std::string media = Fixture("media");
+    WriteFile(base / "list.csv",
+        "term,meaning,recording,picture\n"
+        "cat,Katze," + media + "/cat.wav," + media + "/cat.png\n"
+        "dog,Hund,," + media + "/dog.bmp\n"
+        "ghost,Gespenst,nothing-here.wav,\n");
+    WriteFile(JoinPath(DictFolder(), "1.WAV"), "taken");
+    TImportSummary summary = ImportText(base / "list.csv");
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(summary.MediaStored, 2);
+    EXPECT_EQ(summary.MediaLeftOut, 1); // a PNG without the picture converter
+    EXPECT_EQ(summary.MediaMissing, 1);
+    TTermEntry cat, dog;
+    FindTerm(TShortString("cat"), cat);
+    FindTerm(TShortString("dog"), dog);
+    EXPECT_EQ(cat.WavFile.Str(), "2.wav");
+    EXPECT_EQ(cat.BmpFile.Str(), "");
+    EXPECT_EQ(dog.BmpFile.Str(), "1.bmp");
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
+}
+
+TEST_F(ImportTest, CancelLeavesDictionaryAsItWas)
+{
+    InsertTerm(Entry("tree", "Baum"), 1);
+    SaveDataFile();
+    const std::string before = ReadFile(JoinPath(DictFolder(), "DicT.Dat"));
+    std::string text = "term,meaning,recording\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "w" + std::to_string(i) + ",m" + std::to_string(i) + "," + Fixture("thanks.wav") + "\n";
+    WriteFile(base / "many.csv", text);
+    int calls = 0;
+    TImportSummary summary
+        = ImportText(base / "many.csv", TDuplicateRule::Skip, [&](double) { return ++calls < 3; });
+    EXPECT_TRUE(summary.Cancelled);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "DicT.Dat")), before);
+    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*.wav").empty());
+}
+
+TEST_F(ImportTest, UpdatedMeaningMovesTheEntryAndKeepsItsNumber)
+{
+    InsertTerm(Entry("a", "1"), 1);
+    InsertTerm(Entry("b", "2"), 2);
+    InsertTerm(Entry("c", "3"), 3);
+    WriteFile(base / "upd.csv", "a,9\nd,0\n");
+    TImportSummary summary = ImportText(base / "upd.csv", TDuplicateRule::UpdateMeaning);
+    EXPECT_EQ(summary.Updated, 1);
+    EXPECT_EQ(summary.Imported, 1);
+    std::vector<TTermEntry> e = Entries();
+    ASSERT_EQ(e.size(), 4u);
+    const char *order[] = { "d", "b", "c", "a" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(e[i].Term.Str(), order[i]);
+    EXPECT_EQ(GetEntryNo(TShortString("a")), 1);
+    EXPECT_EQ(GetEntryNo(TShortString("d")), 4);
+}
+
+TEST_F(ImportTest, SummaryKeepsABoundedListOfLines)
+{
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "same,thing\n";
+    WriteFile(base / "dups.csv", text);
+    TImportSummary summary = ImportText(base / "dups.csv");
+    EXPECT_EQ(summary.Imported, 1);
+    EXPECT_EQ(summary.DuplicateTerms, 999);
+    EXPECT_EQ(summary.Notes.size(), TImportSummary::NoteLimit);
+    EXPECT_NE(summary.Text().find("... and 979 more."), std::string::npos) << summary.Text();
+}
+
+struct TRoundTrip {
+    const char *file;
+    char delimiter;
+};
+class RoundTrip : public ImportTest, public ::testing::WithParamInterface<TRoundTrip> { };
+
+TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
+{
+    const std::string media = Fixture("media");
+    CopyFileReplacing(media + "/cat.wav", JoinPath(DictFolder(), "1.wav"));
+    CopyFileReplacing(media + "/dog.bmp", JoinPath(DictFolder(), "1.bmp"));
+    InsertTerm(Entry("cat", "Katze, \"klein\"", "1.wav", ""), 1);
+    InsertTerm(Entry("caf\xE9", "Kaffee; mit Milch", "", "1.bmp"), 2);
+    InsertTerm(Entry("dog", "Hund", "", ""), 3);
+    std::vector<TTermEntry> before = Entries();
+    const std::string path = base / GetParam().file;
+    TExportResult result = ExportDelimited(path, GetParam().delimiter);
+    EXPECT_EQ(result.Entries, 3);
+    EXPECT_EQ(result.MediaCopied, 2);
+    EXPECT_EQ(result.MediaFolder, ExportMediaFolder(path));
+    std::string written = ReadFile(path);
+    EXPECT_EQ(written.substr(0, written.find("\r\n")),
+        GetParam().delimiter == ',' ? "term,meaning,recording,picture" : "term\tmeaning\trecording\tpicture");
+
+    FreeAllTerms();
+    base.OpenDict("Copy");
+    TImportSummary summary = ImportText(path);
+    EXPECT_EQ(summary.Imported, 3) << summary.Text();
+    std::vector<TTermEntry> after = Entries();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].Term, before[i].Term);
+        EXPECT_EQ(after[i].Meaning.Str(), before[i].Meaning.Str());
+        EXPECT_EQ(after[i].WavFile.Empty(), before[i].WavFile.Empty());
+        EXPECT_EQ(after[i].BmpFile.Empty(), before[i].BmpFile.Empty());
+    }
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.wav")), ReadFile(media + "/cat.wav"));
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
+    ::testing::Values(TRoundTrip { "out.csv", ',' }, TRoundTrip { "out.tsv", '\t' }));
+
+} // namespace

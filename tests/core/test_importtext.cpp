@@ -1,0 +1,203 @@
+#include "core/Errors.h"
+#include "core/ImportText.h"
+#include "core/TextCodec.h"
+#include "tests/support/RecordFile.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+struct TDetectCase {
+    const char *file;
+    const char *encoding;
+    int bom;
+    char delimiter;
+    bool header;
+    TTextKind kind;
+};
+
+class DetectFormat : public ::testing::TestWithParam<TDetectCase> {
+protected:
+    void SetUp() override { SetCodePage(1252); }
+    void TearDown() override { ResetCodePage(); }
+};
+
+TEST_P(DetectFormat, FixtureFormatIsFound)
+{
+    const TDetectCase &c = GetParam();
+    TTextSample sample = SampleTextFile(Fixture(c.file));
+    EXPECT_EQ(sample.Format.Encoding, c.encoding);
+    EXPECT_EQ(sample.Format.BomBytes, c.bom);
+    EXPECT_EQ(sample.Format.Delimiter, c.delimiter);
+    EXPECT_EQ(sample.Format.Header, c.header);
+    EXPECT_EQ(sample.Format.Kind, c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DetectFormat,
+    ::testing::Values(TDetectCase { "quoted.csv", "UTF-8", 3, ',', true, TTextKind::Delimited },
+        TDetectCase { "cp1252.csv", "CP1252", 0, ';', false, TTextKind::Delimited },
+        TDetectCase { "words.tsv", "UTF-8", 0, '\t', false, TTextKind::Delimited },
+        TDetectCase { "utf16.txt", "UTF-16LE", 2, '\t', true, TTextKind::Delimited },
+        TDetectCase { "anki.txt", "UTF-8", 0, '\t', false, TTextKind::Anki }));
+
+TEST(ReadText, QuotesEmbeddedNewlinesAndBomKeepTheirLines)
+{
+    TTextSample sample = SampleTextFile(Fixture("quoted.csv"));
+    TTextRowReader reader(Fixture("quoted.csv"), sample.Format);
+    std::vector<TTextRow> rows;
+    for (TTextRow row; reader.Next(row);)
+        rows.push_back(row);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::vector<std::pair<int, std::vector<std::string>>> want = {
+        { 1, { "term", "meaning" } },
+        { 2, { "cat", "a small, furry animal" } },
+        { 3, { "say \"hi\"", "greet someone" } },
+        { 4, { "dog", "an animal\r\nthat barks" } },
+        { 6, { "bird", "flies" } },
+    };
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(rows[i].Line, want[i].first) << i;
+        EXPECT_EQ(rows[i].Fields, want[i].second) << i;
+    }
+}
+
+TEST(ReadText, CodePageAndUtf16AreDecodedToUtf8)
+{
+    SetCodePage(1252);
+    TTextSample cp = SampleTextFile(Fixture("cp1252.csv"));
+    ASSERT_FALSE(cp.Rows.empty());
+    EXPECT_EQ(cp.Rows[0], (std::vector<std::string> { "caf\xC3\xA9", "Kaffee mit Milch" }));
+    TTextSample wide = SampleTextFile(Fixture("utf16.txt"));
+    ASSERT_EQ(wide.Rows.size(), 3u);
+    EXPECT_EQ(wide.Rows[1][0], "\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C");
+    EXPECT_EQ(wide.Rows[2][1], "world");
+    // The user may choose another code page; the rows are read again in it.
+    TTextFormat other = cp.Format;
+    other.Encoding = "CP1251";
+    EXPECT_EQ(SampleRows(Fixture("cp1252.csv"), other, 1)[0][0], "caf\xD0\xB9");
+    ResetCodePage();
+}
+
+TEST(ReadText, AnkiHeaderLinesAreNotRows)
+{
+    TTextSample sample = SampleTextFile(Fixture("anki.txt"));
+    EXPECT_TRUE(sample.Format.Html);
+    EXPECT_EQ(sample.Format.MetaColumns, std::vector<int> { 2 });
+    ASSERT_EQ(sample.Rows.size(), 3u);
+    EXPECT_EQ(sample.Rows[0][0], "hello");
+    EXPECT_EQ(sample.Rows[2][0], "two\tparts");
+}
+
+struct TBadCase {
+    const char *file;
+    const char *text;
+};
+class BadText : public ::testing::TestWithParam<TBadCase> { };
+TEST_P(BadText, IsRefusedWithAMessage)
+{
+    try {
+        SampleTextFile(Fixture(GetParam().file));
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_STREQ(e.what(), GetParam().text);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Files, BadText,
+    ::testing::Values(TBadCase { "empty.csv", "The file is empty" },
+        TBadCase { "binary.bin", "The file is not a text file" }));
+
+TEST(ReadText, MissingFileIsAnIoError)
+{
+    EXPECT_THROW(SampleTextFile(Fixture("no-such-file.csv")), TIOError);
+}
+
+struct THtmlCase {
+    const char *html;
+    const char *text;
+};
+class Html : public ::testing::TestWithParam<THtmlCase> { };
+TEST_P(Html, IsPlainText)
+{
+    EXPECT_EQ(StripHtml(GetParam().html), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Html,
+    ::testing::Values(THtmlCase { "<b>bold</b> text", "bold text" },
+        THtmlCase { "one<br>two<br/>three", "one two three" },
+        THtmlCase { "<div>a</div><div>b</div>", "a b" },
+        THtmlCase { "&lt;x&gt; &amp; &quot;y&quot;", "<x> & \"y\"" },
+        THtmlCase { "caf&#233; &#x263A;", "caf\xC3\xA9 \xE2\x98\xBA" },
+        THtmlCase { "a&nbsp;b", "a b" }, THtmlCase { "AT&T", "AT&T" },
+        THtmlCase { "5 < 6", "5 < 6" }));
+
+TEST(ReadText, SoundReferencesAreTakenOut)
+{
+    std::string sound;
+    EXPECT_EQ(TakeSoundReferences("thanks [sound:thanks.wav]", sound), "thanks");
+    EXPECT_EQ(sound, "thanks.wav");
+    EXPECT_EQ(TakeSoundReferences("[sound:b.mp3] more", sound), "more");
+    EXPECT_EQ(sound, "thanks.wav");
+}
+
+struct TDelimiterCase {
+    const char *text;
+    char delimiter;
+};
+class Delimiter : public ::testing::TestWithParam<TDelimiterCase> { };
+TEST_P(Delimiter, IsDetected)
+{
+    EXPECT_EQ(DetectDelimiter(GetParam().text, ','), GetParam().delimiter);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Delimiter,
+    ::testing::Values(TDelimiterCase { "a,b\nc,d\n", ',' }, TDelimiterCase { "a\tb\nc\td\n", '\t' },
+        TDelimiterCase { "a;b\nc;d\n", ';' },
+        TDelimiterCase { "a\tx, y\nc\tz, w, v\n", '\t' },
+        TDelimiterCase { "a;\"x;y\"\nc;z\n", ';' }, TDelimiterCase { "one\ntwo\n", 0 }));
+
+// Blocks of the reader end inside characters and lines; every row still comes out whole.
+class LargeFile : public ::testing::TestWithParam<const char *> { };
+TEST_P(LargeFile, BlockBoundariesLoseNothing)
+{
+    TTempBase base;
+    const std::string encoding = GetParam();
+    std::string utf8;
+    const int rows = 30000;
+    for (int i = 1; i <= rows; ++i)
+        utf8 += "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE" + std::to_string(i) + "\t\"two\nlines\"\n";
+    std::string bytes;
+    if (encoding == "UTF-8") {
+        bytes = utf8;
+    } else {
+        iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
+        bytes.resize(utf8.size() * 2);
+        char *in = utf8.data(), *out = bytes.data();
+        std::size_t inLeft = utf8.size(), outLeft = bytes.size();
+        ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<std::size_t>(-1));
+        bytes.resize(bytes.size() - outLeft);
+        iconv_close(cd);
+    }
+    WriteFile(base / "big.txt", bytes);
+    TTextFormat format;
+    format.Encoding = encoding;
+    format.Delimiter = '\t';
+    TTextRowReader reader(base / "big.txt", format);
+    int count = 0;
+    for (TTextRow row; reader.Next(row);) {
+        ++count;
+        ASSERT_EQ(row.Line, 2 * count - 1);
+        ASSERT_EQ(row.Fields.size(), 2u);
+        ASSERT_EQ(row.Fields[0], "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE" + std::to_string(count));
+        ASSERT_EQ(row.Fields[1], "two\nlines");
+    }
+    EXPECT_EQ(count, rows);
+    EXPECT_EQ(reader.BytesRead(), reader.TotalBytes());
+}
+INSTANTIATE_TEST_SUITE_P(Encodings, LargeFile,
+    ::testing::Values("UTF-8", "UTF-16LE", "UTF-16BE", "CP1251"));
+
+} // namespace
