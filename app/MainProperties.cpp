@@ -14,7 +14,4 @@ void TMainThing::Properties1Click()
     form.exec();
 }
 
-void TMainThing::SpeakMissing1Click()
-{
-    RunSpeakMissing(this);
-}
+void TMainThing::SpeakMissing1Click() { RunSpeakMissing(this); }

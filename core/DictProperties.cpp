@@ -88,7 +88,8 @@ std::string TPropertiesFile::Get(
     return value ? std::string(value) : missing;
 }
 
-void TPropertiesFile::Set(const std::string &section, const std::string &key, const std::string &value)
+void TPropertiesFile::Set(
+    const std::string &section, const std::string &key, const std::string &value)
 {
     impl_->ini.SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true);
 }
@@ -105,20 +106,14 @@ std::string TPropertiesFile::Text() const
     return out;
 }
 
-void TPropertiesFile::Write(const std::string &path) const
-{
-    WriteFileReplacing(path, Text());
-}
+void TPropertiesFile::Write(const std::string &path) const { WriteFileReplacing(path, Text()); }
 
 std::string DictPropertiesPath(const std::string &folder)
 {
     return JoinPath(folder, DictPropertiesFileName);
 }
 
-bool HasDictProperties(const std::string &folder)
-{
-    return FileExists(DictPropertiesPath(folder));
-}
+bool HasDictProperties(const std::string &folder) { return FileExists(DictPropertiesPath(folder)); }
 
 TDictProperties ReadDictProperties(const std::string &folder)
 {
@@ -154,10 +149,7 @@ void CopyDictProperties(const std::string &fromFolder, const std::string &toFold
         CopyFileReplacing(DictPropertiesPath(fromFolder), DictPropertiesPath(toFolder));
 }
 
-const TDictProperties &OpenDictProperties()
-{
-    return gOpen;
-}
+const TDictProperties &OpenDictProperties() { return gOpen; }
 
 void LoadOpenDictProperties()
 {
@@ -184,7 +176,8 @@ bool IsLanguageTag(const std::string &tag)
     if (tag.empty())
         return true;
     for (char c : tag)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '-'))
             return false;
     char buffer[ULOC_FULLNAME_CAPACITY];
     std::int32_t parsed = 0;
@@ -235,7 +228,9 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
         return;
     std::vector<std::pair<TTermEntry, std::int32_t>> before;
     before.reserve(static_cast<std::size_t>(std::max(CountTerms(), 0)));
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) { before.emplace_back(entry, entryNo); });
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+        before.emplace_back(entry, entryNo);
+    });
     // Everything is converted before anything changes, so a text too long leaves all as it was.
     std::vector<std::pair<TTermEntry, std::int32_t>> after = before;
     for (auto &item : after)

@@ -10,7 +10,7 @@
 // file has the defaults, which are what every dictionary was before the file existed.
 struct TDictProperties {
     std::string Language; // BCP 47 tag of the terms ("es", "ru"); "" when not set
-    std::string Voice;    // speech voice; "" for the language's own
+    std::string Voice; // speech voice; "" for the language's own
     TTextEncoding Encoding = TTextEncoding::CodePage;
 
     bool operator==(const TDictProperties &o) const

@@ -21,7 +21,8 @@ std::string RepairUtf8(std::string_view bytes)
     if (IsValidUtf8(bytes))
         return std::string(bytes);
     std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
+    icu::UnicodeString::fromUTF8(
+        icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
         .toUTF8String(out);
     return out;
 }

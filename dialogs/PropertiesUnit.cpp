@@ -16,15 +16,9 @@
 
 namespace {
 
-QString Text(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
+QString Text(const std::string &s) { return QString::fromStdString(s); }
 
-std::string Trimmed(const QComboBox *box)
-{
-    return box->currentText().trimmed().toStdString();
-}
+std::string Trimmed(const QComboBox *box) { return box->currentText().trimmed().toStdString(); }
 
 } // namespace
 

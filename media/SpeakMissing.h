@@ -4,7 +4,7 @@
 
 struct TSpeakOutcome {
     std::int32_t spoken = 0; // entries that got a recording
-    std::int32_t total = 0;  // entries that had none at the start
+    std::int32_t total = 0; // entries that had none at the start
     bool cancelled = false;
 };
 

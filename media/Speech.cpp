@@ -44,7 +44,8 @@ void EnsureInitialised()
     // Bit 15: a missing data folder is reported here, not by ending the program.
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0x8000);
     if (rate <= 0)
-        throw TMediaError("The speech synthesiser espeak-ng cannot start (is espeak-ng-data installed?)");
+        throw TMediaError(
+            "The speech synthesiser espeak-ng cannot start (is espeak-ng-data installed?)");
     espeak_SetSynthCallback(OnSamples);
     gSampleRate = rate;
     std::atexit([] { espeak_Terminate(); });
@@ -57,10 +58,7 @@ std::string Lower(std::string s)
     return s;
 }
 
-std::string Primary(const std::string &tag)
-{
-    return tag.substr(0, tag.find('-'));
-}
+std::string Primary(const std::string &tag) { return tag.substr(0, tag.find('-')); }
 
 struct TVoiceInfo {
     std::string name;
@@ -78,7 +76,7 @@ std::vector<TVoiceInfo> Voices()
         info.name = v->name ? v->name : "";
         info.identifier = v->identifier ? v->identifier : "";
         // Priority byte, name, zero byte; an empty name ends the list.
-        for (const char *p = v->languages; p && *p; ) {
+        for (const char *p = v->languages; p && *p;) {
             const char *name = p + 1;
             if (!*name)
                 break;
@@ -96,7 +94,8 @@ std::vector<TVoiceInfo> VoicesFor(const std::string &tag)
     const std::string wanted = Lower(tag);
     std::vector<TVoiceInfo> exact, related;
     for (TVoiceInfo &v : Voices()) {
-        const bool isExact = std::find(v.languages.begin(), v.languages.end(), wanted) != v.languages.end();
+        const bool isExact
+            = std::find(v.languages.begin(), v.languages.end(), wanted) != v.languages.end();
         const bool isRelated = std::any_of(v.languages.begin(), v.languages.end(),
             [&](const std::string &l) { return Primary(l) == Primary(wanted); });
         if (isExact)
@@ -144,7 +143,8 @@ std::string MissingLanguageMessage(const std::string &tag)
     for (const std::string &l : SpeechLanguages())
         list += (list.empty() ? "" : ", ") + l;
     const std::string what = tag.empty()
-        ? std::string("This dictionary has no language for speech; choose one in Dict|Properties...")
+        ? std::string(
+            "This dictionary has no language for speech; choose one in Dict|Properties...")
         : "The speech synthesiser has no voice for the language \"" + tag + "\"";
     return what + ". The languages it has: " + list;
 }
@@ -188,8 +188,8 @@ bool Synthesize(const std::string &text, const std::string &language, const std:
     sink.samples = &samples;
     sink.keepGoing = &keepGoing;
     gSink = &sink;
-    const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-        espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ERROR result = espeak_Synth(
+        text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     gSink = nullptr;
     sampleRate = gSampleRate;
     if (sink.stopped) {

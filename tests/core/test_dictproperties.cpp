@@ -39,7 +39,8 @@ TTermEntry Entry(const std::string &term, const std::string &meaning)
 std::vector<std::string> TermsInListOrder()
 {
     std::vector<std::string> terms;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) { terms.push_back(FromCodePage(e.Term.View())); });
+    ForEachTerm(
+        [&](const TTermEntry &e, std::int32_t) { terms.push_back(FromCodePage(e.Term.View())); });
     return terms;
 }
 
@@ -118,11 +119,10 @@ TEST(Utf8Text, CutsOnlyOnCharacterBoundaries)
         std::size_t cut;
     };
     const TCase cases[] = {
-        { "abc", 5, 3 },
-        { "\xD0\xBF\xD1\x80", 3, 2 },            // "пр": the second letter does not fit
-        { "\xE6\x97\xA5\xE6\x9C\xAC", 5, 3 },    // "日本"
+        { "abc", 5, 3 }, { "\xD0\xBF\xD1\x80", 3, 2 }, // "пр": the second letter does not fit
+        { "\xE6\x97\xA5\xE6\x9C\xAC", 5, 3 }, // "日本"
         { "\xE6\x97\xA5\xE6\x9C\xAC", 6, 6 },
-        { "a\xF0\x9F\x98\x80", 4, 1 },           // an emoji of four bytes
+        { "a\xF0\x9F\x98\x80", 4, 1 }, // an emoji of four bytes
     };
     for (const TCase &c : cases)
         EXPECT_EQ(Utf8CutPoint(c.text, c.limit), c.cut) << c.text;
@@ -184,8 +184,8 @@ TEST_F(DictPropertiesTest, Utf8FieldIsCutBeforeAWholeCharacter)
 TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
 {
     const std::string folder = base.OpenDict("Old");
-    const std::vector<std::pair<std::string, std::string>> words
-        = { { "été", "summer" }, { "Straße", "street" }, { "naïve", "naive" }, { "plain", "simple" } };
+    const std::vector<std::pair<std::string, std::string>> words = { { "été", "summer" },
+        { "Straße", "street" }, { "naïve", "naive" }, { "plain", "simple" } };
     std::int32_t n = 0;
     for (const auto &w : words) {
         TTermEntry e = Entry(w.first, w.second);

@@ -84,9 +84,9 @@ TEST(Speech, LanguagesAndTheMessageForAMissingOne)
         const char *tag;
         bool has;
     };
-    for (const TCase &c : { TCase { "es", true }, TCase { "ru", true }, TCase { "el", true },
-             TCase { "pt-BR", true }, TCase { "EN-us", true }, TCase { "tlh", false },
-             TCase { "", false } })
+    for (const TCase &c :
+        { TCase { "es", true }, TCase { "ru", true }, TCase { "el", true }, TCase { "pt-BR", true },
+            TCase { "EN-us", true }, TCase { "tlh", false }, TCase { "", false } })
         EXPECT_EQ(SpeechHasLanguage(c.tag), c.has) << c.tag;
     const std::vector<std::string> languages = SpeechLanguages();
     ASSERT_FALSE(languages.empty());
@@ -146,7 +146,8 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
     SetOpenDictProperties(p);
     Edit("WordEdit")->setText("Qapla'");
     Btn("speakEnter")->click();
-    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { MissingLanguageMessage("tlh") + "." });
+    EXPECT_EQ(
+        messages.MessagesShown(), std::vector<std::string> { MissingLanguageMessage("tlh") + "." });
     EXPECT_TRUE(NewWavName.empty());
     EXPECT_EQ(FilesIn(Folder()), std::vector<std::string> { DictPropertiesFileName });
 }
@@ -180,23 +181,25 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
 
     // Cancelled while the third one is being spoken.
     bool speakingThird = false;
-    const TSpeakOutcome outcome = SpeakMissingRecordings([&](std::int32_t done, std::int32_t total) {
-        EXPECT_EQ(total, 4);
-        if (done < 2)
-            return true;
-        if (!speakingThird) {
-            speakingThird = true; // asked before the third entry
-            return true;
-        }
-        return false;
-    });
+    const TSpeakOutcome outcome
+        = SpeakMissingRecordings([&](std::int32_t done, std::int32_t total) {
+              EXPECT_EQ(total, 4);
+              if (done < 2)
+                  return true;
+              if (!speakingThird) {
+                  speakingThird = true; // asked before the third entry
+                  return true;
+              }
+              return false;
+          });
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.spoken, 2);
     EXPECT_EQ(outcome.total, 4);
     EXPECT_EQ(CountMissingRecordings(), 2);
     // Only whole recordings are there, each named by its entry; the record file says so.
     EXPECT_EQ(FilesIn(Folder()),
-        (std::vector<std::string> { "1.wav", "2.wav", "3.wav", "DicT.Dat", DictPropertiesFileName }));
+        (std::vector<std::string> {
+            "1.wav", "2.wav", "3.wav", "DicT.Dat", DictPropertiesFileName }));
     FreeAllTerms();
     LoadDataFile();
     std::vector<std::string> named;

@@ -159,7 +159,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
     InsertTerm(Entry("すし", "sushi"), 5);
     InsertTerm(Entry("あめ", "rain"), 6);
     const std::vector<std::string> items = EditorItems();
-    auto at = [&items](const char *t) { return std::find(items.begin(), items.end(), t) - items.begin(); };
+    auto at = [&items](const char *t) {
+        return std::find(items.begin(), items.end(), t) - items.begin();
+    };
     EXPECT_LT(at("арбуз"), at("яблоко"));
     EXPECT_LT(at("άλφα"), at("ωμέγα"));
     EXPECT_LT(at("あめ"), at("すし"));
@@ -198,7 +200,8 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
     form.LanguageBox()->setEditText("en_US");
     form.findChild<QPushButton *>("OkButton")->click();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
-    EXPECT_EQ(messages.MessagesShown()[0], "\"en_US\" is no language tag (such as es, ru or pt-BR).");
+    EXPECT_EQ(
+        messages.MessagesShown()[0], "\"en_US\" is no language tag (such as es, ru or pt-BR).");
     EXPECT_FALSE(HasDictProperties(Folder()));
 
     messages.QueueConfirm(true);
@@ -226,7 +229,8 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     EXPECT_EQ(dict[2]->objectName(), "Properties1");
     EXPECT_EQ(dict[2]->text(), "&Properties...");
     EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
-    for (void (TMainThing::*toggle)() : { &TMainThing::ToggleEntryMode, &TMainThing::ToggleTestMode }) {
+    for (void (TMainThing::*toggle)() :
+        { &TMainThing::ToggleEntryMode, &TMainThing::ToggleTestMode }) {
         (w.get()->*toggle)();
         EXPECT_FALSE(Act("Properties1")->isEnabled());
         EXPECT_FALSE(Act("SpeakMissing1")->isEnabled());
@@ -238,4 +242,3 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
 }
-
