@@ -20,17 +20,6 @@ bool SameFolder(const std::string &a, const std::string &b)
     return std::filesystem::equivalent(a, b, ec);
 }
 
-// Shows a dialog made at start-up modally; one is made for the occasion when there is none.
-template <typename TDialog> void ShowShared(TDialog *shared)
-{
-    if (shared) {
-        shared->exec();
-        return;
-    }
-    TDialog dialog;
-    dialog.exec();
-}
-
 // Reads the open dictionary; should that fail, the status shows that none is open.
 void LoadOpenDictionary(TMainThing *window)
 {
@@ -40,6 +29,13 @@ void LoadOpenDictionary(TMainThing *window)
         window->ShowDictionaryStatus();
         throw;
     }
+    const TDamagedTail tail = LoadedDamagedTail();
+    if (tail.bytes > 0)
+        Messages().ShowMessage("The record file \"" + tail.path + "\" ends in "
+            + std::to_string(tail.bytes)
+            + " bytes that make no whole record; they were ignored. The file as it was is kept "
+              "as \""
+            + tail.keptAs + "\" when the dictionary is next saved.");
 }
 
 } // namespace
@@ -63,9 +59,8 @@ void TMainThing::New2Click()
     if (!DictName.empty())
         SaveDataFile();
     NameAccepted = false;
-    if (SavingNameForm)
-        SavingNameForm->SetKeepOpenFolder(false);
-    ShowShared(SavingNameForm);
+    SavingNameForm->SetKeepOpenFolder(false);
+    SavingNameForm->exec();
     if (NameAccepted) {
         FreeAllTerms();
         ResetOpenDictProperties();
@@ -87,7 +82,7 @@ void TMainThing::Load1Click()
             LoadOpenDictionary(this);
         return;
     }
-    ShowShared(LoadFileForm);
+    LoadFileForm->exec();
     if (!DictName.empty())
         LoadOpenDictionary(this);
     ShowDictionaryStatus();
@@ -110,22 +105,11 @@ void TMainThing::SaveAs1Click()
     }
     const std::string oldName = DictName;
     NameAccepted = false;
-    if (SavingNameForm)
-        SavingNameForm->SetKeepOpenFolder(true);
+    SavingNameForm->SetKeepOpenFolder(true);
     struct TResetKeep {
-        ~TResetKeep()
-        {
-            if (SavingNameForm)
-                SavingNameForm->SetKeepOpenFolder(false);
-        }
+        ~TResetKeep() { SavingNameForm->SetKeepOpenFolder(false); }
     } resetKeep;
-    if (SavingNameForm) {
-        SavingNameForm->exec();
-    } else {
-        TSavingNameForm dialog;
-        dialog.SetKeepOpenFolder(true);
-        dialog.exec();
-    }
+    SavingNameForm->exec();
     if (!NameAccepted)
         return;
     // Under its own name this is a plain save: the folder already holds the media.

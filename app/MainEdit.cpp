@@ -10,8 +10,6 @@ void TMainThing::Edit1Click()
     if (CountTerms() >= 1) {
         Messages().ShowMessage(
             "Just remember, every thing you change here, will automatically be SAVED!");
-        if (!EditFieldsForm)
-            EditFieldsForm = new TEditFieldsForm(this);
         EditFieldsForm->exec();
         // The editor may have deleted the dictionary; then there is nothing to save. Without
         // the editor nothing changed, and an empty list must not overwrite a record file that

@@ -47,17 +47,6 @@ bool SameFile(const std::string &a, const std::string &b)
     return std::filesystem::equivalent(a, b, ec);
 }
 
-// Shows a recording dialog modally; one is made for the occasion if start-up has not made it.
-template <typename TDialog> void RecordWith(TDialog *shared, QWidget *parent)
-{
-    if (shared) {
-        shared->exec();
-        return;
-    }
-    TDialog dialog(parent);
-    dialog.exec();
-}
-
 } // namespace
 
 void TMainThing::ToggleEntryMode()
@@ -170,9 +159,9 @@ void TMainThing::recordEnterClick()
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
     if (RecordSeconds == -1)
-        RecordWith(RecUntilPressForm, this);
+        RecUntilPressForm->exec();
     else
-        RecordWith(RecordForSecForm, this);
+        RecordForSecForm->exec();
     // A recording that left no file at all must not be named by the entry.
     if (!FileExists(PendingPath(NewWavName)))
         NewWavName.clear();

@@ -1,4 +1,5 @@
 #include "app/Mainunit.h"
+#include "dialogs/SpeakProgress.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "dialogs/EnterKey.h"
@@ -64,6 +65,8 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Load1, &QAction::triggered, this, Guarded(this, &TMainThing::Load1Click));
     connect(ui->Save1, &QAction::triggered, this, Guarded(this, &TMainThing::Save1Click));
     connect(ui->SaveAs1, &QAction::triggered, this, Guarded(this, &TMainThing::SaveAs1Click));
+    connect(ui->Import1, &QAction::triggered, this, Guarded(this, &TMainThing::Import1Click));
+    connect(ui->Export1, &QAction::triggered, this, Guarded(this, &TMainThing::Export1Click));
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
@@ -71,6 +74,9 @@ TMainThing::TMainThing(QWidget *parent)
         Guarded(this, &TMainThing::Properties1Click));
     connect(ui->SpeakMissing1, &QAction::triggered, this,
         Guarded(this, &TMainThing::SpeakMissing1Click));
+    // Imported terms come without recordings: speech can make them at once.
+    connect(this, &TMainThing::WordListImported, this,
+        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(this); }); });
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
     connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
 
@@ -131,8 +137,8 @@ void TMainThing::FlipVisibleEnabled(QWidget *w)
 void TMainThing::FlipModeMenuItems()
 {
     for (QAction *item :
-        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, N1_, ui->Exit1,
-            ui->Properties1, ui->SpeakMissing1 })
+        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, ui->Import1,
+            ui->Export1, N1_, ui->Exit1, ui->Properties1, ui->SpeakMissing1 })
         item->setEnabled(!item->isEnabled());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Dictation.h"
+#include "core/ImportPlan.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include <QMainWindow>
@@ -71,6 +72,9 @@ public slots:
     void Load1Click();
     void Save1Click();
     void SaveAs1Click();
+    // Word lists in and out
+    void Import1Click();
+    void Export1Click();
     // Dict and Help menus
     void Edit1Click();
     void Options1Click();
@@ -103,14 +107,18 @@ public:
     // Shows a verdict's texts and goes where it leads: the same question, the next, or the end.
     void ShowVerdict(const TVerdict &verdict);
 
+signals:
+    // After an import that was not cancelled, with what it did (the terms it added among it).
+    void WordListImported(const TImportSummary &summary);
+
 protected:
     // Flip helpers; they use isHidden() so they work while the window itself is hidden.
     static void FlipVisible(QWidget *w);
     static void FlipEnabled(QWidget *w);
     static void FlipVisibleEnabled(QWidget *w);
-    // Flips the eight items that entry and test mode disable: Dict's Edit and Options, then the
-    // six File items (New, Load, Save, Save As..., the separator, Exit); and the Dict items
-    // added beside them (Properties..., Speak missing recordings).
+    // Flips the items that entry and test mode disable: Dict's Edit and Options, then the File
+    // items (New, Load, Save, Save As..., Import..., Export..., the separator, Exit); and the
+    // Dict items beside them (Properties..., Speak missing recordings).
     void FlipModeMenuItems();
     // The two buttons of the idle window ("New Term", "Dictation"): shown and enabled while no
     // mode runs, hidden and disabled in either mode.

@@ -1,6 +1,8 @@
 #include "app/WordListCommand.h"
+#include "core/BaseLock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "dialogs/SaveingName.h"
@@ -103,9 +105,13 @@ int Run(const std::map<std::string, std::string> &options)
     if (ec || !DirectoryExists(base.string()))
         throw TIOError("The base directory \"" + base.string() + "\" does not exist");
     AppDir = base.string();
+    // An import saves the dictionary: never beside a running copy that would save over it.
+    TBaseLock baseLock;
+    if (importing)
+        baseLock.Take(AppDir);
     const std::string file = std::filesystem::absolute(options.at(importing ? "--import" : "--export")).string();
     auto format = options.find("--format");
-    FreeAllTerms();
+    CloseDictionary();
 
     if (importing) {
         TListPreview preview = PreviewList(file, 1);
@@ -121,15 +127,12 @@ int Run(const std::map<std::string, std::string> &options)
                 throw TUsageError("--duplicates takes skip or update");
         }
         EnsureDictFolder(name, AppDir);
-        DictName = name;
-        LoadDataFile();
+        NameDictionary(name);
+        ReadDictionary();
         TImportSummary summary = ImportList(request);
         std::cout << summary.Text(TImportSummary::NoteLimit) << std::endl;
         return 0;
     }
-    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
-    if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
-        throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
     TExportFormat as = ExportFormatFor(file);
     if (format != options.end()) {
         auto named = ExportFormatNamed(format->second);
@@ -137,8 +140,11 @@ int Run(const std::map<std::string, std::string> &options)
             throw TUsageError("unknown export format \"" + format->second + "\"");
         as = *named;
     }
-    DictName = name;
-    LoadDataFile();
+    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
+    if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
+        throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
+    NameDictionary(name);
+    ReadDictionary();
     TExportResult result = ExportList(file, as);
     std::cout << result.Text(file) << std::endl;
     return 0;
@@ -168,6 +174,6 @@ std::optional<int> RunWordListCommand(int argc, char **argv)
         std::cerr << "vocabrix: " << e.what() << "." << std::endl;
         status = 1;
     }
-    FreeAllTerms();
+    CloseDictionary();
     return status;
 }

@@ -2,14 +2,18 @@
 #include "core/Errors.h"
 #include "core/DictProperties.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/RecordCodec.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -144,7 +148,11 @@ bool Hidden(const std::string &name)
 // name counts as taken, a dangling link too, so a new file never lands on it.
 std::int32_t NextFreeNumber(const std::string &ext)
 {
-    std::vector<std::string> names = EntryNames(DictFolder());
+    const std::string folder = DictFolder();
+    std::vector<std::string> names;
+    // Without the folder's names any number may be taken; a folder that is not there has none.
+    if (int error = ListNames(folder, names); error && error != ENOENT)
+        Fail("Cannot read", folder, error);
     // Only numbers up to the entry count + 1 can be the answer.
     std::vector<bool> taken(names.size() + 2, false);
     for (const std::string &name : names) {
@@ -164,6 +172,63 @@ std::int32_t NextFreeNumber(const std::string &ext)
     while (taken[n])
         ++n;
     return n;
+}
+
+// The record file the open dictionary was read from, and what it was then.
+struct TLoadedRecord {
+    std::string path;
+    TReplacedFile id;
+    TDamagedTail damaged;
+};
+TLoadedRecord gLoaded;
+std::size_t gMemoryBudget = 0;
+
+std::size_t MemoryBudget()
+{
+    if (gMemoryBudget)
+        return gMemoryBudget;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    std::uint64_t budget = pages > 0 && pageSize > 0
+        ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+        : UINT64_MAX;
+    for (int resource : { RLIMIT_AS, RLIMIT_DATA }) {
+        rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            budget = std::min<std::uint64_t>(budget, limit.rlim_cur);
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(budget, SIZE_MAX));
+}
+
+// The first name "<record file>.damaged", "….damaged.2", … that nothing in the folder has.
+std::string FreeDamagedName(const std::string &loaded)
+{
+    for (int n = 1;; ++n) {
+        std::string name = loaded + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+}
+
+// Before the first save replaces a record file whose tail was ignored, the original goes
+// beside it under another name: as a second name where the file system has them, else a copy.
+void KeepDamagedOriginal(const std::string &folder)
+{
+    TDamagedTail &damaged = gLoaded.damaged;
+    if (damaged.bytes == 0 || damaged.keptAs.empty())
+        return;
+    const std::string &loaded = gLoaded.path;
+    struct stat st;
+    if (loaded.rfind(folder + "/", 0) != 0 || ::lstat(loaded.c_str(), &st) != 0
+        || st.st_dev != gLoaded.id.device || st.st_ino != gLoaded.id.inode)
+        return;
+    if (FileExists(damaged.keptAs))
+        damaged.keptAs = FreeDamagedName(loaded);
+    if (::link(loaded.c_str(), damaged.keptAs.c_str()) != 0
+        && !CopyFileReplacing(loaded, damaged.keptAs))
+        Fail("Cannot keep the damaged record file as", damaged.keptAs, errno ? errno : EIO);
+    damaged.keptAs.clear();
 }
 
 // Closes a descriptor on every path out of a scope.
@@ -193,22 +258,9 @@ private:
     int fd_;
 };
 
-// Writes all of `size` bytes; 0 or the errno of the failing write.
 int WriteAll(int fd, const unsigned char *data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    return WriteAllBytes(fd, data, size);
 }
 
 // Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
@@ -236,86 +288,47 @@ bool BareName(const std::string &name)
         && name.find('\0') == std::string::npos;
 }
 
-mode_t NewFileMode(const std::string &existing)
-{
-    struct stat st;
-    if (::stat(existing.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Writes the file in one piece: a temporary file in the same folder, every write checked,
-// flushed to the disk, then renamed over the target. On failure the target is untouched.
-void WriteReplacing(const std::string &folder, const std::string &target,
+// Writes the file in one piece through the one replacement routine; on failure the target is
+// untouched. Gives the identity of the file written.
+TReplacedFile WriteReplacing(const std::string & /*folder*/, const std::string &target,
     const std::function<int(int fd)> &writeBody)
 {
-    // Not hidden: should a crash leave it behind, the folder sweep still takes it.
-    std::string temp = JoinPath(folder, "vocabrix-save.XXXXXX");
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        Fail("Cannot write", target, errno);
-    TFd file(fd);
-    auto fail = [&](int error) {
-        file.Close();
-        ::unlink(temp.c_str());
+    TReplacedFile written;
+    if (int error = ReplaceFile(target, writeBody, {}, &written))
         Fail("Cannot write", target, error);
-    };
-    if (::fchmod(fd, NewFileMode(target)) != 0)
-        fail(errno);
-    if (int error = writeBody(fd))
-        fail(error);
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (int error = file.Close()) {
-        ::unlink(temp.c_str());
-        Fail("Cannot write", target, error);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        Fail("Cannot write", target, error);
-    }
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        // Some file systems cannot sync a directory; the data itself is on the disk by now.
-        if (::fsync(dirFd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-            int error = errno;
-            ::close(dirFd);
-            Fail("Cannot write", target, error);
-        }
-        ::close(dirFd);
-    }
+    return written;
 }
-}
-
-void WriteFileReplacing(const std::string &path, const std::string &data)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    WriteReplacing(folder, path, [&data](int fd) {
-        return WriteAll(fd, reinterpret_cast<const unsigned char *>(data.data()), data.size());
-    });
 }
 
 void SaveDataFile()
 {
     const std::string folder = DictFolder();
     const std::string target = JoinPath(folder, RecordFileName);
+    RemoveDeadLeftovers(folder);
+    KeepDamagedOriginal(folder);
     const std::string bytes = EncodeTermList();
-    WriteReplacing(folder, target, [&bytes](int fd) {
+    const TReplacedFile written = WriteReplacing(folder, target, [&bytes](int fd) {
         return WriteAll(fd, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
     });
-    // The record file is found in any case; leave only the one just written.
-    for (const std::string &name : EntryNames(folder)) {
-        if (name == RecordFileName || Folded(name) != Folded(RecordFileName))
-            continue;
-        std::string other = JoinPath(folder, name);
-        TKind kind = KindOf(other);
-        if (kind == TKind::Regular || kind == TKind::Link)
-            ::unlink(other.c_str());
-    }
+    // The spelling that was loaded gives way to the one just written. Any other spelling is
+    // a file the user keeps; and on a case-folding file system the loaded name may be the
+    // very file just written.
+    const std::string loaded = gLoaded.path;
+    const TReplacedFile loadedId = gLoaded.id;
+    gLoaded = { target, written, {} };
+    const std::string::size_type slash = loaded.rfind('/');
+    if (slash == std::string::npos || loaded.substr(0, slash) != folder || loaded == target)
+        return;
+    const std::string name = loaded.substr(slash + 1);
+    if (Folded(name) != Folded(RecordFileName))
+        return;
+    struct stat st;
+    if (::lstat(loaded.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const bool isLoaded = st.st_dev == loadedId.device && st.st_ino == loadedId.inode;
+    const bool isWritten = st.st_dev == written.device && st.st_ino == written.inode;
+    if (isLoaded && !isWritten)
+        ::unlink(loaded.c_str());
 }
 
 void LoadDataFile()
@@ -323,6 +336,8 @@ void LoadDataFile()
     const std::string folder = DictFolder();
     // The properties say how the records hold their text.
     LoadOpenDictProperties();
+    gLoaded = {};
+    RemoveDeadLeftovers(folder);
     std::vector<std::string> names;
     // A folder that is there but cannot be listed must not pass for an empty dictionary:
     // the next save would replace its records with nothing.
@@ -341,6 +356,21 @@ void LoadDataFile()
         Fail("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
+    gLoaded.path = path;
+    gLoaded.id.device = st.st_dev;
+    gLoaded.id.inode = st.st_ino;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t records = size / RecordBytes;
+    // The whole file is read at once, then each record becomes an entry of the list.
+    const std::uint64_t need = size + records * (sizeof(TTermEntry) + 64);
+    if (need > MemoryBudget())
+        throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(records)
+            + " records need more memory than this computer has");
+    if (size % RecordBytes) {
+        gLoaded.damaged.path = path;
+        gLoaded.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
+        gLoaded.damaged.keptAs = FreeDamagedName(path);
+    }
     // A file that shrinks while being read simply ends early; one that grows is read as it was.
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
     ssize_t got
@@ -351,6 +381,19 @@ void LoadDataFile()
     if (int error = file.Close())
         Fail("Cannot close", path, error);
     InsertRecords(bytes);
+}
+
+TDamagedTail LoadedDamagedTail()
+{
+    TDamagedTail tail = gLoaded.damaged;
+    if (tail.bytes && tail.keptAs.empty())
+        tail = {};
+    return tail;
+}
+
+void SetLoadMemoryBudget(std::size_t bytes)
+{
+    gMemoryBudget = bytes;
 }
 
 std::int32_t NextFreeWavNumber()
@@ -456,8 +499,7 @@ std::vector<std::string> ListDictionaries(const std::string &base)
         // A name such as ".a" is a valid dictionary name, so a leading point hides nothing here.
         if (KindOf(folder) != TKind::Directory)
             continue;
-        std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);
-        if (record && KindOf(*record) == TKind::Regular)
+        if (HoldsRecordFile(folder))
             out.push_back(name);
     }
     std::sort(out.begin(), out.end(), [](const std::string &a, const std::string &b) {
@@ -499,6 +541,18 @@ bool CopyFileReplacing(const std::string &from, const std::string &to)
         return false;
     }
     return true;
+}
+
+bool HoldsRecordFile(const std::string &folder)
+{
+    std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);
+    return record && KindOf(*record) == TKind::Regular;
+}
+
+bool FolderIsEmpty(const std::string &folder)
+{
+    std::vector<std::string> names;
+    return ListNames(folder, names) == 0 && names.empty();
 }
 
 bool DirectoryExists(const std::string &path)

@@ -9,6 +9,16 @@
 // Failures of the record file and of directories raise TIOError; deletions never report.
 void SaveDataFile();
 void LoadDataFile();
+// What the last LoadDataFile found after its last whole record: the file, the bytes ignored
+// (0: none), and the path the original is kept under, beside it, when a save first replaces it.
+struct TDamagedTail {
+    std::string path;
+    std::size_t bytes = 0;
+    std::string keptAs;
+};
+TDamagedTail LoadedDamagedTail();
+// The memory a load may count on, in bytes; 0 restores the machine's own (for tests).
+void SetLoadMemoryBudget(std::size_t bytes);
 std::int32_t NextFreeWavNumber();
 std::int32_t NextFreeBmpNumber();
 void EmptyDictFolder();
@@ -33,10 +43,11 @@ std::vector<std::string> ListPlainFiles(const std::string &dir, const std::strin
 std::vector<std::string> ListDictionaries(const std::string &base);
 // Deletes a file (a link itself, never its target); failures are silent.
 void DeleteFileQuietly(const std::string &path);
-// Replaces `path` by a file holding `data`, written beside it and renamed over it, so that a
-// failure (TIOError) leaves the old file whole.
-void WriteFileReplacing(const std::string &path, const std::string &data);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
 bool DirectoryExists(const std::string &path);
+// A dictionary's folder: it holds a record file (a plain file, any case).
+bool HoldsRecordFile(const std::string &folder);
+// A folder with no entries at all; false when it cannot be read.
+bool FolderIsEmpty(const std::string &folder);
 bool FileExists(const std::string &path);

@@ -3,11 +3,13 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 // Text passes through as the UTF-8 it is, as the options file does.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,7 +108,13 @@ std::string TPropertiesFile::Text() const
     return out;
 }
 
-void TPropertiesFile::Write(const std::string &path) const { WriteFileReplacing(path, Text()); }
+void TPropertiesFile::Write(const std::string &path) const
+{
+    const std::string text = Text();
+    if (int error = ReplaceFile(
+            path, [&text](int fd) { return WriteAllBytes(fd, text.data(), text.size()); }))
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+}
 
 std::string DictPropertiesPath(const std::string &folder)
 {

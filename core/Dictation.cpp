@@ -1,6 +1,7 @@
 #include "core/Dictation.h"
 #include "core/Settings.h"
 #include "core/TextCodec.h"
+#include <algorithm>
 
 TDictationRules TDictationRules::FromSettings()
 {
@@ -34,6 +35,35 @@ void TDictation::Start(const TDictationRules &rules, std::int32_t count)
         state_.TermsToAsk = count;
     state_.RightCount = 0;
     state_.TryCount = 0;
+    entranceOrder_ = EntranceOrderWhenNumbersStray();
+}
+
+// List positions in ascending entrance number (equal numbers in list order), when the numbers
+// are not 1 to n as a record file from elsewhere may have them; empty when they are, and the
+// entry of each number is asked by its number.
+std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
+{
+    std::vector<std::int32_t> numbers;
+    ForEachTerm([&numbers](const TTermEntry &, std::int32_t entryNo) { numbers.push_back(entryNo); });
+    const auto n = static_cast<std::int64_t>(numbers.size());
+    std::vector<bool> seen(numbers.size() + 1, false);
+    bool oneToN = true;
+    for (std::int32_t no : numbers) {
+        if (no < 1 || no > n || seen[static_cast<std::size_t>(no)]) {
+            oneToN = false;
+            break;
+        }
+        seen[static_cast<std::size_t>(no)] = true;
+    }
+    if (oneToN)
+        return {};
+    std::vector<std::int32_t> positions(numbers.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<std::int32_t>(i + 1);
+    std::stable_sort(positions.begin(), positions.end(), [&numbers](std::int32_t a, std::int32_t b) {
+        return numbers[static_cast<std::size_t>(a - 1)] < numbers[static_cast<std::size_t>(b - 1)];
+    });
+    return positions;
 }
 
 void TDictation::AskNext()
@@ -45,7 +75,10 @@ void TDictation::AskNext()
         PickRandomTerm(picked);
         break;
     case 3:
-        GetTermByEntryNo(state_.AskedCount, picked);
+        if (entranceOrder_.empty())
+            GetTermByEntryNo(state_.AskedCount, picked);
+        else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))
+            GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)], picked);
         break;
     default:
         GetTermAt(state_.AskedCount, picked);

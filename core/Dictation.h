@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The test's counters and the entry on screen, valid between the start and the end of a test.
 struct TDictationState {
@@ -71,7 +72,9 @@ public:
 
 private:
     TVerdict Reveal() const;
+    static std::vector<std::int32_t> EntranceOrderWhenNumbersStray();
 
     TDictationState &state_;
     TDictationRules rules_;
+    std::vector<std::int32_t> entranceOrder_;
 };

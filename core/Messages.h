@@ -20,6 +20,14 @@ public:
                                                 const std::string &defaultExt,
                                                 const std::string &directory)
         = 0;
+    // File-save dialog (asks before replacing a file); nullopt when cancelled. Same filter style.
+    virtual std::optional<std::string> SaveFile(const std::string &filter,
+                                                const std::string &defaultExt,
+                                                const std::string &directory)
+    {
+        (void)filter, (void)defaultExt, (void)directory;
+        return std::nullopt;
+    }
 };
 
 IMessages &Messages();

@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/OptionsText.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -38,10 +39,13 @@ bool SameNameNoCase(const std::string &a, const std::string &b)
     });
 }
 
-enum class TRead { Missing, Read, Failed };
+enum class TRead { Missing, Read, Failed, TooLarge };
+
+// An options file holds a few hundred bytes; anything near this is no options file.
+const std::uintmax_t MaxOptionsBytes = 1u << 20;
 
 // Reads the whole file at `path`; a path that is not there is Missing, one that is there but
-// is no readable regular file is Failed.
+// is no readable regular file is Failed, one over the bound is TooLarge and is not read.
 TRead ReadFile(const std::string &path, std::string &data)
 {
     std::error_code ec;
@@ -50,6 +54,11 @@ TRead ReadFile(const std::string &path, std::string &data)
         return TRead::Missing;
     if (!fs::is_regular_file(fs::status(path, ec)) || ec)
         return TRead::Failed;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return TRead::Failed;
+    if (size > MaxOptionsBytes)
+        return TRead::TooLarge;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return TRead::Failed;
@@ -59,76 +68,16 @@ TRead ReadFile(const std::string &path, std::string &data)
     return TRead::Read;
 }
 
-bool WriteAll(int fd, const std::string &data)
-{
-    const char *p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `path` by a file holding `data`: a temporary file in the same folder, written,
-// flushed to disk and renamed over the old one, so a failure leaves the old file whole.
+// Replaces `path` by a file holding `data` through the one replacement routine; a link the
+// user made stays and the file it points to is replaced.
 bool ReplaceFile(const std::string &path, const std::string &data)
 {
-    std::error_code ec;
-    std::string target = path;
-    // Keep a link the user made: write where it points.
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        target = fs::weakly_canonical(path, ec).string();
-        if (ec)
-            return false;
-    }
-    const fs::path folder = fs::path(target).parent_path();
-    struct stat old { };
-    const bool hadOld = ::stat(target.c_str(), &old) == 0;
-    if (hadOld && !S_ISREG(old.st_mode))
-        return false;
-    const mode_t mode = hadOld ? (old.st_mode & 07777) : 0666;
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = (folder
-            / ("." + fs::path(target).filename().string() + "." + std::to_string(::getpid()) + "."
-                + std::to_string(attempt) + ".tmp"))
-                   .string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    bool ok = WriteAll(fd, data);
-    if (ok && hadOld) {
-        ok = ::fchmod(fd, mode) == 0;
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Not everyone may hand a file to its old owner; the content is what matters.
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int dir
-        = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    TReplaceOptions options;
+    options.followLink = true;
+    return ::ReplaceFile(
+               path, [&data](int fd) { return WriteAllBytes(fd, data.data(), data.size()); },
+               options)
+        == 0;
 }
 
 } // namespace
@@ -171,9 +120,12 @@ void SetStartupDefaults(const TWaveProbe &probe)
 
 void LoadOptions()
 {
+    RemoveDeadLeftovers(AppDir);
     std::string data;
+    const std::string path = OptionsFilePath();
     // An unreadable file counts as a missing one: every key gets its default.
-    if (ReadFile(OptionsFilePath(), data) != TRead::Read)
+    const TRead read = ReadFile(path, data);
+    if (read != TRead::Read)
         data.clear();
     const TOptionValues values = ParseOptionsText(data);
     NumberOfGuesses = values.NumberOfGuesses;
@@ -184,15 +136,20 @@ void LoadOptions()
     UseWave = values.UseWave;
     RecordSeconds = values.RecordSeconds;
     WaveQuality = values.WaveQuality;
+    if (read == TRead::TooLarge)
+        throw TIOError("The options file \"" + path
+            + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
 }
 
 void SaveOptions()
 {
+    RemoveDeadLeftovers(AppDir);
     const std::string path = OptionsFilePath();
     const TIOError failure("Unable to write to " + path);
     std::string data;
     // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
-    if (ReadFile(path, data) == TRead::Failed)
+    const TRead read = ReadFile(path, data);
+    if (read == TRead::Failed || read == TRead::TooLarge)
         throw failure;
     TOptionValues values;
     values.NumberOfGuesses = NumberOfGuesses;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <wctype.h>
 
 namespace {
@@ -397,21 +399,86 @@ void SetDictTextEncoding(TTextEncoding encoding)
     gEncoding = encoding;
 }
 
-std::string ToCodePage(std::string_view utf8)
+namespace {
+
+// Composed letters, so that "e" + U+0301 pasted from anywhere is the code page's "é".
+std::string Composed(std::string_view utf8)
 {
-    CheckUtf8(utf8);
-    if (IsAscii(utf8) || DictTextEncoding() == TTextEncoding::Utf8)
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
         return std::string(utf8);
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status))
+        return std::string(utf8);
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = nfc->normalize(text, status);
+    if (U_FAILURE(status))
+        return std::string(utf8);
+    std::string out;
+    composed.toUTF8String(out);
+    return out;
+}
+
+// `where` names what cannot hold the character. Only a character that the code page lacks
+// (`codePageOnly`) could be held by a UTF-8 dictionary.
+[[noreturn]] void RefuseAt(
+    const std::string &where, std::string_view utf8, std::size_t at, bool codePageOnly)
+{
+    char32_t c = kReplacement;
+    const std::size_t len = DecodeUtf8(utf8, at, c);
+    const std::string text = "The text contains \"" + std::string(utf8.substr(at, len)) + "\" (U+"
+        + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in " + where;
+    if (codePageOnly)
+        throw TCodePageError(text);
+    throw TTextError(text);
+}
+
+// iconv drops the tag characters without an error in every code page; UTF-8 would keep them
+// invisible in a term.
+void RefuseTags(const std::string &where, const std::string &utf8)
+{
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t c;
+        const std::size_t len = DecodeUtf8(utf8, pos, c);
+        if (c >= 0xE0000 && c <= 0xE007F)
+            RefuseAt(where, utf8, pos, false);
+        pos += len;
+    }
+}
+
+} // namespace
+
+std::string ToCodePage(std::string_view text)
+{
+    CheckUtf8(text);
+    if (IsAscii(text))
+        return std::string(text);
+    if (DictTextEncoding() == TTextEncoding::Utf8) {
+        std::string utf8 = Composed(text);
+        RefuseTags("a dictionary", utf8);
+        return utf8;
+    }
     TCodePage &cp = Tables();
+    const std::string where = "the code page " + cp.Name();
+    // Text the code page holds as it stands is stored so, bytes of composing code pages
+    // included; other text is composed first, so that "e" + U+0301 is the code page's "é".
+    std::string utf8(text);
     std::string out;
     std::size_t bad = 0;
-    if (cp.Encode(utf8, out, bad))
-        return out;
-    char32_t c = kReplacement;
-    const std::size_t len = DecodeUtf8(utf8, bad, c);
-    throw TCodePageError("The text contains \"" + std::string(utf8.substr(bad, len)) + "\" (U+"
-        + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in the code page "
-        + cp.Name());
+    bool encoded = cp.Encode(utf8, out, bad);
+    if (!encoded) {
+        std::string composed = Composed(utf8);
+        if (composed != utf8) {
+            utf8 = std::move(composed);
+            encoded = cp.Encode(utf8, out, bad);
+        }
+    }
+    RefuseTags(where, utf8);
+    if (!encoded)
+        RefuseAt(where, utf8, bad, true);
+    return out;
 }
 
 bool CanEncode(std::string_view utf8)

@@ -366,17 +366,10 @@ void TEditFieldsForm::Button3Click()
     EditEntry.WavFile = TShortString(name);
     NewWavName = name;
     LetEventsRun();
-    if (RecordSeconds == -1) {
-        if (RecUntilPressForm)
-            RecUntilPressForm->exec();
-        else
-            TRecUntilPressForm(this).exec();
-    } else {
-        if (RecordForSecForm)
-            RecordForSecForm->exec();
-        else
-            TRecordForSecForm(this).exec();
-    }
+    if (RecordSeconds == -1)
+        RecUntilPressForm->exec();
+    else
+        RecordForSecForm->exec();
     // A recording that left no file behind must not claim a number another entry may get.
     if (!FileExists(MediaFilePath(EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
@@ -541,8 +534,6 @@ void TEditFieldsForm::Button9Click()
 void TEditFieldsForm::Button7Click()
 {
     ChangingWord = true;
-    if (!Changesss)
-        Changesss = new TChangesss(this);
     const TTextEncoding encoding = DictTextEncoding();
     const int result = Changesss->exec();
     if (DictTextEncoding() != encoding)
@@ -572,8 +563,6 @@ void TEditFieldsForm::Button7Click()
 void TEditFieldsForm::Button8Click()
 {
     ChangingWord = false;
-    if (!Changesss)
-        Changesss = new TChangesss(this);
     const TTextEncoding encoding = DictTextEncoding();
     const int result = Changesss->exec();
     if (DictTextEncoding() != encoding)

@@ -82,9 +82,17 @@ void TSavingNameForm::TakeName(const QString &text)
     const std::string name = text.toStdString(); // the allowed characters are all ASCII
     const std::string folder = JoinPath(AppDir, name);
     if (DirectoryExists(folder)) {
+        const bool openFolder = !DictName.empty() && SameFolder(folder, DictFolder());
+        // Only a folder with a record file is a dictionary; any other holds the user's own
+        // files, which a replacement would sweep away.
+        if (!openFolder && !HoldsRecordFile(folder) && !FolderIsEmpty(folder)) {
+            Messages().ShowMessage("A folder named \"" + name
+                + "\" exists and is not a dictionary: choose another name.");
+            return;
+        }
         if (!Messages().Confirm("This dictionary exists. replace it?"))
             return;
-        if (keepOpenFolder_ && !DictName.empty() && SameFolder(folder, DictFolder())) {
+        if (keepOpenFolder_ && openFolder) {
             NameAccepted = true;
             return;
         }

@@ -105,6 +105,12 @@ void TPortAudioWaveDevice::Open(const std::string &file)
     portAudio_ = std::move(portAudio);
 }
 
+double TPortAudioWaveDevice::CapacitySeconds() const
+{
+    const std::size_t perSecond = std::size_t(captureRate_) * std::size_t(captureChannels_);
+    return perSecond ? double(maxSamples_) / double(perSecond) : double(MaxRecordingSeconds);
+}
+
 void TPortAudioWaveDevice::DrainLoop()
 {
     using namespace std::chrono_literals;

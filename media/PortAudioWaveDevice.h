@@ -37,6 +37,7 @@ public:
     void Stop() override;
     void Save(const std::string &file) override;
     void Close() override;
+    double CapacitySeconds() const override;
 
     bool IsOpen() const { return stream_ != nullptr; }
     const TWaveFormat &FileFormat() const { return format_; }

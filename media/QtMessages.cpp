@@ -74,3 +74,18 @@ std::optional<std::string> TQtMessages::OpenFile(
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
+
+std::optional<std::string> TQtMessages::SaveFile(
+    const std::string &filter, const std::string &defaultExt, const std::string &directory)
+{
+    QFileDialog dialog(
+        DialogParent(), QString(), QFile::decodeName(QByteArray::fromStdString(directory)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(ToQtFilter(filter));
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}

@@ -14,6 +14,8 @@ public:
     // "A.BMP"), which a native dialog on Linux may not do.
     std::optional<std::string> OpenFile(const std::string &filter, const std::string &defaultExt,
         const std::string &directory) override;
+    std::optional<std::string> SaveFile(const std::string &filter, const std::string &defaultExt,
+        const std::string &directory) override;
 };
 
 // "BMP Files|*.bmp;*.dib|All|*.*" -> "BMP Files (*.bmp *.dib);;All (*.*)".

@@ -72,6 +72,16 @@ void TRecUntilPressForm::Timer1Timer()
     ElapsedTenths = ElapsedTime % 10;
     ui->Label2->setText(
         QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds).arg(ElapsedTenths));
+    // Past what the device keeps the label would count on over a file that ends: stop here.
+    if (device_ && ElapsedTime >= std::int32_t(device_->CapacitySeconds() * 10)) {
+        Button1Click();
+        Messages().ShowMessage(QString("The recording stopped at %1.%2 seconds, the longest a "
+                                       "recording can be.")
+                                   .arg(ElapsedSeconds)
+                                   .arg(ElapsedTenths)
+                                   .toStdString());
+        done(QDialog::Accepted);
+    }
 }
 
 void TRecUntilPressForm::Button1Click()

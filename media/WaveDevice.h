@@ -17,6 +17,8 @@ public:
     // Writes the recording as a complete WAV file of the opened format in place of `file`.
     virtual void Save(const std::string &file) = 0;
     virtual void Close() = 0;
+    // The longest recording the device keeps once opened; what comes after is not stored.
+    virtual double CapacitySeconds() const { return 300; }
 };
 
 using TWaveDeviceFactory = std::function<std::unique_ptr<TWaveDevice>()>;

@@ -1,5 +1,6 @@
 #include "media/WaveSaver.h"
 #include "core/Errors.h"
+#include "core/ReplaceFile.h"
 #include "media/Resampler.h"
 #include <algorithm>
 #include <cerrno>
@@ -30,61 +31,10 @@ int SubFormat(const TWaveFormat &f)
     }
 }
 
-// The temporary file: removed unless it was renamed into place.
-class TTempFile {
-public:
-    TTempFile(const std::string &target)
-    {
-        namespace fs = std::filesystem;
-        const fs::path t(target);
-        const fs::path dir = t.parent_path().empty() ? fs::path(".") : t.parent_path();
-        folder_ = dir.string();
-        std::string pattern = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
-        fd_ = ::mkstemp(pattern.data());
-        if (fd_ < 0)
-            throw TMediaError(
-                "Cannot save the recording in \"" + target + "\": " + std::strerror(errno));
-        name_ = pattern;
-        // Keep the permissions the header file was given.
-        struct stat st { };
-        ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644);
-    }
-    ~TTempFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!name_.empty())
-            ::unlink(name_.c_str());
-    }
-    int Fd() const { return fd_; }
-    // Flushes to disk, closes and renames over `target`.
-    void Commit(const std::string &target)
-    {
-        if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
-            throw Failure(target, errno);
-        }
-        fd_ = -1;
-        if (::rename(name_.c_str(), target.c_str()) != 0)
-            throw Failure(target, errno);
-        name_.clear();
-        const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-    static TMediaError Failure(const std::string &target, int error)
-    {
-        return TMediaError(
-            "Cannot save the recording in \"" + target + "\": " + std::strerror(error));
-    }
-
-private:
-    int fd_ = -1;
-    std::string name_;
-    std::string folder_;
-};
+TMediaError SaveFailure(const std::string &target, const std::string &reason)
+{
+    return TMediaError("Cannot save the recording in \"" + target + "\": " + reason);
+}
 }
 
 void MapChannels(const float *in, int inChannels, float *out, int outChannels)
@@ -101,17 +51,16 @@ void MapChannels(const float *in, int inChannels, float *out, int outChannels)
         out[c] = (outChannels == 1 || c >= inChannels) ? mean : in[c];
 }
 
-void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
+namespace {
+// The whole WAV file, written by libsndfile to `fd`; errors raise TMediaError.
+void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> &samples,
     int channels, int sampleRate, const TWaveFormat &target)
 {
-    if (channels < 1 || sampleRate < 1 || target.channels < 1 || target.sampleRate < 1)
-        throw TMediaError("Cannot save the recording in \"" + path + "\": no format");
-    TTempFile temp(path);
     SF_INFO info {};
     info.channels = target.channels;
     info.samplerate = target.sampleRate;
     info.format = SF_FORMAT_WAV | SubFormat(target);
-    SNDFILE *file = sf_open_fd(temp.Fd(), SFM_WRITE, &info, SF_FALSE);
+    SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file)
         throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_strerror(nullptr));
     struct TCloser {
@@ -167,5 +116,18 @@ void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> 
     if (const int error = sf_close(done); error != 0)
         throw TMediaError(
             "Cannot save the recording in \"" + path + "\": " + sf_error_number(error));
-    temp.Commit(path);
+}
+}
+
+void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
+    int channels, int sampleRate, const TWaveFormat &target)
+{
+    if (channels < 1 || sampleRate < 1 || target.channels < 1 || target.sampleRate < 1)
+        throw TMediaError("Cannot save the recording in \"" + path + "\": no format");
+    const int error = ReplaceFile(path, [&](int fd) {
+        WriteWave(fd, path, samples, channels, sampleRate, target);
+        return 0;
+    });
+    if (error)
+        throw SaveFailure(path, std::strerror(error));
 }

@@ -8,6 +8,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <gtest/gtest.h>
+#include <climits>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +229,38 @@ TEST_F(DictationCore, OrdersOfTheQuestions)
         SeedRandom(seed);
         const std::vector<std::string> asked = run(1);
         EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 3u) << seed;
+    }
+}
+
+// Entrance numbers from a record file made elsewhere need not run 1 to n: the entrance order
+// then asks by ascending number, equal numbers in list order, every entry once.
+TEST_F(DictationCore, EntranceOrderAsksEveryEntryOnceWhateverTheNumbers)
+{
+    const struct {
+        const char *name;
+        std::vector<std::int32_t> numbers; // of the entries with meanings a, b, c, d
+        std::vector<std::string> asked;
+    } cases[] = {
+        { "1 to n", { 3, 1, 4, 2 }, { "b", "d", "a", "c" } },
+        { "from 2", { 2, 3, 4, 5 }, { "a", "b", "c", "d" } },
+        { "duplicates", { 1, 1, 2, 2 }, { "a", "b", "c", "d" } },
+        { "gap", { 7, 1, 3, 9 }, { "b", "c", "a", "d" } },
+        { "extremes", { 0, -1, INT32_MAX, INT32_MIN }, { "d", "b", "a", "c" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeAllTerms();
+        const char *meanings[] = { "a", "b", "c", "d" };
+        for (int i = 0; i < 4; ++i)
+            InsertTerm(Entry(std::string("t") + meanings[i], meanings[i]), c.numbers[i]);
+        dictation.Start(Rules(1, -1, 3), CountTerms());
+        std::vector<std::string> asked;
+        for (int i = 0; i < 4; ++i) {
+            dictation.AskNext();
+            asked.push_back(Asked());
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_TRUE(dictation.IsComplete());
     }
 }
 

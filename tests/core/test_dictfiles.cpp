@@ -1,21 +1,26 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/Process.h"
 #include "core/Random.h"
+#include "core/ReplaceFile.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include "core/TermList.h"
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -158,22 +163,22 @@ TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
     }
 }
 
-// Running out of descriptors stands in for a folder that cannot be listed (root reads any).
-TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
+// Runs `step` with no descriptor left, which stands in for a folder that cannot be listed
+// (root reads any); the text of the TIOError it raised, or "no error".
+std::string ErrorWithoutDescriptors(const std::function<void()> &step)
 {
-    WriteBytes(In("DicT.Dat"), Record("kept", "k", 1));
     rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowestFree = dup(0);
-    ASSERT_GE(lowestFree, 0);
+    EXPECT_GE(lowestFree, 0);
     close(lowestFree);
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     // Nothing else runs before the limit is lifted again (the sanitizers need descriptors too).
     std::exception_ptr raised;
     try {
-        LoadDataFile();
+        step();
     } catch (...) {
         raised = std::current_exception();
     }
@@ -185,11 +190,99 @@ TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
     } catch (const TIOError &e) {
         error = e.what();
     }
-    EXPECT_EQ(error, "Cannot read \"" + folder + "\": Too many open files");
+    return error;
+}
+
+TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
+{
+    WriteBytes(In("DicT.Dat"), Record("kept", "k", 1));
+    EXPECT_EQ(ErrorWithoutDescriptors([] { LoadDataFile(); }),
+        "Cannot read \"" + folder + "\": Too many open files");
     EXPECT_EQ(CountTerms(), 0);
     // A folder that is not there still loads nothing, quietly.
     DictName = "Missing";
     EXPECT_NO_THROW(LoadDataFile());
+}
+
+// A number handed out without a look at the folder may be another entry's file.
+TEST_F(DictFilesTest, NoMediaNumberWhenTheFolderCannotBeListed)
+{
+    Touch(In("1.wav"));
+    Touch(In("1.bmp"));
+    for (const auto &next : { NextFreeWavNumber, NextFreeBmpNumber }) {
+        std::int32_t number = 0;
+        EXPECT_EQ(ErrorWithoutDescriptors([&] { number = next(); }),
+            "Cannot read \"" + folder + "\": Too many open files");
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(next(), 2);
+    }
+}
+
+// A tail that makes no whole record is ignored, as before, but told; and the original file is
+// kept beside the record file before the first save would shrink it.
+TEST_F(DictFilesTest, ADamagedTailIsToldAndTheOriginalKeptBeforeTheFirstSave)
+{
+    const TBytes whole = Concat({ Record("a", "a", 1), Record("b", "b", 2), Record("c", "c", 3) });
+    const struct {
+        const char *name;
+        TBytes file;
+        std::size_t tail;
+        bool earlierCopy;
+    } cases[] = {
+        { "incomplete last record", TBytes(whole.begin(), whole.end() - 528), 500, false },
+        { "bytes after the last record", Concat({ whole, { 1, 2, 3, 4 } }), 4, false },
+        { "a copy kept earlier stays", Concat({ whole, { 9 } }), 1, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeAllTerms();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteBytes(In("DicT.Dat"), c.file);
+        if (c.earlierCopy)
+            WriteBytes(In("DicT.Dat.damaged"), { 'e' });
+        const std::string keptAs = c.earlierCopy ? "DicT.Dat.damaged.2" : "DicT.Dat.damaged";
+        LoadDataFile();
+        EXPECT_EQ(LoadedDamagedTail().bytes, c.tail);
+        EXPECT_EQ(LoadedDamagedTail().keptAs, In(keptAs));
+        InsertTerm(Entry("d", "d"), 4);
+        SaveDataFile();
+        EXPECT_EQ(ReadBytes(In(keptAs)), c.file);
+        if (c.earlierCopy) {
+            EXPECT_EQ(ReadBytes(In("DicT.Dat.damaged")), TBytes { 'e' });
+        }
+        EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+        const auto names = Names(folder);
+        SaveDataFile();
+        EXPECT_EQ(Names(folder), names);
+    }
+    // A whole file tells nothing.
+    FreeAllTerms();
+    WriteBytes(In("DicT.Dat"), whole);
+    LoadDataFile();
+    EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+}
+
+// More records than memory can hold are refused before any is read.
+TEST_F(DictFilesTest, ARecordFileBeyondMemoryIsRefused)
+{
+    TBytes file;
+    for (int i = 0; i < 100; ++i)
+        file = Concat({ file, Record("t" + std::to_string(i), "m", i + 1) });
+    WriteBytes(In("DicT.Dat"), file);
+    SetLoadMemoryBudget(50 * 1024);
+    try {
+        LoadDataFile();
+        ADD_FAILURE() << "loaded";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot read \"" + In("DicT.Dat")
+                + "\": its 100 records need more memory than this computer has");
+    }
+    EXPECT_EQ(CountTerms(), 0);
+    SetLoadMemoryBudget(0);
+    LoadDataFile();
+    EXPECT_EQ(CountTerms(), 100);
 }
 
 TEST_F(DictFilesTest, LoadAddsToTheListWithoutEmptyingIt)
@@ -223,6 +316,72 @@ TEST_F(DictFilesTest, RecordFileIsFoundInAnyCaseAndSavedAsOneFile)
         EXPECT_EQ(Names(folder), std::vector<std::string> { "DicT.Dat" });
         EXPECT_EQ(ReadBytes(In("DicT.Dat")).size(), 2u * 1028);
     }
+}
+
+// On vfat, exFAT or casefolded ext4 a rename onto a name that is there in another case keeps
+// the entry's old spelling. This rename does the same on a file system that tells cases apart.
+int CaseFoldingRename(const std::string &from, const std::string &to)
+{
+    const std::filesystem::path target(to);
+    std::string onto = to;
+    for (const auto &e : std::filesystem::directory_iterator(target.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name != target.filename().string()
+            && strcasecmp(name.c_str(), target.filename().c_str()) == 0)
+            onto = e.path().string();
+    }
+    return rename(from.c_str(), onto.c_str()) == 0 ? 0 : errno;
+}
+
+TEST_F(DictFilesTest, OnACaseFoldingFileSystemTheFileJustWrittenStays)
+{
+    WriteBytes(In("dict.dat"), Record("t", "m", 1));
+    LoadDataFile();
+    InsertTerm(Entry("u", "n"), 2);
+    SetReplaceSeam({ nullptr, CaseFoldingRename });
+    SaveDataFile();
+    SaveDataFile();
+    SetReplaceSeam({});
+    EXPECT_EQ(Names(folder), std::vector<std::string> { "dict.dat" });
+    EXPECT_EQ(ReadBytes(In("dict.dat")).size(), 2u * 1028);
+}
+
+// Only the spelling that was loaded gives way to the one saved; any other is the user's.
+TEST_F(DictFilesTest, ARecordFileThatWasNotLoadedIsKept)
+{
+    const TBytes other = Record("other", "o", 1);
+    struct TCase {
+        std::vector<std::string> spellings;
+        std::vector<std::string> after;
+    } cases[] = {
+        { { "DicT.Dat", "dict.dat" }, { "DicT.Dat", "dict.dat" } },
+        // The first in name order is loaded when no spelling is exact.
+        { { "DICT.DAT", "dict.dat" }, { "DicT.Dat", "dict.dat" } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.spellings[0] + " and " + c.spellings[1]);
+        FreeAllTerms();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        WriteBytes(In(c.spellings[0]), Record("loaded", "l", 1));
+        WriteBytes(In(c.spellings[1]), other);
+        LoadDataFile();
+        EXPECT_EQ(Listing(), std::vector<std::string> { "loaded:l:1" });
+        SaveDataFile();
+        EXPECT_EQ(Names(folder), c.after);
+        EXPECT_EQ(ReadBytes(In(c.spellings[1])), other);
+    }
+    // A dictionary that was never loaded (a new one) leaves every other spelling alone.
+    FreeAllTerms();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    WriteBytes(In("dict.dat"), other);
+    DictName = "Elsewhere";
+    std::filesystem::create_directory(DictFolder());
+    LoadDataFile();
+    DictName = "Spanish";
+    SaveDataFile();
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { "DicT.Dat", "dict.dat" }));
 }
 
 TEST_F(DictFilesTest, SymlinkedRecordFileIsNotFollowed)
@@ -573,6 +732,33 @@ TEST_F(FailingSaveTest, FileSizeLimit)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     limited = true;
     ExpectFailedSave("File too large");
+}
+
+// What the program does at start-up is enough: the save fails with the error, the program lives.
+TEST_F(FailingSaveTest, FileSizeLimitInAProgramThatWasPrepared)
+{
+    PrepareOldFileAndBigList(20);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrepareProcess();
+        rlimit small {};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 5000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            SaveDataFile();
+        } catch (const TIOError &e) {
+            _exit(std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(RecordPath()), oldBytes);
+    EXPECT_EQ(Names(DictFolder()), std::vector<std::string> { "DicT.Dat" });
 }
 
 TEST_F(FailingSaveTest, FolderThatCannotBeWritten)

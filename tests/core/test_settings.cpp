@@ -426,3 +426,33 @@ TEST_F(Settings, AnyFileContentIsSurvived)
 }
 
 } // namespace
+
+namespace {
+// An options file is a few hundred bytes; a huge one is no options file and is never read
+// whole (a sparse file of a gigabyte would take seconds and gigabytes at every start).
+TEST_F(Settings, AnOptionsFileOverOneMebibyteIsRefused)
+{
+    for (const std::uintmax_t size : { std::uintmax_t(1) << 20, (std::uintmax_t(1) << 20) + 1,
+             std::uintmax_t(1) << 30 }) {
+        SCOPED_TRACE(size);
+        WriteIni("[Options]\nNumber Of Guesses=3\n");
+        fs::resize_file(Ini(), size);
+        const bool refused = size > (1u << 20);
+        std::string error;
+        try {
+            LoadOptions();
+        } catch (const TIOError &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error,
+            refused ? "The options file \"" + Ini()
+                    + "\" is larger than 1 MiB, so it was not read; the options are the defaults"
+                    : "");
+        EXPECT_EQ(NumberOfGuesses, refused ? -1 : 3);
+        if (refused) {
+            EXPECT_THROW(SaveOptions(), TIOError);
+            EXPECT_EQ(fs::file_size(Ini()), size);
+        }
+    }
+}
+} // namespace

@@ -100,6 +100,43 @@ TEST_F(TextCodec, CharactersTheCodePageLacksAreRefusedByName)
     EXPECT_FALSE(CanEncode("😀"));
 }
 
+// Pasted text may hold decomposed accents: they are stored as the code page's own letter.
+TEST_F(TextCodec, DecomposedAccentsAreStoredAsTheComposedLetter)
+{
+    const struct {
+        int codePage;
+        const char *text, *composed;
+    } cases[] = {
+        { 1252, "cafe\xCC\x81", "caf\xC3\xA9" }, // e + combining acute
+        { 1252, "A\xCC\x8Angstr\xC3\xB6m", "\xC3\x85ngstr\xC3\xB6m" }, // A + ring above
+        { 1250, "c\xCC\x8C" "esky\xCC\x81", "\xC4\x8D" "esk\xC3\xBD" }, // c + caron, y + acute
+        { 1251, "\xD0\xB8\xCC\x86", "\xD0\xB9" }, // и + breve
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        SetCodePage(c.codePage);
+        EXPECT_EQ(ToCodePage(c.text), ToCodePage(c.composed));
+    }
+}
+
+// iconv drops the tag characters without a word; they are refused like any other.
+TEST_F(TextCodec, TagCharactersAreRefusedInEveryCodePage)
+{
+    for (int codePage : kAllCodePages) {
+        SCOPED_TRACE(codePage);
+        SetCodePage(codePage);
+        for (const char *tag : { "\xF3\xA0\x80\x80", "\xF3\xA0\x81\x81", "\xF3\xA0\x81\xBF" }) {
+            EXPECT_FALSE(CanEncode(std::string("a") + tag + "b"));
+        }
+        try {
+            ToCodePage("flag\xF3\xA0\x81\xA7");
+            ADD_FAILURE() << "no error";
+        } catch (const TTextError &e) {
+            EXPECT_NE(std::string(e.what()).find("(U+E0067)"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(TextCodec, InvalidUtf8IsRefused)
 {
     SetCodePage(1252);

@@ -4,6 +4,7 @@
 #include "core/DictProperties.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
+#include "app/Windows.h"
 #include "core/Paths.h"
 #include "dialogs/SaveingName.h"
 #include "tests/support/ScriptedMessages.h"
@@ -58,17 +59,13 @@ protected:
     {
         ShutDownDone = false;
         NameAccepted = false;
-        window = std::make_unique<TMainThing>();
-        SavingNameForm = new TSavingNameForm;
-        LoadFileForm = new TLoadFileForm;
+        CreateWindows();
+        window = MainThing;
     }
     void TearDown() override
     {
-        delete LoadFileForm;
-        LoadFileForm = nullptr;
-        delete SavingNameForm;
-        SavingNameForm = nullptr;
-        window.reset();
+        window = nullptr;
+        DestroyWindows();
         ShutDownDone = false;
     }
 
@@ -96,7 +93,7 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
-    std::unique_ptr<TMainThing> window;
+    TMainThing *window = nullptr;
 };
 
 TEST_F(DictCommands, NameRule)
@@ -166,6 +163,34 @@ TEST_F(DictCommands, NewOverAnotherDictionaryAnsweredYesEmptiesIt)
     EXPECT_EQ(Files(base / "German"), (std::map<std::string, std::string> { { ".hidden", "h" } }));
     EXPECT_TRUE(fs::is_directory(base / "German/sub"));
     EXPECT_EQ(Panel1(), "Dictionary : no terms!");
+}
+
+// A folder without a record file holds the user's own files: neither New nor Save As takes
+// its name, and nothing in it is touched. An empty folder holds nothing to lose.
+TEST_F(DictCommands, AFolderThatIsNoDictionaryIsNeverTaken)
+{
+    fs::create_directory(base / "Documents");
+    WriteFile(base / "Documents/thesis.odt", "years of work");
+    fs::create_directory(base / "Documents/Pictures");
+    const std::string refusal
+        = "A folder named \"Documents\" exists and is not a dictionary: choose another name.";
+    for (const char *command : { "New2", "SaveAs1" }) {
+        SCOPED_TRACE(command);
+        MakeDictionary("French", { "chat" });
+        messages.Clear();
+        messages.QueueConfirm(true);
+        AnswerName("Documents");
+        Item(command)->trigger();
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
+        EXPECT_TRUE(messages.ConfirmsShown().empty());
+        messages.confirms.clear();
+        EXPECT_FALSE(NameAccepted);
+        EXPECT_EQ(DictName, "French");
+        EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
+        EXPECT_EQ(Files(base / "Documents"),
+            (std::map<std::string, std::string> { { "thesis.odt", "years of work" } }));
+        EXPECT_TRUE(fs::is_directory(base / "Documents/Pictures"));
+    }
 }
 
 TEST_F(DictCommands, NewUnderItsOwnNameAnsweredYesReplacesItByAnEmptyOne)
@@ -387,6 +412,33 @@ TEST_F(DictCommands, LoadListsOnlyFoldersWithARecordFileAndOpensTheChoice)
     EXPECT_EQ(DictName, "Beta");
     EXPECT_EQ(Terms(), (std::vector<std::string> { "b1", "b2" }));
     EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
+}
+
+TEST_F(DictCommands, LoadTellsOnceOfADamagedTail)
+{
+    MakeDictionary("German", { "Hund", "Katze" });
+    {
+        std::ofstream(base / "German/DicT.Dat", std::ios::binary | std::ios::app) << "xyz";
+    }
+    const std::string original = ReadFile(base / "German/DicT.Dat");
+    FreeAllTerms();
+    DictName.clear();
+    AnswerNextDialog<TLoadFileForm>(
+        [](TLoadFileForm *d) { d->findChild<QPushButton *>("Button1")->click(); });
+    Item("Load1")->trigger();
+    EXPECT_EQ(DictName, "German");
+    EXPECT_EQ(Terms(), (std::vector<std::string> { "Hund", "Katze" }));
+    EXPECT_EQ(messages.MessagesShown(),
+        std::vector<std::string> { "The record file \"" + base / "German/DicT.Dat"
+            + "\" ends in 3 bytes that make no whole record; they were ignored. The file as it "
+              "was is kept as \"" + base / "German/DicT.Dat.damaged" + "\" when the dictionary is "
+              "next saved." });
+    messages.Clear();
+    Item("Save1")->trigger();
+    Item("Save1")->trigger();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadFile(base / "German/DicT.Dat.damaged"), original);
+    EXPECT_EQ(fs::file_size(base / "German/DicT.Dat"), 2u * 1028u);
 }
 
 TEST_F(DictCommands, LoadCancelledReadsBackTheOpenDictionary)

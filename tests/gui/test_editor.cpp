@@ -41,11 +41,14 @@ protected:
         RecordSeconds = -1;
         WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
-        form = std::make_unique<TEditFieldsForm>();
+        // The editor and the dialogs it opens, as the program makes them.
+        CreateWindows();
+        form = EditFieldsForm;
     }
     void TearDown() override
     {
-        form.reset();
+        form = nullptr;
+        DestroyWindows();
         SetWaveDeviceFactory({});
         NewWavName.clear();
         ResetCodePage();
@@ -173,7 +176,7 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
-    std::unique_ptr<TEditFieldsForm> form;
+    TEditFieldsForm *form = nullptr;
 };
 
 TEST_F(EditorTest, FormHasItsControlsWhereTheyBelong)
@@ -393,7 +396,7 @@ TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
     Add("ant", "a", "1.wav");
     Add("bee", "b");
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     ASSERT_EQ(Selected(), "ant");
     const QPoint onBee = List()->visualRect(List()->model()->index(1, 0)).center();
     QTest::mousePress(List()->viewport(), Qt::RightButton, {}, onBee);
@@ -452,7 +455,7 @@ TEST_F(EditorTest, EnterThatNoControlTakesClosesTheEditor)
 {
     Add("cat", "animal");
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_EQ(Label1(), "Dictionary : Test, one term");
     QTest::keyClick(List(), Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
@@ -506,7 +509,7 @@ TEST_F(EditorTest, RenamedEntryIsSelectedInViewAndDrawnSo)
 {
     AddMany(60);
     form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     ASSERT_EQ(Selected(), "term000");
     Rename("zzz");
     ASSERT_EQ(Selected(), "zzz");
@@ -874,16 +877,6 @@ TEST_F(EditorTest, PlayOfAMissingFileShowsNothing)
 // Dict|Edit of the main window around the editor.
 class EditCommandTest : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        EditFieldsForm = new TEditFieldsForm;
-    }
-    void TearDown() override
-    {
-        delete EditFieldsForm;
-        MainWindowTest::TearDown();
-    }
     std::shared_ptr<bool> AnswerEditor(std::function<void(TEditFieldsForm *)> act)
     {
         return AnswerNextDialog<TEditFieldsForm>(std::move(act));

@@ -276,7 +276,7 @@ TEST_F(UntilStopTest, LabelCountsTicks)
         const char *text;
     } cases[] = { { 1, "Recording For:0.1 seconds" }, { 25, "Recording For:2.5 seconds" },
         { 95, "Recording For:9.5 seconds" }, { 100, "Recording For:10.0 seconds" },
-        { 6001, "Recording For:600.1 seconds" } };
+        { 2999, "Recording For:299.9 seconds" } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ticks);
         dialog.FormActivate();
@@ -285,6 +285,45 @@ TEST_F(UntilStopTest, LabelCountsTicks)
         EXPECT_EQ(ElapsedTime, c.ticks);
         EXPECT_EQ(ElapsedSeconds, c.ticks / 10);
         EXPECT_EQ(ElapsedTenths, c.ticks % 10);
+    }
+}
+
+// The device keeps only so much: the recording stops there, says so, and is saved whole, so
+// that the label never counts on past what the file holds.
+TEST_F(UntilStopTest, TheRecordingStopsWhereTheDeviceStopsKeeping)
+{
+    struct TSmallDevice : TLoggingDevice {
+        using TLoggingDevice::TLoggingDevice;
+        double CapacitySeconds() const override { return 12.56; }
+    };
+    const struct {
+        const char *device;
+        int lastTick;
+        const char *label;
+        const char *message;
+    } cases[] = {
+        { "default", 3000, "Recording For:300.0 seconds",
+            "The recording stopped at 300.0 seconds, the longest a recording can be." },
+        { "small", 125, "Recording For:12.5 seconds",
+            "The recording stopped at 12.5 seconds, the longest a recording can be." },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        if (std::string(c.device) == "small")
+            SetWaveDeviceFactory([log = log] { return std::make_unique<TSmallDevice>(log); });
+        log->calls.clear();
+        messages.Clear();
+        dialog.FormActivate();
+        Ticks(c.lastTick - 1);
+        EXPECT_TRUE(messages.MessagesShown().empty());
+        EXPECT_TRUE(dialog.HasDevice());
+        Ticks(1);
+        EXPECT_EQ(Label2()->text().toStdString(), c.label);
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { c.message });
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_FALSE(Timer1()->isActive());
+        EXPECT_FALSE(dialog.HasDevice());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
 }
 

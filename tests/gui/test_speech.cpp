@@ -233,7 +233,7 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
                 p->cancel();
     });
     cancel.start(0);
-    const TSpeakOutcome outcome = RunSpeakMissing(w.get());
+    const TSpeakOutcome outcome = RunSpeakMissing(w);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_LT(outcome.spoken, 20);
     EXPECT_EQ(CountMissingRecordings(), 20 - outcome.spoken);
@@ -246,14 +246,23 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 {
     InsertTerm(Entry("agua", "water"), 1);
-    OfferToSpeakMissingRecordings(w.get());
+    OfferToSpeakMissingRecordings(w);
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
     EXPECT_EQ(CountMissingRecordings(), 1) << "No speaks nothing";
     messages.Clear();
     messages.QueueConfirm(true);
-    OfferToSpeakMissingRecordings(w.get());
+    OfferToSpeakMissingRecordings(w);
     EXPECT_EQ(CountMissingRecordings(), 0);
     messages.Clear();
-    OfferToSpeakMissingRecordings(w.get());
+    OfferToSpeakMissingRecordings(w);
     EXPECT_TRUE(messages.ConfirmsShown().empty()) << "nothing missing, nothing asked";
+}
+
+TEST_F(SpeechTest, AnImportEndsWithTheOffer)
+{
+    InsertTerm(Entry("fuego", "fire"), 1);
+    messages.QueueConfirm(true);
+    emit w->WordListImported(TImportSummary {});
+    EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
+    EXPECT_EQ(CountMissingRecordings(), 0);
 }

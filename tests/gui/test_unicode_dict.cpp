@@ -192,7 +192,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
     InsertTerm(Entry("été", "summer"), 1);
     SaveDataFile();
-    TPropertiesForm form(w.get());
+    TPropertiesForm form(w);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
     EXPECT_TRUE(form.Utf8Button()->isEnabled());
     EXPECT_GT(form.LanguageBox()->count(), 10) << "the synthesiser's languages are offered";
@@ -229,14 +229,18 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     EXPECT_EQ(dict[2]->objectName(), "Properties1");
     EXPECT_EQ(dict[2]->text(), "&Properties...");
     EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
-    for (void (TMainThing::*toggle)() :
-        { &TMainThing::ToggleEntryMode, &TMainThing::ToggleTestMode }) {
-        (w.get()->*toggle)();
-        EXPECT_FALSE(Act("Properties1")->isEnabled());
-        EXPECT_FALSE(Act("SpeakMissing1")->isEnabled());
-        (w.get()->*toggle)();
-        EXPECT_TRUE(Act("Properties1")->isEnabled());
-    }
+    const auto expectIdle = [this](bool idle) {
+        EXPECT_EQ(Act("Properties1")->isEnabled(), idle);
+        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), idle);
+    };
+    w->ToggleEntryMode();
+    expectIdle(false);
+    w->ToggleEntryMode();
+    expectIdle(true);
+    w->ToggleTestMode();
+    expectIdle(false);
+    w->ToggleTestMode();
+    expectIdle(true);
     DictName.clear();
     Act("Properties1")->trigger();
     EXPECT_EQ(messages.MessagesShown(),

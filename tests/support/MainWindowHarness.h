@@ -3,6 +3,7 @@
 // a fake wave device, picture files and a snapshot of the window's mode.
 #include "core/DictFiles.h"
 #include "app/Mainunit.h"
+#include "app/Windows.h"
 #include "core/Paths.h"
 #include "media/PictureBox.h"
 #include "tests/support/ScriptedMessages.h"
@@ -169,12 +170,15 @@ protected:
         RecordSeconds = 1;
         WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
-        w = std::make_unique<TMainThing>();
+        // The windows as the program makes them, the shared dialogs with them.
+        CreateWindows();
+        w = MainThing;
         idle = Snapshot(*w);
     }
     void TearDown() override
     {
-        w.reset();
+        w = nullptr;
+        DestroyWindows();
         SetWaveDeviceFactory({});
         NewWavName.clear();
         NewBmpName.clear();
@@ -202,7 +206,7 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
-    std::unique_ptr<TMainThing> w;
+    TMainThing *w = nullptr;
     TModeSnapshot idle;
 };
 

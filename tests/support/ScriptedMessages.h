@@ -10,8 +10,8 @@
 class TScriptedMessages : public IMessages {
 public:
     struct TShown {
-        enum Kind { Message, Confirm, Error, OpenFile } kind;
-        std::string text; // for OpenFile: the filter
+        enum Kind { Message, Confirm, Error, OpenFile, SaveFile } kind;
+        std::string text; // for OpenFile and SaveFile: the filter
     };
 
     TScriptedMessages() { SetMessages(this); }
@@ -35,6 +35,20 @@ public:
                                         const std::string &directory) override
     {
         shown.push_back({ TShown::OpenFile, filter });
+        lastDefaultExt = defaultExt;
+        lastDirectory = directory;
+        if (files.empty())
+            return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+
+    // Answered from the same queue as OpenFile.
+    std::optional<std::string> SaveFile(const std::string &filter, const std::string &defaultExt,
+                                        const std::string &directory) override
+    {
+        shown.push_back({ TShown::SaveFile, filter });
         lastDefaultExt = defaultExt;
         lastDirectory = directory;
         if (files.empty())

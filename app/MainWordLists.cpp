@@ -1,0 +1,72 @@
+#include "app/Mainunit.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
+#include "dialogs/ImportUnit.h"
+#include "exchange/WordLists.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+namespace {
+
+const char *const ImportFilter
+    = "Word Lists|*.csv;*.tsv;*.txt;*.kvtml|Text Files|*.csv;*.tsv;*.txt|kvtml Files|*.kvtml|All Files|*.*";
+const char *const ExportFilter
+    = "CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files (KWordQuiz, Parley)|*.kvtml";
+
+} // namespace
+
+void TMainThing::Import1Click()
+{
+    std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", AppDir);
+    if (!file)
+        return;
+    TImportForm form(this);
+    form.SetPreview(PreviewList(*file));
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const TImportRequest request = form.Request();
+    if (DictName.empty()) {
+        // Into a new dictionary, named as File|New names one.
+        New2Click();
+        if (DictName.empty())
+            return;
+    }
+    QProgressDialog progress(
+        "Importing " + QString::fromStdString(*file) + "...", "Cancel", 0, 1000, this);
+    progress.setObjectName("ImportProgress");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    TImportSummary summary = ImportList(request, [&](double done) {
+        progress.setValue(static_cast<int>(done * 1000));
+        // Events (the Cancel button among them) a few times a second, not for every block.
+        if (sinceEvents.elapsed() >= 20) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    ShowDictionaryStatus();
+    Messages().ShowMessage(summary.Text());
+    if (!summary.Cancelled)
+        emit WordListImported(summary);
+}
+
+void TMainThing::Export1Click()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        return;
+    }
+    std::optional<std::string> file = Messages().SaveFile(ExportFilter, "csv", AppDir);
+    if (!file)
+        return;
+    TExportResult result = ExportList(*file, ExportFormatFor(*file));
+    Messages().ShowMessage(result.Text(*file));
+}

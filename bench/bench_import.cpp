@@ -1,0 +1,90 @@
+// Importing word lists of 2,000, 20,000 and 100,000 rows (CSV, through the same reader and
+// checks as File|Import...), against loading a record file of as many entries.
+#include "core/DictFiles.h"
+#include "core/ExportText.h"
+#include "core/ImportPlan.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+double BestMs(int runs, const std::function<void()> &prepare, const std::function<void()> &body)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        auto start = TClock::now();
+        body();
+        std::chrono::duration<double, std::milli> took = TClock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void WriteList(const std::string &path, int rows)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "term,meaning\r\n";
+    char line[96];
+    for (int i = 0; i < rows; ++i) {
+        // Meanings in no particular order, as a real list has them.
+        unsigned key = static_cast<unsigned>(i) * 2654435761u;
+        std::snprintf(line, sizeof line, "word %d,\"meaning %08x, of word %d\"\r\n", i, key, i);
+        out << line;
+    }
+}
+
+double ImportMs(const std::string &path)
+{
+    return BestMs(3, [] { FreeAllTerms(); }, [&] {
+        TTextSample sample = SampleTextFile(path, 1);
+        TTextImportSource source(path, sample.Format, SuggestColumns(sample.Format, sample.Rows[0]));
+        TImportSummary summary = RunImport(source, TDuplicateRule::Skip);
+        if (summary.Imported == 0)
+            std::abort();
+    });
+}
+
+double LoadMs()
+{
+    return BestMs(3, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+}
+} // namespace
+
+int main()
+{
+    SetCodePage(1252);
+    const std::string base = std::filesystem::temp_directory_path() / ("vocabrix-bench-import-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(base + "/Bench");
+    AppDir = base;
+    DictName = "Bench";
+    std::printf("%10s %12s %12s %10s %10s\n", "rows", "import ms", "load ms", "ratio", "growth");
+    double previous = 0;
+    int previousRows = 0;
+    for (int rows : { 2000, 20000, 100000 }) {
+        const std::string list = base + "/list.csv";
+        WriteList(list, rows);
+        double import = ImportMs(list);
+        // The record file the import saved holds exactly these entries.
+        double load = LoadMs();
+        double growth = previous > 0 ? import / previous : 0;
+        std::printf("%10d %12.1f %12.1f %10.1f %10s\n", rows, import, load, import / std::max(load, 1e-3),
+            previous > 0 ? (std::to_string(growth).substr(0, 5) + " (x" + std::to_string(rows / previousRows) + " rows)").c_str()
+                         : "-");
+        previous = import;
+        previousRows = rows;
+    }
+    FreeAllTerms();
+    std::filesystem::remove_all(base);
+    return 0;
+}

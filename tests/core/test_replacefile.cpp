@@ -1,0 +1,120 @@
+// What a killed save leaves behind goes at the next load or save of that folder; nothing that
+// a running process may still be writing goes with it.
+#include "core/DictFiles.h"
+#include "core/Paths.h"
+#include "core/ReplaceFile.h"
+#include "core/Settings.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The id of a process that has ended.
+std::string DeadPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::to_string(child);
+}
+
+void Age(const std::string &path, int seconds)
+{
+    const time_t then = time(nullptr) - seconds;
+    utimbuf times { then, then };
+    utime(path.c_str(), &times);
+}
+
+class LeftoversTest : public TTempBaseTest {
+protected:
+    void SetUp() override
+    {
+        folder = base.OpenDict("Spanish");
+        dead = DeadPid();
+        alive = std::to_string(getpid());
+    }
+    std::string In(const std::string &name) const { return JoinPath(folder, name); }
+    std::string folder, dead, alive;
+};
+
+TEST_F(LeftoversTest, OnlyWhatADeadSaveLeftGoes)
+{
+    const struct {
+        std::string name;
+        int age;
+        bool goes;
+    } cases[] = {
+        { "vocabrix-save." + dead + ".a1b2c3", 0, true },
+        { "vocabrix-old." + dead + ".0", 0, true },
+        { "vocabrix-save." + alive + ".a1b2c3", 600, false },
+        // Older saves put no process id in the name: only a file long left alone goes.
+        { "vocabrix-save.Qx3ZaB", 120, true },
+        { "vocabrix-save.Qx3Zab", 5, false },
+        { ".Dict.INI." + dead + ".0.tmp", 0, true },
+        { ".Dict.INI." + alive + ".0.tmp", 600, false },
+        { "vocabrix-save.txt", 600, false },
+        { "vocabrix-save.notes", 600, false },
+        { "notes.txt", 600, false },
+        { "DicT.Dat", 600, false },
+    };
+    for (const auto &c : cases) {
+        WriteFile(In(c.name), "x");
+        Age(In(c.name), c.age);
+    }
+    RemoveDeadLeftovers(folder);
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::exists(In(c.name)), !c.goes) << c.name;
+}
+
+TEST_F(LeftoversTest, AFileSomeoneHoldsLockedAndLinksStay)
+{
+    const std::string locked = In("vocabrix-save." + dead + ".zzzzzz");
+    WriteFile(locked, "being written");
+    const int fd = open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    WriteFile(base / "target", "t");
+    fs::create_symlink(base / "target", In("vocabrix-save." + dead + ".yyyyyy"));
+    RemoveDeadLeftovers(folder);
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_TRUE(fs::is_symlink(In("vocabrix-save." + dead + ".yyyyyy")));
+    close(fd);
+    RemoveDeadLeftovers(folder);
+    EXPECT_FALSE(fs::exists(locked));
+}
+
+TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
+{
+    const std::string record = "vocabrix-save." + dead + ".r1r1r1";
+    const std::string options = ".Dict.INI." + dead + ".0.tmp";
+    const struct {
+        const char *what;
+        std::string dir;
+        std::string name;
+        void (*step)();
+    } cases[] = {
+        { "load", folder, record, [] { LoadDataFile(); } },
+        { "save", folder, record, [] { SaveDataFile(); } },
+        { "options load", base.Path(), options, [] { LoadOptions(); } },
+        { "options save", base.Path(), options, [] { SaveOptions(); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(JoinPath(c.dir, c.name), "left");
+        c.step();
+        EXPECT_FALSE(fs::exists(JoinPath(c.dir, c.name)));
+    }
+    ResetSettings();
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The record file, the options file and a recording are replaced by the one routine: whichever
+// step fails, the old file stays byte for byte, the error box says so and nothing is left over.
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/ReplaceFile.h"
+#include "core/Settings.h"
+#include "core/TermList.h"
+#include "media/WaveSaver.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TCaller {
+    const char *name;
+    // Puts an old file in place and returns its path.
+    std::function<std::string(TTempBase &)> prepare;
+    std::function<void(const std::string &path)> save;
+    // The error box's text for a failure of `reason`.
+    std::function<std::string(const std::string &path, const std::string &reason)> error;
+};
+
+std::vector<std::string> Names(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const std::vector<TCaller> &Callers()
+{
+    static const std::vector<TCaller> callers = {
+        { "record file",
+            [](TTempBase &base) {
+                base.OpenDict("Spanish");
+                const std::string path = JoinPath(DictFolder(), "DicT.Dat");
+                WriteFile(path, std::string(1028, 'o'));
+                InsertTerm(Entry("new", "m"), 1);
+                return path;
+            },
+            [](const std::string &) { SaveDataFile(); },
+            [](const std::string &path, const std::string &reason) {
+                return "Cannot write \"" + path + "\": " + reason + ".";
+            } },
+        { "options file",
+            [](TTempBase &base) {
+                const std::string path = base / "Dict.INI";
+                WriteFile(path, "[Options]\nGrade=1\n");
+                SetStartupDefaults(nullptr);
+                NumberOfGuesses = 3;
+                return path;
+            },
+            [](const std::string &) { SaveOptions(); },
+            [](const std::string &path, const std::string &) {
+                return "Unable to write to " + path + ".";
+            } },
+        { "recording",
+            [](TTempBase &base) {
+                const std::string path = base / "1.wav";
+                WriteFile(path, "old recording");
+                return path;
+            },
+            [](const std::string &path) {
+                TWaveFormat format;
+                format.channels = 1;
+                format.sampleRate = 11025;
+                format.bitsPerSample = 8;
+                SaveConvertedWave(path, std::vector<std::int16_t>(2000, 100), 1, 11025, format);
+            },
+            [](const std::string &path, const std::string &reason) {
+                return "Cannot save the recording in \"" + path + "\": " + reason + ".";
+            } },
+    };
+    return callers;
+}
+
+class ReplacingTest : public TTempBaseTest {
+protected:
+    void TearDown() override
+    {
+        SetReplaceSeam({});
+        ResetSettings();
+    }
+};
+
+TEST_F(ReplacingTest, EachFailingStepOfEachCallerKeepsTheOldFile)
+{
+    const struct {
+        TReplaceStep step;
+        const char *name;
+    } steps[] = {
+        { TReplaceStep::Write, "write" },
+        { TReplaceStep::Sync, "sync" },
+        { TReplaceStep::Rename, "rename" },
+        { TReplaceStep::FolderSync, "folder sync" },
+    };
+    for (const TCaller &caller : Callers()) {
+        for (const auto &s : steps) {
+            SCOPED_TRACE(std::string(caller.name) + ", failing " + s.name);
+            TTempBase base;
+            const std::string path = caller.prepare(base);
+            const std::string folder = fs::path(path).parent_path().string();
+            const std::string oldBytes = ReadFile(path);
+            const std::vector<std::string> before = Names(folder);
+            const TReplaceStep failing = s.step;
+            SetReplaceSeam({ [failing](TReplaceStep step) { return step == failing ? EIO : 0; },
+                nullptr });
+            TScriptedMessages messages;
+            RunGuarded([&] { caller.save(path); });
+            SetReplaceSeam({});
+            EXPECT_EQ(messages.ErrorsShown(),
+                std::vector<std::string> { caller.error(path, "Input/output error") });
+            EXPECT_EQ(ReadFile(path), oldBytes);
+            EXPECT_EQ(Names(folder), before);
+            FreeAllTerms();
+        }
+    }
+}
+
+TEST_F(ReplacingTest, EachCallerReplacesAndLeavesNothingElse)
+{
+    for (const TCaller &caller : Callers()) {
+        SCOPED_TRACE(caller.name);
+        TTempBase base;
+        const std::string path = caller.prepare(base);
+        const std::string folder = fs::path(path).parent_path().string();
+        const std::string oldBytes = ReadFile(path);
+        const std::vector<std::string> before = Names(folder);
+        TScriptedMessages messages;
+        RunGuarded([&] { caller.save(path); });
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+        EXPECT_NE(ReadFile(path), oldBytes);
+        EXPECT_EQ(Names(folder), before);
+        FreeAllTerms();
+    }
+}
+
+// A file the user made read-only is not replaced behind their back.
+TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
+{
+    for (const TCaller &caller : Callers()) {
+        SCOPED_TRACE(caller.name);
+        TTempBase base;
+        const std::string path = caller.prepare(base);
+        const std::string oldBytes = ReadFile(path);
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        TScriptedMessages messages;
+        RunGuarded([&] { caller.save(path); });
+        EXPECT_EQ(
+            messages.ErrorsShown(), std::vector<std::string> { caller.error(path, "Permission denied") });
+        EXPECT_EQ(ReadFile(path), oldBytes);
+        FreeAllTerms();
+    }
+}
+
+} // namespace

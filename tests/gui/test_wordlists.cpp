@@ -1,0 +1,440 @@
+// Word lists in and out: kvtml with its media, the command line without a display, and
+// File|Import... and File|Export... driven as a user would.
+#include "app/Mainunit.h"
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/ExportText.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include "dialogs/ImportUnit.h"
+#include "dialogs/SaveingName.h"
+#include "exchange/Kvtml.h"
+#include "exchange/WordLists.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/RecordFile.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QLineEdit>
+#include <cstring>
+#include <sndfile.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<TTermEntry> Entries()
+{
+    std::vector<TTermEntry> out;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(e); });
+    return out;
+}
+
+TTermEntry Find(const std::string &term)
+{
+    TTermEntry e;
+    FindTerm(TShortString(term), e);
+    return e;
+}
+
+class WordLists : public TTempBaseTest {
+protected:
+    void SetUp() override
+    {
+        SetCodePage(1252);
+        base.OpenDict("Words");
+    }
+    void TearDown() override { ResetCodePage(); }
+};
+
+TEST_F(WordLists, KvtmlEntriesBringTheirMediaConverted)
+{
+    TListPreview preview = PreviewList(Fixture("animals.kvtml"));
+    EXPECT_EQ(preview.Request.Format, TListFormat::Kvtml);
+    EXPECT_EQ(preview.Headings, (std::vector<std::string> { "English", "German" }));
+    ASSERT_EQ(preview.Rows.size(), 3u);
+    TImportSummary summary = ImportList(preview.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(summary.MediaStored, 3); // cat.wav, cat.png as BMP, dog.bmp
+    EXPECT_EQ(summary.MediaLeftOut, 1); // noise.ogg, which no reader takes
+    EXPECT_EQ(summary.MediaMissing, 1); // missing.wav
+    TTermEntry cat = Find("cat"), dog = Find("dog"), ghost = Find("ghost");
+    EXPECT_EQ(cat.Meaning.Str(), "Katze");
+    EXPECT_EQ(cat.WavFile.Str(), "1.wav");
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.wav")), ReadFile(Fixture("media/cat.wav")));
+    ASSERT_FALSE(cat.BmpFile.Empty());
+    const std::string catPicture = JoinPath(DictFolder(), cat.BmpFile.Str());
+    EXPECT_TRUE(IsBmpFile(catPicture));
+    QImage converted(QString::fromStdString(catPicture));
+    ASSERT_FALSE(converted.isNull());
+    EXPECT_EQ(converted.size(), QSize(4, 4));
+    EXPECT_EQ(converted.pixelColor(1, 1), QColor(0, 255, 0));
+    EXPECT_EQ(dog.Meaning.Str(), "Hund & Co");
+    EXPECT_TRUE(dog.WavFile.Empty());
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), dog.BmpFile.Str())), ReadFile(Fixture("media/dog.bmp")));
+    EXPECT_TRUE(ghost.WavFile.Empty());
+    std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+    ASSERT_EQ(records.size(), 3u);
+}
+
+TEST_F(WordLists, SoundsLibsndfileReadsBecomeWav)
+{
+    // A FLAC made here through libsndfile, as another program would have written it.
+    const std::string flac = base / "hello.flac";
+    {
+        SF_INFO info {};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        SNDFILE *f = sf_open(flac.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<short> samples(800);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<short>((i / 10) % 2 ? 4000 : -4000);
+        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(f);
+    }
+    WriteFile(base / "list.csv", "term,meaning,recording\nhello,Hallo,hello.flac\n");
+    TListPreview preview = PreviewList(base / "list.csv");
+    TImportSummary summary = ImportList(preview.Request);
+    EXPECT_EQ(summary.MediaStored, 1) << summary.Text();
+    TTermEntry hello = Find("hello");
+    EXPECT_EQ(hello.WavFile.Str(), "1.wav");
+    EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), "1.wav")));
+}
+
+struct TBadList {
+    const char *file;
+    const char *text;
+};
+class BadLists : public WordLists, public ::testing::WithParamInterface<TBadList> { };
+TEST_P(BadLists, AreRefusedAndChangeNothing)
+{
+    InsertTerm(Entry("tree", "Baum"), 1);
+    try {
+        TListPreview preview = PreviewList(Fixture(GetParam().file));
+        ImportList(preview.Request);
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(GetParam().text)), GetParam().text);
+    }
+    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_FALSE(FileExists(JoinPath(DictFolder(), "DicT.Dat")));
+}
+INSTANTIATE_TEST_SUITE_P(Files, BadLists,
+    ::testing::Values(TBadList { "notxml.kvtml", "The file is not a kvtml file" },
+        TBadList { "binary.bin", "The file is not a text file" },
+        TBadList { "empty.csv", "The file is empty" }));
+
+TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
+{
+    std::string text = ReadFile(Fixture("animals.kvtml"));
+    WriteFile(base / "cut.kvtml", text.substr(0, text.find("<entry id=\"2\">")));
+    TImportRequest request;
+    request.Path = base / "cut.kvtml";
+    request.Format = TListFormat::Kvtml;
+    // Its first entries read well: the error comes part way through the import.
+    EXPECT_THROW(ImportList(request), TAppError);
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
+}
+
+TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
+{
+    ImportList(PreviewList(Fixture("animals.kvtml")).Request);
+    std::vector<TTermEntry> before = Entries();
+    const std::string out = base / "out.kvtml";
+    TExportResult result = ExportList(out, ExportFormatFor(out));
+    EXPECT_EQ(result.Entries, 3);
+    EXPECT_EQ(result.MediaCopied, 3);
+    EXPECT_NE(result.Text(out).find("copied to " + ExportMediaFolder(out)), std::string::npos);
+    const std::string folder = DictFolder();
+    FreeAllTerms();
+    base.OpenDict("Again");
+    TImportSummary summary = ImportList(PreviewList(out).Request);
+    EXPECT_EQ(summary.Imported, 3);
+    std::vector<TTermEntry> after = Entries();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].Term, before[i].Term);
+        EXPECT_EQ(after[i].Meaning, before[i].Meaning);
+        for (auto field : { &TTermEntry::WavFile, &TTermEntry::BmpFile }) {
+            ASSERT_EQ((after[i].*field).Empty(), (before[i].*field).Empty());
+            if (!(after[i].*field).Empty()) {
+                EXPECT_EQ(ReadFile(JoinPath(DictFolder(), (after[i].*field).Str())),
+                    ReadFile(JoinPath(folder, (before[i].*field).Str())));
+            }
+        }
+    }
+}
+
+// The program itself, run without a display.
+struct TRun {
+    int status;
+    std::string out, err;
+};
+TRun RunProgram(const QStringList &arguments, const std::string &directory)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("LC_ALL", "C.UTF-8");
+    // The sanitizers' leak report would be the child's, not ours.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(directory));
+    process.start(VOCABRIX_EXE, arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return { -1, "", "timed out" };
+    }
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+}
+
+struct TCommandCase {
+    const char *file;
+    int imported;
+    const char *term;
+    const char *meaning; // in the record file (code page 1252)
+};
+class CommandLineImport : public WordLists, public ::testing::WithParamInterface<TCommandCase> { };
+TEST_P(CommandLineImport, FixtureBecomesRecords)
+{
+    const TCommandCase &c = GetParam();
+    TRun run = RunProgram({ "--import", QString::fromStdString(Fixture(c.file)), "--dictionary",
+                              "Imported", "--base-dir", QString::fromStdString(base.Path()) },
+        "/");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Imported: " + std::to_string(c.imported)), std::string::npos) << run.out;
+    std::vector<TStoredRecord> records = ReadRecords(base / "Imported/DicT.Dat");
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(c.imported));
+    bool found = false;
+    for (const TStoredRecord &r : records)
+        found = found || (r.Term == c.term && r.Meaning == c.meaning);
+    EXPECT_TRUE(found) << c.term;
+}
+INSTANTIATE_TEST_SUITE_P(Fixtures, CommandLineImport,
+    ::testing::Values(TCommandCase { "quoted.csv", 4, "cat", "a small, furry animal" },
+        TCommandCase { "cp1252.csv", 8, "gar\xE7on", "Kellner im Caf\xE9" },
+        TCommandCase { "words.tsv", 3, "house", "Haus" },
+        TCommandCase { "anki.txt", 3, "hello", "a greeting said on meeting" },
+        TCommandCase { "animals.kvtml", 3, "dog", "Hund & Co" }));
+
+struct TCommandError {
+    std::vector<const char *> arguments;
+    int status;
+    const char *message;
+};
+class CommandLineErrors : public WordLists, public ::testing::WithParamInterface<TCommandError> { };
+TEST_P(CommandLineErrors, SayWhyOnStandardError)
+{
+    QStringList arguments;
+    for (const char *a : GetParam().arguments)
+        arguments << (std::string(a).rfind("fixture:", 0) == 0 ? QString::fromStdString(Fixture(a + 8)) : QString(a));
+    arguments << "--base-dir" << QString::fromStdString(base.Path());
+    TRun run = RunProgram(arguments, base.Path());
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
+    ::testing::Values(
+        TCommandError { { "--import", "fixture:notxml.kvtml", "--dictionary", "X" }, 1, "not a kvtml file" },
+        TCommandError { { "--import", "fixture:binary.bin", "--dictionary", "X" }, 1, "not a text file" },
+        TCommandError { { "--import", "fixture:empty.csv", "--dictionary", "X" }, 1, "The file is empty" },
+        TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "my words" }, 1, "Wrong file name!!!" },
+        TCommandError { { "--import", "fixture:words.tsv" }, 2, "--dictionary is missing" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Nothing" }, 1, "There is no dictionary" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "xls" }, 2, "unknown export format" }));
+
+TEST_F(WordLists, CommandLineExportThenImportRoundTrips)
+{
+    InsertTerm(Entry("caf\xE9", "Kaffee, \"stark\""), 1);
+    InsertTerm(Entry("tea", "Tee"), 2);
+    SaveDataFile();
+    for (const char *format : { "csv", "tsv", "kvtml" }) {
+        const std::string out = base / (std::string("list.") + format + ".out");
+        TRun run = RunProgram({ "--export", QString::fromStdString(out), "--dictionary", "Words",
+                                  "--format", format, "--base-dir", QString::fromStdString(base.Path()) },
+            base.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Exported 2 entries"), std::string::npos);
+        const std::string name = std::string("Back") + format;
+        run = RunProgram({ "--import", QString::fromStdString(out), "--dictionary", QString::fromStdString(name),
+                             "--format", format, "--base-dir", QString::fromStdString(base.Path()) },
+            base.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<TStoredRecord> back = ReadRecords(base / (name + "/DicT.Dat"));
+        ASSERT_EQ(back.size(), 2u) << format;
+        EXPECT_EQ(back[0].Term, "caf\xE9");
+        EXPECT_EQ(back[0].Meaning, "Kaffee, \"stark\"");
+        EXPECT_EQ(back[1].Term, "tea");
+    }
+}
+
+// File|Import... and File|Export... in the main window.
+class ImportMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCodePage(1252);
+        ShutDownDone = false;
+        NameAccepted = false;
+        window = std::make_unique<TMainThing>();
+        SavingNameForm = new TSavingNameForm;
+        AppDir = base.Path();
+    }
+    void TearDown() override
+    {
+        delete SavingNameForm;
+        SavingNameForm = nullptr;
+        window.reset();
+        ResetCodePage();
+    }
+    TTempBase base;
+    TScriptedMessages messages;
+    std::unique_ptr<TMainThing> window;
+};
+
+TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
+{
+    messages.QueueFile(Fixture("words.tsv"));
+    std::string format, delimiter;
+    int rows = 0;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
+        delimiter = d->findChild<QComboBox *>("DelimiterBox")->currentText().toStdString();
+        rows = d->findChild<QTableWidget *>("PreviewTable")->rowCount();
+        d->findChild<QRadioButton *>("UpdateDuplicates")->setChecked(true);
+        d->findChild<QPushButton *>("ImportButton")->click();
+    });
+    auto named = AnswerNextDialog<TSavingNameForm>([](TSavingNameForm *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Imported");
+        d->findChild<QPushButton *>("Button1")->click();
+    });
+    int hooked = 0;
+    QObject::connect(window.get(), &TMainThing::WordListImported,
+        [&](const TImportSummary &s) { hooked = s.Imported; });
+    window->findChild<QAction *>("Import1")->trigger();
+    EXPECT_TRUE(*previewed);
+    EXPECT_TRUE(*named);
+    EXPECT_EQ(format, "Delimited text");
+    EXPECT_EQ(delimiter, "Tab");
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(DictName, "Imported");
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_NE(messages.MessagesShown()[0].find("Imported: 3 entries."), std::string::npos);
+    EXPECT_NE(messages.MessagesShown()[0].find("Meaning updated: 1 entry."), std::string::npos);
+    EXPECT_EQ(hooked, 3);
+    EXPECT_EQ(window->StatusPanel1()->text().toStdString(), "Dictionary : 3 terms");
+    std::vector<TStoredRecord> records = ReadRecords(base / "Imported/DicT.Dat");
+    ASSERT_EQ(records.size(), 3u);
+    TTermEntry house = Find("house");
+    EXPECT_EQ(house.Meaning.Str(), "Geb\xE4ude");
+}
+
+TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
+{
+    base.OpenDict("Open");
+    messages.QueueFile(Fixture("cp1252.csv"));
+    std::string first, again;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto *table = d->findChild<QTableWidget *>("PreviewTable");
+        first = table->item(0, 0)->text().toStdString();
+        d->findChild<QComboBox *>("EncodingBox")->setCurrentText("CP1251");
+        again = table->item(0, 0)->text().toStdString();
+        d->findChild<QPushButton *>("CancelButton")->click();
+    });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    EXPECT_EQ(first, "caf\xC3\xA9");
+    EXPECT_EQ(again, "caf\xD0\xB9");
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    EXPECT_FALSE(FileExists(base / "Open/DicT.Dat"));
+}
+
+std::size_t ResidentBytes()
+{
+    std::ifstream status("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    status >> pages >> resident;
+    return resident * 4096;
+}
+
+// A 50 MB list: the progress dialog comes up, Cancel stops the import part way and the
+// dictionary stays as it was.
+TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
+{
+    base.OpenDict("Open");
+    InsertTerm(Entry("tree", "Baum"), 1);
+    SaveDataFile();
+    const std::string before = ReadFile(base / "Open/DicT.Dat");
+    {
+        std::ofstream big(base / "big.csv", std::ios::binary);
+        std::string block;
+        for (int i = 0; i < 1000; ++i)
+            block += "w" + std::to_string(i) + ",some meaning of the word number " + std::to_string(i) + "\n";
+        while (big.tellp() < 50 * 1000 * 1000)
+            big << block;
+    }
+    messages.QueueFile(base / "big.csv");
+    auto previewed = AnswerNextDialog<TImportForm>(
+        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    int shownAt = -1;
+    std::size_t startBytes = ResidentBytes(), grownBy = 0;
+    auto cancelled = AnswerNextDialog<QProgressDialog>(
+        [&](QProgressDialog *p) {
+            shownAt = p->value();
+            grownBy = ResidentBytes() - std::min(ResidentBytes(), startBytes);
+            p->cancel();
+        },
+        60000);
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    ASSERT_TRUE(*cancelled);
+    EXPECT_LT(shownAt, 1000); // not all of the file had been read
+    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(ReadFile(base / "Open/DicT.Dat"), before);
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0], "The import was cancelled; the dictionary is as it was.");
+#ifndef __SANITIZE_ADDRESS__
+    // The file is read a block at a time, never whole.
+    EXPECT_LT(grownBy, 40u * 1000 * 1000);
+#else
+    (void)grownBy;
+#endif
+}
+
+TEST_F(ImportMenu, ExportWritesTheChosenFormat)
+{
+    window->Export1Click();
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0], "No dictionary! Use File|New or File|Load to use one!");
+    messages.Clear();
+    base.OpenDict("Open");
+    InsertTerm(Entry("tree", "Baum"), 1);
+    messages.QueueFile(base / "out.tsv");
+    window->findChild<QAction *>("Export1")->trigger();
+    EXPECT_EQ(ReadFile(base / "out.tsv"), "term\tmeaning\trecording\tpicture\r\ntree\tBaum\t\t\r\n");
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(messages.MessagesShown()[0], "Exported 1 entry to " + (base / "out.tsv") + ".");
+}
+
+} // namespace
