@@ -4,8 +4,10 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
-// Text passes through as the UTF-8 it is, as the options file does.
+// Text passes through as the UTF-8 it is, as the options file does; this file instantiates the
+// templates it uses (Debian's header keeps them behind SI_IMPLEMENTATION).
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <algorithm>
 #include <cerrno>
