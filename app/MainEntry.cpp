@@ -41,12 +41,6 @@ void EnterAppDir()
     std::filesystem::current_path(AppDir, ec);
 }
 
-bool SameFile(const std::string &a, const std::string &b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
-
 } // namespace
 
 void TMainThing::ToggleEntryMode()
@@ -216,19 +210,9 @@ void TMainThing::BMPENTERbuttonClick()
     const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.bmp", "bmp", AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
-        const bool choseAttached
-            = !NewBmpName.empty() && SameFile(*chosen, PendingPath(NewBmpName));
-        if (!choseAttached) {
-            DeletePending(NewBmpName);
-            NewBmpName = std::to_string(NextFreeBmpNumber()) + ".bmp";
-            // The user may well pick a link to a picture; the copy takes what it points to.
-            std::error_code ec;
-            const std::filesystem::path source = std::filesystem::canonical(*chosen, ec);
-            CopyFileReplacing(ec ? *chosen : source.string(), PendingPath(NewBmpName));
-        }
         try {
-            LoadPicture(*ui->Image1, PendingPath(NewBmpName));
-        } catch (const TAppError &) {
+            NewBmpName = AssignPicture(*ui->Image1, *chosen, TShortString(NewBmpName));
+        } catch (const TMediaError &) {
             // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
             ui->Image1->ClearPicture();
             DeletePending(NewBmpName);

@@ -4,6 +4,7 @@
 #include "core/TextCodec.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
+#include "dialogs/ControlRules.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "media/PlayWave.h"
@@ -86,7 +87,7 @@ void TMainThing::AskNextTerm()
     }
     // Set, not flipped, per question; the end of a test leaves it disabled again for idle mode.
     ui->PlayBut->setEnabled(!CurrentTerm.WavFile.Empty());
-    ui->Memo1->setText(ShortToField(CurrentTerm.Meaning));
+    ShowTextWhole(*ui->Memo1, ShortToField(CurrentTerm.Meaning), 250);
     ui->MeaningDictEdit->clear();
     ui->MeaningDictEdit->setFocus();
 }

@@ -2,6 +2,7 @@
 #include "dialogs/SpeakProgress.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
@@ -12,6 +13,7 @@
 #include "media/CentreOnScreen.h"
 #include "media/WaveDevice.h"
 #include "ui_Mainunit.h"
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -58,6 +61,9 @@ TMainThing::TMainThing(QWidget *parent)
     panel0_->setFixedWidth(350);
     panel1_ = new QLabel("Dictionary : No Terms!", ui->StatusBar);
     panel1_->setObjectName("StatusPanel1");
+    // The panels quote terms and meanings, which are never markup.
+    panel0_->setTextFormat(Qt::PlainText);
+    panel1_->setTextFormat(Qt::PlainText);
     ui->StatusBar->addWidget(panel0_);
     ui->StatusBar->addWidget(panel1_, 1);
 
@@ -259,9 +265,23 @@ bool TMainThing::eventFilter(QObject *watched, QEvent *event)
             // control that has the focus (the window itself when none has).
             QWidget *receiver = focusWidget() ? focusWidget() : this;
             if (target == receiver) {
-                const int key = static_cast<QKeyEvent *>(event)->key();
+                const auto *keyEvent = static_cast<QKeyEvent *>(event);
+                const int key = keyEvent->key();
+                const QPointer<QWidget> focused(receiver);
                 RunGuarded([this, key] { FormKeyPress(key); });
+                // Then the key reaches the focused control: Enter presses a focused button,
+                // unless it is the OK that the preview has just run.
+                if (focused && focused == focusWidget() && focused != ui->EnterNewOK
+                    && focused != ui->DictOK && EnterPressesFocusedButton(focused, *keyEvent))
+                    return true;
             }
+        } else if (event->type() == QEvent::MouseButtonPress && target->window() == this) {
+            lastPressed_ = target;
+        } else if (event->type() == QEvent::MouseButtonDblClick && target->window() == this
+            && qobject_cast<QAbstractButton *>(target) && target != lastPressed_) {
+            // The second click of a double click, landing on the button that the first click
+            // put in place of the one it pressed: it was meant for that one, and is ignored.
+            return true;
         } else if (event->type() == QEvent::FocusIn && target == ui->WordEdit) {
             // The term field does not select its text when tabbed into.
             QTimer::singleShot(0, ui->WordEdit, [edit = ui->WordEdit] { edit->deselect(); });

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -139,6 +140,8 @@ private:
     QAction *N1_ = nullptr;
     bool startupDone_ = false;
     bool shownOnce_ = false;
+    // The control that took the last mouse press, to tell whose a double click is.
+    QPointer<QObject> lastPressed_;
     TWaveProbe probe_;
     std::function<void()> quit_;
 };

@@ -2,6 +2,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include <cerrno>
 #include <csv.h>
@@ -94,21 +95,19 @@ std::string DelimitedField(const std::string &text, char delimiter)
 
 TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(errno));
     const std::string d(1, delimiter);
-    out << "term" << d << "meaning" << d << "recording" << d << "picture" << "\r\n";
+    std::string out = "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
     TExportResult result;
     ForEachExported(path, result,
         [&](const std::string &term, const std::string &meaning, const std::string &recording,
             const std::string &picture) {
-            out << DelimitedField(term, delimiter) << d << DelimitedField(meaning, delimiter) << d
-                << DelimitedField(recording, delimiter) << d << DelimitedField(picture, delimiter)
-                << "\r\n";
+            out += DelimitedField(term, delimiter) + d + DelimitedField(meaning, delimiter) + d
+                + DelimitedField(recording, delimiter) + d + DelimitedField(picture, delimiter)
+                + "\r\n";
         });
-    out.close();
-    if (!out)
-        throw TIOError("Cannot write \"" + path + "\"");
+    // A list that is there already stays whole unless the new one is written completely.
+    if (int error = ReplaceFile(
+            path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
     return result;
 }

@@ -2,7 +2,9 @@
 #include "core/Errors.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <csv.h>
 #include <iconv.h>
@@ -13,6 +15,14 @@
 namespace {
 
 const std::size_t BlockBytes = 64 * 1024;
+// No field of a word list comes near this; a quote left open would otherwise take the rest of
+// the file into one field, in memory.
+const std::size_t FieldLimit = 1024 * 1024;
+
+void *LimitedRealloc(void *block, std::size_t bytes)
+{
+    return bytes > FieldLimit ? nullptr : std::realloc(block, bytes);
+}
 
 const char *const CodePageNames[]
     = { "CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258",
@@ -196,6 +206,7 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
 {
     bool any = false;
     bool separatorGiven = false;
+    std::string columns;
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == '#') {
         std::size_t end = text.find('\n', pos);
@@ -228,8 +239,10 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
                 if (column > 0)
                     format.MetaColumns.push_back(column - 1);
                 any = true;
-            } else if (key == "columns" || key == "notetype" || key == "deck" || key == "tags"
-                || key == "if matches") {
+            } else if (key == "columns") {
+                columns = std::string(line.substr(colon + 1));
+                any = true;
+            } else if (key == "notetype" || key == "deck" || key == "tags" || key == "if matches") {
                 any = true;
             }
         }
@@ -239,6 +252,13 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
     }
     if (any && !separatorGiven)
         format.Delimiter = '\t';
+    for (std::size_t from = 0; !columns.empty() && from <= columns.size();) {
+        std::size_t to = columns.find(format.Delimiter, from);
+        if (to == std::string::npos)
+            to = columns.size();
+        format.ColumnNames.push_back(Trimmed(columns.substr(from, to - from)));
+        from = to + 1;
+    }
     return any;
 }
 
@@ -535,6 +555,7 @@ TTextRowReader::TTextRowReader(const std::string &path, const TTextFormat &forma
     csv_set_delim(&state_->parser, static_cast<unsigned char>(format.Delimiter));
     // Blanks are kept as they stand; callers trim.
     csv_set_space_func(&state_->parser, [](unsigned char) { return 0; });
+    csv_set_realloc_func(&state_->parser, LimitedRealloc);
     inPreamble_ = format.Kind == TTextKind::Anki;
 }
 
@@ -567,8 +588,10 @@ void TTextRowReader::FeedLine(std::string_view piece)
             inPreamble_ = false;
     }
     atLineStart_ = false;
-    if (!skippingHeaderLine_)
-        csv_parse(&state_->parser, piece.data(), piece.size(), OnField, OnRow, this);
+    if (!skippingHeaderLine_
+        && csv_parse(&state_->parser, piece.data(), piece.size(), OnField, OnRow, this) != piece.size())
+        throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
+            + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
     if (piece.back() == '\n') {
         ++line_;
         atLineStart_ = true;
@@ -584,8 +607,6 @@ void TTextRowReader::Feed(std::string_view utf8)
         FeedLine(utf8.substr(0, n));
         utf8.remove_prefix(n);
     }
-    if (csv_error(&state_->parser) == CSV_ENOMEM)
-        throw TAppError("Out of memory while reading the file");
 }
 
 bool TTextRowReader::Fill()

@@ -1,4 +1,5 @@
 #include "core/ReplaceFile.h"
+#include "core/Paths.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,7 @@ const time_t QuietSeconds = 60;
 
 TReplaceSeam gSeam;
 
-int Fault(TReplaceStep step)
-{
-    return gSeam.fail ? gSeam.fail(step) : 0;
-}
+int Fault(TReplaceStep step) { return gSeam.fail ? gSeam.fail(step) : 0; }
 
 int RenameFile(const std::string &from, const std::string &to)
 {
@@ -73,7 +71,7 @@ struct TLeftovers {
 // after the rename. File systems without hard links simply go without.
 std::string KeepOldName(const std::string &folder, const std::string &target)
 {
-    const std::string stem = folder + "/" + KeepPrefix + std::to_string(::getpid()) + ".";
+    const std::string stem = JoinPath(folder, KeepPrefix + std::to_string(::getpid()) + ".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string keep = stem + std::to_string(attempt);
         if (::link(target.c_str(), keep.c_str()) == 0)
@@ -89,10 +87,7 @@ bool AllDigits(const std::string &s)
     return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool SameNoCase(const std::string &a, const char *b)
-{
-    return ::strcasecmp(a.c_str(), b) == 0;
-}
+bool SameNoCase(const std::string &a, const char *b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
 // The writer's process id of a leftover name; 0 for a leftover of an unknown writer, -1 for a
 // name that is no leftover at all.
@@ -173,7 +168,7 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
     }
 
     TLeftovers left;
-    std::string temp = folder + "/" + TempPrefix + std::to_string(::getpid()) + ".XXXXXX";
+    std::string temp = JoinPath(folder, TempPrefix + std::to_string(::getpid()) + ".XXXXXX");
     left.fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (left.fd < 0)
         return errno;
@@ -253,7 +248,7 @@ void RemoveDeadLeftovers(const std::string &folder)
     for (const auto &[name, pid] : found) {
         if (pid > 0 && Running(pid))
             continue;
-        const std::string path = folder + "/" + name;
+        const std::string path = JoinPath(folder, name);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -266,7 +261,4 @@ void RemoveDeadLeftovers(const std::string &folder)
     }
 }
 
-void SetReplaceSeam(const TReplaceSeam &seam)
-{
-    gSeam = seam;
-}
+void SetReplaceSeam(const TReplaceSeam &seam) { gSeam = seam; }

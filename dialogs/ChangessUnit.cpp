@@ -1,5 +1,6 @@
 #include "dialogs/ChangessUnit.h"
 #include "media/CentreOnScreen.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/EditFields.h"
 #include "core/DictProperties.h"
 #include "dialogs/EnterKey.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
-#include <algorithm>
 #include <string>
 
 TChangesss *Changesss = nullptr;
@@ -50,9 +50,9 @@ void TChangesss::FormActivate()
     const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
     setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
     const QString text = ShortToField(start);
-    // Typing stops at 250 characters, but a longer stored text is shown whole, not cut.
-    ui->Edit1->setMaxLength(std::max<int>(EditLimit, text.size()));
-    ui->Edit1->setText(text);
+    ShowTextWhole(*ui->Edit1, text, EditLimit);
+    // The caption is the field's label.
+    ui->Edit1->setAccessibleName(windowTitle());
     ui->Edit1->setFocus();
 }
 

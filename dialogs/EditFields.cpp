@@ -3,6 +3,7 @@
 #include "dialogs/ChangessUnit.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
+#include "core/Errors.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "dialogs/ListBoxOrder.h"
@@ -424,20 +425,11 @@ void TEditFieldsForm::Button5Click()
     LetEventsRun();
     const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.Bmp", "", AppDir);
     if (chosen) {
-        // Choosing the entry's own picture again must not delete it before it is copied.
-        std::error_code ec;
-        const bool ownPicture = !EditEntry.BmpFile.Empty()
-            && std::filesystem::equivalent(*chosen, MediaFilePath(EditEntry.BmpFile), ec);
-        if (!ownPicture) {
-            DeleteMediaFile(EditEntry.BmpFile);
-            EditEntry.BmpFile = TShortString(std::to_string(NextFreeBmpNumber()) + ".bmp");
-            CopyFileReplacing(*chosen, MediaFilePath(EditEntry.BmpFile));
-        }
         try {
-            LoadPicture(*ui->Image2, MediaFilePath(EditEntry.BmpFile));
-        } catch (const std::exception &) {
-            ui->Image2->ClearPicture();
-            EditEntry.BmpFile.Clear();
+            EditEntry.BmpFile = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
+        } catch (const TMediaError &error) {
+            // The entry keeps the picture it had; the user learns why the file was not taken.
+            Messages().ShowMessage(std::string(error.what()) + ".");
         }
     }
     UpdateTerm(EditEntry);

@@ -1,5 +1,6 @@
 #include "dialogs/LoadFileUnit.h"
 #include "core/DictFiles.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
 #include "core/OpenDictionary.h"
@@ -7,6 +8,7 @@
 #include "ui_LoadFileUnit.h"
 #include <QFile>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QPushButton>
 
 TLoadFileForm *LoadFileForm = nullptr;
@@ -58,4 +60,11 @@ void TLoadFileForm::Button1Click()
         NameDictionary(names_[static_cast<std::size_t>(row)]);
         accept();
     });
+}
+
+// No button is the default one; Enter presses only a button that has the focus.
+void TLoadFileForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!EnterPressesFocusedButton(focusWidget(), *event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/OptionUnit.h"
 #include "media/CentreOnScreen.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
@@ -153,9 +154,7 @@ void TOptionForm::keyPressEvent(QKeyEvent *event)
 {
     // No button is the dialog's default: Enter presses only the button that has the focus.
     if (IsEnterKey(event)) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget());
-            button && button->isEnabled())
-            button->click();
+        EnterPressesFocusedButton(focusWidget(), *event);
         return;
     }
     QDialog::keyPressEvent(event);

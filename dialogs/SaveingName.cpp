@@ -1,11 +1,13 @@
 #include "dialogs/SaveingName.h"
 #include "core/DictFiles.h"
+#include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
 #include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_SaveingName.h"
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <filesystem>
 #include <system_error>
@@ -112,4 +114,11 @@ void TSavingNameForm::TakeName(const QString &text)
     EnsureDictFolder(name, AppDir);
     NameDictionary(name);
     NameAccepted = true;
+}
+
+// No button is the default one; Enter presses only a button that has the focus.
+void TSavingNameForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!EnterPressesFocusedButton(focusWidget(), *event))
+        QDialog::keyPressEvent(event);
 }

@@ -13,11 +13,13 @@ TUpDown::TUpDown(QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
     up_ = new QToolButton(this);
     up_->setObjectName("Up");
+    up_->setAccessibleName("Up");
     up_->setArrowType(Qt::UpArrow);
     up_->setAutoRepeat(true);
     up_->setFocusPolicy(Qt::NoFocus);
     down_ = new QToolButton(this);
     down_->setObjectName("Down");
+    down_->setAccessibleName("Down");
     down_->setArrowType(Qt::DownArrow);
     down_->setAutoRepeat(true);
     down_->setFocusPolicy(Qt::NoFocus);

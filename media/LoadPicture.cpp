@@ -1,5 +1,8 @@
 #include "media/LoadPicture.h"
+#include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/ShortString.h"
 #include "media/PictureBox.h"
 #include <QBuffer>
 #include <QByteArray>
@@ -8,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 
 namespace {
@@ -15,10 +20,12 @@ namespace {
 constexpr std::uintmax_t MaxPictureBytes = 1024u * 1024 * 1024;
 }
 
-void LoadPicture(TPictureBox &box, const std::string &path)
+void LoadPicture(TPictureBox &box, const std::string &path) { LoadPicture(box, path, path); }
+
+void LoadPicture(TPictureBox &box, const std::string &path, const std::string &shownName)
 {
-    auto fail = [&path](const std::string &why) {
-        throw TMediaError("Cannot load the picture \"" + path + "\": " + why);
+    auto fail = [&shownName](const std::string &why) {
+        throw TMediaError("Cannot load the picture \"" + shownName + "\": " + why);
     };
     namespace fs = std::filesystem;
     // The path is the file system's own bytes, which need not be UTF-8: it is read here and
@@ -53,4 +60,51 @@ void LoadPicture(TPictureBox &box, const std::string &path)
     if (!reader.read(&picture) || picture.isNull())
         fail(reader.errorString().toStdString());
     box.SetPicture(picture);
+}
+
+namespace {
+// Never over another file: a name that was free a moment ago may not be any more.
+bool MoveToFreeName(const std::string &from, const std::string &to)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+}
+
+std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current)
+{
+    namespace fs = std::filesystem;
+    // The current picture is read only when it is a plain file of the folder, never through a
+    // link; a link named by the entry still goes when it is replaced.
+    const std::string currentPath = current.Empty() ? std::string() : MediaFilePath(current);
+    const std::string replacedPath = current.Empty() ? std::string() : MediaFilePath(current, true);
+    std::error_code ec;
+    if (!currentPath.empty() && fs::equivalent(chosen, currentPath, ec)) {
+        LoadPicture(box, currentPath, chosen);
+        return current.Str();
+    }
+
+    const fs::path target = fs::canonical(chosen, ec);
+    const std::string source = ec ? chosen : target.string();
+    const std::int32_t number = NextFreeBmpNumber();
+    const std::string copy = JoinPath(DictFolder(), std::to_string(number) + ".bmp");
+    if (!CopyFileReplacing(source, copy)) {
+        throw TMediaError("Cannot load the picture \"" + chosen + "\": "
+            + (fs::is_regular_file(source, ec) ? "it cannot be copied into the dictionary's folder"
+                                               : "the file does not exist"));
+    }
+    try {
+        LoadPicture(box, copy, chosen);
+    } catch (...) {
+        DeleteFileQuietly(copy);
+        throw;
+    }
+    if (replacedPath.empty())
+        return std::to_string(number) + ".bmp";
+    DeleteFileQuietly(replacedPath);
+    // The replaced picture's number is free again, and the smallest free number is the rule.
+    const std::int32_t lowest = NextFreeBmpNumber();
+    if (lowest < number
+        && MoveToFreeName(copy, JoinPath(DictFolder(), std::to_string(lowest) + ".bmp")))
+        return std::to_string(lowest) + ".bmp";
+    return std::to_string(number) + ".bmp";
 }

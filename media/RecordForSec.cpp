@@ -6,6 +6,8 @@
 #include "media/WaveDevice.h"
 #include "ui_RecordForSec.h"
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
@@ -128,4 +130,19 @@ void TRecordForSecForm::hideEvent(QHideEvent *event)
     ++showing_;
     EndRecording();
     RestoreCursor();
+}
+
+// Only the time ends the recording: Escape and the close box are refused.
+void TRecordForSecForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRecordForSecForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
 }

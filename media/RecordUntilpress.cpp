@@ -6,6 +6,8 @@
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -127,3 +129,15 @@ void TRecUntilPressForm::hideEvent(QHideEvent *event)
     ++showing_;
     EndRecording();
 }
+
+// Only STOP ends the recording: Escape and the close box are refused.
+void TRecUntilPressForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRecUntilPressForm::closeEvent(QCloseEvent *event) { event->ignore(); }

@@ -19,6 +19,9 @@ public:
     virtual void Close() = 0;
     // The longest recording the device keeps once opened; what comes after is not stored.
     virtual double CapacitySeconds() const { return 300; }
+    // Seconds of sound the last recording lost because they came faster than they could be
+    // kept (complete after Stop).
+    virtual double LostSeconds() const { return 0; }
 };
 
 using TWaveDeviceFactory = std::function<std::unique_ptr<TWaveDevice>()>;

@@ -31,6 +31,18 @@ int SubFormat(const TWaveFormat &f)
     }
 }
 
+// libsndfile's text without its own frame ("System error : ... ."), as the error box adds one.
+std::string SoundFileText(const char *text)
+{
+    std::string s = text ? text : "";
+    const std::string prefix = "System error : ";
+    if (s.compare(0, prefix.size(), prefix) == 0)
+        s.erase(0, prefix.size());
+    while (!s.empty() && (s.back() == '.' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
 TMediaError SaveFailure(const std::string &target, const std::string &reason)
 {
     return TMediaError("Cannot save the recording in \"" + target + "\": " + reason);
@@ -62,7 +74,7 @@ void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> 
     info.format = SF_FORMAT_WAV | SubFormat(target);
     SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file)
-        throw TMediaError("Cannot save the recording in \"" + path + "\": " + sf_strerror(nullptr));
+        throw SaveFailure(path, SoundFileText(sf_strerror(nullptr)));
     struct TCloser {
         SNDFILE *&f;
         ~TCloser()
@@ -85,8 +97,7 @@ void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> 
 
     auto write = [&](const float *data, std::size_t frames) {
         if (frames && sf_writef_float(file, data, sf_count_t(frames)) != sf_count_t(frames))
-            throw TMediaError(
-                "Cannot save the recording in \"" + path + "\": " + sf_strerror(file));
+            throw SaveFailure(path, SoundFileText(sf_strerror(file)));
         return true;
     };
     auto resampleAndWrite = [&](const float *data, std::size_t frames) {
@@ -114,8 +125,7 @@ void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> 
     SNDFILE *done = file;
     file = nullptr;
     if (const int error = sf_close(done); error != 0)
-        throw TMediaError(
-            "Cannot save the recording in \"" + path + "\": " + sf_error_number(error));
+        throw SaveFailure(path, SoundFileText(sf_error_number(error)));
 }
 }
 

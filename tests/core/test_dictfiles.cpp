@@ -53,16 +53,13 @@ TBytes Concat(const std::vector<TBytes> &parts)
 
 void WriteBytes(const std::string &path, const TBytes &bytes)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(
-        reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(f.good()) << path;
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 TBytes ReadBytes(const std::string &path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFile(path);
+    return TBytes(bytes.begin(), bytes.end());
 }
 
 void Touch(const std::string &path)

@@ -89,6 +89,7 @@ TEST(ReadText, AnkiHeaderLinesAreNotRows)
     TTextSample sample = SampleTextFile(Fixture("anki.txt"));
     EXPECT_TRUE(sample.Format.Html);
     EXPECT_EQ(sample.Format.MetaColumns, std::vector<int> { 2 });
+    EXPECT_EQ(sample.Format.ColumnNames, (std::vector<std::string> { "Front", "Back", "Tags" }));
     ASSERT_EQ(sample.Rows.size(), 3u);
     EXPECT_EQ(sample.Rows[0][0], "hello");
     EXPECT_EQ(sample.Rows[2][0], "two\tparts");
@@ -111,6 +112,26 @@ TEST_P(BadText, IsRefusedWithAMessage)
 INSTANTIATE_TEST_SUITE_P(Files, BadText,
     ::testing::Values(TBadCase { "empty.csv", "The file is empty" },
         TBadCase { "binary.bin", "The file is not a text file" }));
+
+TEST(ReadText, AQuoteLeftOpenStopsAtTheFieldLimit)
+{
+    TTempBase base;
+    std::string text = "a,b\nc,\"open\n";
+    for (int i = 0; i < 40000; ++i)
+        text += "more text that stays inside the quoted field\n";
+    WriteFile(base / "open.csv", text);
+    TTextFormat format;
+    TTextRowReader reader(base / "open.csv", format);
+    TTextRow row;
+    ASSERT_TRUE(reader.Next(row));
+    try {
+        reader.Next(row);
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_NE(std::string(e.what()).find("is inside a field of more than 1 MB"), std::string::npos)
+            << e.what();
+    }
+}
 
 TEST(ReadText, MissingFileIsAnIoError)
 {

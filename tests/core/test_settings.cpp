@@ -2,6 +2,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -17,15 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kDefaultsFile[] = "[Options]\n"
-                             "Number Of Guesses=-1\n"
-                             "Number Of Terms=-1\n"
-                             "Order Of Dictation=2\n"
-                             "Grade=1\n"
-                             "Case Sensitive=0\n"
-                             "UseWave=1\n"
-                             "Number Of Seconds=2\n"
-                             "Wave QUality=1\n";
+const char DefaultsFile[] = "[Options]\n"
+                            "Number Of Guesses=-1\n"
+                            "Number Of Terms=-1\n"
+                            "Order Of Dictation=2\n"
+                            "Grade=1\n"
+                            "Case Sensitive=0\n"
+                            "UseWave=1\n"
+                            "Number Of Seconds=2\n"
+                            "Wave QUality=1\n";
 
 struct TSnapshot {
     std::int32_t guesses, terms, order;
@@ -57,19 +58,7 @@ void Store(const TSnapshot &s)
     WaveQuality = s.quality;
 }
 
-const TSnapshot kMissingDefaults { -1, -1, 2, true, false, true, 2, 1 };
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string &path, const std::string &data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-}
+const TSnapshot MissingDefaults { -1, -1, 2, true, false, true, 2, 1 };
 
 std::vector<std::string> Entries(const std::string &dir)
 {
@@ -85,7 +74,7 @@ protected:
     void SetUp() override { ResetSettings(); }
     void TearDown() override { ResetSettings(); }
     std::string Ini() const { return base / "Dict.INI"; }
-    void WriteIni(const std::string &text) const { WriteAll(Ini(), text); }
+    void WriteIni(const std::string &text) const { WriteFile(Ini(), text); }
 };
 
 TEST_F(Settings, StartupValuesFollowTheProbe)
@@ -120,7 +109,7 @@ TEST_F(Settings, WithoutAFileEveryKeyGetsItsDefaultWhateverTheStartup)
         SCOPED_TRACE(canPlay);
         SetStartupDefaults([canPlay] { return canPlay; });
         LoadOptions();
-        EXPECT_EQ(Stored(), kMissingDefaults);
+        EXPECT_EQ(Stored(), MissingDefaults);
         EXPECT_EQ(WaveDeviceOK, canPlay); // UseWave is true even when the device cannot play
     }
     EXPECT_FALSE(fs::exists(Ini())); // reading never creates the file
@@ -144,7 +133,7 @@ TEST_F(Settings, EachMissingKeyGetsItsOwnDefault)
             nullptr, &want.seconds, &want.quality };
         bool *flags[] = { nullptr, nullptr, nullptr, &want.grade, &want.caseSensitive,
             &want.useWave, nullptr, nullptr };
-        const TSnapshot d = kMissingDefaults;
+        const TSnapshot d = MissingDefaults;
         const std::int32_t defaults[] = { d.guesses, d.terms, d.order, d.grade, d.caseSensitive,
             d.useWave, d.seconds, d.quality };
         if (numbers[missing])
@@ -255,10 +244,10 @@ TEST_F(Settings, KeysAndSectionMatchWithoutCaseInWindowsFiles)
 
 TEST_F(Settings, SavedFromTheKeyDefaultsTheFileIsExactlyTheEightLines)
 {
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     WaveDeviceOK = false; // not stored
     SaveOptions();
-    EXPECT_EQ(ReadAll(Ini()), kDefaultsFile);
+    EXPECT_EQ(ReadFile(Ini()), DefaultsFile);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" }); // no temporary left
 }
 
@@ -276,7 +265,7 @@ TEST_F(Settings, SaveThenLoadGivesTheSameSettings)
     }
     Store(values[0]);
     SaveOptions();
-    EXPECT_EQ(ReadAll(Ini()),
+    EXPECT_EQ(ReadFile(Ini()),
         "[Options]\nNumber Of Guesses=3\nNumber Of Terms=10\n"
         "Order Of Dictation=3\nGrade=0\nCase Sensitive=1\nUseWave=0\n"
         "Number Of Seconds=60\nWave QUality=3\n");
@@ -286,9 +275,9 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
 {
     WriteIni("; my notes\r\n\r\n[Window]\r\nLeft=10\r\n\r\n[Options]\r\nTheme=dark\r\n"
              "grade=0\r\nNumber Of Guesses=3\r\n[Recent]\r\nFile1=Spanish\r\n");
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     SaveOptions();
-    const std::string text = ReadAll(Ini());
+    const std::string text = ReadFile(Ini());
     for (const char *kept :
         { "; my notes", "[Window]\nLeft=10\n", "Theme=dark\n", "[Recent]\nFile1=Spanish\n" })
         EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
@@ -299,31 +288,31 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
     EXPECT_EQ(text.find("Number Of Guesses=3"), std::string::npos);
     ResetSettings();
     LoadOptions();
-    EXPECT_EQ(Stored(), kMissingDefaults);
+    EXPECT_EQ(Stored(), MissingDefaults);
 }
 
 TEST_F(Settings, AFileNamedInAnotherCaseIsReadAndWrittenBack)
 {
     const std::string lower = base / "dict.ini";
-    WriteAll(lower, "[options]\nnumber of terms=12\n");
+    WriteFile(lower, "[options]\nnumber of terms=12\n");
     EXPECT_EQ(OptionsFilePath(), lower);
     LoadOptions();
     EXPECT_EQ(NumberOfTerms, 12);
     NumberOfTerms = 20;
     SaveOptions();
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "dict.ini" });
-    EXPECT_NE(ReadAll(lower).find("=20\n"), std::string::npos);
+    EXPECT_NE(ReadFile(lower).find("=20\n"), std::string::npos);
 }
 
 TEST_F(Settings, ALinkToTheFileStaysALink)
 {
     const std::string real = base / "real.ini";
-    WriteAll(real, "");
+    WriteFile(real, "");
     fs::create_symlink(real, Ini());
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     SaveOptions();
     EXPECT_TRUE(fs::is_symlink(Ini()));
-    EXPECT_EQ(ReadAll(real), kDefaultsFile);
+    EXPECT_EQ(ReadFile(real), DefaultsFile);
 }
 
 TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
@@ -336,7 +325,7 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     fs::create_directory(base / "folder/Dict.INI");
     const TCase cases[]
         = { { "missing folder", base / "gone" }, { "folder named Dict.INI", base / "folder" } };
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         AppDir = c.appDir;
@@ -354,7 +343,7 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     AppDir = base / "folder";
     ResetSettings();
     LoadOptions();
-    EXPECT_EQ(Stored(), kMissingDefaults);
+    EXPECT_EQ(Stored(), MissingDefaults);
     AppDir = base.Path();
 }
 
@@ -369,7 +358,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 40;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     std::string error;
     try {
         SaveOptions();
@@ -379,7 +368,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(error, "Unable to write to " + Ini());
-    EXPECT_EQ(ReadAll(Ini()), old);
+    EXPECT_EQ(ReadFile(Ini()), old);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" });
 }
 
@@ -421,7 +410,7 @@ TEST_F(Settings, AnyFileContentIsSurvived)
         ASSERT_NO_THROW(SaveOptions());
         ResetSettings();
         LoadOptions();
-        ASSERT_EQ(Stored(), want) << ReadAll(Ini()).substr(0, 2000);
+        ASSERT_EQ(Stored(), want) << ReadFile(Ini()).substr(0, 2000);
     }
 }
 

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        EditEntry = Entry("cat", "a small animal");
+        EditEntry = TypedEntry("cat", "a small animal");
         ChangingWord = true;
         ChangedText = TShortString("stale");
         dialog = std::make_unique<TChangesss>();
@@ -157,8 +157,21 @@ TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
     EditEntry.Term = TShortString(std::string(255, 'y'));
     dialog->FormActivate();
     EXPECT_EQ(Edit1()->text().size(), 255);
+    // Typing never makes it longer, not even after a character has gone.
+    QTest::keyClick(Edit1(), Qt::Key_Z);
+    EXPECT_EQ(Edit1()->text().size(), 255);
+    QTest::keyClick(Edit1(), Qt::Key_Backspace);
+    QTest::keyClick(Edit1(), Qt::Key_Z);
+    EXPECT_EQ(Edit1()->text().size(), 254);
+    dialog->FormActivate();
     Btn("Button1")->click();
     EXPECT_EQ(ChangedText.Length, 255);
+
+    // A shorter text brings the typing limit back.
+    EditEntry.Term = TShortString(std::string("cat"));
+    dialog->FormActivate();
+    QTest::keyClicks(Edit1(), QString(300, 'x'));
+    EXPECT_EQ(Edit1()->text().size(), 250);
 }
 
 TEST_F(ChangeTextTest, TextTheCodePageCannotHoldKeepsTheDialogOpen)

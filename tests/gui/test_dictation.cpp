@@ -16,9 +16,9 @@ protected:
     // Entered as zebra, apple, moon; list (Meaning) order is apple, moon, zebra.
     void ThreeEntries()
     {
-        InsertTerm(Entry("zebra", "c striped horse"), 1);
-        InsertTerm(Entry("apple", "a fruit"), 2);
-        InsertTerm(Entry("moon", "b night light"), 3);
+        InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+        InsertTerm(TypedEntry("apple", "a fruit"), 2);
+        InsertTerm(TypedEntry("moon", "b night light"), 3);
     }
     std::string TermOf(const std::string &meaning)
     {
@@ -150,7 +150,7 @@ TEST_F(DictationTest, NumberOfQuestions)
 
 TEST_F(DictationTest, OneEntryGivesOneQuestion)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
     EXPECT_EQ(RunThrough().size(), 1u);
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 1" });
@@ -254,7 +254,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 
 TEST_F(DictationTest, RevealOnTheLastQuestionEndsTheTest)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
     NumberOfGuesses = 2;
     Btn("DictBut")->click();
     Answer("dog");
@@ -326,7 +326,7 @@ TEST_F(DictationTest, ComparingTheAnswer)
         SCOPED_TRACE(
             std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
         FreeAllTerms();
-        InsertTerm(Entry(c.term, "the word"), 1);
+        InsertTerm(TypedEntry(c.term, "the word"), 1);
         CaseSensitive = c.caseSensitive;
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
@@ -344,8 +344,8 @@ TEST_F(DictationTest, ComparingTheAnswer)
 
 TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
-    InsertTerm(Entry("dog", "wolf's cousin"), 2);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cat   ");
     // A right answer moves on and empties the field, so catch what it showed first.
@@ -361,7 +361,7 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 
 TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
     NumberOfGuesses = 2;
     Btn("DictBut")->click();
     std::string refusal;
@@ -385,8 +385,8 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 
 TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 {
-    InsertTerm(Entry("apple", "a fruit", "1.wav"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("apple", "a fruit", "1.wav"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
     WriteSmallWav(InFolder("1.wav"));
     GiveGrade = false;
 
@@ -411,7 +411,7 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 
 TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 {
-    InsertTerm(Entry("apple", "a fruit", "7.wav"), 1);
+    InsertTerm(TypedEntry("apple", "a fruit", "7.wav"), 1);
     UseWave = true;
     Btn("DictBut")->click();
     std::filesystem::current_path("/");
@@ -424,9 +424,9 @@ TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 
 TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 {
-    InsertTerm(Entry("apple", "a fruit", "", "1.bmp"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
-    InsertTerm(Entry("zebra", "c striped horse", "", "2.BMP"), 3);
+    InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse", "", "2.BMP"), 3);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     WriteBmp(InFolder("2.bmp"), qRgb(0, 255, 0)); // the entry names it in other letter case
     Btn("DictBut")->click();
@@ -444,8 +444,8 @@ TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 
 TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
 {
-    InsertTerm(Entry("apple", "a fruit", "", "1.bmp"), 1);
-    InsertTerm(Entry("moon", "b night light", "", "9.bmp"), 2);
+    InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
+    InsertTerm(TypedEntry("moon", "b night light", "", "9.bmp"), 2);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());
@@ -465,8 +465,8 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
     // A picture beside the folder, reached by a relative name and by a link in the folder.
     WriteBmp(AppDir + "/outside.bmp", qRgb(255, 0, 0));
     std::filesystem::create_symlink(AppDir + "/outside.bmp", InFolder("1.bmp"));
-    InsertTerm(Entry("apple", "a fruit", "", "../outside.bmp"), 1);
-    InsertTerm(Entry("moon", "b night light", "", "1.bmp"), 2);
+    InsertTerm(TypedEntry("apple", "a fruit", "", "../outside.bmp"), 1);
+    InsertTerm(TypedEntry("moon", "b night light", "", "1.bmp"), 2);
     Btn("DictBut")->click();
     for (const char *meaning : { "a fruit", "b night light" }) {
         SCOPED_TRACE(meaning);
@@ -483,8 +483,8 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
 TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 {
     const std::string term(250, 'q');
-    InsertTerm(Entry(term, "a long word"), 1);
-    InsertTerm(Entry("cat", "pet"), 2);
+    InsertTerm(TypedEntry(term, "a long word"), 1);
+    InsertTerm(TypedEntry("cat", "pet"), 2);
     Btn("DictBut")->click();
     Answer("wrong");
     EXPECT_EQ(Panel0(), ("Oops...The correct term was " + term).substr(0, 255));
@@ -493,8 +493,8 @@ TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 
 TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 {
-    InsertTerm(Entry("cat", "pet"), 1);
-    InsertTerm(Entry("dog", "wolf's cousin"), 2);
+    InsertTerm(TypedEntry("cat", "pet"), 1);
+    InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
     NumberOfGuesses = 3;
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cow");
@@ -505,18 +505,19 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
     EXPECT_EQ(Shown(), "wolf's cousin");
     EXPECT_EQ(RightCount, 1);
 
-    // Not while "Stop DicTating" has the focus.
+    // Not while "Stop DicTating" has the focus: Enter presses it then.
     Edit("MeaningDictEdit")->setText("wolf");
     Btn("DictCancel")->setFocus();
     QTest::keyClick(Btn("DictCancel"), Qt::Key_Return);
     EXPECT_EQ(TryCount, 0);
-    EXPECT_EQ(Panel0(), "Hey! that was true! whaddye know?");
-    EXPECT_TRUE(Running());
+    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
+    EXPECT_FALSE(Running());
 }
 
 TEST_F(DictationTest, EntryAfterATestAndATestAfterEntry)
 {
-    InsertTerm(Entry("cat", "pet", "", "1.bmp"), 1);
+    InsertTerm(TypedEntry("cat", "pet", "", "1.bmp"), 1);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());

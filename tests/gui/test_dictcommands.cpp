@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -469,10 +470,22 @@ TEST_F(DictCommands, LoadWithNoDictionaryOnTheDiskOnlySaysSo)
 {
     fs::create_directory(base / "Empty");
     window->StatusPanel1()->setText("untouched");
-    auto answered = AnswerNextDialog<TLoadFileForm>([](TLoadFileForm *d) { d->reject(); }, 300);
+    // Should the dialog open, it is counted and closed again at once.
+    struct TShowWatch : QObject {
+        int shows = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show) {
+                ++shows;
+                QTimer::singleShot(
+                    0, watched, [watched] { static_cast<QDialog *>(watched)->reject(); });
+            }
+            return false;
+        }
+    } watch;
+    LoadFileForm->installEventFilter(&watch);
     Item("Load1")->trigger();
-    QTest::qWait(400);
-    EXPECT_FALSE(*answered);
+    EXPECT_EQ(watch.shows, 0);
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "Hey, There are no dictionarys on the disk! Use File|New" });
     EXPECT_EQ(window->StatusPanel1()->text(), "untouched");
@@ -497,6 +510,52 @@ TEST_F(DictCommands, LoadWhoseSaveFailsKeepsTheOpenDictionary)
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_EQ(DictName, "French");
     EXPECT_EQ(CountTerms(), 2);
+}
+
+// A record file that cannot be read leaves no dictionary open: a later save would otherwise
+// replace it with the part that was read.
+TEST_F(DictCommands, FailedLoadLeavesNoDictionaryOpen)
+{
+    MakeDictionary("Broken", { "b1" });
+    MakeDictionary("German", { "Hund" });
+    auto answered = AnswerNextDialog<TLoadFileForm>([this](TLoadFileForm *d) {
+        auto *list = d->findChild<QListWidget *>("ListBox1");
+        list->setCurrentRow(0);
+        // Listed with its record file, which is gone by the time it is read.
+        fs::remove(base / "Broken/DicT.Dat");
+        fs::create_directory(base / "Broken/DicT.Dat");
+        d->findChild<QPushButton *>("Button1")->click();
+    });
+    Item("Load1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_TRUE(DictName.empty());
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(Panel1(), "No dictionary!");
+    EXPECT_EQ(fs::file_size(base / "German/DicT.Dat"), 1028u); // saved before the choice
+    Item("Save1")->trigger();
+    EXPECT_TRUE(fs::is_directory(base / "Broken/DicT.Dat"));
+}
+
+// Save As whose save fails keeps working on the dictionary whose folder holds the media.
+TEST_F(DictCommands, FailedSaveAsRestoresTheName)
+{
+    MakeDictionary("French", { "chat" });
+    WriteFile(base / "French/1.wav", "sound");
+    auto answered = AnswerNextDialog<TSavingNameForm>([this](TSavingNameForm *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Spanish");
+        d->findChild<QPushButton *>("Button1")->click();
+        // The name is taken and its folder made; then a file takes the folder's place.
+        fs::remove_all(base / "Spanish");
+        WriteFile(base / "Spanish", "in the way");
+    });
+    Item("SaveAs1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(messages.ErrorsShown().size(), 1u);
+    EXPECT_EQ(DictName, "French");
+    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(ReadFile(base / "Spanish"), "in the way");
+    EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
 }
 
 TEST_F(DictCommands, DialogsPrepareThemselvesAtEachShowing)

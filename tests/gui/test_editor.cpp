@@ -3,11 +3,13 @@
 // and Dict|Edit of the main window around it.
 #include "core/DictProperties.h"
 #include "dialogs/ChangessUnit.h"
+#include "tests/support/Corpora.h"
 #include "tests/support/DialogDriver.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/ListBoxOrder.h"
 #include "tests/support/MainWindowHarness.h"
 #include "media/PictureBox.h"
+#include "media/RecordForSec.h"
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,7 +70,7 @@ protected:
             WriteSmallWav(InFolder(wav));
         if (!bmp.empty())
             WriteBmp(InFolder(bmp), qRgb(200, 10, 10));
-        InsertTerm(Entry(term, meaning, wav, bmp), CountTerms() + 1);
+        InsertTerm(TypedEntry(term, meaning, wav, bmp), CountTerms() + 1);
     }
     void AddMany(int count)
     {
@@ -420,8 +422,8 @@ TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
 TEST_F(EditorTest, PictureThatCannotBeLoadedIsLeftOutSilently)
 {
     Add("cat", "animal");
-    WriteText(InFolder("1.bmp"), "not a bitmap");
-    InsertTerm(Entry("dog", "pet", "", "1.bmp"), 2);
+    WriteFile(InFolder("1.bmp"), "not a bitmap");
+    InsertTerm(TypedEntry("dog", "pet", "", "1.bmp"), 2);
     form->FormActivate();
     Select("dog");
     EXPECT_FALSE(Picture()->HasPicture());
@@ -601,15 +603,36 @@ TEST_F(EditorTest, ReRecordingKeepsTheNumberWhileOthersAreTaken)
     Add("cat", "c", "3.wav");
     form->FormActivate();
     Select("cat");
-    const std::string old = ReadAll(InFolder("3.wav"));
+    const std::string old = ReadFile(InFolder("3.wav"));
     fs::current_path(fs::temp_directory_path());
     Record();
     EXPECT_EQ(fs::current_path(), fs::path(AppDir));
     EXPECT_EQ(NewWavName, "3.wav");
     EXPECT_EQ(Utf8(Stored("cat").WavFile), "3.wav");
-    EXPECT_EQ(ReadAll(InFolder("3.wav")).substr(0, 4), "RIFF");
+    EXPECT_EQ(ReadFile(InFolder("3.wav")).substr(0, 4), "RIFF");
     EXPECT_TRUE(fs::exists(InFolder("1.wav")) && fs::exists(InFolder("2.wav")));
     EXPECT_TRUE(Btn("Button2")->isEnabled() && Play()->isEnabled());
+    EXPECT_TRUE(messages.ErrorsShown().empty());
+}
+
+// With a number of seconds set, the editor records through the program's timed dialog, which
+// ends by itself.
+TEST_F(EditorTest, TimedRecordingRunsTheSharedDialogToItsEnd)
+{
+    RecordSeconds = 1;
+    Add("ant", "a");
+    form->FormActivate();
+    Select("ant");
+    bool shared = false;
+    auto answered = AnswerNextDialog<TRecordForSecForm>(
+        [&shared](TRecordForSecForm *d) { shared = d == RecordForSecForm; });
+    TModalDriver bound(false);
+    Btn("Button3")->click();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(shared);
+    EXPECT_FALSE(RecordForSecForm->isVisible());
+    EXPECT_EQ(Utf8(Stored("ant").WavFile), "1.wav");
+    EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
@@ -624,8 +647,8 @@ TEST_F(EditorTest, TwoRecordingsOnTwoEntriesAreBothKept)
     Record();
     EXPECT_EQ(Utf8(Stored("ant").WavFile), "1.wav");
     EXPECT_EQ(Utf8(Stored("bee").WavFile), "2.wav");
-    EXPECT_EQ(ReadAll(InFolder("1.wav")).substr(0, 4), "RIFF");
-    EXPECT_EQ(ReadAll(InFolder("2.wav")).substr(0, 4), "RIFF");
+    EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
+    EXPECT_EQ(ReadFile(InFolder("2.wav")).substr(0, 4), "RIFF");
 }
 
 TEST_F(EditorTest, RecordingThatLeavesNoFileLeavesTheEntryWithout)
@@ -663,7 +686,7 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     fs::create_directories(AppDir + "/pictures");
     const std::string source = AppDir + "/pictures/red.bmp";
     WriteBmp(source, qRgb(255, 0, 0));
-    const std::string bytes = ReadAll(source);
+    const std::string bytes = ReadFile(source);
     messages.QueueFile(source);
     Btn("Button5")->click();
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
@@ -671,8 +694,8 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     EXPECT_EQ(messages.lastDefaultExt, "");
     EXPECT_EQ(messages.lastDirectory, AppDir);
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), bytes);
-    EXPECT_EQ(ReadAll(source), bytes);
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), bytes);
+    EXPECT_EQ(ReadFile(source), bytes);
     EXPECT_TRUE(Picture()->HasPicture());
     EXPECT_TRUE(Btn("Button4")->isEnabled());
 
@@ -681,13 +704,13 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     messages.QueueFile(source);
     Btn("Button5")->click();
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(source));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
 
     // Choosing the entry's own picture again keeps it.
     messages.QueueFile(InFolder("1.bmp"));
     Btn("Button5")->click();
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(source));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
     EXPECT_TRUE(Picture()->HasPicture());
 
     // Cancelling the file dialog keeps the current picture.
@@ -697,21 +720,75 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     EXPECT_TRUE(Picture()->HasPicture());
 }
 
-TEST_F(EditorTest, AssignBmpWithANonBitmapLeavesTheEntryWithoutPicture)
+// A file that cannot be shown changes nothing: the entry keeps its picture, no copy is left
+// in the folder, and a message names the chosen file and why.
+TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
+{
+    const std::string corrupt = std::string(VOCABRIX_CORPORA_DIR) + "/bmpsuite/b/badbitcount.bmp";
+    const std::string text = AppDir + "/notes.bmp";
+    WriteFile(text, "just some text");
+    const std::string missing = AppDir + "/missing.bmp";
+    Add("ant", "a", "", "1.bmp");
+    form->FormActivate();
+    const std::string picture = ReadFile(InFolder("1.bmp"));
+    for (const std::string &source : { text, missing, corrupt }) {
+        SCOPED_TRACE(source);
+        if (source == corrupt && !fs::exists(corrupt))
+            continue;
+        messages.Clear();
+        messages.QueueFile(source);
+        Btn("Button5")->click();
+        EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+        EXPECT_EQ(Utf8(EditEntry.BmpFile), "1.bmp");
+        EXPECT_EQ(ReadFile(InFolder("1.bmp")), picture);
+        EXPECT_TRUE(Picture()->HasPicture());
+        EXPECT_TRUE(Btn("Button4")->isEnabled());
+        EXPECT_EQ(ListPlainFiles(Folder(), "*"), std::vector<std::string> { "1.bmp" })
+            << "no copy that nothing names";
+        ASSERT_EQ(messages.MessagesShown().size(), 1u);
+        EXPECT_NE(messages.MessagesShown()[0].find("\"" + source + "\""), std::string::npos)
+            << messages.MessagesShown()[0];
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+    }
+}
+
+// A link to a picture gives the entry a copy of the picture, as term entry does.
+TEST_F(EditorTest, AssignBmpThroughALinkCopiesWhatItPointsTo)
 {
     Add("ant", "a", "", "1.bmp");
     form->FormActivate();
-    const std::string source = AppDir + "/notes.bmp";
-    WriteText(source, "just some text");
+    fs::create_directories(AppDir + "/pictures");
+    const std::string source = AppDir + "/pictures/blue.bmp";
+    WriteBmp(source, qRgb(0, 0, 255), 5, 5);
+    fs::create_symlink(source, AppDir + "/pictures/link.bmp");
+    messages.QueueFile(AppDir + "/pictures/link.bmp");
+    Btn("Button5")->click();
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
+    EXPECT_EQ(Picture()->Picture().pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), std::vector<std::string> { "1.bmp" });
+    EXPECT_TRUE(messages.MessagesShown().empty() && messages.ErrorsShown().empty());
+}
+
+// An entry whose picture is a link (a hand-made dictionary): a new picture replaces the link
+// itself, and what it pointed to is never touched.
+TEST_F(EditorTest, AssignBmpReplacesALinkNotWhatItPointsTo)
+{
+    const std::string outside = AppDir + "/outside.bmp";
+    WriteBmp(outside, qRgb(0, 200, 0));
+    const std::string outsideBytes = ReadFile(outside);
+    fs::create_symlink(outside, InFolder("1.bmp"));
+    InsertTerm(Entry("ant", "a", "", "1.bmp"), 1);
+    form->FormActivate();
+    const std::string source = AppDir + "/red.bmp";
+    WriteBmp(source, qRgb(255, 0, 0));
     messages.QueueFile(source);
     Btn("Button5")->click();
-    EXPECT_TRUE(Stored("ant").BmpFile.Empty());
-    EXPECT_FALSE(Picture()->HasPicture());
-    EXPECT_FALSE(Btn("Button4")->isEnabled());
-    // The old picture went once a new file was chosen; the copy stays in the folder.
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), "just some text");
-    EXPECT_TRUE(messages.MessagesShown().empty());
-    EXPECT_TRUE(messages.ErrorsShown().empty());
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
+    EXPECT_EQ(ReadFile(outside), outsideBytes);
 }
 
 TEST_F(EditorTest, DeleteAnsweredNoChangesNothing)
@@ -764,7 +841,7 @@ TEST_F(EditorTest, FolderThatCannotBeRemovedIsReportedAndTheEditorEmptied)
 {
     Add("ant", "a");
     form->FormActivate();
-    WriteText(InFolder(".hidden"), "kept");
+    WriteFile(InFolder(".hidden"), "kept");
     messages.QueueConfirm(true);
     Btn("Button6")->click();
     ASSERT_EQ(messages.ErrorsShown().size(), 1u);
@@ -779,8 +856,8 @@ TEST_F(EditorTest, DeleteAllRemovesEveryFileAndTheFolder)
     for (int i = 1; i <= 40; ++i)
         Add("term" + std::to_string(i), "meaning" + std::to_string(100 + i),
             i % 2 ? std::to_string(i) + ".wav" : "", i % 3 ? std::to_string(i) + ".bmp" : "");
-    WriteText(InFolder("DicT.Dat"), "");
-    WriteText(InFolder("notes.txt"), "stray");
+    WriteFile(InFolder("DicT.Dat"), "");
+    WriteFile(InFolder("notes.txt"), "stray");
     form->FormActivate();
     EXPECT_EQ(FontSize(), 13);
 
@@ -834,12 +911,12 @@ TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
     // A dictionary made on Windows may hold "1.BMP" for the entry's "1.bmp".
     WriteBmp(InFolder("1.BMP"), qRgb(0, 200, 0));
     WriteSmallWav(InFolder("1.WAV"));
-    InsertTerm(Entry("ant", "a", "1.wav", "1.bmp"), 1);
+    InsertTerm(TypedEntry("ant", "a", "1.wav", "1.bmp"), 1);
     // Names from a record file that point outside the folder.
-    WriteText(base.Path() + "/outside.wav", "keep");
+    WriteFile(base.Path() + "/outside.wav", "keep");
     WriteBmp(base.Path() + "/outside.bmp", qRgb(0, 0, 200));
-    InsertTerm(Entry("bee", "b", "../outside.wav", "../outside.bmp"), 2);
-    InsertTerm(Entry("cat", "c", "../outside.wav", "../outside.bmp"), 3);
+    InsertTerm(TypedEntry("bee", "b", "../outside.wav", "../outside.bmp"), 2);
+    InsertTerm(TypedEntry("cat", "c", "../outside.wav", "../outside.bmp"), 3);
     form->FormActivate();
 
     Select("ant");
@@ -859,7 +936,7 @@ TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
     messages.QueueConfirm(true);
     Btn("Button9")->click();
     EXPECT_EQ(CountTerms(), 0);
-    EXPECT_EQ(ReadAll(base.Path() + "/outside.wav"), "keep");
+    EXPECT_EQ(ReadFile(base.Path() + "/outside.wav"), "keep");
     EXPECT_TRUE(fs::exists(base.Path() + "/outside.bmp"));
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
@@ -901,8 +978,8 @@ TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
 
 TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
-    InsertTerm(Entry("dog", "barks"), 2);
+    InsertTerm(TypedEntry("cat", "animal"), 1);
+    InsertTerm(TypedEntry("dog", "barks"), 2);
     std::string label;
     auto answered = AnswerEditor([&label](TEditFieldsForm *editor) {
         label = editor->findChild<QLabel *>("Label1")->text().toStdString();
@@ -922,7 +999,7 @@ TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 
 TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
+    InsertTerm(TypedEntry("cat", "animal"), 1);
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
         editor->findChild<QPushButton *>("Button6")->click();
@@ -938,8 +1015,8 @@ TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 
 TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
-    WriteText(base / "Test/.hidden", "kept");
+    InsertTerm(TypedEntry("cat", "animal"), 1);
+    WriteFile(base / "Test/.hidden", "kept");
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
         editor->findChild<QPushButton *>("Button6")->click();
@@ -957,7 +1034,7 @@ TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 
 TEST_F(EditCommandTest, FailingSaveIsReportedAndLeavesTheStatusAlone)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
+    InsertTerm(TypedEntry("cat", "animal"), 1);
     const std::string before = Panel1();
     ASSERT_NE(before, "Dictionary : one term");
     // The folder goes while the editor is open, so the record file cannot be written.

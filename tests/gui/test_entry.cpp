@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        InsertTerm(Entry("cat", "animal"), 1);
+        InsertTerm(TypedEntry("cat", "animal"), 1);
     }
     void StartEntry()
     {
@@ -131,7 +131,7 @@ TEST_F(EntryTest, OkRefusesMissingAndDuplicateTexts)
 TEST_F(EntryTest, DuplicateMessagesAreCutAfter255Characters)
 {
     const std::string term(250, 't'), meaning(250, 'm');
-    InsertTerm(Entry(term, meaning), 2);
+    InsertTerm(TypedEntry(term, meaning), 2);
     StartEntry();
     Type(term, "new meaning");
     Btn("EnterNewOK")->click();
@@ -156,7 +156,7 @@ TEST_F(EntryTest, TextsDifferingInCaseOrLeadingBlankAreNew)
 
 TEST_F(EntryTest, AcceptedEntryIsStoredTrimmedNumberedAndSavedAtOnce)
 {
-    InsertTerm(Entry("dog", "barker"), 2);
+    InsertTerm(TypedEntry("dog", "barker"), 2);
     StartEntry();
     Type("  owl  ", "  night bird  ");
     Btn("EnterNewOK")->click();
@@ -173,7 +173,7 @@ TEST_F(EntryTest, AcceptedEntryIsStoredTrimmedNumberedAndSavedAtOnce)
     // The record file on disk already holds the new entry.
     const auto file = FindFileNoCase(Folder(), "Dict.Dat");
     ASSERT_TRUE(file.has_value());
-    const std::string bytes = ReadAll(*file);
+    const std::string bytes = ReadFile(*file);
     ASSERT_EQ(bytes.size(), 3u * 1028u);
     bool found = false;
     for (std::size_t r = 0; r < 3; ++r) {
@@ -204,7 +204,7 @@ TEST_F(EntryTest, RecordingAndPictureGoWithTheAcceptedEntry)
     AttachPicture(Source("red.bmp"));
     EXPECT_EQ(NewBmpName, "1.bmp");
     EXPECT_TRUE(Image()->HasPicture());
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("red.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
     EXPECT_EQ(Focused(), Btn("EnterNewOK"));
     EXPECT_EQ(Btn("BMPENTERbutton")->toolTip().toStdString(), "Associate With BMP");
 
@@ -221,7 +221,7 @@ TEST_F(EntryTest, RecordingAndPictureGoWithTheAcceptedEntry)
 TEST_F(EntryTest, CancelDeletesThePendingFilesAndFreesTheirNumbers)
 {
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
-    WriteText(InFolder("1.wav"), "taken");
+    WriteFile(InFolder("1.wav"), "taken");
     const int wavBefore = NextFreeWavNumber(), bmpBefore = NextFreeBmpNumber();
     StartEntry();
     Record();
@@ -251,7 +251,7 @@ TEST_F(EntryTest, RecordingAgainReplacesTheFirstRecording)
         Record();
         EXPECT_EQ(NewWavName, "1.wav");
         EXPECT_EQ(ListPlainFiles(Folder(), "*.wav"), std::vector<std::string> { "1.wav" });
-        EXPECT_EQ(ReadAll(InFolder("1.wav")).substr(0, 4), "RIFF");
+        EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
         Btn("EnterNewCancel")->click();
         EXPECT_TRUE(ListPlainFiles(Folder(), "*.wav").empty());
     }
@@ -278,7 +278,7 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     AttachPicture(Source("blue.bmp"));
     EXPECT_EQ(NewBmpName, "1.bmp");
     EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), std::vector<std::string> { "1.bmp" });
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("blue.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("blue.bmp")));
     EXPECT_EQ(Image()->Picture().pixel(0, 0), qRgb(0, 0, 255));
 
     // Cancelled while a picture is attached: the picture, its file and its preview stay.
@@ -290,7 +290,7 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     // Choosing the attached copy itself keeps it.
     AttachPicture(InFolder("1.bmp"));
     EXPECT_EQ(NewBmpName, "1.bmp");
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("blue.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("blue.bmp")));
     EXPECT_TRUE(Image()->HasPicture());
 
     // A link to a picture gives the dictionary a copy of the picture, not of the link.
@@ -298,14 +298,14 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     AttachPicture(Source("link.bmp"));
     EXPECT_EQ(NewBmpName, "1.bmp");
     EXPECT_FALSE(std::filesystem::is_symlink(InFolder("1.bmp")));
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("red.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
     EXPECT_EQ(messages.MessagesShown().size() + messages.ErrorsShown().size(), 0u);
 }
 
 TEST_F(EntryTest, FileThatIsNoBitmapLeavesNoPicture)
 {
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
-    WriteText(Source("fake.bmp"), "this is not a bitmap");
+    WriteFile(Source("fake.bmp"), "this is not a bitmap");
     StartEntry();
     AttachPicture(Source("red.bmp"));
     AttachPicture(Source("fake.bmp"));
@@ -396,12 +396,13 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
     }
     EXPECT_EQ(CountTerms(), 3);
 
-    // Not while Cancel has the focus.
+    // Not while Cancel has the focus: Enter presses Cancel then.
     StartEntry();
     Type("owl", "night bird");
     Btn("EnterNewCancel")->setFocus();
     QTest::keyClick(Btn("EnterNewCancel"), Qt::Key_Return);
-    EXPECT_FALSE(Btn("EnterNewOK")->isHidden());
+    EXPECT_TRUE(Btn("EnterNewOK")->isHidden());
+    EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
     EXPECT_EQ(CountTerms(), 3);
 }
 
@@ -477,13 +478,13 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
     EXPECT_EQ(Snapshot(*w), idle);
 
     EXPECT_EQ(ListPlainFiles(Folder(), "*.wav"), (std::vector<std::string> { "1.wav", "2.wav" }));
-    EXPECT_EQ(ReadAll(InFolder("1.wav")).substr(0, 4), "RIFF");
+    EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
     EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), (std::vector<std::string> { "1.bmp", "2.bmp" }));
-    EXPECT_EQ(ReadAll(InFolder("1.bmp")), ReadAll(Source("red.bmp")));
-    EXPECT_EQ(ReadAll(InFolder("2.bmp")), ReadAll(Source("blue.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
+    EXPECT_EQ(ReadFile(InFolder("2.bmp")), ReadFile(Source("blue.bmp")));
     const auto record = FindFileNoCase(Folder(), "Dict.Dat");
     ASSERT_TRUE(record.has_value());
-    const std::string saved = ReadAll(*record);
+    const std::string saved = ReadFile(*record);
     EXPECT_EQ(ReadRecords(saved),
         (std::vector<TRecord> { { "apple", "a fruit", "", "2.bmp", 2 },
             { "moon", "b night light", "2.wav", "", 3 },
@@ -556,7 +557,7 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
     EXPECT_EQ(Panel0(), "You got 3/3");
 
     // Taking tests changes nothing on disk.
-    EXPECT_EQ(ReadAll(*record), saved);
+    EXPECT_EQ(ReadFile(*record), saved);
     EXPECT_EQ(
         ListPlainFiles(Folder(), "*.wav").size() + ListPlainFiles(Folder(), "*.bmp").size(), 4u);
     EXPECT_TRUE(messages.ErrorsShown().empty());

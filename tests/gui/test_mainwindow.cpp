@@ -399,7 +399,13 @@ TEST_F(EnterKey, EnterOnTheCancelButtonOrAnotherKeyIsNotOk)
     auto *cancel = Child<QPushButton>("EnterNewCancel");
     cancel->setFocus();
     QTest::keyClick(cancel, Qt::Key_Return);
-    EXPECT_EQ(Panel0(), "Please enter new term & definition...");
+    // Enter presses the focused Cancel, as a click does; it is no OK.
+    EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
+    EXPECT_TRUE(Child<QWidget>("EnterNewOK")->isHidden());
+    EXPECT_EQ(CountTerms(), 0);
+
+    window->NewButClick();
+    word->setText("chat");
     word->setFocus();
     QTest::keyClick(word, Qt::Key_A);
     QTest::keyClick(word, Qt::Key_Escape);

@@ -2,12 +2,15 @@
 #include "tests/support/SoundLeaks.h"
 #include "tests/support/Corpora.h"
 #include "media/PlayWave.h"
+#include "media/Resampler.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -81,9 +84,62 @@ TEST_F(PlayWaveTest, PipeReturnsAtOnce)
     EXPECT_LT(took, 2.0);
 }
 
-TEST_F(PlayWaveTest, StopAllSoundWithNothingPlayingIsHarmless)
+// The rate conversion that playback uses when the device cannot take the file's rate: a
+// second of sound is a second at the new rate, in as many blocks as it is fed in.
+TEST(PlayWaveResampling, ASecondStaysASecondAtAnyRate)
 {
-    EXPECT_NO_THROW(StopAllSound());
+    const struct {
+        double from, to;
+        int channels;
+    } cases[]
+        = { { 11025, 44100, 1 }, { 48000, 44100, 2 }, { 22050, 8000, 2 }, { 44100, 96000, 1 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.from)) + " to " + std::to_string(int(c.to)));
+        TResampler resampler(c.from, c.to, c.channels);
+        ASSERT_TRUE(resampler.Ready()) << resampler.Error();
+        const std::size_t block = 2048;
+        std::vector<float> in(block * std::size_t(c.channels));
+        std::size_t fed = 0, out = 0;
+        float peak = 0;
+        auto sink = [&](const float *data, std::size_t frames) {
+            for (std::size_t i = 0; i < frames * std::size_t(c.channels); ++i)
+                peak = std::max(peak, std::abs(data[i]));
+            out += frames;
+            return true;
+        };
+        while (fed < std::size_t(c.from)) {
+            const std::size_t frames = std::min(block, std::size_t(c.from) - fed);
+            for (std::size_t i = 0; i < frames; ++i)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    in[i * std::size_t(c.channels) + std::size_t(ch)]
+                        = 0.5f * std::sin(2 * 3.14159265 * 300 * double(fed + i) / c.from);
+            ASSERT_TRUE(resampler.Process(in.data(), frames, sink));
+            fed += frames;
+        }
+        ASSERT_TRUE(resampler.Process(nullptr, 0, sink));
+        EXPECT_NEAR(double(out), c.to, 2.0);
+        EXPECT_NEAR(peak, 0.5, 0.05);
+        EXPECT_TRUE(resampler.Error().empty());
+    }
+}
+
+TEST(PlayWaveResampling, AStoppedSinkEndsTheConversionAndABadRateMakesNoConverter)
+{
+    TResampler resampler(11025, 44100, 1);
+    std::vector<float> in(4096, 0.25f);
+    int blocks = 0;
+    EXPECT_FALSE(resampler.Process(in.data(), in.size(), [&](const float *, std::size_t frames) {
+        ++blocks;
+        return frames == 0;
+    }));
+    EXPECT_EQ(blocks, 1);
+    EXPECT_TRUE(resampler.Error().empty());
+
+    TResampler bad(0, 44100, 1);
+    EXPECT_FALSE(bad.Ready());
+    EXPECT_FALSE(bad.Error().empty());
+    EXPECT_FALSE(
+        bad.Process(in.data(), in.size(), [](const float *, std::size_t) { return true; }));
 }
 
 class PlayWavePulseTest : public PlayWaveTest {

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "media/WaveDevice.h"
 #include "media/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
@@ -31,6 +32,7 @@ namespace {
 struct TDeviceLog {
     std::vector<std::string> calls;
     std::set<std::string> failing; // "open", "record", "stop", "save", "close"
+    double lostSeconds = 0;
 };
 
 class TLoggingDevice : public TWaveDevice {
@@ -48,6 +50,7 @@ public:
         sound::WriteTone(file, 0.1, 440, 11025, 1, SF_FORMAT_PCM_U8);
     }
     void Close() override { Step("close", "close"); }
+    double LostSeconds() const override { return log_->lostSeconds; }
 
 private:
     void Step(const std::string &call, const std::string &kind)
@@ -58,12 +61,6 @@ private:
     }
     std::shared_ptr<TDeviceLog> log_;
 };
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string HeaderBytes(int quality)
 {
@@ -225,7 +222,7 @@ TEST_F(UntilStopTest, ActivationWritesTheHeaderOpensAndRecords)
 {
     dialog.FormActivate();
     EXPECT_EQ(Label2()->text(), "Recording for:");
-    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     EXPECT_EQ(log->calls, Recorded());
     EXPECT_TRUE(Timer1()->isActive());
     EXPECT_EQ(Timer1()->interval(), 100);
@@ -238,7 +235,7 @@ TEST_F(UntilStopTest, PendingEventsRunBetweenHeaderAndOpen)
 {
     std::string headerAtEvents = "not run";
     QTimer::singleShot(0, [this, &headerAtEvents] {
-        headerAtEvents = ReadBytes(target);
+        headerAtEvents = ReadFile(target);
         log->calls.push_back("events");
     });
     struct TTimerWatch : TLoggingDevice {
@@ -361,7 +358,7 @@ TEST_F(UntilStopTest, HeaderFollowsTheQuality)
         SCOPED_TRACE(quality);
         WaveQuality = quality;
         dialog.FormActivate();
-        EXPECT_EQ(ReadBytes(target), HeaderBytes(header));
+        EXPECT_EQ(ReadFile(target), HeaderBytes(header));
         dialog.Button1Click();
     }
 }
@@ -387,7 +384,7 @@ TEST_F(UntilStopTest, OpenFailureIsShownAndStopStillCloses)
     EXPECT_EQ(messages.ErrorsShown(), std::vector<std::string> { "The device refused to open." });
     EXPECT_EQ(log->calls, TCalls { "open " + target });
     EXPECT_FALSE(Timer1()->isActive());
-    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     Stop()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
@@ -413,7 +410,36 @@ TEST_F(UntilStopTest, FailuresOfStopSaveAndCloseAreNotReported)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-// Shown modally: recording starts after the showing; STOP, Escape or a close all end it.
+// Sound the device could not keep up with is told once the recording is saved; none, nothing.
+TEST_F(UntilStopTest, LostSoundIsToldAfterTheSave)
+{
+    const struct {
+        double lost;
+        std::vector<std::string> told;
+    } cases[] = {
+        { 0, {} },
+        { 0.01,
+            { "Part of the recording was lost: 0.1 seconds of sound came faster than they "
+              "could be kept." } },
+        { 2.46,
+            { "Part of the recording was lost: 2.5 seconds of sound came faster than they "
+              "could be kept." } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lost);
+        messages.shown.clear();
+        log->calls.clear();
+        log->lostSeconds = c.lost;
+        dialog.FormActivate();
+        Stop()->click();
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_EQ(messages.MessagesShown(), c.told);
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+    }
+}
+
+// Shown modally: recording starts after the showing and only STOP ends it; Escape and the
+// close box change nothing, and a dialog hidden by the program still leaves no device behind.
 TEST_F(UntilStopTest, ShownModallyRecordsUntilStop)
 {
     Exec(dialog, [this] {
@@ -425,21 +451,38 @@ TEST_F(UntilStopTest, ShownModallyRecordsUntilStop)
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST_F(UntilStopTest, EscapeOrCloseNeverLeavesTheDeviceRecording)
+TEST_F(UntilStopTest, EscapeAndTheCloseBoxAreRefused)
 {
-    const std::vector<std::function<void(TRecUntilPressForm &)>> ways {
+    const std::vector<std::function<void(TRecUntilPressForm &)>> refused {
         [](TRecUntilPressForm &d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](TRecUntilPressForm &d) {
+            QTest::keyClick(d.findChild<QPushButton *>("Button1"), Qt::Key_Escape);
+        },
         [](TRecUntilPressForm &d) { d.close(); },
-        [](TRecUntilPressForm &d) { d.hide(); },
     };
-    for (std::size_t i = 0; i < ways.size(); ++i) {
+    for (std::size_t i = 0; i < refused.size(); ++i) {
         SCOPED_TRACE(i);
         log->calls.clear();
-        Exec(dialog, [&] { ways[i](dialog); });
+        bool stillRecording = false;
+        Exec(dialog, [&] {
+            refused[i](dialog);
+            QTest::qWait(150);
+            stillRecording = dialog.isVisible() && dialog.HasDevice() && Timer1()->isActive()
+                && log->calls == Recorded();
+            Stop()->click();
+        });
+        EXPECT_TRUE(stillRecording);
         EXPECT_EQ(log->calls, Finished());
-        EXPECT_FALSE(dialog.HasDevice());
-        EXPECT_FALSE(Timer1()->isActive());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
+}
+
+TEST_F(UntilStopTest, HiddenByTheProgramNeverLeavesTheDeviceRecording)
+{
+    Exec(dialog, [&] { dialog.hide(); });
+    EXPECT_EQ(log->calls, Finished());
+    EXPECT_FALSE(dialog.HasDevice());
+    EXPECT_FALSE(Timer1()->isActive());
 }
 
 // For a set time.
@@ -464,7 +507,7 @@ TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
     EXPECT_EQ(Bar(dialog)->maximum(), 10);
     EXPECT_EQ(Bar(dialog)->value(), 0);
     EXPECT_EQ(RecordTicks, 0);
-    EXPECT_EQ(ReadBytes(target), HeaderBytes(1));
+    EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     EXPECT_EQ(log->calls, Recorded());
     EXPECT_TRUE(TimerS1(dialog)->isActive());
     EXPECT_EQ(TimerS1(dialog)->interval(), 100);
@@ -563,14 +606,23 @@ TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
     EXPECT_TRUE(dialog.isHidden());
 }
 
-TEST_F(TimedTest, EscapeEndsTheRecordingEarly)
+// The time alone ends a timed recording: Escape and the close box do not cut it short.
+TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
 {
-    RecordSeconds = 60;
     TRecordForSecForm dialog;
-    Exec(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
-    EXPECT_LT(RecordTicks, 600);
-    EXPECT_EQ(log->calls, Finished());
-    EXPECT_FALSE(Busy());
+    const std::vector<std::function<void()>> refused {
+        [&] { QTest::keyClick(&dialog, Qt::Key_Escape); },
+        [&] { dialog.close(); },
+    };
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(i);
+        log->calls.clear();
+        Exec(dialog, refused[i]);
+        EXPECT_EQ(RecordTicks, 10);
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(Busy());
+    }
 }
 
 // Both dialogs over the real device and the test run's sound server.

@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -115,8 +118,8 @@ TEST_F(ReplacingTest, EachFailingStepOfEachCallerKeepsTheOldFile)
             const std::string oldBytes = ReadFile(path);
             const std::vector<std::string> before = Names(folder);
             const TReplaceStep failing = s.step;
-            SetReplaceSeam({ [failing](TReplaceStep step) { return step == failing ? EIO : 0; },
-                nullptr });
+            SetReplaceSeam(
+                { [failing](TReplaceStep step) { return step == failing ? EIO : 0; }, nullptr });
             TScriptedMessages messages;
             RunGuarded([&] { caller.save(path); });
             SetReplaceSeam({});
@@ -147,6 +150,58 @@ TEST_F(ReplacingTest, EachCallerReplacesAndLeavesNothingElse)
     }
 }
 
+// Fills the file system of `dir` to its last byte.
+void FillUp(const std::string &dir)
+{
+    const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) { }
+    while (write(fd, "f", 1) > 0) { }
+    close(fd);
+}
+
+// A full disk and a file system remounted read-only, for real, where this machine lets a test
+// mount a small tmpfs.
+TEST_F(ReplacingTest, RealFileSystemFailuresKeepTheOldFileOfEachCaller)
+{
+    const struct {
+        const char *name;
+        std::function<void(const std::string &mountPoint)> fail;
+        const char *reason;
+    } failures[] = {
+        { "full", [](const std::string &at) { FillUp(at); }, "No space left on device" },
+        { "read-only",
+            [](const std::string &at) {
+                ASSERT_EQ(mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+            },
+            "Read-only file system" },
+    };
+    for (const auto &failure : failures) {
+        for (const TCaller &caller : Callers()) {
+            SCOPED_TRACE(std::string(caller.name) + ", " + failure.name);
+            TTempBase base;
+            if (geteuid() != 0 || mount("tmpfs", base.Path().c_str(), "tmpfs", 0, "size=256k") != 0)
+                GTEST_SKIP() << "needs root to mount a small tmpfs";
+            {
+                const std::string path = caller.prepare(base);
+                const std::string folder = fs::path(path).parent_path().string();
+                const std::string oldBytes = ReadFile(path);
+                failure.fail(base.Path());
+                const std::vector<std::string> before = Names(folder);
+                TScriptedMessages messages;
+                RunGuarded([&] { caller.save(path); });
+                EXPECT_EQ(messages.ErrorsShown(),
+                    std::vector<std::string> { caller.error(path, failure.reason) });
+                EXPECT_EQ(ReadFile(path), oldBytes);
+                EXPECT_EQ(Names(folder), before);
+                FreeAllTerms();
+            }
+            umount2(base.Path().c_str(), MNT_DETACH);
+        }
+    }
+}
+
 // A file the user made read-only is not replaced behind their back.
 TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
 {
@@ -158,8 +213,8 @@ TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         TScriptedMessages messages;
         RunGuarded([&] { caller.save(path); });
-        EXPECT_EQ(
-            messages.ErrorsShown(), std::vector<std::string> { caller.error(path, "Permission denied") });
+        EXPECT_EQ(messages.ErrorsShown(),
+            std::vector<std::string> { caller.error(path, "Permission denied") });
         EXPECT_EQ(ReadFile(path), oldBytes);
         FreeAllTerms();
     }

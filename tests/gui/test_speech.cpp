@@ -155,7 +155,7 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
 TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)
 {
     WriteSmallWav(InFolder("1.wav"));
-    InsertTerm(Entry("perro", "dog", "1.wav"), 1);
+    InsertTerm(TypedEntry("perro", "dog", "1.wav"), 1);
     TEditFieldsForm form;
     form.FormActivate();
     form.findChild<QPushButton *>("SpeakButton")->click();
@@ -171,7 +171,7 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
     const char *terms[] = { "uno", "dos", "tres", "cuatro", "cinco" };
     std::int32_t n = 0;
     for (const char *t : terms)
-        InsertTerm(Entry(t, std::string("number ") + t), ++n);
+        InsertTerm(TypedEntry(t, std::string("number ") + t), ++n);
     WriteSmallWav(InFolder("1.wav"));
     TTermEntry tres;
     FindTerm(TShortString("tres"), tres);
@@ -215,8 +215,8 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
 
 TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 {
-    InsertTerm(Entry("sol", "sun"), 1);
-    InsertTerm(Entry("luna", "moon"), 2);
+    InsertTerm(TypedEntry("sol", "sun"), 1);
+    InsertTerm(TypedEntry("luna", "moon"), 2);
     Act("SpeakMissing1")->trigger();
     EXPECT_EQ(CountMissingRecordings(), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "2 of 2 recordings spoken." });
@@ -225,7 +225,7 @@ TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 {
     for (int i = 0; i < 20; ++i)
-        InsertTerm(Entry("palabra" + std::to_string(i), "word " + std::to_string(i)), i + 1);
+        InsertTerm(TypedEntry("palabra" + std::to_string(i), "word " + std::to_string(i)), i + 1);
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -245,7 +245,7 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 
 TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 {
-    InsertTerm(Entry("agua", "water"), 1);
+    InsertTerm(TypedEntry("agua", "water"), 1);
     OfferToSpeakMissingRecordings(w);
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
     EXPECT_EQ(CountMissingRecordings(), 1) << "No speaks nothing";
@@ -260,7 +260,7 @@ TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 
 TEST_F(SpeechTest, AnImportEndsWithTheOffer)
 {
-    InsertTerm(Entry("fuego", "fire"), 1);
+    InsertTerm(TypedEntry("fuego", "fire"), 1);
     messages.QueueConfirm(true);
     emit w->WordListImported(TImportSummary {});
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
 {
-    InsertTerm(Entry("café", "coffee"), 1);
+    InsertTerm(TypedEntry("café", "coffee"), 1);
     SaveDataFile();
     messages.QueueConfirm(true);
     Enter("привет", "hello");
@@ -126,7 +126,7 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseByFullCaseFolding)
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " / " + c.answer);
         FreeAllTerms();
-        InsertTerm(Entry(c.term, "the word"), 1);
+        InsertTerm(TypedEntry(c.term, "the word"), 1);
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
@@ -142,9 +142,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 {
     // Swedish puts "ö" after "z"; German files it with "o".
     UseUtf8("sv");
-    InsertTerm(Entry("öl", "beer"), 1);
-    InsertTerm(Entry("zebra", "zebra"), 2);
-    InsertTerm(Entry("ost", "cheese"), 3);
+    InsertTerm(TypedEntry("öl", "beer"), 1);
+    InsertTerm(TypedEntry("zebra", "zebra"), 2);
+    InsertTerm(TypedEntry("ost", "cheese"), 3);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "ost", "zebra", "öl" }));
     TDictProperties p = OpenDictProperties();
     p.Language = "de";
@@ -152,12 +152,12 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     // Russian, Greek and Japanese terms keep the order of their scripts.
     FreeAllTerms();
-    InsertTerm(Entry("яблоко", "apple"), 1);
-    InsertTerm(Entry("арбуз", "watermelon"), 2);
-    InsertTerm(Entry("ωμέγα", "omega"), 3);
-    InsertTerm(Entry("άλφα", "alpha"), 4);
-    InsertTerm(Entry("すし", "sushi"), 5);
-    InsertTerm(Entry("あめ", "rain"), 6);
+    InsertTerm(TypedEntry("яблоко", "apple"), 1);
+    InsertTerm(TypedEntry("арбуз", "watermelon"), 2);
+    InsertTerm(TypedEntry("ωμέγα", "omega"), 3);
+    InsertTerm(TypedEntry("άλφα", "alpha"), 4);
+    InsertTerm(TypedEntry("すし", "sushi"), 5);
+    InsertTerm(TypedEntry("あめ", "rain"), 6);
     const std::vector<std::string> items = EditorItems();
     auto at = [&items](const char *t) {
         return std::find(items.begin(), items.end(), t) - items.begin();
@@ -169,7 +169,7 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 
 TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
+    InsertTerm(TypedEntry("cat", "animal"), 1);
     TEditFieldsForm form;
     form.FormActivate();
     messages.QueueConfirm(true);
@@ -190,7 +190,7 @@ TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 
 TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
-    InsertTerm(Entry("été", "summer"), 1);
+    InsertTerm(TypedEntry("été", "summer"), 1);
     SaveDataFile();
     TPropertiesForm form(w);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");

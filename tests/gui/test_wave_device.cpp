@@ -5,8 +5,10 @@
 #include "core/Errors.h"
 #include "media/PlayWave.h"
 #include "media/PortAudioWaveDevice.h"
+#include "media/SampleRing.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "media/WaveDevice.h"
 #include "media/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
@@ -25,12 +27,6 @@ VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TWaveFormat Format(int channels, int rate, int bits, TWaveFormat::Encoding e = TWaveFormat::Pcm)
 {
@@ -69,6 +65,25 @@ const std::string WavCorpus = std::string(VOCABRIX_CORPORA_DIR) + "/wav";
 
 } // namespace
 
+// The ring between the sound callback and the saver: what does not fit is dropped and counted,
+// what fits comes out in order, and a reset starts the count again.
+TEST(SampleRing, CountsWhatDoesNotFit)
+{
+    TSampleRing ring(8);
+    const std::int16_t samples[12] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    std::vector<std::int16_t> out;
+    ring.Push(samples, 5);
+    ring.Push(samples, 5); // 3 fit
+    EXPECT_EQ(ring.Dropped(), 2u);
+    EXPECT_EQ(ring.DrainInto(out, 100), 8u);
+    ring.Push(samples, 12); // 8 fit
+    EXPECT_EQ(ring.Dropped(), 6u);
+    EXPECT_EQ(ring.DrainInto(out, 3), 3u); // past the limit nothing is kept
+    EXPECT_EQ(out, (std::vector<std::int16_t> { 1, 2, 3, 4, 5, 1, 2, 3, 1, 2, 3 }));
+    ring.Reset();
+    EXPECT_EQ(ring.Dropped(), 0u);
+}
+
 // The converter: what a device that only records 48 kHz stereo would give becomes the header's
 // format exactly, with the tone kept.
 class WaveSaverTest : public TTempBaseTest { };
@@ -89,6 +104,26 @@ TEST_F(WaveSaverTest, ConvertsChannelsRateAndSampleFormatIntoEachQuality)
         EXPECT_NEAR(s.LoudFrequency(0.1f), 440, 15);
         EXPECT_NEAR(s.ToneAmplitude(440), 16000.0 / 32768, 0.05);
         EXPECT_LT(s.ToneAmplitude(101), 0.05);
+    }
+}
+
+// Headers other programs wrote ask for wider samples: those come out in the header's format too.
+TEST_F(WaveSaverTest, WritesTwentyFourAndThirtyTwoBitAndFloatSamples)
+{
+    const TWaveFormat formats[] = { Format(2, 44100, 24), Format(1, 48000, 32),
+        Format(2, 22050, 32, TWaveFormat::Float), Format(1, 44100, 64, TWaveFormat::Float) };
+    const auto captured = Sine(44100, 2, 0.5, 440);
+    for (const TWaveFormat &format : formats) {
+        SCOPED_TRACE(std::to_string(format.bitsPerSample)
+            + (format.encoding == TWaveFormat::Float ? " float" : " PCM"));
+        const std::string file = base / "wide.wav";
+        SaveConvertedWave(file, captured, 2, 44100, format);
+        EXPECT_EQ(ReadWaveFormat(file), format);
+        const sound::TSound s = sound::ReadSound(file);
+        ASSERT_TRUE(s.ok);
+        EXPECT_NEAR(double(s.Frames()), format.sampleRate / 2.0, 64);
+        EXPECT_NEAR(s.Peak(), 16000.0 / 32768, 0.05);
+        EXPECT_NEAR(s.LoudFrequency(0.1f), 440, 15);
     }
 }
 
@@ -114,7 +149,7 @@ TEST_F(WaveSaverTest, FailedSaveLeavesTheHeaderFile)
 {
     const std::string file = base / "1.wav";
     WriteWaveHeader(file, 3);
-    const std::string before = ReadBytes(file);
+    const std::string before = ReadFile(file);
 
     struct rlimit old { };
     getrlimit(RLIMIT_FSIZE, &old);
@@ -133,7 +168,7 @@ TEST_F(WaveSaverTest, FailedSaveLeavesTheHeaderFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(threw);
-    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(Files(base.Path(), ".wav").size(), 1u);
     for (const auto &e : fs::directory_iterator(base.Path()))
         EXPECT_EQ(e.path().filename(), "1.wav");

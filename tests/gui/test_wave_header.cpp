@@ -2,6 +2,7 @@
 #include "tests/support/Corpora.h"
 #include "core/Errors.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "media/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
 #include <filesystem>
@@ -11,12 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string AsBytes(const TWaveHeader &h)
 {
     return std::string(h.begin(), h.end());
@@ -65,7 +60,7 @@ TEST_F(WriteWaveHeaderTest, WritesExactlyTheQualitysHeaderOverAnyOldContent)
         const std::string file = base / "1.wav";
         std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
         WriteWaveHeader(file, q);
-        EXPECT_EQ(ReadBytes(file), Expected[q - 1]);
+        EXPECT_EQ(ReadFile(file), Expected[q - 1]);
     }
 }
 
@@ -113,7 +108,7 @@ TEST_F(WriteWaveHeaderTest, NeverWritesThroughALink)
         }
         EXPECT_TRUE(fs::is_symlink(link));
     }
-    EXPECT_EQ(ReadBytes(outside), "keep me");
+    EXPECT_EQ(ReadFile(outside), "keep me");
     EXPECT_FALSE(fs::exists(base / "nowhere.txt"));
 }
 

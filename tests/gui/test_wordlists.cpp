@@ -1,6 +1,7 @@
 // Word lists in and out: kvtml with its media, the command line without a display, and
 // File|Import... and File|Export... driven as a user would.
 #include "app/Mainunit.h"
+#include "app/Windows.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/ExportText.h"
@@ -11,6 +12,7 @@
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"
+#include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordFile.h"
 #include "tests/support/ScriptedMessages.h"
@@ -136,7 +138,8 @@ TEST_P(BadLists, AreRefusedAndChangeNothing)
 INSTANTIATE_TEST_SUITE_P(Files, BadLists,
     ::testing::Values(TBadList { "notxml.kvtml", "The file is not a kvtml file" },
         TBadList { "binary.bin", "The file is not a text file" },
-        TBadList { "empty.csv", "The file is empty" }));
+        TBadList { "empty.csv", "The file is empty" },
+        TBadList { "old.kvtml", "The file is kvtml 1; only kvtml 2 can be imported" }));
 
 TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
 {
@@ -296,20 +299,20 @@ protected:
         SetCodePage(1252);
         ShutDownDone = false;
         NameAccepted = false;
-        window = std::make_unique<TMainThing>();
-        SavingNameForm = new TSavingNameForm;
+        CreateWindows();
+        window = MainThing;
         AppDir = base.Path();
     }
     void TearDown() override
     {
-        delete SavingNameForm;
-        SavingNameForm = nullptr;
-        window.reset();
+        window = nullptr;
+        DestroyWindows();
+        ShutDownDone = false;
         ResetCodePage();
     }
     TTempBase base;
     TScriptedMessages messages;
-    std::unique_ptr<TMainThing> window;
+    TMainThing *window = nullptr;
 };
 
 TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
@@ -321,6 +324,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         delimiter = d->findChild<QComboBox *>("DelimiterBox")->currentText().toStdString();
         rows = d->findChild<QTableWidget *>("PreviewTable")->rowCount();
+        ExpectCaptionsFit(d);
         d->findChild<QRadioButton *>("UpdateDuplicates")->setChecked(true);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
@@ -329,7 +333,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
         d->findChild<QPushButton *>("Button1")->click();
     });
     int hooked = 0;
-    QObject::connect(window.get(), &TMainThing::WordListImported,
+    QObject::connect(window, &TMainThing::WordListImported,
         [&](const TImportSummary &s) { hooked = s.Imported; });
     window->findChild<QAction *>("Import1")->trigger();
     EXPECT_TRUE(*previewed);

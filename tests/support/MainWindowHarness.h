@@ -9,12 +9,14 @@
 #include "tests/support/ScriptedMessages.h"
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "media/WaveDevice.h"
 #include "media/WaveHeaderTemplate.h"
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +90,10 @@ public:
         }
         limit_.setSingleShot(true);
         QObject::connect(&limit_, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
+            // The recording dialogs refuse to be closed; rejecting still ends them.
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+            else if (QWidget *w = QApplication::activeModalWidget())
                 w->close();
         });
         limit_.start(limitMs);
@@ -105,26 +110,11 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
     ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
 }
 
-inline void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline TTermEntry Entry(const std::string &termUtf8, const std::string &meaningUtf8,
+// The shared Entry, from texts typed as a user types them (UTF-8).
+inline TTermEntry TypedEntry(const std::string &termUtf8, const std::string &meaningUtf8,
     const std::string &wav = "", const std::string &bmp = "")
 {
-    TTermEntry e;
-    e.Term = TShortString(ToCodePage(termUtf8));
-    e.Meaning = TShortString(ToCodePage(meaningUtf8));
-    e.WavFile = TShortString(wav);
-    e.BmpFile = TShortString(bmp);
-    return e;
+    return ::Entry(ToCodePage(termUtf8), ToCodePage(meaningUtf8), wav, bmp);
 }
 
 inline std::string Utf8(const TShortString &s)
