@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "dialogs/PropertiesUnit.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -49,9 +50,15 @@ TSpeakOutcome RunSpeakMissing(QWidget *parent)
 
 void OfferToSpeakMissingRecordings(QWidget *parent)
 {
-    if (DictName.empty() || CountMissingRecordings() == 0
-        || !SpeechHasLanguage(OpenDictProperties().Language))
+    if (DictName.empty() || CountMissingRecordings() == 0)
         return;
-    if (Messages().Confirm(OfferSpeakingQuestion))
-        RunSpeakMissing(parent);
+    if (!Messages().Confirm(OfferSpeakingQuestion))
+        return;
+    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
+        // A word list seldom says its language: it is asked for first.
+        TPropertiesForm form(parent);
+        if (form.exec() != QDialog::Accepted)
+            return;
+    }
+    RunSpeakMissing(parent);
 }

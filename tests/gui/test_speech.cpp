@@ -3,15 +3,18 @@
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/EditFields.h"
+#include "dialogs/PropertiesUnit.h"
 #include "dialogs/SpeakProgress.h"
 #include "media/PlayWave.h"
 #include "media/SpeakMissing.h"
 #include "media/Speech.h"
 #include "media/WaveFormat.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/SoundLeaks.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QProgressDialog>
 #include <QTimer>
 #include <algorithm>
@@ -265,4 +268,20 @@ TEST_F(SpeechTest, AnImportEndsWithTheOffer)
     emit w->WordListImported(TImportSummary {});
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
     EXPECT_EQ(CountMissingRecordings(), 0);
+}
+
+TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
+{
+    ResetOpenDictProperties();
+    InsertTerm(TypedEntry("water", "agua"), 1);
+    messages.QueueConfirm(true);
+    auto chosen = AnswerNextDialog<TPropertiesForm>([](TPropertiesForm *d) {
+        d->LanguageBox()->setEditText("en");
+        d->findChild<QPushButton *>("OkButton")->click();
+    });
+    OfferToSpeakMissingRecordings(w);
+    EXPECT_TRUE(*chosen);
+    EXPECT_EQ(OpenDictProperties().Language, "en");
+    EXPECT_EQ(CountMissingRecordings(), 0);
+    EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "1 of 1 recordings spoken." });
 }
