@@ -1,10 +1,33 @@
 #include "dialogs/Aboutunit.h"
+#include "app/HelpPage.h"
+#include "core/DictFiles.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "dialogs/OptionUnit.h"
 #include "core/Paths.h"
 #include "app/ShellOpen.h"
+#include <QCoreApplication>
 #include <memory>
+
+std::vector<std::string> &HelpPageFolders()
+{
+    static std::vector<std::string> folders {
+        (QCoreApplication::applicationDirPath() + "/../share/vocabrix").toStdString(),
+        VOCABRIX_SHARE_DIR,
+    };
+    return folders;
+}
+
+std::string HelpPagePath()
+{
+    std::string own = JoinPath(AppDir, "index.Html");
+    if (FindFileNoCase(AppDir, "index.Html"))
+        return own;
+    for (const std::string &folder : HelpPageFolders())
+        if (FileExists(JoinPath(folder, "index.Html")))
+            return JoinPath(folder, "index.Html");
+    return own;
+}
 
 void TMainThing::Options1Click()
 {
@@ -15,7 +38,7 @@ void TMainThing::Options1Click()
 
 void TMainThing::Help2Click()
 {
-    switch (ShellOpen(JoinPath(AppDir, "index.Html"), AppDir)) {
+    switch (ShellOpen(HelpPagePath(), AppDir)) {
     case ShellOutOfMemory:
         Messages().ShowMessage("Oops. The OS is out of memory!");
         break;

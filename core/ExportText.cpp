@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <csv.h>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,7 +75,11 @@ void ForEachExported(const std::string &path, TExportResult &result,
                     + std::strerror(errno));
             result.MediaFolder = mediaFolder;
         }
-        if (!CopyFileReplacing(JoinPath(folder, found->second), JoinPath(mediaFolder, found->second)))
+        // Plain copies, flushed together at the end: one flush per file is slow for many files.
+        std::error_code error;
+        std::filesystem::copy_file(JoinPath(folder, found->second), JoinPath(mediaFolder, found->second),
+            std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
             return "";
         ++result.MediaCopied;
         return mediaName + "/" + found->second;
@@ -82,6 +89,13 @@ void ForEachExported(const std::string &path, TExportResult &result,
             copy(entry.WavFile), copy(entry.BmpFile));
         ++result.Entries;
     });
+    if (result.MediaCopied) {
+        int dir = ::open(mediaFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::syncfs(dir);
+            ::close(dir);
+        }
+    }
 }
 
 std::string DelimitedField(const std::string &text, char delimiter)

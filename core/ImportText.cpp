@@ -209,11 +209,9 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
     std::string columns;
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == '#') {
-        std::size_t end = text.find('\n', pos);
+        std::size_t end = text.find_first_of("\r\n", pos);
         std::string_view line
             = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
             std::string key = Lower(Trimmed(line.substr(1, colon - 1)));
@@ -248,7 +246,7 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
         }
         if (end == std::string_view::npos)
             break;
-        pos = end + 1;
+        pos = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     }
     if (any && !separatorGiven)
         format.Delimiter = '\t';
@@ -568,8 +566,14 @@ TTextRowReader::~TTextRowReader()
 
 void TTextRowReader::FieldDone(const char *text, std::size_t length)
 {
-    if (current_.Fields.empty())
-        current_.Line = line_ - static_cast<int>(std::count(text, text + length, '\n'));
+    if (current_.Fields.empty()) {
+        // The line breaks inside the field (CR LF counted once) lie between its start and here.
+        int breaks = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')))
+                ++breaks;
+        current_.Line = line_ - breaks;
+    }
     current_.Fields.emplace_back(text ? text : "", text ? length : 0);
 }
 
@@ -581,6 +585,18 @@ void TTextRowReader::RowDone()
 
 void TTextRowReader::FeedLine(std::string_view piece)
 {
+    auto parse = [this](std::string_view bytes) {
+        if (csv_parse(&state_->parser, bytes.data(), bytes.size(), OnField, OnRow, this) != bytes.size())
+            throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
+                + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
+    };
+    // The line feed of a CR LF pair: the line was counted at its CR.
+    if (afterCR_ && piece == "\n") {
+        afterCR_ = false;
+        if (!skippedLine_)
+            parse(piece);
+        return;
+    }
     if (atLineStart_ && inPreamble_) {
         if (piece[0] == '#')
             skippingHeaderLine_ = true;
@@ -588,22 +604,25 @@ void TTextRowReader::FeedLine(std::string_view piece)
             inPreamble_ = false;
     }
     atLineStart_ = false;
-    if (!skippingHeaderLine_
-        && csv_parse(&state_->parser, piece.data(), piece.size(), OnField, OnRow, this) != piece.size())
-        throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
-            + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
-    if (piece.back() == '\n') {
+    if (!skippingHeaderLine_)
+        parse(piece);
+    const char last = piece.back();
+    afterCR_ = last == '\r';
+    if (last == '\n' || last == '\r') {
         ++line_;
         atLineStart_ = true;
+        skippedLine_ = skippingHeaderLine_;
         skippingHeaderLine_ = false;
     }
 }
 
 void TTextRowReader::Feed(std::string_view utf8)
 {
+    // Fed a line at a time, so that a row's callbacks know its line: lines end with LF, CR LF
+    // or a CR alone.
     while (!utf8.empty()) {
-        std::size_t nl = utf8.find('\n');
-        std::size_t n = nl == std::string_view::npos ? utf8.size() : nl + 1;
+        std::size_t end = utf8.find_first_of("\r\n");
+        std::size_t n = end == std::string_view::npos ? utf8.size() : end + 1;
         FeedLine(utf8.substr(0, n));
         utf8.remove_prefix(n);
     }

@@ -99,5 +99,8 @@ private:
     bool atLineStart_ = true;
     bool inPreamble_ = true;
     bool skippingHeaderLine_ = false;
+    // The last piece ended with CR / belonged to a skipped header line.
+    bool afterCR_ = false;
+    bool skippedLine_ = false;
     bool finished_ = false;
 };

@@ -67,6 +67,30 @@ TEST(ReadText, QuotesEmbeddedNewlinesAndBomKeepTheirLines)
     }
 }
 
+// Every kind of line end counts one line, inside quoted fields too.
+class LineEnds : public ::testing::TestWithParam<const char *> { };
+TEST_P(LineEnds, GiveTheLinesRowsStartOn)
+{
+    TTempBase base;
+    const std::string e = GetParam();
+    WriteFile(base / "ends.csv", "#separator:comma" + e + "#html:false" + e + "a,b" + e + "c,\"x" + e + "y\"" + e
+            + e + "d,e" + e);
+    TTextFormat format = DetectTextFormat(ReadFileStart(base / "ends.csv"), "ends.csv");
+    EXPECT_EQ(format.Kind, TTextKind::Anki);
+    TTextRowReader reader(base / "ends.csv", format);
+    std::vector<int> lines;
+    std::vector<std::vector<std::string>> rows;
+    for (TTextRow row; reader.Next(row);) {
+        lines.push_back(row.Line);
+        rows.push_back(row.Fields);
+    }
+    EXPECT_EQ(lines, (std::vector<int> { 3, 4, 7 }));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "x" + e + "y");
+    EXPECT_EQ(rows[2], (std::vector<std::string> { "d", "e" }));
+}
+INSTANTIATE_TEST_SUITE_P(Ends, LineEnds, ::testing::Values("\n", "\r\n", "\r"));
+
 TEST(ReadText, CodePageAndUtf16AreDecodedToUtf8)
 {
     SetCodePage(1252);
