@@ -161,7 +161,10 @@ TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)
     InsertTerm(TypedEntry("perro", "dog", "1.wav"), 1);
     TEditFieldsForm form;
     form.FormActivate();
-    form.findChild<QPushButton *>("SpeakButton")->click();
+    QPushButton *speak = form.findChild<QPushButton *>("SpeakButton");
+    EXPECT_EQ(speak->geometry(), QRect(376, 168, 45, 25)) << "beside Record, nothing moved";
+    EXPECT_LE(speak->fontMetrics().horizontalAdvance(speak->text()), speak->width());
+    speak->click();
     TTermEntry stored;
     FindTerm(TShortString("perro"), stored);
     EXPECT_EQ(stored.WavFile.Str(), "2.wav");

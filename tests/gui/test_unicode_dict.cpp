@@ -5,6 +5,7 @@
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/PropertiesUnit.h"
+#include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include <QComboBox>
@@ -193,6 +194,8 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
     InsertTerm(TypedEntry("été", "summer"), 1);
     SaveDataFile();
     TPropertiesForm form(w);
+    form.show();
+    ExpectCaptionsFit(&form);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
     EXPECT_TRUE(form.Utf8Button()->isEnabled());
     EXPECT_GT(form.LanguageBox()->count(), 10) << "the synthesiser's languages are offered";
