@@ -1,5 +1,6 @@
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
+#include "core/History.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -13,12 +14,6 @@
 namespace {
 
 const char *const NoDictionaryText = "No dictionary! Use File|New or File|Load to use one!";
-
-bool SameFolder(const std::string &a, const std::string &b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
 
 // Reads the open dictionary; should that fail, the status shows that none is open.
 void LoadOpenDictionary(TMainThing *window)
@@ -44,7 +39,7 @@ void CopyDictionaryMedia(const std::string &source, const std::string &destinati
 {
     const std::string from = JoinPath(AppDir, source);
     const std::string to = JoinPath(AppDir, destination);
-    if (SameFolder(from, to))
+    if (SameFileOrFolder(from, to))
         return;
     for (const char *pattern : { "*.BMP", "*.WAV" }) {
         for (const std::string &file : ListPlainFiles(from, pattern)) {
@@ -113,7 +108,7 @@ void TMainThing::SaveAs1Click()
     if (!NameAccepted)
         return;
     // Under its own name this is a plain save: the folder already holds the media.
-    const bool sameFolder = SameFolder(JoinPath(AppDir, oldName), DictFolder());
+    const bool sameFolder = SameFileOrFolder(JoinPath(AppDir, oldName), DictFolder());
     try {
         SaveDataFile();
     } catch (...) {
@@ -124,5 +119,6 @@ void TMainThing::SaveAs1Click()
     if (!sameFolder) {
         CopyDictionaryMedia(oldName, DictName);
         CopyDictProperties(JoinPath(AppDir, oldName), DictFolder());
+        CopyHistory(JoinPath(AppDir, oldName), DictFolder());
     }
 }

@@ -1,6 +1,10 @@
 #include "dialogs/Aboutunit.h"
 #include "app/HelpPage.h"
 #include "core/DictFiles.h"
+#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/StatisticsUnit.h"
+#include "core/History.h"
+#include "core/TermList.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "dialogs/OptionUnit.h"
@@ -34,6 +38,25 @@ void TMainThing::Options1Click()
     // A fresh dialog for every showing; OK has applied the settings before it closes.
     auto OptionForm = std::make_unique<TOptionForm>(this);
     OptionForm->exec();
+}
+
+void TMainThing::AnswerRules1Click()
+{
+    auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
+    AnswerRulesForm->exec();
+}
+
+void TMainThing::Statistics1Click()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+        return;
+    }
+    std::vector<std::string> terms;
+    ForEachTerm([&terms](const TTermEntry &e, std::int32_t) { terms.push_back(e.Term.Str()); });
+    auto StatisticsForm = std::make_unique<TStatisticsForm>(
+        ComputeStatistics(LoadHistory(DictFolder()), terms), this);
+    StatisticsForm->exec();
 }
 
 void TMainThing::Help2Click()

@@ -555,6 +555,13 @@ bool FolderIsEmpty(const std::string &folder)
     return ListNames(folder, names) == 0 && names.empty();
 }
 
+bool SameFileOrFolder(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
+}
+
 bool DirectoryExists(const std::string &path)
 {
     return KindOf(path) == TKind::Directory;

@@ -45,6 +45,9 @@ std::vector<std::string> ListDictionaries(const std::string &base);
 void DeleteFileQuietly(const std::string &path);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
+// True when both paths lead to the same file or folder as the file system sees it (links
+// followed, a case-folding file system's spellings alike); false when either is not there.
+bool SameFileOrFolder(const std::string &a, const std::string &b);
 bool DirectoryExists(const std::string &path);
 // A dictionary's folder: it holds a record file (a plain file, any case).
 bool HoldsRecordFile(const std::string &folder);

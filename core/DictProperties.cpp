@@ -1,6 +1,7 @@
 #include "core/DictProperties.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/History.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
@@ -251,6 +252,15 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
         ReencodeEntry(held.back());
     }
 
+    // The history knows the entries by their bytes: it is re-keyed alike.
+    const std::string folder = DictFolder();
+    const bool hasHistory = FileExists(JoinPath(folder, HistoryFileName));
+    const TDictHistory historyBefore = hasHistory ? LoadHistory(folder) : TDictHistory();
+    TDictHistory historyAfter = historyBefore;
+    historyAfter.Entries.clear();
+    for (const auto &[term, counts] : historyBefore.Entries)
+        historyAfter.Entries[FromCodePage(term)] = counts;
+
     const TDictProperties old = gOpen;
     TDictProperties next = gOpen;
     next.Encoding = TTextEncoding::Utf8;
@@ -258,19 +268,25 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
     SetDictTextEncoding(TTextEncoding::Utf8);
     ReplaceTerms(after);
     bool recordsWritten = false;
+    bool historyWritten = false;
     try {
         SaveDataFile();
         recordsWritten = true;
-        WriteDictProperties(DictFolder(), next);
+        if (hasHistory) {
+            SaveHistory(folder, historyAfter);
+            historyWritten = true;
+        }
+        WriteDictProperties(folder, next);
     } catch (...) {
         SetDictTextEncoding(old.Encoding);
         ReplaceTerms(before);
-        // The records must not stay in UTF-8 while the properties say otherwise.
-        if (recordsWritten) {
-            try {
+        // The files must not stay in UTF-8 while the properties say otherwise.
+        try {
+            if (recordsWritten)
                 SaveDataFile();
-            } catch (...) {
-            }
+            if (historyWritten)
+                SaveHistory(folder, historyBefore);
+        } catch (...) {
         }
         throw;
     }

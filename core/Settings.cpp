@@ -26,6 +26,12 @@ bool WaveDeviceOK = false;
 bool UseWave = false;
 std::int32_t RecordSeconds = 0;
 std::int32_t WaveQuality = 0;
+bool IgnoreAccents = false;
+bool NearMisses = false;
+bool Alternatives = false;
+bool ClaimRight = false;
+bool HardestFirst = false;
+bool KeepHistory = false;
 
 namespace {
 
@@ -136,6 +142,12 @@ void LoadOptions()
     UseWave = values.UseWave;
     RecordSeconds = values.RecordSeconds;
     WaveQuality = values.WaveQuality;
+    IgnoreAccents = values.IgnoreAccents;
+    NearMisses = values.NearMisses;
+    Alternatives = values.Alternatives;
+    ClaimRight = values.ClaimRight;
+    HardestFirst = values.HardestFirst;
+    KeepHistory = values.KeepHistory;
     if (read == TRead::TooLarge)
         throw TIOError("The options file \"" + path
             + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
@@ -160,6 +172,12 @@ void SaveOptions()
     values.UseWave = UseWave;
     values.RecordSeconds = RecordSeconds;
     values.WaveQuality = WaveQuality;
+    values.IgnoreAccents = IgnoreAccents;
+    values.NearMisses = NearMisses;
+    values.Alternatives = Alternatives;
+    values.ClaimRight = ClaimRight;
+    values.HardestFirst = HardestFirst;
+    values.KeepHistory = KeepHistory;
     const std::optional<std::string> text = WriteOptionsText(data, values);
     if (!text || !ReplaceFile(path, *text))
         throw failure;
@@ -176,4 +194,5 @@ void ResetSettings()
     UseWave = false;
     RecordSeconds = 0;
     WaveQuality = 0;
+    IgnoreAccents = NearMisses = Alternatives = ClaimRight = HardestFirst = KeepHistory = false;
 }

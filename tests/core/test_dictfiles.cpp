@@ -901,3 +901,26 @@ TEST_F(DictFilesTest, MediaNamesFromEntriesStayInsideTheFolder)
         EXPECT_EQ(MediaFilePath(TShortString(c.name), true), c.expectedForDeleting) << c.name;
     }
 }
+
+TEST_F(DictFilesTest, SameFileOrFolderFollowsLinksAndWantsBothThere)
+{
+    Touch(In("a.bmp"));
+    Touch(In("b.bmp"));
+    std::filesystem::create_symlink(In("a.bmp"), In("link.bmp"));
+    std::filesystem::create_symlink(folder, base / "Linked");
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        { In("a.bmp"), In("a.bmp"), true },
+        { In("a.bmp"), In("link.bmp"), true },
+        { In("a.bmp"), In("b.bmp"), false },
+        { folder, base / "Linked", true },
+        { folder, folder + "/.", true },
+        { folder, base.Path(), false },
+        { In("a.bmp"), In("missing.bmp"), false },
+        { In("missing.bmp"), In("missing.bmp"), false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SameFileOrFolder(c.a, c.b), c.same) << c.a << " ~ " << c.b;
+}

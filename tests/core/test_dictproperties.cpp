@@ -1,6 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/History.h"
 #include "core/Paths.h"
 #include "core/ShortString.h"
 #include "core/TermList.h"
@@ -239,4 +240,24 @@ TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)
     EXPECT_EQ(ReadDictProperties(to).Encoding, TTextEncoding::Utf8);
     EmptyDictFolder();
     EXPECT_FALSE(HasDictProperties(to));
+}
+
+TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
+{
+    const std::string folder = base.OpenDict("Known");
+    const TTermEntry e = Entry("été", "summer");
+    InsertTerm(e, 1);
+    SaveDataFile();
+    TDictHistory history;
+    history.RecordAnswer(e.Term.Str(), true, 1000);
+    history.RecordTest({ 1000, 1, 1 });
+    SaveHistory(folder, history);
+
+    SwitchOpenDictionaryToUtf8();
+    const TDictHistory after = LoadHistory(folder);
+    ASSERT_EQ(after.Entries.size(), 1u);
+    ASSERT_EQ(after.Entries.count("été"), 1u); // the term's UTF-8 bytes
+    EXPECT_EQ(after.Entries.at("été").Asked, 1);
+    EXPECT_EQ(after.Entries.at("été").RightFirst, 1);
+    EXPECT_EQ(after.Tests.size(), 1u);
 }
