@@ -33,7 +33,7 @@ const char EncodingKey[] = "Encoding";
 const char Utf8Value[] = "UTF-8";
 const char CodePageValue[] = "CodePage";
 
-TDictProperties gOpen;
+TDictProperties OpenProperties;
 
 } // namespace
 
@@ -160,26 +160,26 @@ void CopyDictProperties(const std::string &fromFolder, const std::string &toFold
         CopyFileReplacing(DictPropertiesPath(fromFolder), DictPropertiesPath(toFolder));
 }
 
-const TDictProperties &OpenDictProperties() { return gOpen; }
+const TDictProperties &OpenDictProperties() { return OpenProperties; }
 
 void LoadOpenDictProperties()
 {
-    gOpen = ReadDictProperties(DictFolder());
-    SetDictTextEncoding(gOpen.Encoding);
+    OpenProperties = ReadDictProperties(DictFolder());
+    SetDictTextEncoding(OpenProperties.Encoding);
 }
 
 void ResetOpenDictProperties()
 {
-    gOpen = TDictProperties();
-    SetDictTextEncoding(gOpen.Encoding);
+    OpenProperties = TDictProperties();
+    SetDictTextEncoding(OpenProperties.Encoding);
 }
 
 void SetOpenDictProperties(const TDictProperties &properties)
 {
     TDictProperties next = properties;
-    next.Encoding = gOpen.Encoding;
+    next.Encoding = OpenProperties.Encoding;
     WriteDictProperties(DictFolder(), next);
-    gOpen = next;
+    OpenProperties = next;
 }
 
 bool IsLanguageTag(const std::string &tag)
@@ -235,7 +235,7 @@ void ReplaceTerms(const std::vector<std::pair<TTermEntry, std::int32_t>> &entrie
 
 void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
 {
-    if (gOpen.Encoding == TTextEncoding::Utf8)
+    if (OpenProperties.Encoding == TTextEncoding::Utf8)
         return;
     std::vector<std::pair<TTermEntry, std::int32_t>> before;
     before.reserve(static_cast<std::size_t>(std::max(CountTerms(), 0)));
@@ -261,8 +261,8 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
     for (const auto &[term, counts] : historyBefore.Entries)
         historyAfter.Entries[FromCodePage(term)] = counts;
 
-    const TDictProperties old = gOpen;
-    TDictProperties next = gOpen;
+    const TDictProperties old = OpenProperties;
+    TDictProperties next = OpenProperties;
     next.Encoding = TTextEncoding::Utf8;
     // The order of the list is that of the bytes, which the new encoding may change.
     SetDictTextEncoding(TTextEncoding::Utf8);
@@ -290,7 +290,7 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
         }
         throw;
     }
-    gOpen = next;
+    OpenProperties = next;
     std::size_t i = 0;
     for (TTermEntry *entry : alsoHeld)
         *entry = held[i++];
@@ -300,7 +300,7 @@ bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> als
 {
     const std::string message = std::string(error.what()) + ".";
     const bool canSwitch = dynamic_cast<const TCodePageError *>(&error) != nullptr
-        && !DictName.empty() && gOpen.Encoding == TTextEncoding::CodePage;
+        && !DictName.empty() && OpenProperties.Encoding == TTextEncoding::CodePage;
     if (!canSwitch) {
         Messages().ShowMessage(message);
         return false;

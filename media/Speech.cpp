@@ -13,24 +13,24 @@
 namespace {
 
 // The synthesiser is one per process and not reentrant.
-std::mutex gSpeechMutex;
-int gSampleRate = 0;
+std::mutex SpeechMutex;
+int SynthRate = 0;
 
 struct TSink {
     std::vector<std::int16_t> *samples = nullptr;
     const TKeepGoing *keepGoing = nullptr;
     bool stopped = false;
 };
-TSink *gSink = nullptr;
+TSink *CurrentSink = nullptr;
 
 int OnSamples(short *wav, int count, espeak_EVENT *)
 {
-    if (!gSink)
+    if (!CurrentSink)
         return 1;
     if (wav && count > 0)
-        gSink->samples->insert(gSink->samples->end(), wav, wav + count);
-    if (gSink->keepGoing && *gSink->keepGoing && !(*gSink->keepGoing)()) {
-        gSink->stopped = true;
+        CurrentSink->samples->insert(CurrentSink->samples->end(), wav, wav + count);
+    if (CurrentSink->keepGoing && *CurrentSink->keepGoing && !(*CurrentSink->keepGoing)()) {
+        CurrentSink->stopped = true;
         return 1;
     }
     return 0;
@@ -39,7 +39,7 @@ int OnSamples(short *wav, int count, espeak_EVENT *)
 // Initialises once; the lock must be held.
 void EnsureInitialised()
 {
-    if (gSampleRate > 0)
+    if (SynthRate > 0)
         return;
     // Bit 15: a missing data folder is reported here, not by ending the program.
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0x8000);
@@ -47,7 +47,7 @@ void EnsureInitialised()
         throw TMediaError(
             "The speech synthesiser espeak-ng cannot start (is espeak-ng-data installed?)");
     espeak_SetSynthCallback(OnSamples);
-    gSampleRate = rate;
+    SynthRate = rate;
     std::atexit([] { espeak_Terminate(); });
 }
 
@@ -121,7 +121,7 @@ std::vector<std::string> LanguagesLocked()
 
 std::vector<std::string> SpeechLanguages()
 {
-    std::lock_guard<std::mutex> lock(gSpeechMutex);
+    std::lock_guard<std::mutex> lock(SpeechMutex);
     EnsureInitialised();
     return LanguagesLocked();
 }
@@ -151,7 +151,7 @@ std::string MissingLanguageMessage(const std::string &tag)
 
 std::vector<std::string> SpeechVoices(const std::string &tag)
 {
-    std::lock_guard<std::mutex> lock(gSpeechMutex);
+    std::lock_guard<std::mutex> lock(SpeechMutex);
     EnsureInitialised();
     std::vector<std::string> names;
     for (const TVoiceInfo &v : VoicesFor(tag))
@@ -165,7 +165,7 @@ bool Synthesize(const std::string &text, const std::string &language, const std:
 {
     if (!SpeechHasLanguage(language))
         throw TMediaError(MissingLanguageMessage(language));
-    std::lock_guard<std::mutex> lock(gSpeechMutex);
+    std::lock_guard<std::mutex> lock(SpeechMutex);
     EnsureInitialised();
     espeak_ERROR chosen = EE_INTERNAL_ERROR;
     if (!voice.empty()) {
@@ -187,11 +187,11 @@ bool Synthesize(const std::string &text, const std::string &language, const std:
     TSink sink;
     sink.samples = &samples;
     sink.keepGoing = &keepGoing;
-    gSink = &sink;
+    CurrentSink = &sink;
     const espeak_ERROR result = espeak_Synth(
         text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    gSink = nullptr;
-    sampleRate = gSampleRate;
+    CurrentSink = nullptr;
+    sampleRate = SynthRate;
     if (sink.stopped) {
         samples.clear();
         return false;
