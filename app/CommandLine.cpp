@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "core/DictFiles.h"
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
@@ -64,8 +65,7 @@ bool SameFolder(const std::string &a, const std::string &b)
         fs::path n = fs::path(p).lexically_normal();
         return n.has_filename() ? n : n.parent_path();
     };
-    std::error_code ec;
-    return plain(a) == plain(b) || (fs::equivalent(a, b, ec) && !ec);
+    return plain(a) == plain(b) || SameFileOrFolder(a, b);
 }
 
 } // namespace

@@ -40,12 +40,11 @@ void CopyDictionaryMedia(const std::string &source, const std::string &destinati
     const std::string to = JoinPath(AppDir, destination);
     if (SameFileOrFolder(from, to))
         return;
-    for (const char *pattern : { "*.BMP", "*.WAV" }) {
-        for (const std::string &file : ListPlainFiles(from, pattern)) {
-            const std::string name = std::filesystem::path(file).filename().string();
-            CopyFileReplacing(JoinPath(from, name), JoinPath(to, name)); // failures are skipped
-        }
-    }
+    std::vector<std::string> names;
+    for (const char *pattern : { "*.BMP", "*.WAV" })
+        for (const std::string &file : ListPlainFiles(from, pattern))
+            names.push_back(std::filesystem::path(file).filename().string());
+    CopyFilesReplacing(from, names, to); // failures are skipped
 }
 
 void TMainThing::New2Click()

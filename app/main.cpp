@@ -8,6 +8,7 @@
 #include "media/FontFallbacks.h"
 #include "media/QtMessages.h"
 #include "media/QuietSound.h"
+#include "media/WaveDevice.h"
 #include <QApplication>
 #include <QIcon>
 #include <filesystem>
@@ -28,6 +29,9 @@ int main(int argc, char **argv)
         return *exitCode;
     QuietSoundLibraries();
 
+    // The sound device is probed while Qt starts and the windows are made; start-up waits for
+    // the result in its place.
+    const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
     // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
@@ -54,6 +58,7 @@ int main(int argc, char **argv)
         }
     }
     CreateWindows();
+    MainThing->SetWaveProbe(probe);
     MainThing->show();
     app.exec();
     DestroyWindows();

@@ -224,8 +224,10 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
                 auto n = names.find(v);
                 if (n != names.end())
                     format.Delimiter = n->second;
-                else if (!value.empty())
+                else if (value.size() == 1 && value[0] > ' ' && value[0] < 0x7F && value[0] != '"')
                     format.Delimiter = value[0];
+                else
+                    format.Delimiter = '\t'; // what Anki writes when it names none it knows
                 separatorGiven = true;
                 any = true;
             } else if (key == "html") {

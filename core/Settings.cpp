@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/OptionsText.h"
 #include "core/Paths.h"
@@ -36,14 +37,6 @@ bool KeepHistory = false;
 namespace {
 
 const char OptionsFileName[] = "Dict.INI";
-
-bool SameNameNoCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        const auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        return low(x) == low(y);
-    });
-}
 
 enum class TRead { Missing, Read, Failed, TooLarge };
 
@@ -90,20 +83,10 @@ bool ReplaceFile(const std::string &path, const std::string &data)
 
 std::string OptionsFilePath()
 {
-    const std::string exact = JoinPath(AppDir, OptionsFileName);
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return exact;
-    // A file made on Windows may be there as "dict.ini" or "DICT.INI".
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (SameNameNoCase(name, OptionsFileName))
-            names.push_back(std::move(name));
-    }
-    if (names.empty())
-        return exact;
-    return JoinPath(AppDir, *std::min_element(names.begin(), names.end()));
+    // A file made on Windows may be there as "dict.ini" or "DICT.INI"; whatever has the name
+    // counts, a link too.
+    return FindFileNoCase(AppDir, OptionsFileName, [](const std::string &) { return true; })
+        .value_or(JoinPath(AppDir, OptionsFileName));
 }
 
 void SetStartupDefaults(const TWaveProbe &probe)

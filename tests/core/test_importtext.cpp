@@ -119,6 +119,24 @@ TEST(ReadText, AnkiHeaderLinesAreNotRows)
     EXPECT_EQ(sample.Rows[2][0], "two\tparts");
 }
 
+struct TSeparatorCase {
+    const char *header;
+    char delimiter;
+};
+class AnkiSeparator : public ::testing::TestWithParam<TSeparatorCase> { };
+TEST_P(AnkiSeparator, IsTakenFromTheHeader)
+{
+    std::string text = std::string("#separator:") + GetParam().header + "\na;b,c|d\te\n";
+    TTextFormat format = DetectTextFormat(text, "notes.txt");
+    EXPECT_EQ(format.Kind, TTextKind::Anki);
+    EXPECT_EQ(format.Delimiter, GetParam().delimiter);
+}
+INSTANTIATE_TEST_SUITE_P(Names, AnkiSeparator,
+    ::testing::Values(TSeparatorCase { "tab", '\t' }, TSeparatorCase { "Comma", ',' },
+        TSeparatorCase { "Semicolon", ';' }, TSeparatorCase { "Pipe", '|' },
+        TSeparatorCase { "|", '|' }, TSeparatorCase { "\xC2\xA1", '\t' },
+        TSeparatorCase { "\"", '\t' }));
+
 struct TBadCase {
     const char *file;
     const char *text;
