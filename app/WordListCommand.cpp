@@ -22,7 +22,7 @@ const char *const Usage
       " [--duplicates skip|update]\n"
       "       vocabrix --export FILE --dictionary NAME [--base-dir DIR] [--format csv|tsv|kvtml]";
 
-struct TUsageError : TAppError {
+struct TUsageError final : TAppError {
     using TAppError::TAppError;
 };
 

@@ -231,7 +231,7 @@ void KeepDamagedOriginal(const std::string &folder)
 }
 
 // Closes a descriptor on every path out of a scope.
-class TFd {
+class TFd final {
 public:
     explicit TFd(int fd)
         : fd_(fd)

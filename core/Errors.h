@@ -9,19 +9,19 @@ public:
 };
 
 // A failed file or directory operation (create, open, read, write, close, mkdir, rmdir).
-class TIOError : public TAppError {
+class TIOError final : public TAppError {
 public:
     using TAppError::TAppError;
 };
 
 // The sound device could not be opened or used; carries the device's own text.
-class TMediaError : public TAppError {
+class TMediaError final : public TAppError {
 public:
     using TAppError::TAppError;
 };
 
 // Text that the dictionary's single-byte code page cannot hold.
-class TTextError : public TAppError {
+class TTextError final : public TAppError {
 public:
     using TAppError::TAppError;
 };

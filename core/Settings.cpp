@@ -84,7 +84,7 @@ bool ReplaceFile(const std::string &path, const std::string &data)
 
 std::string OptionsFilePath()
 {
-    const std::string exact = JoinPath(AppDir, OptionsFileName);
+    std::string exact = JoinPath(AppDir, OptionsFileName);
     std::error_code ec;
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
         return exact;

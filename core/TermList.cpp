@@ -449,8 +449,9 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
             auto node = std::make_unique<TTermNode>();
             if (!next(node->Entry, node->EntryNo))
                 break;
-            pending.push_back(node.get());
-            node.release();
+            // Make room first so the node is never owned twice nor by no one.
+            pending.push_back(nullptr);
+            pending.back() = node.release();
         }
     } catch (...) {
         commit();
