@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/History.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -12,12 +13,6 @@
 namespace {
 
 const char *const NoDictionaryText = "No dictionary! Use File|New or File|Load to use one!";
-
-bool SameFolder(const std::string &a, const std::string &b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
 
 // Reads the open dictionary; should that fail, the status shows that none is open.
 void LoadOpenDictionary(TMainThing *window)
@@ -43,14 +38,13 @@ void CopyDictionaryMedia(const std::string &source, const std::string &destinati
 {
     const std::string from = JoinPath(AppDir, source);
     const std::string to = JoinPath(AppDir, destination);
-    if (SameFolder(from, to))
+    if (SameFileOrFolder(from, to))
         return;
-    for (const char *pattern : { "*.BMP", "*.WAV" }) {
-        for (const std::string &file : ListPlainFiles(from, pattern)) {
-            const std::string name = std::filesystem::path(file).filename().string();
-            CopyFileReplacing(JoinPath(from, name), JoinPath(to, name)); // failures are skipped
-        }
-    }
+    std::vector<std::string> names;
+    for (const char *pattern : { "*.BMP", "*.WAV" })
+        for (const std::string &file : ListPlainFiles(from, pattern))
+            names.push_back(std::filesystem::path(file).filename().string());
+    CopyFilesReplacing(from, names, to); // failures are skipped
 }
 
 void TMainThing::New2Click()
@@ -110,7 +104,7 @@ void TMainThing::SaveAs1Click()
     if (!NameAccepted)
         return;
     // Under its own name this is a plain save: the folder already holds the media.
-    const bool sameFolder = SameFolder(JoinPath(AppDir, oldName), DictFolder());
+    const bool sameFolder = SameFileOrFolder(JoinPath(AppDir, oldName), DictFolder());
     try {
         SaveDataFile();
     } catch (...) {
@@ -118,6 +112,8 @@ void TMainThing::SaveAs1Click()
         NameDictionary(oldName);
         throw;
     }
-    if (!sameFolder)
+    if (!sameFolder) {
         CopyDictionaryMedia(oldName, DictName);
+        CopyHistory(JoinPath(AppDir, oldName), DictFolder());
+    }
 }

@@ -1,10 +1,37 @@
 #include "dialogs/Aboutunit.h"
+#include "app/HelpPage.h"
+#include "core/DictFiles.h"
+#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/StatisticsUnit.h"
+#include "core/History.h"
+#include "core/TermList.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "dialogs/OptionUnit.h"
 #include "core/Paths.h"
 #include "app/ShellOpen.h"
+#include <QCoreApplication>
 #include <memory>
+
+std::vector<std::string> &HelpPageFolders()
+{
+    static std::vector<std::string> folders {
+        (QCoreApplication::applicationDirPath() + "/../share/vocabrix").toStdString(),
+        VOCABRIX_SHARE_DIR,
+    };
+    return folders;
+}
+
+std::string HelpPagePath()
+{
+    std::string own = JoinPath(AppDir, "index.Html");
+    if (FindFileNoCase(AppDir, "index.Html"))
+        return own;
+    for (const std::string &folder : HelpPageFolders())
+        if (FileExists(JoinPath(folder, "index.Html")))
+            return JoinPath(folder, "index.Html");
+    return own;
+}
 
 void TMainThing::Options1Click()
 {
@@ -13,9 +40,28 @@ void TMainThing::Options1Click()
     OptionForm->exec();
 }
 
+void TMainThing::AnswerRules1Click()
+{
+    auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
+    AnswerRulesForm->exec();
+}
+
+void TMainThing::Statistics1Click()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+        return;
+    }
+    std::vector<std::string> terms;
+    ForEachTerm([&terms](const TTermEntry &e, std::int32_t) { terms.push_back(e.Term.Str()); });
+    auto StatisticsForm = std::make_unique<TStatisticsForm>(
+        ComputeStatistics(LoadHistory(DictFolder()), terms), this);
+    StatisticsForm->exec();
+}
+
 void TMainThing::Help2Click()
 {
-    switch (ShellOpen(JoinPath(AppDir, "index.Html"), AppDir)) {
+    switch (ShellOpen(HelpPagePath(), AppDir)) {
     case ShellOutOfMemory:
         Messages().ShowMessage("Oops. The OS is out of memory!");
         break;

@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/History.h"
 #include "core/Errors.h"
 #include "dialogs/FieldText.h"
 #include "core/TextCodec.h"
@@ -12,6 +13,8 @@
 #include "core/TermList.h"
 #include "ui_Mainunit.h"
 #include <QLabel>
+#include <QPushButton>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -42,9 +45,32 @@ void TMainThing::ToggleTestMode()
     FlipVisibleEnabled(ui->DictCancel);
     if (dictation_.Rules().Guesses == -1)
         FlipVisibleEnabled(ui->giveup);
+    // Enabled only while there is a verdict to take back.
+    if (dictation_.Rules().Answer.ClaimRight)
+        FlipVisible(WasRightBut_);
+    WasRightBut_->setEnabled(false);
 }
 
-void TMainThing::DictButClick()
+void TMainThing::DictButClick() { StartTest(nullptr); }
+
+void TMainThing::TestMissed1Click()
+{
+    std::vector<TShortString> still;
+    if (!DictName.empty() && missedDict_ == DictName)
+        for (const TShortString &term : missed_) {
+            TTermEntry probe;
+            probe.Term = term;
+            if (TermExists(probe))
+                still.push_back(term);
+        }
+    if (still.empty()) {
+        StatusPanel0()->setText("No missed terms to test.");
+        return;
+    }
+    StartTest(&still);
+}
+
+void TMainThing::StartTest(const std::vector<TShortString> *only)
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
@@ -57,7 +83,14 @@ void TMainThing::DictButClick()
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
     ShowIdleButtons(false);
 
-    dictation_.Start(TDictationRules::FromSettings(), CountTerms());
+    const TDictationRules rules = TDictationRules::FromSettings();
+    TDictHistory history;
+    if (rules.Order == TDictationRules::kHardestFirst)
+        history = LoadHistory(DictFolder());
+    if (only)
+        dictation_.StartWith(rules, *only, history);
+    else
+        dictation_.Start(rules, CountTerms(), history);
 
     ShowTestProgress();
     ToggleTestMode();
@@ -116,15 +149,32 @@ void TMainThing::DictOKClick()
 
 void TMainThing::giveupClick() { ShowVerdict(dictation_.GiveUp()); }
 
+void TMainThing::WasRightButClick()
+{
+    if (dictation_.CanClaim())
+        ShowVerdict(dictation_.Claim());
+}
+
 void TMainThing::ShowVerdict(const TVerdict &verdict)
 {
     StatusPanel0()->setText(QString::fromStdString(verdict.Status));
-    if (!verdict.Box.empty())
-        Messages().ShowMessage(verdict.Box);
+    if (!verdict.Box.empty()) {
+        if (verdict.Kind == TVerdict::TKind::Revealed && dictation_.Rules().Answer.ClaimRight) {
+            if (Messages().Choose(verdict.Box, { "OK", "I was right" }) == 1) {
+                dictation_.ClaimRevealed();
+                StatusPanel0()->setText("Counted as right.");
+            }
+        } else {
+            Messages().ShowMessage(verdict.Box);
+        }
+    }
+    WasRightBut_->setEnabled(dictation_.CanClaim());
     switch (verdict.After) {
     case TVerdict::TAfter::Stay:
-        // The same question stays; the focus is not moved.
-        ui->MeaningDictEdit->clear();
+        // The same question stays; the focus is not moved. A near miss keeps the answer to
+        // be corrected.
+        if (verdict.Kind != TVerdict::TKind::Almost)
+            ui->MeaningDictEdit->clear();
         break;
     case TVerdict::TAfter::NextQuestion:
         AskNextTerm();
@@ -136,8 +186,31 @@ void TMainThing::ShowVerdict(const TVerdict &verdict)
     }
 }
 
+void TMainThing::RecordHistory()
+{
+    if (!(KeepHistory || HardestFirst) || DictName.empty())
+        return;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    TDictHistory history = LoadHistory(DictFolder());
+    for (const TOutcome &o : dictation_.Outcomes())
+        history.RecordAnswer(o.Term.Str(), o.RightFirst, now);
+    history.RecordTest({ now, RightCount, AskedCount });
+    SaveHistory(DictFolder(), history);
+}
+
+void TMainThing::KeepMisses()
+{
+    missed_ = dictation_.Missed();
+    missedDict_ = DictName;
+    // The test is over whatever the history's file does.
+    RunGuarded([this] { RecordHistory(); });
+}
+
 void TMainThing::EndTest()
 {
+    KeepMisses();
     ShowTestProgress();
     if (GiveGrade)
         Messages().ShowMessage(dictation_.ScoreMessage());
@@ -151,6 +224,7 @@ void TMainThing::EndTest()
 
 void TMainThing::DictCancelClick()
 {
+    KeepMisses();
     ShowTestProgress();
     if (GiveGrade)
         Messages().ShowMessage(dictation_.ScoreMessage());

@@ -46,6 +46,14 @@ TMainThing::TMainThing(QWidget *parent)
     , ui(new Ui::TMainThing)
 {
     ui->setupUi(this);
+    // "I was right", in test mode only when that rule is on; beside "I GIVE UP!".
+    WasRightBut_ = new QPushButton("I was right", centralWidget());
+    WasRightBut_->setObjectName("WasRightBut");
+    WasRightBut_->setGeometry(266, 136, 82, 29);
+    WasRightBut_->setFont(ui->giveup->font());
+    WasRightBut_->setToolTip("Count this question as right (F2)");
+    WasRightBut_->setHidden(true);
+    WasRightBut_->setEnabled(false);
     FitCaptions(centralWidget());
 
     // The separator is a menu item of its own: the modes flip its enabled state too.
@@ -53,6 +61,14 @@ TMainThing::TMainThing(QWidget *parent)
     N1_->setObjectName("N1");
     N1_->setSeparator(true);
     ui->File1->insertAction(ui->Exit1, N1_);
+
+    // The learning aids go after the Dict menu's own items.
+    AnswerRules1_ = ui->Dict1->addAction("Answer rules\u2026");
+    AnswerRules1_->setObjectName("AnswerRules1");
+    TestMissed1_ = ui->Dict1->addAction("Test the missed terms");
+    TestMissed1_->setObjectName("TestMissed1");
+    Statistics1_ = ui->Dict1->addAction("Statistics");
+    Statistics1_->setObjectName("Statistics1");
 
     // Made as children of the bar, so that they take its font.
     panel0_ = new QLabel("Hello! Welcome to Vocabrix!", ui->StatusBar);
@@ -75,6 +91,12 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
+    connect(
+        AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
+    connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
+    connect(Statistics1_, &QAction::triggered, this, Guarded(this, &TMainThing::Statistics1Click));
+    connect(
+        WasRightBut_, &QPushButton::clicked, this, Guarded(this, &TMainThing::WasRightButClick));
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
     connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
 
@@ -135,6 +157,9 @@ void TMainThing::FlipModeMenuItems()
     for (QAction *item :
         { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, ui->Import1,
             ui->Export1, N1_, ui->Exit1 })
+        item->setEnabled(!item->isEnabled());
+    // The learning aids' items are off in the same modes.
+    for (QAction *item : { AnswerRules1_, TestMissed1_, Statistics1_ })
         item->setEnabled(!item->isEnabled());
 }
 
@@ -204,6 +229,10 @@ void TMainThing::FormResize()
 
 void TMainThing::FormKeyPress(int key)
 {
+    if (key == Qt::Key_F2 && !WasRightBut_->isHidden() && WasRightBut_->isEnabled()) {
+        RunGuarded([this] { WasRightButClick(); });
+        return;
+    }
     if (!IsEnterKey(key))
         return;
     if (!ui->EnterNewOK->isHidden() && focusWidget() != ui->EnterNewCancel)

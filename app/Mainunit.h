@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Ui {
 class TMainThing;
@@ -16,6 +17,7 @@ class TMainThing;
 class QLabel;
 class QAction;
 class QKeyEvent;
+class QPushButton;
 
 // Test state, valid between the start and the end of a test; the names are the window's view of it.
 extern TDictationState TestState;
@@ -47,6 +49,7 @@ public:
     QLabel *StatusPanel0() const { return panel0_; }
     QLabel *StatusPanel1() const { return panel1_; }
     QAction *SeparatorN1() const { return N1_; }
+    const TDictation &Dictation() const { return dictation_; }
 
     void ShowDictionaryStatus();
     // Runs the start-up sequence if it has not run yet (the first activation does this).
@@ -79,6 +82,9 @@ public slots:
     // Dict and Help menus
     void Edit1Click();
     void Options1Click();
+    void AnswerRules1Click();
+    void TestMissed1Click();
+    void Statistics1Click();
     void Help2Click();
     void About1Click();
     // Term entry
@@ -93,6 +99,7 @@ public slots:
     void giveupClick();
     void DictCancelClick();
     void PlayButClick();
+    void WasRightButClick();
 
 public:
     // Mode switching: each flips states, called once to enter and once to leave a mode.
@@ -104,6 +111,12 @@ public:
     bool IsTestComplete() const;
     // Shows a verdict's texts and goes where it leads: the same question, the next, or the end.
     void ShowVerdict(const TVerdict &verdict);
+    // Starts a test of the whole list, or of just `only` when given.
+    void StartTest(const std::vector<TShortString> *only);
+    // Adds the test that just ended to the dictionary's history, when one is kept.
+    void RecordHistory();
+    // After the end or the stop of a test: its misses wait for Dict|Test the missed terms.
+    void KeepMisses();
 
 signals:
     // After an import that was not cancelled, with what it did (the terms it added among it).
@@ -134,6 +147,12 @@ private:
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;
+    QAction *AnswerRules1_ = nullptr;
+    QAction *TestMissed1_ = nullptr;
+    QAction *Statistics1_ = nullptr;
+    QPushButton *WasRightBut_ = nullptr;
+    std::vector<TShortString> missed_;
+    std::string missedDict_;
     bool startupDone_ = false;
     bool shownOnce_ = false;
     // The control that took the last mouse press, to tell whose a double click is.

@@ -1,10 +1,9 @@
 #include "app/ShellOpen.h"
+#include "core/DictFiles.h"
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -20,24 +19,20 @@ TShellOpener &InstalledOpener()
     return opener;
 }
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 // File names match without regard to case, as they did where the program came from.
 std::optional<fs::path> FindDocument(const fs::path &path)
 {
+    const std::string dir = path.parent_path().empty() ? "." : path.parent_path().string();
     std::error_code ec;
     if (fs::is_regular_file(path, ec))
         return path;
-    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    const std::string wanted = Lower(path.filename().string());
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (Lower(it->path().filename().string()) == wanted && it->is_regular_file(ec))
-            return it->path();
-    return std::nullopt;
+    const auto document = FindFileNoCase(dir, path.filename().string(), [](const std::string &p) {
+        std::error_code error;
+        return fs::is_regular_file(p, error);
+    });
+    if (!document)
+        return std::nullopt;
+    return fs::path(*document);
 }
 
 enum class TAnswer { Yes, No, Unknown };

@@ -1,13 +1,21 @@
+#include "app/CommandLine.h"
 #include "app/Mainunit.h"
 #include "app/Windows.h"
 #include "app/WordListCommand.h"
 #include "core/BaseLock.h"
 #include "core/Errors.h"
 #include "core/Process.h"
+#include "media/FontFallbacks.h"
 #include "media/QtMessages.h"
+#include "media/QuietSound.h"
+#include "media/WaveDevice.h"
 #include <QApplication>
+#include <QIcon>
 #include <filesystem>
+#include <iostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -15,14 +23,28 @@ int main(int argc, char **argv)
     // Importing and exporting from the command line needs no window.
     if (std::optional<int> status = RunWordListCommand(argc, argv))
         return *status;
+    // Before the application object, so that --help and --version need no display.
+    const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto exitCode = TakeCommandLine(line, std::cout, std::cerr))
+        return *exitCode;
+    QuietSoundLibraries();
+
+    // The sound device is probed while Qt starts and the windows are made; start-up waits for
+    // the result in its place.
+    const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
     // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
     // append that to every window's caption.
     QApplication::setApplicationName("Vocabrix");
+    // The installed menu entry and icon, for the desktop's task bar and window list.
+    QGuiApplication::setDesktopFileName("org.example.Vocabrix");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.example.Vocabrix"));
+    InstallFontFallbacks();
     TQtMessages messages;
     SetMessages(&messages);
-    // The base directory is the one we were started in; a second copy there is refused.
+    // The base directory is the one the command line chose and entered; a second copy there is
+    // refused.
     TBaseLock baseLock;
     std::error_code ec;
     const std::filesystem::path current = std::filesystem::current_path(ec);
@@ -36,6 +58,7 @@ int main(int argc, char **argv)
         }
     }
     CreateWindows();
+    MainThing->SetWaveProbe(probe);
     MainThing->show();
     app.exec();
     DestroyWindows();

@@ -1,27 +1,65 @@
-// Opening the dictionary editor (FormActivate) on large dictionaries: ten times the entries must
-// cost at most about fifteen times the time. Prints the figures.
-#include "dialogs/EditFields.h"
+// The dictionary editor on large dictionaries: opening it (FormActivate) against a plain Qt
+// list view filled with the same terms unsorted, DELETE of one entry, and DELETE ALL with the
+// media files of half the entries. Prints the figures and the growth between the sizes.
+// Usage: bench_editor [entries...] [--no-delete-all]   (default 10000 100000)
+#include "core/DictFiles.h"
+#include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
+#include "dialogs/EditFields.h"
 #include <QApplication>
+#include <QListView>
+#include <QStringListModel>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+using TClock = std::chrono::steady_clock;
+
+double MsSince(TClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+// Every question is answered Yes.
+class TYesMessages : public IMessages {
+public:
+    void ShowMessage(const std::string &) override { }
+    bool Confirm(const std::string &) override { return true; }
+    void ShowError(const std::string &text) override
+    {
+        std::fprintf(stderr, "error: %s\n", text.c_str());
+    }
+    std::optional<std::string> OpenFile(
+        const std::string &, const std::string &, const std::string &) override
+    {
+        return std::nullopt;
+    }
+};
 
 // Terms of mixed case in random order against meanings in ascending order, so the list box
-// really has to sort.
-void MakeDictionary(int count)
+// really has to sort. With `media`, every second entry names a recording and a picture that
+// exist in the folder.
+void MakeDictionary(int count, bool media)
 {
     FreeAllTerms();
+    std::filesystem::remove_all(DictFolder());
+    EnsureDictFolder(DictName, AppDir);
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> letter(0, 25), length(3, 12), upper(0, 3);
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+        if (i == count)
+            return false;
         std::string term;
         const int n = length(random);
         for (int k = 0; k < n; ++k)
@@ -29,63 +67,168 @@ void MakeDictionary(int count)
         term += std::to_string(i);
         char meaning[32];
         std::snprintf(meaning, sizeof meaning, "meaning %08d", i);
-        TTermEntry entry;
+        entry = TTermEntry();
         entry.Term = TShortString(term);
         entry.Meaning = TShortString(meaning);
-        InsertTerm(entry, i + 1);
-    }
+        if (media && i % 2 == 0) {
+            const std::string number = std::to_string(i / 2 + 1);
+            entry.WavFile = number + ".wav";
+            entry.BmpFile = number + ".bmp";
+            for (const std::string &name : { entry.WavFile.Str(), entry.BmpFile.Str() })
+                ::close(::open(JoinPath(DictFolder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
+        }
+        entryNo = ++i;
+        return true;
+    });
 }
 
-double SecondsToOpen(TEditFieldsForm &form, int count, int rounds)
+double BestOf(int rounds, const std::function<double()> &run)
 {
-    MakeDictionary(count);
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        form.FormActivate();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(end - start).count());
-        const int items = form.ListCount();
-        if (items != count) {
-            std::fprintf(stderr, "list holds %d items, expected %d\n", items, count);
-            std::exit(1);
-        }
-    }
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r)
+        best = std::min(best, run());
     return best;
 }
 
-} // namespace
+// What any list of the terms costs: read them, make texts, hand them to a view.
+double PlainListMs(QListView &view, QStringListModel &model)
+{
+    const auto start = TClock::now();
+    QStringList items;
+    items.reserve(CountTerms());
+    ForEachTerm([&items](const TTermEntry &e, std::int32_t) {
+        items.append(QString::fromUtf8(e.Term.Chars, e.Term.Length));
+    });
+    model.setStringList(items);
+    view.setCurrentIndex(model.index(0));
+    const double ms = MsSince(start);
+    model.setStringList({});
+    return ms;
+}
+
+double OpenMs(TEditFieldsForm &form, int count)
+{
+    const auto start = TClock::now();
+    form.FormActivate();
+    const double ms = MsSince(start);
+    if (form.ListCount() != count) {
+        std::fprintf(stderr, "list holds %d items, expected %d\n", form.ListCount(), count);
+        std::exit(1);
+    }
+    return ms;
+}
+
+// DELETE of the selected (first) entry, on average over a few.
+double DeleteOneMs(TEditFieldsForm &form)
+{
+    const int deletes = 5;
+    const auto start = TClock::now();
+    for (int d = 0; d < deletes; ++d)
+        form.Button6Click();
+    return MsSince(start) / deletes;
+}
+
+double DeleteAllMs(TEditFieldsForm &form)
+{
+    const auto start = TClock::now();
+    form.Button9Click();
+    const double ms = MsSince(start);
+    if (CountTerms() != 0 || std::filesystem::exists(JoinPath(AppDir, "Bench"))) {
+        std::fprintf(stderr, "DELETE ALL left entries or the folder\n");
+        std::exit(1);
+    }
+    DictName = "Bench";
+    return ms;
+}
+
+struct TFigures {
+    double plain, open, reopen, ratio, deleteOne, deleteAll;
+};
+}
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::filesystem::path base
-        = std::filesystem::temp_directory_path() / "vocabrix-bench-editor";
-    std::filesystem::create_directories(base / "Bench");
-    AppDir = base.string();
+    std::vector<int> sizes;
+    bool deleteAll = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-delete-all") == 0)
+            deleteAll = false;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = { 10000, 100000 };
+    std::string base = (std::filesystem::temp_directory_path() / "vocabrix-bench-XXXXXX").string();
+    if (!::mkdtemp(base.data()))
+        return 1;
+    AppDir = base;
     DictName = "Bench";
+    TYesMessages yes;
+    SetMessages(&yes);
 
     TEditFieldsForm form;
-    SecondsToOpen(form, 1000, 1); // warm-up
-    const double small = SecondsToOpen(form, 10000, 3);
-    const double large = SecondsToOpen(form, 100000, 3);
-    std::printf("editor opening (FormActivate), best of 3:\n");
-    std::printf("  10,000 entries:  %8.1f ms\n", small * 1000);
-    std::printf("  100,000 entries: %8.1f ms\n", large * 1000);
-    std::printf("  ratio: %.1f (limit 15)\n", large / small);
+    QListView view;
+    QStringListModel model;
+    view.setModel(&model);
+    MakeDictionary(1000, false);
+    OpenMs(form, 1000); // warm-up
+    PlainListMs(view, model);
+
+    std::vector<TFigures> all;
+    for (int count : sizes) {
+        TFigures f {};
+        MakeDictionary(count, false);
+        f.plain = BestOf(3, [&] { return PlainListMs(view, model); });
+        // Opening after the terms changed sorts them; opening again on the same terms need not.
+        f.open = BestOf(3, [&] {
+            TTermEntry first;
+            GetTermAt(1, first);
+            const std::int32_t entryNo = GetEntryNo(first.Term);
+            DeleteTerm(first);
+            InsertTerm(first, entryNo);
+            return OpenMs(form, count);
+        });
+        f.reopen = BestOf(3, [&] { return OpenMs(form, count); });
+        f.ratio = f.open / f.plain;
+        f.deleteOne = DeleteOneMs(form);
+        if (deleteAll) {
+            MakeDictionary(count, true);
+            OpenMs(form, count);
+            f.deleteAll = DeleteAllMs(form);
+        }
+        all.push_back(f);
+        std::printf("%7d entries: editor opens in %8.1f ms, a plain list view fills in %7.1f ms "
+                    "(x%.1f)\n",
+            count, f.open, f.plain, f.ratio);
+        std::printf("                opening again on the same terms %8.2f ms\n", f.reopen);
+        std::printf("                DELETE of one entry %8.2f ms", f.deleteOne);
+        if (deleteAll)
+            std::printf(", DELETE ALL with media (half the entries) %9.1f ms", f.deleteAll);
+        std::printf("\n");
+    }
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const TFigures &a = all[i - 1], &b = all[i];
+        std::printf("growth %d -> %d entries (x%.0f): open %.1fx, plain list %.1fx, DELETE %.1fx",
+            sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1], b.open / a.open,
+            b.plain / a.plain, b.deleteOne / a.deleteOne);
+        if (deleteAll)
+            std::printf(", DELETE ALL %.1fx", b.deleteAll / a.deleteAll);
+        std::printf("\n");
+    }
 
     // What the user waits for: showing the editor, which activates it and lays out the list.
-    const auto start = std::chrono::steady_clock::now();
+    MakeDictionary(sizes.back(), false);
+    const auto start = TClock::now();
     form.show();
     QApplication::processEvents();
-    const auto end = std::chrono::steady_clock::now();
+    std::printf(
+        "showing the editor on %d entries, laid out: %.1f ms\n", sizes.back(), MsSince(start));
     form.hide();
-    std::printf("  showing with 100,000 entries, laid out: %.1f ms\n",
-        std::chrono::duration<double>(end - start).count() * 1000);
 
+    SetMessages(nullptr);
     FreeAllTerms();
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
+    std::filesystem::remove_all(base);
     return 0;
 }

@@ -68,7 +68,7 @@ int main()
     std::filesystem::create_directories(base + "/Bench");
     AppDir = base;
     DictName = "Bench";
-    std::printf("%10s %12s %12s %10s %10s\n", "rows", "import ms", "load ms", "ratio", "growth");
+    std::printf("%10s %12s %12s %14s %20s\n", "rows", "import ms", "load ms", "import/load", "growth of import");
     double previous = 0;
     int previousRows = 0;
     for (int rows : { 2000, 20000, 100000 }) {
@@ -77,10 +77,10 @@ int main()
         double import = ImportMs(list);
         // The record file the import saved holds exactly these entries.
         double load = LoadMs();
-        double growth = previous > 0 ? import / previous : 0;
-        std::printf("%10d %12.1f %12.1f %10.1f %10s\n", rows, import, load, import / std::max(load, 1e-3),
-            previous > 0 ? (std::to_string(growth).substr(0, 5) + " (x" + std::to_string(rows / previousRows) + " rows)").c_str()
-                         : "-");
+        char growth[32] = "-";
+        if (previous > 0)
+            std::snprintf(growth, sizeof growth, "x%.2f for x%d rows", import / previous, rows / previousRows);
+        std::printf("%10d %12.1f %12.1f %14.1f %20s\n", rows, import, load, import / std::max(load, 1e-3), growth);
         previous = import;
         previousRows = rows;
     }

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -118,8 +119,23 @@ std::vector<std::string> EntryNames(const std::string &dir)
     return names;
 }
 
-std::optional<std::string> FindInNames(
-    const std::string &dir, const std::vector<std::string> &names, const std::string &name)
+// A name that can only be an entry of the folder itself; a media name from an entry is only
+// used when it is one.
+bool BareName(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+bool NotALink(const std::string &path)
+{
+    return KindOf(path) != TKind::Link;
+}
+
+// The first of `names` (in name order) that equals `name` without regard to case and that
+// `accept` takes; the exact spelling wins when several spellings are present.
+std::optional<std::string> FindInNames(const std::string &dir,
+    const std::vector<std::string> &names, const std::string &name, const TFileAccept &accept)
 {
     std::optional<std::string> found;
     const std::string key = Folded(name);
@@ -127,15 +143,80 @@ std::optional<std::string> FindInNames(
         if (Folded(entry) != key)
             continue;
         std::string path = JoinPath(dir, entry);
-        if (KindOf(path) == TKind::Link)
+        if (!accept(path))
             continue;
-        // The exact spelling wins when several spellings are present.
         if (entry == name)
             return path;
         if (!found)
             found = path;
     }
     return found;
+}
+
+// The exact spelling, when it is there and taken: it would win over every other spelling, so
+// no listing is needed.
+std::optional<std::string> ExactEntry(
+    const std::string &dir, const std::string &name, const TFileAccept &accept)
+{
+    if (!BareName(name))
+        return std::nullopt;
+    std::string path = JoinPath(dir, name);
+    if (KindOf(path) == TKind::Missing || !accept(path))
+        return std::nullopt;
+    return path;
+}
+
+// The names of one folder by their case-folded spelling, listed once and kept true as files
+// are deleted through it: many lookups in one folder cost one listing.
+class TFolderNames {
+public:
+    explicit TFolderNames(std::string dir)
+        : dir_(std::move(dir))
+    {
+    }
+    std::optional<std::string> Find(const std::string &name)
+    {
+        if (auto exact = ExactEntry(dir_, name, NotALink))
+            return exact;
+        if (!listed_) {
+            for (std::string &entry : EntryNames(dir_))
+                byFolded_[Folded(entry)].push_back(std::move(entry));
+            listed_ = true;
+        }
+        auto it = byFolded_.find(Folded(name));
+        if (it == byFolded_.end())
+            return std::nullopt;
+        return FindInNames(dir_, it->second, name, NotALink);
+    }
+    // The entry at `path` is gone.
+    void Forget(const std::string &path)
+    {
+        const std::string entry = path.substr(dir_.size() + 1);
+        auto it = byFolded_.find(Folded(entry));
+        if (it == byFolded_.end())
+            return;
+        auto &names = it->second;
+        names.erase(std::remove(names.begin(), names.end(), entry), names.end());
+    }
+    const std::string &Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    bool listed_ = false;
+    std::unordered_map<std::string, std::vector<std::string>> byFolded_;
+};
+
+// The path a media name of an entry (code-page text) stands for in the folder; "" when the
+// name is not a bare name, or names a link and the path is not for deleting.
+std::string MediaPathIn(TFolderNames &folder, const TShortString &name, bool forDeleting)
+{
+    const std::string bare = FromCodePage(name.View());
+    if (!BareName(bare))
+        return {};
+    if (auto found = folder.Find(bare))
+        return *found;
+    const std::string path = JoinPath(folder.Dir(), bare);
+    return !forDeleting && KindOf(path) == TKind::Link ? std::string() : path;
 }
 
 bool Hidden(const std::string &name)
@@ -280,13 +361,6 @@ ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
     return static_cast<ssize_t>(got);
 }
 
-// A media name from an entry is only used when it is a bare name inside the folder.
-bool BareName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-        && name.find('\0') == std::string::npos;
-}
-
 // Writes the file in one piece through the one replacement routine; on failure the target is
 // untouched. Gives the identity of the file written.
 TReplacedFile WriteReplacing(const std::string & /*folder*/, const std::string &target,
@@ -340,7 +414,7 @@ void LoadDataFile()
     // the next save would replace its records with nothing.
     if (int error = ListNames(folder, names); error && error != ENOENT && error != ENOTDIR)
         Fail("Cannot read", folder, error);
-    std::optional<std::string> found = FindInNames(folder, names, RecordFileName);
+    std::optional<std::string> found = FindInNames(folder, names, RecordFileName, NotALink);
     if (!found)
         return;
     const std::string &path = *found;
@@ -437,19 +511,33 @@ void WipeDictionary()
     // A linked folder is never removed; nothing is deleted through it, and the list stays.
     if (KindOf(folder) == TKind::Link)
         Fail("Cannot remove the folder", folder, ENOTDIR);
+    DeleteAllTermsWithMedia();
+    FreeAllTerms();
+    EmptyDictFolder();
+    RemoveDictFolder(DictName);
+}
+
+void DeleteAllTermsWithMedia()
+{
+    // Without an open dictionary there is no folder to delete from.
+    std::optional<TFolderNames> folder;
+    if (!DictName.empty())
+        folder.emplace(DictFolder());
     for (std::int32_t i = CountTerms(); i > 0; --i) {
         TTermEntry entry;
         GetTermAt(1, entry);
         for (const TShortString *media : { &entry.WavFile, &entry.BmpFile }) {
-            std::string name = media->Str();
-            if (BareName(name))
-                DeleteFileQuietly(JoinPath(folder, name));
+            if (!folder || media->Empty())
+                continue;
+            const std::string path = MediaPathIn(*folder, *media, true);
+            if (path.empty())
+                continue;
+            DeleteFileQuietly(path);
+            if (KindOf(path) == TKind::Missing)
+                folder->Forget(path);
         }
         DeleteTerm(entry);
     }
-    FreeAllTerms();
-    EmptyDictFolder();
-    RemoveDictFolder(DictName);
 }
 
 void EnsureDictFolder(const std::string &name, const std::string &base)
@@ -463,18 +551,21 @@ void EnsureDictFolder(const std::string &name, const std::string &base)
 
 std::string MediaFilePath(const TShortString &name, bool forDeleting)
 {
-    const std::string bare = FromCodePage(name.View());
-    if (!BareName(bare))
-        return {};
-    if (auto found = FindFileNoCase(DictFolder(), bare))
-        return *found;
-    const std::string path = JoinPath(DictFolder(), bare);
-    return !forDeleting && KindOf(path) == TKind::Link ? std::string() : path;
+    TFolderNames folder(DictFolder());
+    return MediaPathIn(folder, name, forDeleting);
+}
+
+std::optional<std::string> FindFileNoCase(
+    const std::string &dir, const std::string &name, const TFileAccept &accept)
+{
+    if (auto exact = ExactEntry(dir, name, accept))
+        return exact;
+    return FindInNames(dir, EntryNames(dir), name, accept);
 }
 
 std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name)
 {
-    return FindInNames(dir, EntryNames(dir), name);
+    return FindFileNoCase(dir, name, NotALink);
 }
 
 std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern)
@@ -508,6 +599,34 @@ std::vector<std::string> ListDictionaries(const std::string &base)
 void DeleteFileQuietly(const std::string &path)
 {
     ::unlink(path.c_str());
+}
+
+std::size_t CopyFilesReplacing(
+    const std::string &from, const std::vector<std::string> &names, const std::string &to)
+{
+    std::vector<std::string> targets;
+    targets.reserve(names.size());
+    for (const std::string &name : names)
+        targets.push_back(JoinPath(to, name));
+    std::vector<unsigned char> buffer(1 << 16);
+    return ReplaceFilesTogether(targets, [&](std::size_t i, int fd) {
+        TFd source(
+            ::open(JoinPath(from, names[i]).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (source.Get() < 0)
+            return errno;
+        if (::fstat(source.Get(), &st) != 0)
+            return errno;
+        if (!S_ISREG(st.st_mode))
+            return EINVAL;
+        for (;;) {
+            const ssize_t got = ReadUpTo(source.Get(), buffer.data(), buffer.size());
+            if (got <= 0)
+                return got < 0 ? static_cast<int>(-got) : 0;
+            if (int error = WriteAll(fd, buffer.data(), static_cast<std::size_t>(got)))
+                return error;
+        }
+    });
 }
 
 bool CopyFileReplacing(const std::string &from, const std::string &to)
@@ -549,6 +668,13 @@ bool FolderIsEmpty(const std::string &folder)
 {
     std::vector<std::string> names;
     return ListNames(folder, names) == 0 && names.empty();
+}
+
+bool SameFileOrFolder(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
 }
 
 bool DirectoryExists(const std::string &path)

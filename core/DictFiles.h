@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ShortString.h"
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +25,22 @@ std::int32_t NextFreeBmpNumber();
 void EmptyDictFolder();
 void RemoveDictFolder(const std::string &name);
 void WipeDictionary();
+// Deletes every entry from the term list, and from the open dictionary's folder the recording
+// and the picture it names (found without regard to case); failed deletions are silent. The
+// entries go one by one from the first, and the folder is listed at most once.
+void DeleteAllTermsWithMedia();
 
 // Creates base/name when no directory of that path exists.
 void EnsureDictFolder(const std::string &name, const std::string &base);
 
-// The entry of `dir` whose name equals `name` without regard to case (symbolic links are not
-// followed and do not count). Returns the full path.
+// Whether a lookup takes the entry at a path.
+using TFileAccept = std::function<bool(const std::string &path)>;
+// The entry of `dir` whose name equals `name` without regard to case and that `accept` takes
+// (by default anything but a symbolic link, which is not followed). The exact spelling wins,
+// then the first in name order. Returns the full path. The folder is listed only when the
+// exact spelling is not there or not taken.
+std::optional<std::string> FindFileNoCase(
+    const std::string &dir, const std::string &name, const TFileAccept &accept);
 std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name);
 // The path of a media file of the open dictionary named by an entry (code-page text), found
 // without regard to case (dictionaries made on Windows). A name that is not a bare name, or a
@@ -45,6 +56,15 @@ std::vector<std::string> ListDictionaries(const std::string &base);
 void DeleteFileQuietly(const std::string &path);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
+// Copies the named plain files of `from` into `to`, replacing what is there; what cannot be
+// copied is skipped. All copies are written first, then flushed to the disk together, and
+// only then take their names, so none stands in for a file before it is on the disk. Gives
+// the number copied.
+std::size_t CopyFilesReplacing(
+    const std::string &from, const std::vector<std::string> &names, const std::string &to);
+// True when both paths lead to the same file or folder as the file system sees it (links
+// followed, a case-folding file system's spellings alike); false when either is not there.
+bool SameFileOrFolder(const std::string &a, const std::string &b);
 bool DirectoryExists(const std::string &path);
 // A dictionary's folder: it holds a record file (a plain file, any case).
 bool HoldsRecordFile(const std::string &folder);

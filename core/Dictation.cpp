@@ -1,7 +1,13 @@
 #include "core/Dictation.h"
+#include "core/Random.h"
 #include "core/Settings.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <numeric>
+#include <set>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 TDictationRules TDictationRules::FromSettings()
 {
@@ -12,7 +18,13 @@ TDictationRules TDictationRules::FromSettings()
         r.Terms = NumberOfTerms;
     if (DictationOrder >= 1 && DictationOrder <= 3)
         r.Order = DictationOrder;
+    if (HardestFirst)
+        r.Order = kHardestFirst;
     r.CaseSensitive = ::CaseSensitive;
+    r.Answer.IgnoreAccents = IgnoreAccents;
+    r.Answer.NearMisses = NearMisses;
+    r.Answer.Alternatives = ::Alternatives;
+    r.Answer.ClaimRight = ClaimRight;
     return r;
 }
 
@@ -21,14 +33,200 @@ std::string ApplyCaseRule(std::string_view text, bool caseSensitive)
     return caseSensitive ? std::string(text) : LowerCodePage(text);
 }
 
-bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive)
+std::string RemoveAccents(std::string_view text)
 {
-    return ApplyCaseRule(answer.View(), caseSensitive) == ApplyCaseRule(term.View(), caseSensitive);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    const std::string utf8 = FromCodePage(text);
+    const icu::UnicodeString decomposed
+        = nfd->normalize(icu::UnicodeString::fromUTF8(
+                             icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))),
+            status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_charType(c) == U_NON_SPACING_MARK)
+            continue;
+        if (c == 0x00DF)
+            bare.append(icu::UnicodeString(u"ss"));
+        else if (c == 0x1E9E)
+            bare.append(icu::UnicodeString(u"SS"));
+        else
+            bare.append(c);
+    }
+    std::string out;
+    bare.toUTF8String(out);
+    // A base letter the code page lacks cannot happen for its own accented letters; should it,
+    // the text stays as it was.
+    return CanEncode(out) ? ToCodePage(out) : std::string(text);
 }
 
-void TDictation::Start(const TDictationRules &rules, std::int32_t count)
+std::vector<std::string> TermAlternatives(std::string_view term)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    const auto add = [&parts](std::string_view part) {
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (!part.empty())
+            parts.emplace_back(part);
+    };
+    for (std::size_t i = 0; i < term.size(); ++i) {
+        if (term[i] == ';') {
+            add(term.substr(start, i - start));
+            start = i + 1;
+        } else if (term.compare(i, 3, " / ") == 0) {
+            add(term.substr(start, i - start));
+            start = i + 3;
+            i += 2;
+        }
+    }
+    add(term.substr(start));
+    return parts;
+}
+
+namespace {
+
+std::u32string CodePoints(std::string_view utf8)
+{
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    std::u32string out;
+    for (int32_t i = 0; i < u.length();) {
+        const UChar32 c = u.char32At(i);
+        i += U16_LENGTH(c);
+        out += static_cast<char32_t>(c);
+    }
+    return out;
+}
+
+// The text as the rules compare it.
+std::string Compared(std::string_view text, bool caseSensitive, const TAnswerRules &rules)
+{
+    return rules.IgnoreAccents ? ApplyCaseRule(RemoveAccents(text), caseSensitive)
+                               : ApplyCaseRule(text, caseSensitive);
+}
+
+} // namespace
+
+std::size_t EditDistance(std::string_view a, std::string_view b)
+{
+    const std::u32string s = CodePoints(a), t = CodePoints(b);
+    const std::size_t n = s.size(), m = t.size();
+    // Rows i-2, i-1 and i of the optimal string alignment table.
+    std::vector<std::size_t> twoBack(m + 1), back(m + 1), row(m + 1);
+    std::iota(back.begin(), back.end(), std::size_t { 0 });
+    for (std::size_t i = 1; i <= n; ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::size_t cost = s[i - 1] == t[j - 1] ? 0 : 1;
+            row[j] = std::min({ back[j] + 1, row[j - 1] + 1, back[j - 1] + cost });
+            if (i > 1 && j > 1 && s[i - 1] == t[j - 2] && s[i - 2] == t[j - 1])
+                row[j] = std::min(row[j], twoBack[j - 2] + 1);
+        }
+        twoBack.swap(back);
+        back.swap(row);
+    }
+    return back[m];
+}
+
+TMatch CompareAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive,
+    const TAnswerRules &rules)
+{
+    const std::string given = Compared(answer.View(), caseSensitive, rules);
+    std::vector<std::string> spellings { term.Str() };
+    if (rules.Alternatives) {
+        const std::vector<std::string> parts = TermAlternatives(term.View());
+        spellings.insert(spellings.end(), parts.begin(), parts.end());
+    }
+    bool near = false;
+    for (const std::string &spelling : spellings) {
+        const std::string wanted = Compared(spelling, caseSensitive, rules);
+        if (given == wanted)
+            return TMatch::Right;
+        if (rules.NearMisses) {
+            const std::string wantedUtf8 = FromCodePage(wanted);
+            near = near
+                || (CodePoints(wantedUtf8).size() >= 4
+                    && EditDistance(FromCodePage(given), wantedUtf8) == 1);
+        }
+    }
+    return near ? TMatch::Near : TMatch::Wrong;
+}
+
+bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive)
+{
+    return CompareAnswer(answer, term, caseSensitive, TAnswerRules {}) == TMatch::Right;
+}
+
+std::vector<TShortString> TDictation::OrderTerms(
+    std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history)
+{
+    std::set<std::string> wanted;
+    for (const TShortString &t : terms)
+        wanted.insert(t.Str());
+    struct TItem {
+        TShortString term;
+        std::int32_t entryNo;
+    };
+    std::vector<TItem> items;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
+        if (wanted.count(e.Term.Str()))
+            items.push_back({ e.Term, entryNo });
+    });
+    switch (order) {
+    case 1:
+        for (std::size_t i = items.size(); i > 1; --i)
+            std::swap(items[i - 1],
+                items[static_cast<std::size_t>(RandomInt(static_cast<std::int32_t>(i)))]);
+        break;
+    case 3:
+        std::stable_sort(items.begin(), items.end(),
+            [](const TItem &a, const TItem &b) { return a.entryNo < b.entryNo; });
+        break;
+    case TDictationRules::kHardestFirst: {
+        // The lowest share first; among equal shares the most often asked, so that a word
+        // always missed comes before one never asked; then list order.
+        const auto asked = [&history](const TItem &item) {
+            const auto it = history.Entries.find(item.term.Str());
+            return it == history.Entries.end() ? 0 : it->second.Asked;
+        };
+        std::stable_sort(items.begin(), items.end(), [&](const TItem &a, const TItem &b) {
+            const double sa = history.ShareRight(a.term.Str()),
+                         sb = history.ShareRight(b.term.Str());
+            if (sa != sb)
+                return sa < sb;
+            return asked(a) > asked(b);
+        });
+        break;
+    }
+    default:
+        break;
+    }
+    terms.clear();
+    for (const TItem &item : items)
+        terms.push_back(item.term);
+    return terms;
+}
+
+void TDictation::Start(
+    const TDictationRules &rules, std::int32_t count, const TDictHistory &history)
 {
     rules_ = rules;
+    queue_.clear();
+    outcomes_.clear();
+    if (rules_.Order == TDictationRules::kHardestFirst) {
+        std::vector<TShortString> all;
+        ForEachTerm([&all](const TTermEntry &e, std::int32_t) { all.push_back(e.Term); });
+        queue_ = OrderTerms(std::move(all), rules_.Order, history);
+    }
     state_.AskedCount = 0;
     state_.TermsToAsk = rules_.Terms == -1 ? count : rules_.Terms;
     if (count < state_.TermsToAsk)
@@ -66,26 +264,44 @@ std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
     return positions;
 }
 
+void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
+    const TDictHistory &history)
+{
+    std::vector<TShortString> ordered = OrderTerms(terms, rules.Order, history);
+    const auto count = static_cast<std::int32_t>(ordered.size());
+    TDictationRules all = rules;
+    all.Terms = -1;
+    Start(all, count);
+    queue_ = std::move(ordered);
+}
+
 void TDictation::AskNext()
 {
     ++state_.AskedCount;
     TTermEntry picked = state_.CurrentTerm;
-    switch (rules_.Order) {
-    case 1:
-        PickRandomTerm(picked);
-        break;
-    case 3:
-        if (entranceOrder_.empty())
-            GetTermByEntryNo(state_.AskedCount, picked);
-        else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))
-            GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)], picked);
-        break;
-    default:
-        GetTermAt(state_.AskedCount, picked);
-        break;
+    if (!queue_.empty()) {
+        const std::size_t at = std::min(static_cast<std::size_t>(state_.AskedCount), queue_.size());
+        FindTerm(queue_[at - 1], picked);
+    } else {
+        switch (rules_.Order) {
+        case 1:
+            PickRandomTerm(picked);
+            break;
+        case 3:
+            if (entranceOrder_.empty())
+                GetTermByEntryNo(state_.AskedCount, picked);
+            else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))
+                GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)], picked);
+            break;
+        default:
+            GetTermAt(state_.AskedCount, picked);
+            break;
+        }
     }
     state_.CurrentTerm = picked;
     state_.TryCount = 0;
+    nearMissUsed_ = false;
+    wrongOnScreen_ = false;
 }
 
 bool TDictation::IsComplete() const
@@ -93,8 +309,10 @@ bool TDictation::IsComplete() const
     return state_.AskedCount >= state_.TermsToAsk && (rules_.Terms == -1 || rules_.Terms > 0);
 }
 
-TVerdict TDictation::Reveal() const
+TVerdict TDictation::Reveal()
 {
+    outcomes_.push_back({ state_.CurrentTerm.Term, false, false });
+    wrongOnScreen_ = false;
     TVerdict v;
     v.Kind = TVerdict::TKind::Revealed;
     v.Status = ShortMessageText("Oops...The correct term was ", state_.CurrentTerm.Term);
@@ -103,16 +321,35 @@ TVerdict TDictation::Reveal() const
     return v;
 }
 
+TVerdict TDictation::Right(const TShortString &answer, TVerdict::TKind kind)
+{
+    ++state_.RightCount;
+    outcomes_.push_back({ state_.CurrentTerm.Term, true, state_.TryCount == 0 && !nearMissUsed_ });
+    wrongOnScreen_ = false;
+    TVerdict v;
+    v.Kind = kind;
+    v.Answer = answer;
+    v.Status = kind == TVerdict::TKind::Claimed ? "Counted as right."
+                                                : "Hey! that was true! whaddye know?";
+    v.After = IsComplete() ? TVerdict::TAfter::EndTest : TVerdict::TAfter::NextQuestion;
+    return v;
+}
+
 TVerdict TDictation::Judge(TShortString answer)
 {
     TrimTrailingBlanks(answer);
-    if (SameAnswer(answer, state_.CurrentTerm.Term, rules_.CaseSensitive)) {
-        ++state_.RightCount;
+    const TMatch match
+        = CompareAnswer(answer, state_.CurrentTerm.Term, rules_.CaseSensitive, rules_.Answer);
+    if (match == TMatch::Right)
+        return Right(answer, TVerdict::TKind::Right);
+    if (match == TMatch::Near && !nearMissUsed_) {
+        nearMissUsed_ = true;
+        wrongOnScreen_ = true;
         TVerdict v;
-        v.Kind = TVerdict::TKind::Right;
+        v.Kind = TVerdict::TKind::Almost;
         v.Answer = answer;
-        v.Status = "Hey! that was true! whaddye know?";
-        v.After = IsComplete() ? TVerdict::TAfter::EndTest : TVerdict::TAfter::NextQuestion;
+        v.Status = "Almost! Check the spelling.";
+        v.After = TVerdict::TAfter::Stay;
         return v;
     }
     if (rules_.Guesses == -1 || rules_.Guesses > state_.TryCount + 1) {
@@ -124,6 +361,7 @@ TVerdict TDictation::Judge(TShortString answer)
             : "Oops.Try again (" + std::to_string(rules_.Guesses - state_.TryCount - 1) + ")";
         v.After = TVerdict::TAfter::Stay;
         ++state_.TryCount;
+        wrongOnScreen_ = true;
         return v;
     }
     TVerdict v = Reveal();
@@ -132,6 +370,36 @@ TVerdict TDictation::Judge(TShortString answer)
 }
 
 TVerdict TDictation::GiveUp() { return Reveal(); }
+
+bool TDictation::CanClaim() const { return rules_.Answer.ClaimRight && wrongOnScreen_; }
+
+TVerdict TDictation::Claim()
+{
+    // The verdict taken back was the first of the question when no try had been counted yet.
+    if (state_.TryCount > 0)
+        --state_.TryCount;
+    nearMissUsed_ = false;
+    return Right(TShortString(), TVerdict::TKind::Claimed);
+}
+
+void TDictation::ClaimRevealed()
+{
+    if (outcomes_.empty() || outcomes_.back().Right)
+        return;
+    ++state_.RightCount;
+    outcomes_.back().Right = true;
+    // One try: the reveal was the first verdict of that question.
+    outcomes_.back().RightFirst = rules_.Guesses == 1;
+}
+
+std::vector<TShortString> TDictation::Missed() const
+{
+    std::vector<TShortString> missed;
+    for (const TOutcome &o : outcomes_)
+        if (!o.Right)
+            missed.push_back(o.Term);
+    return missed;
+}
 
 std::string TDictation::Progress() const
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/History.h"
 #include "core/TermList.h"
 #include <cstdint>
 #include <string>
@@ -14,31 +15,63 @@ struct TDictationState {
     TTermEntry CurrentTerm;
 };
 
+// How an answer is compared beyond the case rule; all off gives the plain comparison.
+struct TAnswerRules {
+    bool IgnoreAccents = false;
+    bool NearMisses = false;
+    bool Alternatives = false;
+    bool ClaimRight = false;
+};
+
 // The settings as a test runs them. A hand-edited options file can hold values the options
 // dialog never makes; those run as a missing key would, so that a test always asks something,
 // always ends, and the settings themselves stay as the user wrote them.
 struct TDictationRules {
     std::int32_t Guesses = -1; // 1 to 3, or -1 for unlimited
     std::int32_t Terms = -1; // questions per test, or -1 for all
-    std::int32_t Order = 2; // 1 random, 2 list order, 3 entrance order
+    std::int32_t Order = 2; // 1 random, 2 list order, 3 entrance order, 4 hardest first
     bool CaseSensitive = false;
+    TAnswerRules Answer;
 
+    static constexpr std::int32_t kHardestFirst = 4;
     static TDictationRules FromSettings();
 };
 
 // The case rule of the comparison: code-page text as it is compared. With case ignored both
 // texts are lower-cased letter by letter, accented letters included.
 std::string ApplyCaseRule(std::string_view text, bool caseSensitive);
-// True when the answer counts as the term.
+// Code-page text without its accents: decomposed (NFD), the marks dropped, "ß" as "ss".
+std::string RemoveAccents(std::string_view text);
+// The spellings a term allows: split at ";" and at " / " (a slash with a blank on each side,
+// since "and/or" or "km/h" are single terms), each without the blanks around it; empty parts
+// are dropped. A term without separators is its one spelling.
+std::vector<std::string> TermAlternatives(std::string_view term);
+// Damerau-Levenshtein distance (insertions, deletions, substitutions, adjacent swaps) of two
+// UTF-8 texts, counted in characters.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
+enum class TMatch { Wrong, Near, Right };
+// The answer (already trimmed) against the term. Near only with near misses on: one edit away
+// from a spelling of 4 characters or more.
+TMatch CompareAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive,
+    const TAnswerRules &rules);
+// True when the answer counts as the term under the plain comparison.
 bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive);
 
 // What an answer or giving up leads to, and the texts the window shows for it (UTF-8).
 struct TVerdict {
-    enum class TKind { Right, TryAgain, Revealed } Kind = TKind::Right;
+    enum class TKind { Right, TryAgain, Revealed, Almost, Claimed } Kind = TKind::Right;
     enum class TAfter { Stay, NextQuestion, EndTest } After = TAfter::Stay;
     TShortString Answer; // the answer as judged: trailing blanks removed
     std::string Status; // status panel 0
     std::string Box; // a message box to show; empty when none
+};
+
+// One question as it ended.
+struct TOutcome {
+    TShortString Term;
+    bool Right = false;
+    bool RightFirst = false;
 };
 
 // The dictation itself: the number of questions, the choice of the next entry, the judging of
@@ -52,8 +85,11 @@ public:
     }
 
     // A new test over the `count` entries of the list: the counters start and the number of
-    // questions is fixed.
-    void Start(const TDictationRules &rules, std::int32_t count);
+    // questions is fixed. `history` orders the hardest first.
+    void Start(const TDictationRules &rules, std::int32_t count, const TDictHistory &history = {});
+    // A test of just the given terms (those still in the list), in the order rule.
+    void StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
+        const TDictHistory &history = {});
     const TDictationRules &Rules() const { return rules_; }
 
     // Picks the next entry by the order rule into CurrentTerm and counts the question. When
@@ -65,16 +101,35 @@ public:
 
     TVerdict Judge(TShortString answer);
     TVerdict GiveUp();
+    // "I was right": there is a wrong verdict on the question on screen to take back.
+    bool CanClaim() const;
+    // Counts the question on screen as right and moves on.
+    TVerdict Claim();
+    // The same for a question just revealed (the reveal's "I was right").
+    void ClaimRevealed();
 
     std::string Progress() const; // "So far: 2(5)"
     std::string ScoreMessage() const; // "Okay! you got right 3 out of 5"
     std::string ScoreStatus() const; // "You got 3/5"
 
+    // The questions of this test that ended, in the order asked; the misses among them.
+    const std::vector<TOutcome> &Outcomes() const { return outcomes_; }
+    std::vector<TShortString> Missed() const;
+
+    // The terms in the order rule: list order, entrance order, random or hardest first.
+    static std::vector<TShortString> OrderTerms(
+        std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history);
+
 private:
-    TVerdict Reveal() const;
+    TVerdict Reveal();
+    TVerdict Right(const TShortString &answer, TVerdict::TKind kind);
     static std::vector<std::int32_t> EntranceOrderWhenNumbersStray();
 
     TDictationState &state_;
     TDictationRules rules_;
     std::vector<std::int32_t> entranceOrder_;
+    std::vector<TShortString> queue_; // when not empty: the terms to ask, in order
+    std::vector<TOutcome> outcomes_;
+    bool nearMissUsed_ = false;
+    bool wrongOnScreen_ = false;
 };

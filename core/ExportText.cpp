@@ -2,13 +2,17 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include <cerrno>
 #include <csv.h>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,7 +75,11 @@ void ForEachExported(const std::string &path, TExportResult &result,
                     + std::strerror(errno));
             result.MediaFolder = mediaFolder;
         }
-        if (!CopyFileReplacing(JoinPath(folder, found->second), JoinPath(mediaFolder, found->second)))
+        // Plain copies, flushed together at the end: one flush per file is slow for many files.
+        std::error_code error;
+        std::filesystem::copy_file(JoinPath(folder, found->second), JoinPath(mediaFolder, found->second),
+            std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
             return "";
         ++result.MediaCopied;
         return mediaName + "/" + found->second;
@@ -81,6 +89,13 @@ void ForEachExported(const std::string &path, TExportResult &result,
             copy(entry.WavFile), copy(entry.BmpFile));
         ++result.Entries;
     });
+    if (result.MediaCopied) {
+        int dir = ::open(mediaFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::syncfs(dir);
+            ::close(dir);
+        }
+    }
 }
 
 std::string DelimitedField(const std::string &text, char delimiter)
@@ -94,21 +109,19 @@ std::string DelimitedField(const std::string &text, char delimiter)
 
 TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(errno));
     const std::string d(1, delimiter);
-    out << "term" << d << "meaning" << d << "recording" << d << "picture" << "\r\n";
+    std::string out = "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
     TExportResult result;
     ForEachExported(path, result,
         [&](const std::string &term, const std::string &meaning, const std::string &recording,
             const std::string &picture) {
-            out << DelimitedField(term, delimiter) << d << DelimitedField(meaning, delimiter) << d
-                << DelimitedField(recording, delimiter) << d << DelimitedField(picture, delimiter)
-                << "\r\n";
+            out += DelimitedField(term, delimiter) + d + DelimitedField(meaning, delimiter) + d
+                + DelimitedField(recording, delimiter) + d + DelimitedField(picture, delimiter)
+                + "\r\n";
         });
-    out.close();
-    if (!out)
-        throw TIOError("Cannot write \"" + path + "\"");
+    // A list that is there already stays whole unless the new one is written completely.
+    if (int error = ReplaceFile(
+            path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
     return result;
 }

@@ -388,10 +388,9 @@ TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string
         columns.Term = text[0];
         columns.Meaning = text[1];
     }
-    if (!format.Header)
-        return columns;
-    for (int i = 0; i < static_cast<int>(firstRow.size()); ++i) {
-        const std::string key = Lower(Trimmed(firstRow[static_cast<std::size_t>(i)]));
+    const std::vector<std::string> &names = format.Header ? firstRow : format.ColumnNames;
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        const std::string key = Lower(Trimmed(names[static_cast<std::size_t>(i)]));
         if (key == "term" || key == "word" || key == "front" || key == "question"
             || key == "expression")
             columns.Term = i;

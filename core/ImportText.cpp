@@ -206,13 +206,12 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
 {
     bool any = false;
     bool separatorGiven = false;
+    std::string columns;
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == '#') {
-        std::size_t end = text.find('\n', pos);
+        std::size_t end = text.find_first_of("\r\n", pos);
         std::string_view line
             = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
             std::string key = Lower(Trimmed(line.substr(1, colon - 1)));
@@ -225,8 +224,10 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
                 auto n = names.find(v);
                 if (n != names.end())
                     format.Delimiter = n->second;
-                else if (!value.empty())
+                else if (value.size() == 1 && value[0] > ' ' && value[0] < 0x7F && value[0] != '"')
                     format.Delimiter = value[0];
+                else
+                    format.Delimiter = '\t'; // what Anki writes when it names none it knows
                 separatorGiven = true;
                 any = true;
             } else if (key == "html") {
@@ -238,17 +239,26 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
                 if (column > 0)
                     format.MetaColumns.push_back(column - 1);
                 any = true;
-            } else if (key == "columns" || key == "notetype" || key == "deck" || key == "tags"
-                || key == "if matches") {
+            } else if (key == "columns") {
+                columns = std::string(line.substr(colon + 1));
+                any = true;
+            } else if (key == "notetype" || key == "deck" || key == "tags" || key == "if matches") {
                 any = true;
             }
         }
         if (end == std::string_view::npos)
             break;
-        pos = end + 1;
+        pos = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     }
     if (any && !separatorGiven)
         format.Delimiter = '\t';
+    for (std::size_t from = 0; !columns.empty() && from <= columns.size();) {
+        std::size_t to = columns.find(format.Delimiter, from);
+        if (to == std::string::npos)
+            to = columns.size();
+        format.ColumnNames.push_back(Trimmed(columns.substr(from, to - from)));
+        from = to + 1;
+    }
     return any;
 }
 
@@ -558,8 +568,14 @@ TTextRowReader::~TTextRowReader()
 
 void TTextRowReader::FieldDone(const char *text, std::size_t length)
 {
-    if (current_.Fields.empty())
-        current_.Line = line_ - static_cast<int>(std::count(text, text + length, '\n'));
+    if (current_.Fields.empty()) {
+        // The line breaks inside the field (CR LF counted once) lie between its start and here.
+        int breaks = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')))
+                ++breaks;
+        current_.Line = line_ - breaks;
+    }
     current_.Fields.emplace_back(text ? text : "", text ? length : 0);
 }
 
@@ -571,6 +587,18 @@ void TTextRowReader::RowDone()
 
 void TTextRowReader::FeedLine(std::string_view piece)
 {
+    auto parse = [this](std::string_view bytes) {
+        if (csv_parse(&state_->parser, bytes.data(), bytes.size(), OnField, OnRow, this) != bytes.size())
+            throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
+                + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
+    };
+    // The line feed of a CR LF pair: the line was counted at its CR.
+    if (afterCR_ && piece == "\n") {
+        afterCR_ = false;
+        if (!skippedLine_)
+            parse(piece);
+        return;
+    }
     if (atLineStart_ && inPreamble_) {
         if (piece[0] == '#')
             skippingHeaderLine_ = true;
@@ -578,22 +606,25 @@ void TTextRowReader::FeedLine(std::string_view piece)
             inPreamble_ = false;
     }
     atLineStart_ = false;
-    if (!skippingHeaderLine_
-        && csv_parse(&state_->parser, piece.data(), piece.size(), OnField, OnRow, this) != piece.size())
-        throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
-            + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
-    if (piece.back() == '\n') {
+    if (!skippingHeaderLine_)
+        parse(piece);
+    const char last = piece.back();
+    afterCR_ = last == '\r';
+    if (last == '\n' || last == '\r') {
         ++line_;
         atLineStart_ = true;
+        skippedLine_ = skippingHeaderLine_;
         skippingHeaderLine_ = false;
     }
 }
 
 void TTextRowReader::Feed(std::string_view utf8)
 {
+    // Fed a line at a time, so that a row's callbacks know its line: lines end with LF, CR LF
+    // or a CR alone.
     while (!utf8.empty()) {
-        std::size_t nl = utf8.find('\n');
-        std::size_t n = nl == std::string_view::npos ? utf8.size() : nl + 1;
+        std::size_t end = utf8.find_first_of("\r\n");
+        std::size_t n = end == std::string_view::npos ? utf8.size() : end + 1;
         FeedLine(utf8.substr(0, n));
         utf8.remove_prefix(n);
     }

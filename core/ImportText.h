@@ -24,6 +24,8 @@ struct TTextFormat {
     bool Html = false;
     // Columns (from 0) that Anki's header names as holding no text of the note.
     std::vector<int> MetaColumns;
+    // Names that Anki's "#columns:" line gives the columns.
+    std::vector<std::string> ColumnNames;
 };
 
 // What the start of a file looks like: its format guessed, and the fields of its first rows.
@@ -97,5 +99,8 @@ private:
     bool atLineStart_ = true;
     bool inPreamble_ = true;
     bool skippingHeaderLine_ = false;
+    // The last piece ended with CR / belonged to a skipped header line.
+    bool afterCR_ = false;
+    bool skippedLine_ = false;
     bool finished_ = false;
 };

@@ -15,19 +15,13 @@ public:
     }
 };
 
-TSilentMessages silentMessages;
-IMessages *currentMessages = &silentMessages;
+TSilentMessages SilentMessages;
+IMessages *CurrentMessages = &SilentMessages;
 }
 
-IMessages &Messages()
-{
-    return *currentMessages;
-}
+IMessages &Messages() { return *CurrentMessages; }
 
-void SetMessages(IMessages *messages)
-{
-    currentMessages = messages ? messages : &silentMessages;
-}
+void SetMessages(IMessages *messages) { CurrentMessages = messages ? messages : &SilentMessages; }
 
 void ReportError(const std::exception &error)
 {

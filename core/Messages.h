@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Every message box, confirmation and file dialog goes through this, so tests can answer them.
 // Texts are UTF-8.
@@ -13,6 +14,14 @@ public:
     virtual void ShowMessage(const std::string &text) = 0;
     // Yes/No question with a question icon; true only for Yes.
     virtual bool Confirm(const std::string &text) = 0;
+    // A notice with buttons of its own; gives the index of the one chosen (0, the first and
+    // default, also when the box is closed). Without buttons of its own it is a notice.
+    virtual std::size_t Choose(const std::string &text, const std::vector<std::string> &buttons)
+    {
+        (void)buttons;
+        ShowMessage(text);
+        return 0;
+    }
     // The error box: stop icon, OK; `text` is shown as given.
     virtual void ShowError(const std::string &text) = 0;
     // File-open dialog; nullopt when cancelled. `filter` is "BMP Files|*.bmp" style.

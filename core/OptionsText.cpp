@@ -1,5 +1,7 @@
 #include "core/OptionsText.h"
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 // Byte strings as they stand (the file holds only ASCII keys and numbers); this unit also
 // instantiates the library's templates, which Debian's header keeps behind SI_IMPLEMENTATION.
@@ -28,6 +30,17 @@ const TKey Keys[] = {
     { "UseWave", nullptr, &TOptionValues::UseWave, 1 },
     { "Number Of Seconds", &TOptionValues::RecordSeconds, nullptr, 2 },
     { "Wave QUality", &TOptionValues::WaveQuality, nullptr, 1 },
+};
+
+const char RulesSection[] = "Answer Rules";
+
+const std::pair<const char *, bool TOptionValues::*> RuleKeys[] = {
+    { "Ignore Accents", &TOptionValues::IgnoreAccents },
+    { "Near Misses", &TOptionValues::NearMisses },
+    { "Alternatives", &TOptionValues::Alternatives },
+    { "I Was Right", &TOptionValues::ClaimRight },
+    { "Hardest First", &TOptionValues::HardestFirst },
+    { "Keep History", &TOptionValues::KeepHistory },
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -131,6 +144,10 @@ TOptionValues ParseOptionsText(std::string_view text)
         else
             values.*key.flag = value != 0;
     }
+    for (const auto &[name, flag] : RuleKeys) {
+        const char *found = ini.GetValue(RulesSection, name, nullptr);
+        values.*flag = found && ParseWhole(found).value_or(0) != 0;
+    }
     return values;
 }
 
@@ -146,6 +163,13 @@ std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionV
         if (ini.SetValue(Section, key.name, text.c_str(), nullptr, true) < 0)
             return std::nullopt;
     }
+    const bool rulesInUse = ini.GetSectionSize(RulesSection) > 0
+        || std::any_of(std::begin(RuleKeys), std::end(RuleKeys),
+            [&values](const auto &key) { return values.*key.second; });
+    if (rulesInUse)
+        for (const auto &[name, flag] : RuleKeys)
+            if (ini.SetValue(RulesSection, name, values.*flag ? "1" : "0", nullptr, true) < 0)
+                return std::nullopt;
     std::string out;
     if (ini.Save(out, true) < 0)
         return std::nullopt;

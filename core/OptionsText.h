@@ -14,11 +14,20 @@ struct TOptionValues {
     bool UseWave = false;
     std::int32_t RecordSeconds = 0;
     std::int32_t WaveQuality = 0;
+    // Section "Answer Rules": all off when missing; written only once the section is there or
+    // one of them is on, so a file that never had them keeps the eight keys alone.
+    bool IgnoreAccents = false;
+    bool NearMisses = false;
+    bool Alternatives = false;
+    bool ClaimRight = false;
+    bool HardestFirst = false;
+    bool KeepHistory = false;
 };
 
 // The options that the text of an options file gives; a key that is missing or holds no number
 // gets its key default. Any text is read.
 TOptionValues ParseOptionsText(std::string_view text);
-// `old` with the eight keys set to `values` (other sections and keys stay); nothing when `old`
-// cannot be read as an options file, since writing it back would drop what it holds.
+// `old` with the eight keys (and the answer rules, see above) set to `values` (other sections and
+// keys stay); nothing when `old` cannot be read as an options file, since writing it back would
+// drop what it holds.
 std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionValues &values);

@@ -1,10 +1,12 @@
 #include "core/ReplaceFile.h"
 #include "core/Paths.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -147,13 +149,14 @@ int WriteAllBytes(int fd, const void *data, std::size_t size)
     return 0;
 }
 
-int ReplaceFile(const std::string &target, const std::function<int(int fd)> &writeBody,
-    const TReplaceOptions &options, TReplacedFile *written)
+namespace {
+// Checks the target and opens a temporary file beside it, with the old file's mode (and owner,
+// where that may be given), locked while it is written. 0 or an errno.
+int OpenTemporary(const std::string &path, TLeftovers &left, bool &hadOld)
 {
-    const std::string path = options.followLink ? Resolved(target) : target;
     const std::string folder = FolderOf(path);
     struct stat old;
-    const bool hadOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    hadOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (hadOld && (old.st_mode & 0222) == 0)
         return EACCES;
     if (!hadOld && ::lstat(path.c_str(), &old) == 0 && S_ISDIR(old.st_mode))
@@ -167,7 +170,6 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
         mode = 0666 & ~mask;
     }
 
-    TLeftovers left;
     std::string temp = JoinPath(folder, TempPrefix + std::to_string(::getpid()) + ".XXXXXX");
     left.fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (left.fd < 0)
@@ -180,6 +182,31 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
     if (hadOld && ::fchown(left.fd, old.st_uid, old.st_gid) != 0) {
         // Not everyone may hand a file to its old owner; the content is what matters.
     }
+    return 0;
+}
+
+// Flushes a folder; some file systems cannot sync a directory. 0 or an errno.
+int SyncFolder(const std::string &folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = 0;
+    if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP)
+        error = errno;
+    if (dir >= 0)
+        ::close(dir);
+    return error;
+}
+}
+
+int ReplaceFile(const std::string &target, const std::function<int(int fd)> &writeBody,
+    const TReplaceOptions &options, TReplacedFile *written)
+{
+    const std::string path = options.followLink ? Resolved(target) : target;
+    const std::string folder = FolderOf(path);
+    TLeftovers left;
+    bool hadOld = false;
+    if (int error = OpenTemporary(path, left, hadOld))
+        return error;
     int error = writeBody(left.fd);
     if (!error)
         error = Fault(TReplaceStep::Write);
@@ -202,20 +229,14 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
         left.keep = KeepOldName(folder, path);
     error = Fault(TReplaceStep::Rename);
     if (!error)
-        error = RenameFile(temp, path);
+        error = RenameFile(left.temp, path);
     if (error)
         return error;
     left.temp.clear();
 
     error = Fault(TReplaceStep::FolderSync);
-    if (!error) {
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        // Some file systems cannot sync a directory; the data itself is on the disk by now.
-        if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP)
-            error = errno;
-        if (dir >= 0)
-            ::close(dir);
-    }
+    if (!error)
+        error = SyncFolder(folder);
     if (error) {
         // The new name may not last: put the old file back under it, or at least take the new
         // one away, so that the caller's "not saved" holds.
@@ -230,6 +251,59 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
         written->inode = st.st_ino;
     }
     return 0;
+}
+
+std::size_t ReplaceFilesTogether(const std::vector<std::string> &targets,
+    const std::function<int(std::size_t index, int fd)> &writeBody)
+{
+    std::vector<std::unique_ptr<TLeftovers>> ready(targets.size());
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        auto left = std::make_unique<TLeftovers>();
+        bool hadOld = false;
+        int error = OpenTemporary(targets[i], *left, hadOld);
+        if (!error)
+            error = writeBody(i, left->fd);
+        if (!error) {
+            const int fd = left->fd;
+            left->fd = -1;
+            if (::close(fd) != 0)
+                error = errno;
+        }
+        if (error)
+            continue; // its temporary file goes with it
+        const std::string folder = FolderOf(targets[i]);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+        ready[i] = std::move(left);
+    }
+    if (folders.empty())
+        return 0;
+    // One flush of the file system for all of them; each on its own only where that fails.
+    const int dir = ::open(folders.front().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = dir >= 0 && ::syncfs(dir) == 0 && folders.size() == 1;
+    if (dir >= 0)
+        ::close(dir);
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (!ready[i])
+            continue;
+        if (!flushed) {
+            const int fd = ::open(ready[i]->temp.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                continue;
+        }
+        if (RenameFile(ready[i]->temp, targets[i]) != 0)
+            continue;
+        ready[i]->temp.clear();
+        ++replaced;
+    }
+    for (const std::string &folder : folders)
+        SyncFolder(folder);
+    return replaced;
 }
 
 void RemoveDeadLeftovers(const std::string &folder)

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // The one way the program replaces a file it keeps (record file, options file, recordings):
@@ -29,6 +30,14 @@ struct TReplacedFile {
 // A target without any write permission bit is refused with EACCES: the user made it read-only.
 int ReplaceFile(const std::string &target, const std::function<int(int fd)> &writeBody,
     const TReplaceOptions &options = {}, TReplacedFile *written = nullptr);
+
+// Replaces many files as ReplaceFile does each, but with one flush of the disk for all: every
+// new content is written under a temporary name first (`writeBody` is given the target's index
+// and the descriptor), then all are flushed together, and only then does each take its name;
+// the folders are flushed last. A target whose writing fails keeps what it held; links at the
+// targets are replaced. Gives the number of targets replaced.
+std::size_t ReplaceFilesTogether(const std::vector<std::string> &targets,
+    const std::function<int(std::size_t index, int fd)> &writeBody);
 
 // Writes all of `size` bytes; 0 or the errno of the failing write.
 int WriteAllBytes(int fd, const void *data, std::size_t size);

@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/OptionsText.h"
 #include "core/Paths.h"
@@ -26,18 +27,16 @@ bool WaveDeviceOK = false;
 bool UseWave = false;
 std::int32_t RecordSeconds = 0;
 std::int32_t WaveQuality = 0;
+bool IgnoreAccents = false;
+bool NearMisses = false;
+bool Alternatives = false;
+bool ClaimRight = false;
+bool HardestFirst = false;
+bool KeepHistory = false;
 
 namespace {
 
 const char OptionsFileName[] = "Dict.INI";
-
-bool SameNameNoCase(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        const auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        return low(x) == low(y);
-    });
-}
 
 enum class TRead { Missing, Read, Failed, TooLarge };
 
@@ -84,20 +83,10 @@ bool ReplaceFile(const std::string &path, const std::string &data)
 
 std::string OptionsFilePath()
 {
-    std::string exact = JoinPath(AppDir, OptionsFileName);
-    std::error_code ec;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return exact;
-    // A file made on Windows may be there as "dict.ini" or "DICT.INI".
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (SameNameNoCase(name, OptionsFileName))
-            names.push_back(std::move(name));
-    }
-    if (names.empty())
-        return exact;
-    return JoinPath(AppDir, *std::min_element(names.begin(), names.end()));
+    // A file made on Windows may be there as "dict.ini" or "DICT.INI"; whatever has the name
+    // counts, a link too.
+    return FindFileNoCase(AppDir, OptionsFileName, [](const std::string &) { return true; })
+        .value_or(JoinPath(AppDir, OptionsFileName));
 }
 
 void SetStartupDefaults(const TWaveProbe &probe)
@@ -136,6 +125,12 @@ void LoadOptions()
     UseWave = values.UseWave;
     RecordSeconds = values.RecordSeconds;
     WaveQuality = values.WaveQuality;
+    IgnoreAccents = values.IgnoreAccents;
+    NearMisses = values.NearMisses;
+    Alternatives = values.Alternatives;
+    ClaimRight = values.ClaimRight;
+    HardestFirst = values.HardestFirst;
+    KeepHistory = values.KeepHistory;
     if (read == TRead::TooLarge)
         throw TIOError("The options file \"" + path
             + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
@@ -160,6 +155,12 @@ void SaveOptions()
     values.UseWave = UseWave;
     values.RecordSeconds = RecordSeconds;
     values.WaveQuality = WaveQuality;
+    values.IgnoreAccents = IgnoreAccents;
+    values.NearMisses = NearMisses;
+    values.Alternatives = Alternatives;
+    values.ClaimRight = ClaimRight;
+    values.HardestFirst = HardestFirst;
+    values.KeepHistory = KeepHistory;
     const std::optional<std::string> text = WriteOptionsText(data, values);
     if (!text || !ReplaceFile(path, *text))
         throw failure;
@@ -176,4 +177,5 @@ void ResetSettings()
     UseWave = false;
     RecordSeconds = 0;
     WaveQuality = 0;
+    IgnoreAccents = NearMisses = Alternatives = ClaimRight = HardestFirst = KeepHistory = false;
 }

@@ -14,6 +14,15 @@ extern bool UseWave;
 extern std::int32_t RecordSeconds;
 extern std::int32_t WaveQuality;
 
+// Answer rules and learning aids, all off unless the user turns them on. They live in a section
+// of their own of the options file, written only once one of them has been on.
+extern bool IgnoreAccents; // answers compared without accents (é = e, ß = ss)
+extern bool NearMisses; // one slipped key is pointed out once per question, at no try's cost
+extern bool Alternatives; // "colour; color" and "colour / color" accept each spelling
+extern bool ClaimRight; // "I was right" counts a wrong verdict or a reveal as right
+extern bool HardestFirst; // tests ask the entries with the lowest share of right answers first
+extern bool KeepHistory; // each test adds to the dictionary's history file
+
 // The wave-audio probe: true when the device opened and can play; throws TMediaError when it
 // cannot be opened. The sound layer supplies it.
 using TWaveProbe = std::function<bool()>;
@@ -23,7 +32,8 @@ using TWaveProbe = std::function<bool()>;
 void SetStartupDefaults(const TWaveProbe &probe);
 // Reads "Dict.INI" of AppDir; missing file, keys or bad values give the key defaults.
 void LoadOptions();
-// Writes all eight keys; throws TIOError "Unable to write to <path>" when it cannot.
+// Writes all eight keys, and the answer rules' section once it is in use; throws TIOError
+// "Unable to write to <path>" when it cannot.
 void SaveOptions();
 // Zeros and false, as before start-up (for tests).
 void ResetSettings();

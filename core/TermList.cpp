@@ -63,9 +63,12 @@ void ForgetCursor()
     CursorNode = nullptr;
 }
 
+std::uint64_t Version = 0;
+
 // The list's shape changed: positions and first-bearer-of-a-number are no longer true.
 void ForgetPositions()
 {
+    ++Version;
     ForgetCursor();
     OrderedValid = false;
     ByEntryNoValid = false;
@@ -256,6 +259,8 @@ TTermNode *FindByTerm(const TShortString &term)
     return nullptr;
 }
 
+const std::int32_t LongWalk = 64;
+
 TTermNode *NodeAt(std::int32_t position)
 {
     if (!TermHead)
@@ -268,6 +273,11 @@ TTermNode *NodeAt(std::int32_t position)
     if (CursorNode && CursorPos <= position) {
         node = CursorNode;
         at = CursorPos;
+    }
+    // A long walk, or one that would start again from the head: index the positions once.
+    if (position - at > LongWalk) {
+        BuildOrdered();
+        return Ordered[static_cast<std::size_t>(position - 1)];
     }
     while (at < position && node->Next) {
         node = node->Next;
@@ -449,9 +459,9 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
             auto node = std::make_unique<TTermNode>();
             if (!next(node->Entry, node->EntryNo))
                 break;
-            // Make room first so the node is never owned twice nor by no one.
-            pending.push_back(nullptr);
-            pending.back() = node.release();
+            pending.push_back(node.get());
+            // The list owns it from here; `pending` links it in.
+            static_cast<void>(node.release());
         }
     } catch (...) {
         commit();
@@ -498,6 +508,11 @@ void PickRandomTerm(TTermEntry &dest)
     node->Asked = true;
     NextFree[static_cast<std::size_t>(taken)] = taken + 1;
     dest = node->Entry;
+}
+
+std::uint64_t TermSetVersion()
+{
+    return Version;
 }
 
 void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit)

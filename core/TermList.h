@@ -38,5 +38,9 @@ void GetTermAt(std::int32_t position, TTermEntry &dest);
 void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest);
 void PickRandomTerm(TTermEntry &dest);
 
+// Changes whenever an entry is added or removed or the list is emptied, not when an entry's
+// fields are updated: a view of the terms that saw this value is still true.
+std::uint64_t TermSetVersion();
+
 // Walks the list in order, giving each entry with its entrance number (used by saving).
 void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit);

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-constexpr int kDefaultCodePage = 1252;
+constexpr char32_t Replacement = 0xFFFD;
+constexpr int DefaultCodePage = 1252;
 
 struct TCodePageInfo {
     int number;
@@ -26,7 +26,7 @@ struct TCodePageInfo {
     const char *description;
 };
 
-const TCodePageInfo kCodePages[] = {
+const TCodePageInfo CodePages[] = {
     { 874, "CP874", "Thai" },
     { 1250, "CP1250", "Central European" },
     { 1251, "CP1251", "Cyrillic" },
@@ -41,7 +41,7 @@ const TCodePageInfo kCodePages[] = {
 
 const TCodePageInfo *FindInfo(int codePage)
 {
-    for (const auto &info : kCodePages)
+    for (const auto &info : CodePages)
         if (info.number == codePage)
             return &info;
     return nullptr;
@@ -228,13 +228,13 @@ private:
             const bool ok = iconv(cd, &in, &inLeft, &o, &oLeft) != static_cast<std::size_t>(-1)
                 && iconv(cd, nullptr, nullptr, &o, &oLeft) != static_cast<std::size_t>(-1);
             const std::string got(buf, static_cast<std::size_t>(o - buf));
-            char32_t cp = kReplacement;
+            char32_t cp = Replacement;
             if (ok && !got.empty() && DecodeUtf8(got, 0, cp) == got.size()) {
                 utf8_[b] = got;
             } else {
-                cp = kReplacement;
+                cp = Replacement;
                 utf8_[b].clear();
-                AppendUtf8(utf8_[b], kReplacement);
+                AppendUtf8(utf8_[b], Replacement);
             }
             chars[b] = cp;
         }
@@ -242,7 +242,7 @@ private:
 
         for (int b = 0; b < 256; ++b) {
             lower_[b] = static_cast<unsigned char>(b);
-            if (chars[b] == kReplacement)
+            if (chars[b] == Replacement)
                 continue;
             const char32_t low = ToLower(chars[b]);
             if (low == chars[b])
@@ -263,9 +263,9 @@ private:
     std::mutex mutex_;
 };
 
-std::mutex gStateMutex;
-int gCodePage = 0; // 0: not chosen yet
-std::map<int, std::unique_ptr<TCodePage>> gTables;
+std::mutex StateMutex;
+int ChosenCodePage = 0; // 0: not chosen yet
+std::map<int, std::unique_ptr<TCodePage>> OpenTables;
 
 int CodePageFromEnvironment()
 {
@@ -274,21 +274,21 @@ int CodePageFromEnvironment()
         if (value && *value)
             return CodePageForLocale(value);
     }
-    return kDefaultCodePage;
+    return DefaultCodePage;
 }
 
 int CurrentLocked()
 {
-    if (gCodePage == 0)
-        gCodePage = CodePageFromEnvironment();
-    return gCodePage;
+    if (ChosenCodePage == 0)
+        ChosenCodePage = CodePageFromEnvironment();
+    return ChosenCodePage;
 }
 
 TCodePage &Tables()
 {
-    std::lock_guard<std::mutex> lock(gStateMutex);
+    std::lock_guard<std::mutex> lock(StateMutex);
     const int number = CurrentLocked();
-    auto &slot = gTables[number];
+    auto &slot = OpenTables[number];
     if (!slot)
         slot = std::make_unique<TCodePage>(*FindInfo(number));
     return *slot;
@@ -362,12 +362,12 @@ int CodePageForLocale(std::string_view name)
             return 1251;
         return l.codePage;
     }
-    return kDefaultCodePage;
+    return DefaultCodePage;
 }
 
 int CurrentCodePage()
 {
-    std::lock_guard<std::mutex> lock(gStateMutex);
+    std::lock_guard<std::mutex> lock(StateMutex);
     return CurrentLocked();
 }
 
@@ -375,14 +375,14 @@ void SetCodePage(int codePage)
 {
     if (!FindInfo(codePage))
         throw std::invalid_argument("unsupported code page " + std::to_string(codePage));
-    std::lock_guard<std::mutex> lock(gStateMutex);
-    gCodePage = codePage;
+    std::lock_guard<std::mutex> lock(StateMutex);
+    ChosenCodePage = codePage;
 }
 
 void ResetCodePage()
 {
-    std::lock_guard<std::mutex> lock(gStateMutex);
-    gCodePage = 0;
+    std::lock_guard<std::mutex> lock(StateMutex);
+    ChosenCodePage = 0;
 }
 
 namespace {
@@ -409,7 +409,7 @@ std::string Composed(std::string_view utf8)
 
 [[noreturn]] void RefuseAt(const TCodePage &cp, std::string_view utf8, std::size_t at)
 {
-    char32_t c = kReplacement;
+    char32_t c = Replacement;
     const std::size_t len = DecodeUtf8(utf8, at, c);
     throw TTextError("The text contains \"" + std::string(utf8.substr(at, len)) + "\" (U+"
         + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in the code page "

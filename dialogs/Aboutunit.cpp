@@ -66,6 +66,13 @@ TAbout::TAbout(QWidget *parent)
     buttonPalette.setColor(QPalette::ButtonText, Qt::black);
     ui->BitBtn1->setPalette(buttonPalette);
 
+    // The memo stays disabled, but its credits are drawn in the normal text colour: the
+    // style's grey on grey cannot be read.
+    QPalette memoPalette = ui->Memo1->palette();
+    memoPalette.setColor(
+        QPalette::Disabled, QPalette::Text, memoPalette.color(QPalette::Active, QPalette::Text));
+    ui->Memo1->setPalette(memoPalette);
+
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     ui->Image1->installEventFilter(this);
     // The disabled memo lies over the picture; the mouse over it belongs to the picture, so

@@ -76,7 +76,6 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
     // Labels take the size of their text, in the font their style gives them.
     ui->Label2->adjustSize();
     ui->Label5->adjustSize();
-    ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
 
     popup_ = new QMenu(this);
     popup_->setObjectName("PopupMenu1");
@@ -184,6 +183,7 @@ void TEditFieldsForm::FillList()
         rows_.push_back(std::move(terms[i]));
     }
     items_->setStringList(items);
+    rowsVersion_ = TermSetVersion();
 }
 
 int TEditFieldsForm::InsertSorted(const TShortString &term)
@@ -246,7 +246,9 @@ void TEditFieldsForm::FormActivate()
 {
     EditTermCount = CountTerms();
     ApplyListFontRule(false);
-    FillList();
+    // Sorting is the cost of opening: rows that still show the same terms stay.
+    if (rowsVersion_ != TermSetVersion())
+        FillList();
     const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
     SetDictionaryLabel(prefix
         + (EditTermCount == 1 ? QString("one term") : QString::number(EditTermCount) + " terms"));
@@ -434,11 +436,22 @@ void TEditFieldsForm::Button6Click()
     }
     const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
     DeleteTerm(EditEntry);
+    // The list without the deleted entry's row is the list refilled, without sorting it again.
+    const int row = RowOf(EditEntry.Term);
+    TTermEntry gone;
+    gone.Term = EditEntry.Term;
     EditEntry.Term.Clear();
     CloseEntryNoGap(entryNo);
     --EditTermCount;
     ApplyListFontRule(false);
-    FillList();
+    if (row >= 0 && !TermExists(gone)) {
+        const QScopedValueRollback<bool> quiet(quiet_, true);
+        items_->removeRows(row, 1);
+        rows_.erase(rows_.begin() + row);
+        rowsVersion_ = TermSetVersion();
+    } else {
+        FillList();
+    }
 
     auto finish = [this]() {
         ApplyListFontRule(true);
@@ -471,19 +484,13 @@ void TEditFieldsForm::Button9Click()
     if (!DictName.empty())
         if (auto record = FindFileNoCase(DictFolder(), "Dict.Dat"))
             DeleteFileQuietly(*record);
-    const std::int32_t count = CountTerms();
-    for (std::int32_t i = 0; i < count; ++i) {
-        TTermEntry first;
-        GetTermAt(1, first);
-        DeleteMediaFile(first.WavFile);
-        DeleteMediaFile(first.BmpFile);
-        DeleteTerm(first);
-    }
+    DeleteAllTermsWithMedia();
     EditTermCount = 0;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->setStringList({});
         rows_.clear();
+        rowsVersion_ = TermSetVersion();
     }
     ApplyListFontRule(false);
     SetDictionaryLabel(QString());
@@ -516,6 +523,7 @@ void TEditFieldsForm::Button7Click()
                 rows_.erase(rows_.begin() + oldRow);
             }
             SelectRow(InsertSorted(renamed.Term));
+            rowsVersion_ = TermSetVersion();
         }
     }
     ShowSelectedEntry();
@@ -557,6 +565,9 @@ void TEditFieldsForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // Looked up at the first showing, not while the program starts.
+    if (ui->SpeedButton1->icon().isNull())
+        ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     CentreOnScreen(*this);
     RunGuarded([this]() { FormActivate(); });
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ private:
     std::unique_ptr<Ui::TEditFieldsForm> ui;
     // The code-page text of each row, so the selected entry is found by its exact bytes.
     std::vector<std::string> rows_;
+    // The term list's version that the rows show; none before the first filling.
+    std::optional<std::uint64_t> rowsVersion_;
     QStringListModel *items_ = nullptr;
     // Set while the editor itself changes the list or its selection.
     bool quiet_ = false;

@@ -78,6 +78,7 @@ TImportForm::TImportForm(QWidget *parent)
     table_->setObjectName("PreviewTable");
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
     problemLabel_ = new QLabel(this);
     problemLabel_->setObjectName("ProblemLabel");

@@ -1,6 +1,8 @@
 #include "dialogs/ListBoxOrder.h"
 #include <QLocale>
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <numeric>
 #include <string>
@@ -33,10 +35,10 @@ const UChar *Units(const QString &s)
 }
 
 // Appends the sort key of `text` to `arena`; keys compare bytewise as the texts collate.
-void AppendSortKey(const QString &text, std::string &arena)
+void AppendSortKey(UCollator *c, const QString &text, std::string &arena)
 {
     const QString folded = text.toCaseFolded();
-    if (UCollator *c = ListCollator()) {
+    if (c) {
         const std::size_t at = arena.size();
         std::size_t room = 2 * static_cast<std::size_t>(folded.size()) + 16;
         for (;;) {
@@ -99,26 +101,92 @@ std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
         std::size_t length;
         std::size_t index;
     };
+    // Large lists are keyed and sorted in parts at once, each part with a collator of its own,
+    // then merged: the order is the same, the wait shorter.
+    UCollator *const shared = ListCollator();
+    std::size_t parts = texts.size() < 20000
+        ? 1
+        : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<UCollator *> clones;
+    for (std::size_t p = 1; shared && p < parts; ++p) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *clone = ucol_clone(shared, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(clone);
+            break;
+        }
+        clones.push_back(clone);
+    }
+    if (shared)
+        parts = clones.size() + 1;
+    struct TPart {
+        std::size_t begin, end;
+        std::string arena;
+        std::vector<TKey> keys;
+    };
+    std::vector<TPart> part(parts);
+    for (std::size_t p = 0; p < parts; ++p) {
+        part[p].begin = texts.size() * p / parts;
+        part[p].end = texts.size() * (p + 1) / parts;
+    }
+    auto keyPart = [&texts](TPart &t, UCollator *c) {
+        t.keys.reserve(t.end - t.begin);
+        for (std::size_t i = t.begin; i < t.end; ++i) {
+            const std::size_t offset = t.arena.size();
+            AppendSortKey(c, texts[i], t.arena);
+            t.keys.push_back({ 0, offset, t.arena.size() - offset, i });
+        }
+    };
+    auto inParallel = [parts](const std::function<void(std::size_t)> &work) {
+        std::vector<std::thread> helpers;
+        for (std::size_t p = 1; p < parts; ++p)
+            helpers.emplace_back(work, p);
+        work(0);
+        for (std::thread &t : helpers)
+            t.join();
+    };
+    inParallel([&](std::size_t p) { keyPart(part[p], p == 0 ? shared : clones[p - 1]); });
+    for (UCollator *clone : clones)
+        ucol_close(clone);
+
     std::string arena;
     std::vector<TKey> keys;
     keys.reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::size_t offset = arena.size();
-        AppendSortKey(texts[i], arena);
-        keys.push_back({ 0, offset, arena.size() - offset, i });
+    for (TPart &t : part) {
+        const std::size_t base = arena.size();
+        arena += t.arena;
+        for (TKey k : t.keys) {
+            k.offset += base;
+            keys.push_back(k);
+        }
+        std::string().swap(t.arena);
     }
-    for (TKey &k : keys)
-        k.prefix = Prefix(std::string_view(arena).substr(k.offset, k.length));
-
     const std::string_view all(arena);
-    std::sort(keys.begin(), keys.end(), [&](const TKey &a, const TKey &b) {
+    for (TKey &k : keys)
+        k.prefix = Prefix(all.substr(k.offset, k.length));
+
+    auto before = [&](const TKey &a, const TKey &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         const int byKey = all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length));
         if (byKey != 0)
             return byKey < 0;
         return texts[a.index].compare(texts[b.index]) < 0;
+    };
+    std::vector<std::size_t> bounds;
+    for (std::size_t p = 0; p <= parts; ++p)
+        bounds.push_back(p == parts ? keys.size() : part[p].begin);
+    inParallel([&](std::size_t p) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+            keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), before);
     });
+    for (std::size_t width = 1; width < parts; width *= 2)
+        for (std::size_t p = 0; p + width < parts; p += 2 * width)
+            std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
+                keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
+                keys.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p + 2 * width, parts)]),
+                before);
+
     std::vector<std::size_t> order;
     order.reserve(keys.size());
     for (const TKey &k : keys)

@@ -225,7 +225,11 @@ void TOptionForm::FormActivate()
         ui->UpDown1->setEnabled(false);
         ui->NumberOfWordsEdit->setEnabled(false);
     } else {
-        ui->NumberOfWordsEdit->setText(QString::number(std::min(NumberOfTerms, 999)));
+        // A hand-edited options file may hold a count wider than the three typed characters;
+        // the field shows and keeps it whole.
+        const QString count = QString::number(NumberOfTerms);
+        ui->NumberOfWordsEdit->setMaxLength(std::max(3, int(count.size())));
+        ui->NumberOfWordsEdit->setText(count);
         ui->UseAllWords->setChecked(false);
     }
 

@@ -22,13 +22,6 @@ bool IsNameCharacter(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
         || u == '[' || u == ']' || u == '^' || u == '_' || u == '`';
 }
-
-// The same folder as the file system sees it (case-folding file systems, links).
-bool SameFolder(const std::string &a, const std::string &b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
 }
 
 bool IsDictionaryName(const QString &name)
@@ -84,7 +77,7 @@ void TSavingNameForm::TakeName(const QString &text)
     const std::string name = text.toStdString(); // the allowed characters are all ASCII
     const std::string folder = JoinPath(AppDir, name);
     if (DirectoryExists(folder)) {
-        const bool openFolder = !DictName.empty() && SameFolder(folder, DictFolder());
+        const bool openFolder = !DictName.empty() && SameFileOrFolder(folder, DictFolder());
         // Only a folder with a record file is a dictionary; any other holds the user's own
         // files, which a replacement would sweep away.
         if (!openFolder && !HoldsRecordFile(folder) && !FolderIsEmpty(folder)) {

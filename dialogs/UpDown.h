@@ -18,7 +18,6 @@ public:
     int Minimum() const { return min_; }
     int Maximum() const { return max_; }
     void SetPosition(int position);
-    int Position() const { return position_; }
 
 public slots:
     void StepBy(int delta);

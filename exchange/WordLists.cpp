@@ -69,6 +69,8 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
     if (request.Text.Header && !preview.Rows.empty()) {
         preview.Headings = preview.Rows.front();
         preview.Rows.erase(preview.Rows.begin());
+    } else {
+        preview.Headings = request.Text.ColumnNames;
     }
     preview.Headings.resize(width);
     for (std::size_t i = 0; i < width; ++i)

@@ -77,12 +77,12 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     // link; a link named by the entry still goes when it is replaced.
     const std::string currentPath = current.Empty() ? std::string() : MediaFilePath(current);
     const std::string replacedPath = current.Empty() ? std::string() : MediaFilePath(current, true);
-    std::error_code ec;
-    if (!currentPath.empty() && fs::equivalent(chosen, currentPath, ec)) {
+    if (!currentPath.empty() && SameFileOrFolder(chosen, currentPath)) {
         LoadPicture(box, currentPath, chosen);
         return current.Str();
     }
 
+    std::error_code ec;
     const fs::path target = fs::canonical(chosen, ec);
     const std::string source = ec ? chosen : target.string();
     const std::int32_t number = NextFreeBmpNumber();

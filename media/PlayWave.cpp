@@ -20,9 +20,9 @@ constexpr int MaxFileChannels = 64;
 // Beyond the sound's own length: a stream through a sound server may start late.
 constexpr double WaitMargin = 3.0;
 
-bool playing = false;
-bool stopRequested = false;
-double lengthLimit = 0;
+bool Playing = false;
+bool StopRequested = false;
+double LengthLimit = 0;
 
 using TClock = std::chrono::steady_clock;
 
@@ -51,7 +51,7 @@ public:
     bool Write(const float *data, unsigned long frames, int channels)
     {
         while (frames > 0) {
-            if (stopRequested || TClock::now() > Deadline())
+            if (StopRequested || TClock::now() > Deadline())
                 return false;
             const long available = Pa_GetStreamWriteAvailable(stream_);
             if (available < 0)
@@ -176,7 +176,7 @@ bool SendSound(SNDFILE &file, const SF_INFO &info, int channels, TResampler *res
                 channels);
         if (!send(mapped.data(), std::size_t(read)))
             return false;
-        if (lengthLimit > 0 && output.SecondsQueued() >= lengthLimit)
+        if (LengthLimit > 0 && output.SecondsQueued() >= LengthLimit)
             break;
     }
     return !resampler || send(nullptr, 0);
@@ -213,26 +213,23 @@ void PlayWave(const std::string &path)
 {
     // A status text set just before is on the screen while the sound plays.
     QCoreApplication::processEvents();
-    if (playing)
+    if (Playing)
         return;
-    playing = true;
-    stopRequested = false;
+    Playing = true;
+    StopRequested = false;
     try {
         Play(path);
     } catch (...) {
         StopAllSound();
     }
-    playing = false;
-    stopRequested = false;
+    Playing = false;
+    StopRequested = false;
 }
 
 void StopAllSound()
 {
-    if (playing)
-        stopRequested = true;
+    if (Playing)
+        StopRequested = true;
 }
 
-void SetPlayWaveLengthLimit(double seconds)
-{
-    lengthLimit = std::max(0.0, seconds);
-}
+void SetPlayWaveLengthLimit(double seconds) { LengthLimit = std::max(0.0, seconds); }

@@ -4,8 +4,8 @@
 #include <portaudio.h>
 
 namespace {
-std::mutex useMutex;
-int useCount = 0;
+std::mutex UseMutex;
+int UseCount = 0;
 }
 
 std::string PortAudioText(const std::string &what, int code)
@@ -21,17 +21,17 @@ std::string PortAudioText(const std::string &what, int code)
 
 TPortAudioUse::TPortAudioUse()
 {
-    std::lock_guard<std::mutex> lock(useMutex);
-    if (useCount == 0) {
+    std::lock_guard<std::mutex> lock(UseMutex);
+    if (UseCount == 0) {
         if (const PaError error = Pa_Initialize(); error != paNoError)
             throw TMediaError(PortAudioText("Cannot start the sound system", error));
     }
-    ++useCount;
+    ++UseCount;
 }
 
 TPortAudioUse::~TPortAudioUse()
 {
-    std::lock_guard<std::mutex> lock(useMutex);
-    if (--useCount == 0)
+    std::lock_guard<std::mutex> lock(UseMutex);
+    if (--UseCount == 0)
         Pa_Terminate();
 }

@@ -111,6 +111,12 @@ double TPortAudioWaveDevice::CapacitySeconds() const
     return perSecond ? double(maxSamples_) / double(perSecond) : double(MaxRecordingSeconds);
 }
 
+double TPortAudioWaveDevice::LostSeconds() const
+{
+    const std::size_t perSecond = std::size_t(captureRate_) * std::size_t(captureChannels_);
+    return ring_ && perSecond ? double(ring_->Dropped()) / double(perSecond) : 0;
+}
+
 void TPortAudioWaveDevice::DrainLoop()
 {
     using namespace std::chrono_literals;

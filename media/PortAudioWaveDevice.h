@@ -38,9 +38,9 @@ public:
     void Save(const std::string &file) override;
     void Close() override;
     double CapacitySeconds() const override;
+    double LostSeconds() const override;
 
     bool IsOpen() const { return stream_ != nullptr; }
-    const TWaveFormat &FileFormat() const { return format_; }
     int CaptureRate() const { return captureRate_; }
     int CaptureChannels() const { return captureChannels_; }
     // Frames kept by the last recording (complete after Stop).

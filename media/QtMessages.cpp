@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -73,6 +74,27 @@ std::optional<std::string> TQtMessages::OpenFile(
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+std::size_t TQtMessages::Choose(const std::string &text, const std::vector<std::string> &buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, Title(), QString::fromStdString(text),
+        QMessageBox::NoButton, DialogParent());
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton *> made;
+    made.reserve(buttons.size() + 1);
+    for (const std::string &caption : buttons)
+        made.push_back(box.addButton(QString::fromStdString(caption),
+            made.empty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole));
+    if (made.empty())
+        made.push_back(box.addButton(QMessageBox::Ok));
+    box.setDefaultButton(made.front());
+    box.setEscapeButton(made.front());
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i])
+            return i;
+    return 0;
 }
 
 std::optional<std::string> TQtMessages::SaveFile(

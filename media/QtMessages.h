@@ -9,6 +9,7 @@ class TQtMessages final : public IMessages {
 public:
     void ShowMessage(const std::string &text) override;
     bool Confirm(const std::string &text) override;
+    std::size_t Choose(const std::string &text, const std::vector<std::string> &buttons) override;
     void ShowError(const std::string &text) override;
     // Qt's own dialog, not the desktop's: its patterns match names in any case ("*.bmp" finds
     // "A.BMP"), which a native dialog on Linux may not do.

@@ -7,6 +7,8 @@
 #include "media/RunSoon.h"
 #include "media/WaveHeaderTemplate.h"
 #include <QDialog>
+#include <algorithm>
+#include <cstdio>
 
 std::string RecordingTarget()
 {
@@ -53,8 +55,15 @@ void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)
         }
     };
     quietly([&] { device.Stop(); });
+    const double lost = device.LostSeconds();
     quietly([&] { device.Save(target); });
     quietly([&] { device.Close(); });
+    if (lost > 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", std::max(lost, 0.1));
+        Messages().ShowMessage(std::string("Part of the recording was lost: ") + seconds
+            + " seconds of sound came faster than they could be kept.");
+    }
 }
 
 void ActivateAfterShowing(QDialog &dialog, unsigned &showing, const std::function<void()> &activate)

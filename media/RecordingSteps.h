@@ -22,7 +22,9 @@ bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &bef
 std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
     const std::string &target, const TBeforeError &beforeError = {});
 bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError = {});
-// Stop, save into the target, close: failures are not reported; each step is tried.
+// Stop, save into the target, close: failures are not reported; each step is tried. Sound the
+// device lost on the way (it came faster than it could be kept) is told, so that a gap in the
+// file is no riddle.
 void FinishRecordingQuietly(TWaveDevice &device, const std::string &target);
 
 // Runs `activate` once the dialog is on the screen after a showing, unless that showing ended

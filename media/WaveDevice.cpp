@@ -3,6 +3,7 @@
 #include "media/PortAudioUse.h"
 #include "media/PortAudioWaveDevice.h"
 #include <algorithm>
+#include <future>
 #include <portaudio.h>
 
 namespace {
@@ -50,4 +51,10 @@ bool ProbeWaveDevice()
         return false;
     Pa_CloseStream(stream);
     return true;
+}
+
+TWaveProbe StartWaveProbe()
+{
+    std::shared_future<bool> result = std::async(std::launch::async, &ProbeWaveDevice).share();
+    return [result] { return result.get(); };
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Settings.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ public:
     virtual void Close() = 0;
     // The longest recording the device keeps once opened; what comes after is not stored.
     virtual double CapacitySeconds() const { return 300; }
+    // Seconds of sound the last recording lost because they came faster than they could be
+    // kept (complete after Stop).
+    virtual double LostSeconds() const { return 0; }
 };
 
 using TWaveDeviceFactory = std::function<std::unique_ptr<TWaveDevice>()>;
@@ -31,3 +35,6 @@ void SetWaveDeviceFactory(TWaveDeviceFactory factory); // empty: the real device
 // Throws TMediaError when it cannot be opened (no sound system or no sound device at all);
 // false when there is a device but no output that opens.
 bool ProbeWaveDevice();
+// Starts ProbeWaveDevice on a worker thread at once and gives a probe that waits for its result
+// (or its error) when start-up asks for it, so that the windows are made meanwhile.
+TWaveProbe StartWaveProbe();

@@ -5,13 +5,17 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  portaudio19-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev libcsv-dev
+  portaudio19-dev libasound2-dev libjack-jackd2-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev libcsv-dev qt6-charts-dev
   libgtest-dev libgmock-dev
-  xdg-utils
+  xdg-utils librsvg2-bin
+  fonts-comic-neue fonts-liberation2
 )
 for what in "$@"; do
   case "$what" in
-    --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
+    # The package check (scripts/check-package.sh) validates and starts what it installs.
+    --test) PACKAGES+=(pulseaudio pulseaudio-utils libasound2-plugins
+                       dpkg-dev desktop-file-utils appstream xvfb xauth) ;;
+    --screenshots) PACKAGES+=(xvfb xauth xdotool imagemagick) ;;
     --lint) PACKAGES+=(clang clang-format clang-tidy) ;;
     --fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
   esac

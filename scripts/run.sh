@@ -10,7 +10,7 @@ cmake --build "$build" -j"$(nproc)" --target vocabrix
 
 data="${VOCABRIX_DATA:-$top/data}"
 mkdir -p "$data"
-# The program looks for its help page in its base directory.
+# Uninstalled, the program finds its help page only in its base directory.
 [ -f "$data/index.Html" ] || cp "$top/app/index.Html" "$data/index.Html" 2>/dev/null || true
 cd "$data"
-exec "$build/app/vocabrix"
+exec "$build/app/vocabrix" --base-dir "$data" "$@"

@@ -266,30 +266,263 @@ TEST_F(DictationCore, EntranceOrderAsksEveryEntryOnceWhateverTheNumbers)
 
 struct TRulesRow {
     std::int32_t guesses, terms, order;
-    TDictationRules expected;
+    std::int32_t expectedGuesses, expectedTerms, expectedOrder;
 };
 
 // Values the options dialog never makes run as a missing key would.
 TEST_F(DictationCore, RulesFromHandEditedSettings)
 {
     const TRulesRow rows[] = {
-        { 3, 5, 3, { 3, 5, 3, false } },
-        { -1, -1, 1, { -1, -1, 1, false } },
-        { 0, 0, 0, { -1, -1, 2, false } },
-        { 4, -5, 7, { -1, -1, 2, false } },
-        { -7, 0, -1, { -1, -1, 2, false } },
+        { 3, 5, 3, 3, 5, 3 },
+        { -1, -1, 1, -1, -1, 1 },
+        { 0, 0, 0, -1, -1, 2 },
+        { 4, -5, 7, -1, -1, 2 },
+        { -7, 0, -1, -1, -1, 2 },
     };
     for (const TRulesRow &row : rows) {
         NumberOfGuesses = row.guesses;
         NumberOfTerms = row.terms;
         DictationOrder = row.order;
-        CaseSensitive = false;
         const TDictationRules r = TDictationRules::FromSettings();
-        EXPECT_EQ(r.Guesses, row.expected.Guesses);
-        EXPECT_EQ(r.Terms, row.expected.Terms);
-        EXPECT_EQ(r.Order, row.expected.Order);
+        EXPECT_EQ(r.Guesses, row.expectedGuesses);
+        EXPECT_EQ(r.Terms, row.expectedTerms);
+        EXPECT_EQ(r.Order, row.expectedOrder);
     }
     ResetSettings();
+}
+
+} // namespace
+
+namespace {
+
+struct TRuleRow {
+    const char *name;
+    TAnswerRules rules;
+    bool caseSensitive;
+    const char *term, *answer; // code page 1252
+    TMatch expected;
+};
+
+TAnswerRules With(bool accents, bool near, bool alternatives)
+{
+    TAnswerRules r;
+    r.IgnoreAccents = accents;
+    r.NearMisses = near;
+    r.Alternatives = alternatives;
+    return r;
+}
+
+TEST_F(DictationCore, AnswerRulesTable)
+{
+    const TAnswerRules off, accents = With(true, false, false), near = With(false, true, false),
+                            alts = With(false, false, true), all = With(true, true, true);
+    const TRuleRow rows[] = {
+        // Accents
+        { "strict: an accent counts", off, false, "caf\xe9", "cafe", TMatch::Wrong },
+        { "ignored: e for \xe9", accents, false, "caf\xe9", "cafe", TMatch::Right },
+        { "ignored, in capitals", accents, false, "caf\xe9", "CAFE", TMatch::Right },
+        { "ignored: \xe9 for e", accents, false, "cafe", "caf\xe9", TMatch::Right },
+        { "ignored: n for \xf1", accents, false, "ma\361ana", "manana", TMatch::Right },
+        { "ignored: ss for \xdf", accents, false, "Stra\337e", "strasse", TMatch::Right },
+        { "ignored, then the case rule", accents, false, "\xc9t\xc9", "ete", TMatch::Right },
+        { "ignored, case still counts", accents, true, "\xc9t\xc9", "ete", TMatch::Wrong },
+        { "ignored, letters still count", accents, false, "caf\xe9", "cafo", TMatch::Wrong },
+        // Near misses
+        { "off: one slip is wrong", off, false, "house", "hause", TMatch::Wrong },
+        { "one substitution", near, false, "house", "hause", TMatch::Near },
+        { "one letter more", near, false, "house", "houses", TMatch::Near },
+        { "one letter less", near, false, "house", "hose", TMatch::Near },
+        { "two letters swapped", near, false, "house", "huose", TMatch::Near },
+        { "distance 2 is wrong", near, false, "house", "hoose!", TMatch::Wrong },
+        { "two swaps are wrong", near, false, "house", "uohse", TMatch::Wrong },
+        { "a term of 4 is long enough", near, false, "moon", "mood", TMatch::Near },
+        { "a term of 3 is too short", near, false, "cat", "cut", TMatch::Wrong },
+        { "right stays right", near, false, "house", "HOUSE", TMatch::Right },
+        { "case slips count as a slip when exact", near, true, "house", "House", TMatch::Near },
+        { "accents removed before the distance", all, false, "caf\xe9s", "cafe", TMatch::Near },
+        // Alternatives
+        { "off: a spelling alone is wrong", off, false, "colour; color", "color", TMatch::Wrong },
+        { "off: the whole term is right", off, false, "colour; color", "colour; color",
+            TMatch::Right },
+        { "semicolon, first", alts, false, "colour; color", "colour", TMatch::Right },
+        { "semicolon, second", alts, false, "colour; color", "color", TMatch::Right },
+        { "semicolon without blanks", alts, false, "colour;color", "color", TMatch::Right },
+        { "slash with blanks", alts, false, "colour / color", "color", TMatch::Right },
+        { "blanks around the spellings", alts, false, "  colour  /   color ", "colour",
+            TMatch::Right },
+        { "slash without blanks is no separator", alts, false, "and/or", "or", TMatch::Wrong },
+        { "three spellings, two separators", alts, false, "grey; gray / greye", "gray",
+            TMatch::Right },
+        { "the whole term still counts", alts, false, "colour / color", "colour / color",
+            TMatch::Right },
+        { "a part of a spelling is wrong", alts, false, "colour; color", "col", TMatch::Wrong },
+        { "near miss of one spelling", all, false, "colour; color", "colr", TMatch::Near },
+        { "accents in a spelling", all, false, "caf\xe9; coffee", "CAFE", TMatch::Right },
+    };
+    for (const TRuleRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CompareAnswer(TShortString(row.answer), TShortString(row.term), row.caseSensitive,
+                      row.rules),
+            row.expected);
+    }
+}
+
+TEST_F(DictationCore, SpellingsAndDistances)
+{
+    EXPECT_EQ(TermAlternatives("a; b / c ;; d"), (std::vector<std::string> { "a", "b", "c", "d" }));
+    EXPECT_EQ(TermAlternatives("km/h"), (std::vector<std::string> { "km/h" }));
+    EXPECT_EQ(TermAlternatives("  "), std::vector<std::string> {});
+    EXPECT_EQ(EditDistance("", ""), 0u);
+    EXPECT_EQ(EditDistance("abc", ""), 3u);
+    EXPECT_EQ(EditDistance("ab", "ba"), 1u);
+    EXPECT_EQ(EditDistance("ca", "abc"), 3u); // optimal alignment: a swap is not edited again
+    EXPECT_EQ(EditDistance("\xc3\xa9t\xc3\xa9", "ete"), 2u) << "counted in characters";
+    EXPECT_EQ(RemoveAccents("\300 \347\340 cr\350me br\373l\351e, \337"), "A ca creme brulee, ss");
+}
+
+TDictationRules NearRules(std::int32_t guesses)
+{
+    TDictationRules r;
+    r.Guesses = guesses;
+    r.Answer.NearMisses = true;
+    return r;
+}
+
+TEST_F(DictationCore, ANearMissCostsNoTryOncePerQuestion)
+{
+    InsertTerm(Entry("house", "a home"), 1);
+    InsertTerm(Entry("mouse", "a small animal"), 2);
+    dictation.Start(NearRules(2), CountTerms());
+    dictation.AskNext();
+    TVerdict v = dictation.Judge(TShortString("hause"));
+    EXPECT_EQ(v.Kind, TVerdict::TKind::Almost);
+    EXPECT_EQ(v.Status, "Almost! Check the spelling.");
+    EXPECT_EQ(v.Box, "");
+    EXPECT_EQ(v.After, TVerdict::TAfter::Stay);
+    EXPECT_EQ(state.TryCount, 0) << "no try";
+    v = dictation.Judge(TShortString("hause"));
+    EXPECT_EQ(v.Kind, TVerdict::TKind::TryAgain) << "the second near miss is wrong";
+    EXPECT_EQ(v.Status, "Oops.Try again (1)");
+    v = dictation.Judge(TShortString("house"));
+    EXPECT_EQ(v.Kind, TVerdict::TKind::Right);
+    ASSERT_EQ(dictation.Outcomes().size(), 1u);
+    EXPECT_FALSE(dictation.Outcomes()[0].RightFirst);
+
+    dictation.AskNext();
+    EXPECT_EQ(dictation.Judge(TShortString("mousse")).Kind, TVerdict::TKind::Almost)
+        << "each question has its own";
+    EXPECT_EQ(dictation.Judge(TShortString("mouse")).Kind, TVerdict::TKind::Right);
+    EXPECT_EQ(state.RightCount, 2);
+}
+
+TEST_F(DictationCore, IWasRightCountsTheQuestion)
+{
+    ThreeEntries();
+    TDictationRules rules = Rules(2);
+    dictation.Start(rules, CountTerms());
+    dictation.AskNext();
+    dictation.Judge(TShortString("pear"));
+    EXPECT_FALSE(dictation.CanClaim()) << "off by default";
+
+    rules.Answer.ClaimRight = true;
+    dictation.Start(rules, CountTerms());
+    dictation.AskNext();
+    EXPECT_FALSE(dictation.CanClaim()) << "nothing to take back yet";
+    dictation.Judge(TShortString("pear"));
+    ASSERT_TRUE(dictation.CanClaim());
+    const TVerdict v = dictation.Claim();
+    EXPECT_EQ(v.Kind, TVerdict::TKind::Claimed);
+    EXPECT_EQ(v.Status, "Counted as right.");
+    EXPECT_EQ(v.After, TVerdict::TAfter::NextQuestion);
+    EXPECT_EQ(state.RightCount, 1);
+    EXPECT_TRUE(dictation.Outcomes().back().RightFirst) << "the first verdict was taken back";
+
+    dictation.AskNext();
+    dictation.Judge(TShortString("x"));
+    EXPECT_EQ(dictation.Judge(TShortString("y")).Kind, TVerdict::TKind::Revealed);
+    EXPECT_FALSE(dictation.CanClaim()) << "a reveal is taken back in its box";
+    dictation.ClaimRevealed();
+    EXPECT_EQ(state.RightCount, 2);
+    dictation.ClaimRevealed();
+    EXPECT_EQ(state.RightCount, 2) << "once";
+
+    dictation.AskNext();
+    dictation.GiveUp();
+    EXPECT_EQ(dictation.Missed(), std::vector<TShortString> { TShortString("zebra") });
+    EXPECT_EQ(dictation.ScoreMessage(), "Okay! you got right 2 out of 3");
+}
+
+std::vector<std::string> Strings(const std::vector<TShortString> &terms)
+{
+    std::vector<std::string> out;
+    for (const TShortString &t : terms)
+        out.push_back(t.Str());
+    return out;
+}
+
+// Entered as zebra, apple, moon, star; list order apple, moon, zebra, star.
+TDictHistory KnownHistory()
+{
+    TDictHistory h;
+    h.Entries["apple"] = { 4, 4, 100 }; // always right
+    h.Entries["moon"] = { 4, 1, 100 }; // a quarter
+    h.Entries["zebra"] = { 2, 0, 100 }; // never right
+    // "star" was never asked
+    return h;
+}
+
+TEST_F(DictationCore, HardestFirstOnAKnownHistory)
+{
+    ThreeEntries();
+    InsertTerm(Entry("star", "d night light"), 4);
+    const TDictHistory history = KnownHistory();
+    TDictationRules rules = Rules(1, -1, TDictationRules::kHardestFirst);
+    dictation.Start(rules, CountTerms(), history);
+    std::vector<std::string> asked;
+    for (int i = 0; i < 4; ++i) {
+        dictation.AskNext();
+        asked.push_back(state.CurrentTerm.Term.Str());
+    }
+    EXPECT_EQ(asked, (std::vector<std::string> { "zebra", "star", "moon", "apple" }));
+
+    // Without history every share is 0: the list's own order.
+    dictation.Start(rules, CountTerms());
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
+
+    HardestFirst = true;
+    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::kHardestFirst);
+    ResetSettings();
+}
+
+TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
+{
+    ThreeEntries();
+    InsertTerm(Entry("star", "d night light"), 4);
+    const std::vector<TShortString> some { TShortString("star"), TShortString("zebra"),
+        TShortString("apple"), TShortString("gone") };
+    const std::vector<std::pair<std::int32_t, std::vector<std::string>>> orders {
+        { 2, { "apple", "zebra", "star" } },
+        { 3, { "zebra", "apple", "star" } },
+        { TDictationRules::kHardestFirst, { "zebra", "star", "apple" } },
+    };
+    for (const auto &[order, expected] : orders) {
+        SCOPED_TRACE(order);
+        dictation.StartWith(Rules(1, 2, order), some, KnownHistory());
+        EXPECT_EQ(state.TermsToAsk, 3) << "every missed term, whatever the number of questions";
+        std::vector<std::string> asked;
+        for (int i = 0; i < 3; ++i) {
+            dictation.AskNext();
+            asked.push_back(state.CurrentTerm.Term.Str());
+        }
+        EXPECT_EQ(asked, expected);
+        EXPECT_TRUE(dictation.IsComplete());
+    }
+    SeedRandom(3);
+    const std::vector<std::string> shuffled
+        = Strings(TDictation::OrderTerms(some, 1, TDictHistory {}));
+    EXPECT_EQ(std::set<std::string>(shuffled.begin(), shuffled.end()),
+        (std::set<std::string> { "apple", "star", "zebra" }));
 }
 
 } // namespace

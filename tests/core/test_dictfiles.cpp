@@ -901,3 +901,112 @@ TEST_F(DictFilesTest, MediaNamesFromEntriesStayInsideTheFolder)
         EXPECT_EQ(MediaFilePath(TShortString(c.name), true), c.expectedForDeleting) << c.name;
     }
 }
+
+// Each entry's recording and picture go in whatever spelling the folder holds them, the exact
+// one first; a link goes as a link; names that are not there or reach outside delete nothing.
+TEST_F(DictFilesTest, DeleteAllTermsWithMediaFindsEachFileInAnyCase)
+{
+    for (const char *f : { "1.wav", "1.WAV", "2.BMP", "3.Wav", "3.wav.keep", "stray.bmp" })
+        Touch(In(f));
+    Touch(base / "outside.wav");
+    std::filesystem::create_symlink(base / "outside.wav", In("4.wav"));
+    InsertTerm(Entry("a", "a", "1.wav", "2.bmp"), 1);
+    InsertTerm(Entry("b", "b", "1.wav", "missing.bmp"), 2); // the other spelling is left for it
+    InsertTerm(Entry("c", "c", "3.wav", "../outside.wav"), 3);
+    InsertTerm(Entry("d", "d", "4.wav", ""), 4);
+    DeleteAllTermsWithMedia();
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { "3.wav.keep", "stray.bmp" }));
+    EXPECT_TRUE(std::filesystem::exists(base / "outside.wav"));
+}
+
+// One lookup for every caller: what each takes decides, the exact spelling wins, then name order.
+TEST_F(DictFilesTest, FindFileNoCaseTakesWhatTheCallerAccepts)
+{
+    Touch(In("b.TXT"));
+    Touch(In("B.txt"));
+    std::filesystem::create_directory(In("c.txt"));
+    std::filesystem::create_symlink(In("b.TXT"), In("d.txt"));
+    const TFileAccept anything = [](const std::string &) { return true; };
+    const TFileAccept plainFiles
+        = [](const std::string &p) { return std::filesystem::is_regular_file(p); };
+    struct TCase {
+        const char *name;
+        const TFileAccept *accept; // null: the default, anything but a link
+        std::string expected; // "" for none
+    };
+    const TCase cases[] = {
+        { "b.txt", nullptr, In("B.txt") }, // first in name order
+        { "b.TXT", nullptr, In("b.TXT") }, // the exact spelling wins
+        { "C.TXT", nullptr, In("c.txt") },
+        { "C.TXT", &plainFiles, "" },
+        { "D.TXT", nullptr, "" },
+        { "D.TXT", &anything, In("d.txt") },
+        { "d.txt", &plainFiles, In("d.txt") }, // followed by a caller that follows links
+        { "..", &anything, "" },
+        { "missing", &anything, "" },
+    };
+    for (const TCase &c : cases) {
+        const auto found
+            = c.accept ? FindFileNoCase(folder, c.name, *c.accept) : FindFileNoCase(folder, c.name);
+        EXPECT_EQ(found.value_or(""), c.expected) << c.name;
+    }
+}
+
+// Many files in one go: each named plain file arrives whole, an existing one is replaced,
+// what is no plain file or is missing is skipped, and no temporary file stays behind.
+TEST_F(DictFilesTest, CopyFilesReplacingCopiesTheNamedPlainFiles)
+{
+    const std::string to = base.Path() + "/Copy";
+    std::filesystem::create_directory(to);
+    WriteBytes(In("1.wav"), TBytes(100000, 7));
+    WriteBytes(In("2.bmp"), { 'B', 'M' });
+    Touch(In("3.wav"));
+    std::filesystem::create_symlink(In("3.wav"), In("4.wav"));
+    std::filesystem::create_directory(In("5.wav"));
+    WriteBytes(JoinPath(to, "2.bmp"), { 'o', 'l', 'd' });
+    const std::vector<std::string> names { "1.wav", "2.bmp", "4.wav", "5.wav", "missing.wav" };
+    EXPECT_EQ(CopyFilesReplacing(folder, names, to), 2u);
+    EXPECT_EQ(Names(to), (std::vector<std::string> { "1.wav", "2.bmp" }));
+    EXPECT_EQ(ReadBytes(JoinPath(to, "1.wav")), TBytes(100000, 7));
+    EXPECT_EQ(ReadBytes(JoinPath(to, "2.bmp")), (TBytes { 'B', 'M' }));
+    EXPECT_EQ(CopyFilesReplacing(folder, {}, to), 0u);
+    EXPECT_EQ(CopyFilesReplacing(folder, { "1.wav" }, base.Path() + "/nofolder"), 0u);
+
+    // A copy that cannot take its name leaves the old file and no temporary one.
+    TReplaceSeam seam;
+    seam.rename = [](const std::string &from, const std::string &target) {
+        if (target.size() >= 5 && target.compare(target.size() - 5, 5, "2.bmp") == 0)
+            return EIO;
+        return ::rename(from.c_str(), target.c_str()) == 0 ? 0 : errno;
+    };
+    SetReplaceSeam(seam);
+    WriteBytes(JoinPath(to, "2.bmp"), { 'o', 'l', 'd' });
+    EXPECT_EQ(CopyFilesReplacing(folder, { "1.wav", "2.bmp" }, to), 1u);
+    SetReplaceSeam({});
+    EXPECT_EQ(Names(to), (std::vector<std::string> { "1.wav", "2.bmp" }));
+    EXPECT_EQ(ReadBytes(JoinPath(to, "2.bmp")), (TBytes { 'o', 'l', 'd' }));
+}
+
+TEST_F(DictFilesTest, SameFileOrFolderFollowsLinksAndWantsBothThere)
+{
+    Touch(In("a.bmp"));
+    Touch(In("b.bmp"));
+    std::filesystem::create_symlink(In("a.bmp"), In("link.bmp"));
+    std::filesystem::create_symlink(folder, base / "Linked");
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        { In("a.bmp"), In("a.bmp"), true },
+        { In("a.bmp"), In("link.bmp"), true },
+        { In("a.bmp"), In("b.bmp"), false },
+        { folder, base / "Linked", true },
+        { folder, folder + "/.", true },
+        { folder, base.Path(), false },
+        { In("a.bmp"), In("missing.bmp"), false },
+        { In("missing.bmp"), In("missing.bmp"), false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SameFileOrFolder(c.a, c.b), c.same) << c.a << " ~ " << c.b;
+}

@@ -3,11 +3,13 @@
 #include "core/ExportText.h"
 #include "core/ImportPlan.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "tests/support/RecordFile.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -232,6 +234,36 @@ TEST_F(ImportTest, SummaryKeepsABoundedListOfLines)
     EXPECT_NE(summary.Text().find("... and 979 more."), std::string::npos) << summary.Text();
 }
 
+struct TColumnCase {
+    const char *name;
+    bool header;
+    std::vector<int> meta;
+    std::vector<std::string> names; // the header row, or Anki's column names
+    TColumns want;
+};
+class Columns : public ::testing::TestWithParam<TColumnCase> { };
+TEST_P(Columns, AreSuggestedFromTheirNames)
+{
+    const TColumnCase &c = GetParam();
+    TTextFormat format;
+    format.Header = c.header;
+    format.MetaColumns = c.meta;
+    if (!c.header)
+        format.ColumnNames = c.names;
+    TColumns got = SuggestColumns(format, c.header ? c.names : std::vector<std::string>(c.names.size(), "x"));
+    EXPECT_EQ(got.Term, c.want.Term);
+    EXPECT_EQ(got.Meaning, c.want.Meaning);
+    EXPECT_EQ(got.Recording, c.want.Recording);
+    EXPECT_EQ(got.Picture, c.want.Picture);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Columns,
+    ::testing::Values(TColumnCase { "Plain", false, {}, {}, { 0, 1, -1, -1 } },
+        TColumnCase { "AnkiGuidFirst", false, { 0, 1 }, { "", "", "", "" }, { 2, 3, -1, -1 } },
+        TColumnCase { "ExportHeader", true, {}, { "term", "meaning", "recording", "picture" }, { 0, 1, 2, 3 } },
+        TColumnCase { "SwappedHeader", true, {}, { "Definition", "Word" }, { 1, 0, -1, -1 } },
+        TColumnCase { "AnkiNames", false, {}, { "Back", "Front", "Tags" }, { 1, 0, -1, -1 } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct TRoundTrip {
     const char *file;
     char delimiter;
@@ -275,4 +307,19 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
     ::testing::Values(TRoundTrip { "out.csv", ',' }, TRoundTrip { "out.tsv", '\t' }));
 
+} // namespace
+
+namespace {
+// A list exported over one that is there already: should the write fail, the old list stays.
+TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
+{
+    InsertTerm(Entry("cat", "Katze"), 1);
+    const std::string path = base / "list.csv";
+    WriteFile(path, "term,meaning\r\nold,alt\r\n");
+    SetReplaceSeam({ [](TReplaceStep step) { return step == TReplaceStep::Sync ? EIO : 0; },
+        nullptr });
+    EXPECT_THROW(ExportDelimited(path, ','), TIOError);
+    SetReplaceSeam({});
+    EXPECT_EQ(ReadFile(path), "term,meaning\r\nold,alt\r\n");
+}
 } // namespace

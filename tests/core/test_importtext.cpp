@@ -67,6 +67,30 @@ TEST(ReadText, QuotesEmbeddedNewlinesAndBomKeepTheirLines)
     }
 }
 
+// Every kind of line end counts one line, inside quoted fields too.
+class LineEnds : public ::testing::TestWithParam<const char *> { };
+TEST_P(LineEnds, GiveTheLinesRowsStartOn)
+{
+    TTempBase base;
+    const std::string e = GetParam();
+    WriteFile(base / "ends.csv", "#separator:comma" + e + "#html:false" + e + "a,b" + e + "c,\"x" + e + "y\"" + e
+            + e + "d,e" + e);
+    TTextFormat format = DetectTextFormat(ReadFileStart(base / "ends.csv"), "ends.csv");
+    EXPECT_EQ(format.Kind, TTextKind::Anki);
+    TTextRowReader reader(base / "ends.csv", format);
+    std::vector<int> lines;
+    std::vector<std::vector<std::string>> rows;
+    for (TTextRow row; reader.Next(row);) {
+        lines.push_back(row.Line);
+        rows.push_back(row.Fields);
+    }
+    EXPECT_EQ(lines, (std::vector<int> { 3, 4, 7 }));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "x" + e + "y");
+    EXPECT_EQ(rows[2], (std::vector<std::string> { "d", "e" }));
+}
+INSTANTIATE_TEST_SUITE_P(Ends, LineEnds, ::testing::Values("\n", "\r\n", "\r"));
+
 TEST(ReadText, CodePageAndUtf16AreDecodedToUtf8)
 {
     SetCodePage(1252);
@@ -89,10 +113,29 @@ TEST(ReadText, AnkiHeaderLinesAreNotRows)
     TTextSample sample = SampleTextFile(Fixture("anki.txt"));
     EXPECT_TRUE(sample.Format.Html);
     EXPECT_EQ(sample.Format.MetaColumns, std::vector<int> { 2 });
+    EXPECT_EQ(sample.Format.ColumnNames, (std::vector<std::string> { "Front", "Back", "Tags" }));
     ASSERT_EQ(sample.Rows.size(), 3u);
     EXPECT_EQ(sample.Rows[0][0], "hello");
     EXPECT_EQ(sample.Rows[2][0], "two\tparts");
 }
+
+struct TSeparatorCase {
+    const char *header;
+    char delimiter;
+};
+class AnkiSeparator : public ::testing::TestWithParam<TSeparatorCase> { };
+TEST_P(AnkiSeparator, IsTakenFromTheHeader)
+{
+    std::string text = std::string("#separator:") + GetParam().header + "\na;b,c|d\te\n";
+    TTextFormat format = DetectTextFormat(text, "notes.txt");
+    EXPECT_EQ(format.Kind, TTextKind::Anki);
+    EXPECT_EQ(format.Delimiter, GetParam().delimiter);
+}
+INSTANTIATE_TEST_SUITE_P(Names, AnkiSeparator,
+    ::testing::Values(TSeparatorCase { "tab", '\t' }, TSeparatorCase { "Comma", ',' },
+        TSeparatorCase { "Semicolon", ';' }, TSeparatorCase { "Pipe", '|' },
+        TSeparatorCase { "|", '|' }, TSeparatorCase { "\xC2\xA1", '\t' },
+        TSeparatorCase { "\"", '\t' }));
 
 struct TBadCase {
     const char *file;

@@ -18,15 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kDefaultsFile[] = "[Options]\n"
-                             "Number Of Guesses=-1\n"
-                             "Number Of Terms=-1\n"
-                             "Order Of Dictation=2\n"
-                             "Grade=1\n"
-                             "Case Sensitive=0\n"
-                             "UseWave=1\n"
-                             "Number Of Seconds=2\n"
-                             "Wave QUality=1\n";
+const char DefaultsFile[] = "[Options]\n"
+                            "Number Of Guesses=-1\n"
+                            "Number Of Terms=-1\n"
+                            "Order Of Dictation=2\n"
+                            "Grade=1\n"
+                            "Case Sensitive=0\n"
+                            "UseWave=1\n"
+                            "Number Of Seconds=2\n"
+                            "Wave QUality=1\n";
 
 struct TSnapshot {
     std::int32_t guesses, terms, order;
@@ -58,7 +58,7 @@ void Store(const TSnapshot &s)
     WaveQuality = s.quality;
 }
 
-const TSnapshot kMissingDefaults { -1, -1, 2, true, false, true, 2, 1 };
+const TSnapshot MissingDefaults { -1, -1, 2, true, false, true, 2, 1 };
 
 std::vector<std::string> Entries(const std::string &dir)
 {
@@ -109,7 +109,7 @@ TEST_F(Settings, WithoutAFileEveryKeyGetsItsDefaultWhateverTheStartup)
         SCOPED_TRACE(canPlay);
         SetStartupDefaults([canPlay] { return canPlay; });
         LoadOptions();
-        EXPECT_EQ(Stored(), kMissingDefaults);
+        EXPECT_EQ(Stored(), MissingDefaults);
         EXPECT_EQ(WaveDeviceOK, canPlay); // UseWave is true even when the device cannot play
     }
     EXPECT_FALSE(fs::exists(Ini())); // reading never creates the file
@@ -133,7 +133,7 @@ TEST_F(Settings, EachMissingKeyGetsItsOwnDefault)
             nullptr, &want.seconds, &want.quality };
         bool *flags[] = { nullptr, nullptr, nullptr, &want.grade, &want.caseSensitive,
             &want.useWave, nullptr, nullptr };
-        const TSnapshot d = kMissingDefaults;
+        const TSnapshot d = MissingDefaults;
         const std::int32_t defaults[] = { d.guesses, d.terms, d.order, d.grade, d.caseSensitive,
             d.useWave, d.seconds, d.quality };
         if (numbers[missing])
@@ -244,10 +244,10 @@ TEST_F(Settings, KeysAndSectionMatchWithoutCaseInWindowsFiles)
 
 TEST_F(Settings, SavedFromTheKeyDefaultsTheFileIsExactlyTheEightLines)
 {
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     WaveDeviceOK = false; // not stored
     SaveOptions();
-    EXPECT_EQ(ReadFile(Ini()), kDefaultsFile);
+    EXPECT_EQ(ReadFile(Ini()), DefaultsFile);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" }); // no temporary left
 }
 
@@ -275,7 +275,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
 {
     WriteIni("; my notes\r\n\r\n[Window]\r\nLeft=10\r\n\r\n[Options]\r\nTheme=dark\r\n"
              "grade=0\r\nNumber Of Guesses=3\r\n[Recent]\r\nFile1=Spanish\r\n");
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     SaveOptions();
     const std::string text = ReadFile(Ini());
     for (const char *kept :
@@ -288,7 +288,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
     EXPECT_EQ(text.find("Number Of Guesses=3"), std::string::npos);
     ResetSettings();
     LoadOptions();
-    EXPECT_EQ(Stored(), kMissingDefaults);
+    EXPECT_EQ(Stored(), MissingDefaults);
 }
 
 TEST_F(Settings, AFileNamedInAnotherCaseIsReadAndWrittenBack)
@@ -309,10 +309,10 @@ TEST_F(Settings, ALinkToTheFileStaysALink)
     const std::string real = base / "real.ini";
     WriteFile(real, "");
     fs::create_symlink(real, Ini());
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     SaveOptions();
     EXPECT_TRUE(fs::is_symlink(Ini()));
-    EXPECT_EQ(ReadFile(real), kDefaultsFile);
+    EXPECT_EQ(ReadFile(real), DefaultsFile);
 }
 
 TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
@@ -325,7 +325,7 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     fs::create_directory(base / "folder/Dict.INI");
     const TCase cases[]
         = { { "missing folder", base / "gone" }, { "folder named Dict.INI", base / "folder" } };
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         AppDir = c.appDir;
@@ -343,7 +343,7 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     AppDir = base / "folder";
     ResetSettings();
     LoadOptions();
-    EXPECT_EQ(Stored(), kMissingDefaults);
+    EXPECT_EQ(Stored(), MissingDefaults);
     AppDir = base.Path();
 }
 
@@ -358,7 +358,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 40;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Store(kMissingDefaults);
+    Store(MissingDefaults);
     std::string error;
     try {
         SaveOptions();

@@ -2,6 +2,7 @@
 #include "core/TermList.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -606,7 +607,7 @@ std::string Word(const char *prefix, int range)
 }
 }
 
-// Random runs of every operation, tests of all three orders among them: each answer, each
+// Random runs of every operation, tests of all three orders and reads at any position among them: each answer, each
 // pick and the whole list agree with the walks, including with repeated Terms and a list that
 // an update left out of order.
 TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
@@ -661,7 +662,7 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                 ++nextNo;
             } else if (op <= 9 && CountTerms() > 0) {
                 // A whole test or part of one, in one of the three orders.
-                const int order = RandomInt(3);
+                const int order = RandomInt(4);
                 for (std::int32_t asked = 1; asked <= CountTerms() + 1; ++asked) {
                     TTermEntry got = Entry("none", "none");
                     const TTermEntry *want = nullptr;
@@ -677,9 +678,16 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                         GetTermAt(asked, got);
                         want = &walked.nodes[std::min<std::size_t>(asked, walked.nodes.size()) - 1]
                                     .entry;
-                    } else {
+                    } else if (order == 2) {
                         GetTermByEntryNo(asked, got);
                         want = walked.ByEntryNo(asked);
+                    } else {
+                        // Positions in any order, as entrance numbers that do not run 1 to n
+                        // give them; out of range ones are clamped.
+                        const std::int32_t count = CountTerms();
+                        const std::int32_t position = RandomInt(count + 4) - 1;
+                        GetTermAt(position, got);
+                        want = &walked.nodes[static_cast<std::size_t>(std::clamp(position, 1, count) - 1)].entry;
                     }
                     ASSERT_EQ(got.Term.Str(), want ? want->Term.Str() : "none") << context;
                     ASSERT_EQ(got.Meaning.Str(), want ? want->Meaning.Str() : "none") << context;

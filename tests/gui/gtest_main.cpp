@@ -1,3 +1,4 @@
+#include "media/FontFallbacks.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@ int main(int argc, char **argv)
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vocabrix");
+    // The windows under test are drawn in the faces the program itself uses.
+    InstallFontFallbacks();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -140,6 +142,43 @@ TEST_F(AboutTest, BoxHasItsDesignedControls)
     EXPECT_EQ(close->text(), "Close");
     EXPECT_EQ(close->geometry(), QRect(200, 160, 73, 33));
     EXPECT_EQ(about->Timer1()->interval(), 150);
+}
+
+// Contrast ratio of two colours as the web's accessibility guidelines define it (1 to 21).
+double Contrast(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(AboutTest, DisabledMemoIsReadable)
+{
+    auto *memo = about->findChild<QPlainTextEdit *>("Memo1");
+    ASSERT_NE(memo, nullptr);
+    ASSERT_FALSE(memo->isEnabled());
+    const QPalette palette = memo->palette();
+    EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text),
+        palette.color(QPalette::Active, QPalette::Text))
+        << "the normal text colour";
+    EXPECT_GE(Contrast(palette.color(QPalette::Disabled, QPalette::Text),
+                  palette.color(QPalette::Disabled, QPalette::Base)),
+        4.5);
+
+    // What is drawn: the strongest text pixel against the memo's empty lower right corner.
+    const QImage shot = memo->viewport()->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 6, shot.height() - 6);
+    double strongest = 1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            strongest = std::max(strongest, Contrast(shot.pixelColor(x, y), background));
+    EXPECT_GE(strongest, 4.5);
 }
 
 TEST_F(AboutTest, StarfieldIsGenerated)

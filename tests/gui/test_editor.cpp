@@ -360,6 +360,70 @@ TEST(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
             << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
 }
 
+// Large lists are keyed and sorted in parts: the order is the one the comparison gives.
+TEST(ListBoxOrder, LargeListsTakeTheSameOrder)
+{
+    std::vector<QString> texts;
+    const QString letters = "aAbBcCeE\u00e9\u00c9zZ ";
+    std::uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xffff;
+    };
+    for (int i = 0; i < 30000; ++i) {
+        QString text;
+        for (int n = 1 + static_cast<int>(next() % 5); n > 0; --n)
+            text += letters[static_cast<int>(next() % letters.size())];
+        texts.push_back(text);
+    }
+    const std::vector<std::size_t> order = ListOrder(texts);
+    ASSERT_EQ(order.size(), texts.size());
+    std::vector<bool> seen(texts.size(), false);
+    for (std::size_t i : order) {
+        ASSERT_LT(i, texts.size());
+        ASSERT_FALSE(seen[i]);
+        seen[i] = true;
+    }
+    for (std::size_t i = 1; i < order.size(); ++i)
+        ASSERT_LE(CompareListItems(texts[order[i - 1]], texts[order[i]]), 0)
+            << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
+}
+
+// The list is sorted again only when terms came or went since it was filled; what the editor
+// itself deletes or renames leaves the list a refilled one would be.
+TEST_F(EditorTest, OpeningAgainShowsTheTermsAsTheyAreNow)
+{
+    Add("cherry", "c");
+    Add("apple", "a");
+    Add("Banana", "b");
+    form->FormActivate();
+    EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "Banana", "cherry" }));
+    Add("date", "0");
+    UpdateTerm(Entry("apple", "z")); // no term came or went
+    form->FormActivate();
+    EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "Banana", "cherry", "date" }));
+    TTermEntry gone = Stored("Banana");
+    DeleteTerm(gone);
+    form->FormActivate();
+    EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "cherry", "date" }));
+
+    Select("cherry");
+    messages.QueueConfirm(true);
+    Btn("Button6")->click();
+    Select("date");
+    Rename("Avocado");
+    const std::vector<std::string> edited = Items();
+    EXPECT_EQ(edited, (std::vector<std::string> { "apple", "Avocado" }));
+    TEditFieldsForm fresh;
+    fresh.FormActivate();
+    std::vector<std::string> refilled;
+    for (int i = 0; i < fresh.ListCount(); ++i)
+        refilled.push_back(fresh.ListItem(i).toStdString());
+    EXPECT_EQ(edited, refilled);
+    form->FormActivate();
+    EXPECT_EQ(Items(), refilled);
+}
+
 TEST_F(EditorTest, ShownEntryEnablesItsMediaCommands)
 {
     Add("bare", "a");

@@ -2,6 +2,7 @@
 // record file, the pending recording and picture.
 #include "core/Errors.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/RecordFile.h"
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -411,29 +412,6 @@ protected:
     }
 };
 
-struct TRecord {
-    std::string term, meaning, wav, bmp;
-    std::int32_t no;
-    bool operator==(const TRecord &o) const
-    {
-        return term == o.term && meaning == o.meaning && wav == o.wav && bmp == o.bmp && no == o.no;
-    }
-};
-
-std::vector<TRecord> ReadRecords(const std::string &bytes)
-{
-    auto text = [&bytes](std::size_t at) {
-        return std::string(bytes.data() + at + 1, std::uint8_t(bytes[at]));
-    };
-    std::vector<TRecord> out;
-    for (std::size_t r = 0; r + 1028 <= bytes.size(); r += 1028) {
-        std::int32_t no = 0;
-        std::memcpy(&no, bytes.data() + r + 1024, 4);
-        out.push_back({ text(r), text(r + 256), text(r + 512), text(r + 768), no });
-    }
-    return out;
-}
-
 TEST_F(SessionTest, EntriesThenATestInEachOrder)
 {
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
@@ -480,8 +458,8 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
     const auto record = FindFileNoCase(Folder(), "Dict.Dat");
     ASSERT_TRUE(record.has_value());
     const std::string saved = ReadFile(*record);
-    EXPECT_EQ(ReadRecords(saved),
-        (std::vector<TRecord> { { "apple", "a fruit", "", "2.bmp", 2 },
+    EXPECT_EQ(ReadRecords(*record),
+        (std::vector<TStoredRecord> { { "apple", "a fruit", "", "2.bmp", 2 },
             { "moon", "b night light", "2.wav", "", 3 },
             { "zebra", "c striped horse", "1.wav", "1.bmp", 1 } }));
 

@@ -1,3 +1,4 @@
+#include "app/HelpPage.h"
 #include "app/Mainunit.h"
 #include "core/Paths.h"
 #include "tests/support/ScriptedMessages.h"
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,21 +25,30 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
+        ASSERT_TRUE(share.isValid());
         oldAppDir = AppDir;
         AppDir = base.path().toStdString();
+        // An installed copy of the program on this machine must not answer for the tests.
+        oldFolders = HelpPageFolders();
+        HelpPageFolders()
+            = { JoinPath(share.path().toStdString(), "missing"), share.path().toStdString() };
     }
     void TearDown() override
     {
         SetShellOpener({});
         AppDir = oldAppDir;
+        HelpPageFolders() = oldFolders;
     }
+    std::string SharedPage() const { return JoinPath(share.path().toStdString(), "index.Html"); }
     void WritePage(const std::string &name = "index.Html")
     {
         std::ofstream(JoinPath(AppDir, name)) << "<html><body>help</body></html>\n";
     }
 
     QTemporaryDir base;
+    QTemporaryDir share;
     std::string oldAppDir;
+    std::vector<std::string> oldFolders;
     TScriptedMessages messages;
     TMainThing main;
 };
@@ -149,6 +160,42 @@ TEST_F(HelpTest, SensibleBrowserAloneIsNoProgramForHtml)
         qputenv("BROWSER", oldBrowser);
     EXPECT_EQ(result, ShellNoAssociation);
     EXPECT_TRUE(std::filesystem::exists(asked)) << "sensible-browser taken for a browser";
+}
+
+TEST_F(HelpTest, PageIsLookedForInTheBaseDirectoryThenTheShareFolder)
+{
+    const struct {
+        const char *what;
+        const char *inBase; // nullptr: none
+        bool inShare;
+        std::string opened;
+    } cases[] = {
+        { "only in the base directory", "index.Html", false, JoinPath(AppDir, "index.Html") },
+        { "in both", "index.Html", true, JoinPath(AppDir, "index.Html") },
+        { "in both, named in another case", "INDEX.HTML", true, JoinPath(AppDir, "index.Html") },
+        { "only installed", nullptr, true, SharedPage() },
+        { "nowhere", nullptr, false, JoinPath(AppDir, "index.Html") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string &page :
+            { JoinPath(AppDir, "index.Html"), JoinPath(AppDir, "INDEX.HTML"), SharedPage() })
+            std::filesystem::remove(page);
+        if (c.inBase)
+            WritePage(c.inBase);
+        if (c.inShare)
+            std::ofstream(SharedPage()) << "<html><body>installed help</body></html>\n";
+        std::string openedPath, openedDir;
+        SetShellOpener([&](const std::string &path, const std::string &dir) {
+            openedPath = path;
+            openedDir = dir;
+            return ShellOpenSucceeded;
+        });
+        main.Help2Click();
+        EXPECT_EQ(openedPath, c.opened);
+        EXPECT_EQ(openedDir, AppDir) << "the base directory stays the working directory";
+        EXPECT_TRUE(messages.shown.empty());
+    }
 }
 
 TEST_F(HelpTest, SuccessfulOpenShowsNothing)

@@ -7,6 +7,7 @@
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "core/Paths.h"
+#include "media/CentreOnScreen.h"
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
 #include "dialogs/SaveingName.h"
@@ -22,7 +23,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -90,6 +93,30 @@ protected:
     bool probeResult = true;
     int quitRequests = 0;
 };
+
+// The main window and the dialogs open in the middle of their screen, frame and all.
+TEST(Windows, OpenCentredOnTheirScreen)
+{
+    TScriptedMessages messages;
+    CreateWindows();
+    MainThing->MarkStartupDone();
+    const std::vector<QWidget *> windows
+        = { MainThing, RecUntilPressForm, EditFieldsForm, Changesss };
+    for (QWidget *w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        // The dialogs centre themselves when shown; shown without exec, nothing else runs.
+        if (w != MainThing)
+            CentreOnScreen(*w);
+        else
+            w->show();
+        const QPoint middle = w->screen()->availableGeometry().center();
+        const QRect frame = w->frameGeometry();
+        EXPECT_LE(std::abs(frame.center().x() - middle.x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - middle.y()), 1);
+    }
+    MainThing->hide();
+    DestroyWindows();
+}
 
 TEST_F(MainWindow, StartupTakesTheCurrentDirectoryAndOpensNothing)
 {

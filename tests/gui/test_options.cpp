@@ -2,6 +2,8 @@
 #include "app/Mainunit.h"
 #include "dialogs/OptionUnit.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "core/Settings.h"
 #include "dialogs/UpDown.h"
 #include <QApplication>
@@ -305,6 +307,9 @@ TEST_F(OptionsTest, OkWithoutChangeStoresTheSameValues)
         // Recordings off: OK stores no timed recording.
         { 2, 5, 3, true, false, true, false, 9, 2 },
         { -1, -1, 1, false, true, false, false, -1, 1 },
+        // Counts wider than the field's three typed characters.
+        { 1, 1000, 1, true, false, true, true, 2, 1 },
+        { 1, 999999, 1, true, false, true, true, 2, 1 },
     };
     for (const TOptions &before : cases) {
         SCOPED_TRACE(testing::Message() << before);
@@ -319,6 +324,33 @@ TEST_F(OptionsTest, OkWithoutChangeStoresTheSameValues)
         EXPECT_EQ(Current(), expected);
         EXPECT_EQ(form->result(), QDialog::Accepted);
     }
+}
+
+TEST_F(OptionsTest, AWideCountFromTheOptionsFileSurvivesOk)
+{
+    for (const char *count : { "1000", "999999" }) {
+        SCOPED_TRACE(count);
+        TTempBase base;
+        const std::string line = std::string("Number Of Terms=") + count;
+        WriteFile(base / "Dict.INI", "[Options]\n" + line + "\n");
+        LoadOptions();
+        Open();
+        EXPECT_EQ(Edit("NumberOfWordsEdit")->text().toStdString(), count);
+        Ok();
+        SaveOptions();
+        EXPECT_NE(ReadFile(base / "Dict.INI").find(line + "\n"), std::string::npos)
+            << ReadFile(base / "Dict.INI");
+    }
+}
+
+TEST_F(OptionsTest, TypingStaysWithinThreeCharacters)
+{
+    Open();
+    QLineEdit *field = Edit("NumberOfWordsEdit");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "12345");
+    EXPECT_EQ(field->text(), "123");
 }
 
 TEST_F(OptionsTest, ChangesAreStoredByOk)

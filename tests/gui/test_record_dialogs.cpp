@@ -32,6 +32,7 @@ namespace {
 struct TDeviceLog {
     std::vector<std::string> calls;
     std::set<std::string> failing; // "open", "record", "stop", "save", "close"
+    double lostSeconds = 0;
 };
 
 class TLoggingDevice : public TWaveDevice {
@@ -49,6 +50,7 @@ public:
         sound::WriteTone(file, 0.1, 440, 11025, 1, SF_FORMAT_PCM_U8);
     }
     void Close() override { Step("close", "close"); }
+    double LostSeconds() const override { return log_->lostSeconds; }
 
 private:
     void Step(const std::string &call, const std::string &kind)
@@ -406,6 +408,34 @@ TEST_F(UntilStopTest, FailuresOfStopSaveAndCloseAreNotReported)
     EXPECT_TRUE(messages.ErrorsShown().empty());
     EXPECT_EQ(log->calls, Finished());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Sound the device could not keep up with is told once the recording is saved; none, nothing.
+TEST_F(UntilStopTest, LostSoundIsToldAfterTheSave)
+{
+    const struct {
+        double lost;
+        std::vector<std::string> told;
+    } cases[] = {
+        { 0, {} },
+        { 0.01,
+            { "Part of the recording was lost: 0.1 seconds of sound came faster than they "
+              "could be kept." } },
+        { 2.46,
+            { "Part of the recording was lost: 2.5 seconds of sound came faster than they "
+              "could be kept." } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lost);
+        messages.shown.clear();
+        log->calls.clear();
+        log->lostSeconds = c.lost;
+        dialog.FormActivate();
+        Stop()->click();
+        EXPECT_EQ(log->calls, Finished());
+        EXPECT_EQ(messages.MessagesShown(), c.told);
+        EXPECT_TRUE(messages.ErrorsShown().empty());
+    }
 }
 
 // Shown modally: recording starts after the showing and only STOP ends it; Escape and the

@@ -161,29 +161,44 @@ void FillUp(const std::string &dir)
     close(fd);
 }
 
-// A full disk for real, where this machine lets a test mount a small tmpfs.
-TEST_F(ReplacingTest, AFullDiskKeepsTheOldFileOfEachCaller)
+// A full disk and a file system remounted read-only, for real, where this machine lets a test
+// mount a small tmpfs.
+TEST_F(ReplacingTest, RealFileSystemFailuresKeepTheOldFileOfEachCaller)
 {
-    for (const TCaller &caller : Callers()) {
-        SCOPED_TRACE(caller.name);
-        TTempBase base;
-        if (geteuid() != 0 || mount("tmpfs", base.Path().c_str(), "tmpfs", 0, "size=256k") != 0)
-            GTEST_SKIP() << "needs root to mount a small tmpfs";
-        {
-            const std::string path = caller.prepare(base);
-            const std::string folder = fs::path(path).parent_path().string();
-            const std::string oldBytes = ReadFile(path);
-            FillUp(base.Path());
-            const std::vector<std::string> before = Names(folder);
-            TScriptedMessages messages;
-            RunGuarded([&] { caller.save(path); });
-            EXPECT_EQ(messages.ErrorsShown(),
-                std::vector<std::string> { caller.error(path, "No space left on device") });
-            EXPECT_EQ(ReadFile(path), oldBytes);
-            EXPECT_EQ(Names(folder), before);
-            FreeAllTerms();
+    const struct {
+        const char *name;
+        std::function<void(const std::string &mountPoint)> fail;
+        const char *reason;
+    } failures[] = {
+        { "full", [](const std::string &at) { FillUp(at); }, "No space left on device" },
+        { "read-only",
+            [](const std::string &at) {
+                ASSERT_EQ(mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+            },
+            "Read-only file system" },
+    };
+    for (const auto &failure : failures) {
+        for (const TCaller &caller : Callers()) {
+            SCOPED_TRACE(std::string(caller.name) + ", " + failure.name);
+            TTempBase base;
+            if (geteuid() != 0 || mount("tmpfs", base.Path().c_str(), "tmpfs", 0, "size=256k") != 0)
+                GTEST_SKIP() << "needs root to mount a small tmpfs";
+            {
+                const std::string path = caller.prepare(base);
+                const std::string folder = fs::path(path).parent_path().string();
+                const std::string oldBytes = ReadFile(path);
+                failure.fail(base.Path());
+                const std::vector<std::string> before = Names(folder);
+                TScriptedMessages messages;
+                RunGuarded([&] { caller.save(path); });
+                EXPECT_EQ(messages.ErrorsShown(),
+                    std::vector<std::string> { caller.error(path, failure.reason) });
+                EXPECT_EQ(ReadFile(path), oldBytes);
+                EXPECT_EQ(Names(folder), before);
+                FreeAllTerms();
+            }
+            umount2(base.Path().c_str(), MNT_DETACH);
         }
-        umount2(base.Path().c_str(), MNT_DETACH);
     }
 }
 

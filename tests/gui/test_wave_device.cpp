@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "media/PlayWave.h"
 #include "media/PortAudioWaveDevice.h"
+#include "media/SampleRing.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -63,6 +64,25 @@ std::vector<std::string> Files(const std::string &folder, const std::string &ext
 const std::string WavCorpus = std::string(VOCABRIX_CORPORA_DIR) + "/wav";
 
 } // namespace
+
+// The ring between the sound callback and the saver: what does not fit is dropped and counted,
+// what fits comes out in order, and a reset starts the count again.
+TEST(SampleRing, CountsWhatDoesNotFit)
+{
+    TSampleRing ring(8);
+    const std::int16_t samples[12] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    std::vector<std::int16_t> out;
+    ring.Push(samples, 5);
+    ring.Push(samples, 5); // 3 fit
+    EXPECT_EQ(ring.Dropped(), 2u);
+    EXPECT_EQ(ring.DrainInto(out, 100), 8u);
+    ring.Push(samples, 12); // 8 fit
+    EXPECT_EQ(ring.Dropped(), 6u);
+    EXPECT_EQ(ring.DrainInto(out, 3), 3u); // past the limit nothing is kept
+    EXPECT_EQ(out, (std::vector<std::int16_t> { 1, 2, 3, 4, 5, 1, 2, 3, 1, 2, 3 }));
+    ring.Reset();
+    EXPECT_EQ(ring.Dropped(), 0u);
+}
 
 // The converter: what a device that only records 48 kHz stereo would give becomes the header's
 // format exactly, with the tone kept.

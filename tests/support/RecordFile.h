@@ -10,6 +10,11 @@
 struct TStoredRecord {
     std::string Term, Meaning, WavFile, BmpFile;
     std::int32_t EntryNo = 0;
+    bool operator==(const TStoredRecord &o) const
+    {
+        return Term == o.Term && Meaning == o.Meaning && WavFile == o.WavFile
+            && BmpFile == o.BmpFile && EntryNo == o.EntryNo;
+    }
 };
 
 inline std::vector<TStoredRecord> ReadRecords(const std::string &path)

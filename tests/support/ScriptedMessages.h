@@ -18,6 +18,7 @@ public:
     ~TScriptedMessages() override { SetMessages(nullptr); }
 
     void QueueConfirm(bool yes) { confirms.push_back(yes); }
+    void QueueChoice(std::size_t button) { choices.push_back(button); }
     void QueueFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
 
     void ShowMessage(const std::string &text) override { shown.push_back({ TShown::Message, text }); }
@@ -29,6 +30,17 @@ public:
         bool yes = confirms.front();
         confirms.pop_front();
         return yes;
+    }
+    // Shown as a message; answered from its queue, else with the first button.
+    std::size_t Choose(const std::string &text, const std::vector<std::string> &buttons) override
+    {
+        shown.push_back({ TShown::Message, text });
+        lastButtons = buttons;
+        if (choices.empty())
+            return 0;
+        const std::size_t chosen = choices.front();
+        choices.pop_front();
+        return chosen;
     }
     void ShowError(const std::string &text) override { shown.push_back({ TShown::Error, text }); }
     std::optional<std::string> OpenFile(const std::string &filter, const std::string &defaultExt,
@@ -73,6 +85,8 @@ public:
 
     std::vector<TShown> shown;
     std::deque<bool> confirms;
+    std::deque<std::size_t> choices;
+    std::vector<std::string> lastButtons;
     std::deque<std::optional<std::string>> files;
     std::string lastDefaultExt;
     std::string lastDirectory;

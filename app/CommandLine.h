@@ -1,0 +1,47 @@
+#pragma once
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asks for. A new option adds its field here and its row to the option
+// table in CommandLine.cpp.
+struct TCommandLine {
+    enum class TAction { Run, Help, Version, Fail };
+    TAction action = TAction::Run;
+    // The message for Fail, without the program's name in front.
+    std::string error;
+    // --base-dir DIR; empty when not given.
+    std::string baseDir;
+    // --user-data: the user's data folder, whatever the current directory.
+    bool userData = false;
+};
+
+// Reads the arguments that follow the program's name.
+TCommandLine ParseCommandLine(const std::vector<std::string> &args);
+
+// What the choice of the base directory depends on besides the command line.
+struct TBaseDirContext {
+    std::string currentDir;
+    std::string home; // $HOME
+    std::string xdgDataHome; // $XDG_DATA_HOME, empty when unset
+};
+TBaseDirContext BaseDirContextOfProcess();
+
+// $XDG_DATA_HOME/vocabrix, or ~/.local/share/vocabrix when that variable is unset or not an
+// absolute path.
+std::string UserDataDir(const TBaseDirContext &context);
+// The base directory: --base-dir's folder (relative to the current directory), the user's data
+// folder for --user-data, else the current directory unless that is the home folder itself,
+// which is never used as one (the user's data folder is, then).
+std::string ChooseBaseDir(const TCommandLine &line, const TBaseDirContext &context);
+// Creates the folder when it is missing and makes it the current directory, where start-up
+// takes it from. Returns a message when it cannot.
+std::optional<std::string> EnterBaseDir(const std::string &dir);
+
+std::string HelpText(const TBaseDirContext &context);
+std::string VersionText();
+
+// The program's first step: answers --help and --version, reports a wrong command line, or
+// enters the base directory. Returns the exit code when the program ends here.
+std::optional<int> TakeCommandLine(const TCommandLine &line, std::ostream &out, std::ostream &err);

@@ -1,0 +1,224 @@
+// Whole tests on large dictionaries: every question's pick in the three orders (alone, and
+// with the judging of its answer where the dictation class is there), and the media
+// lookups of a question whose entry has a picture and a recording, in a folder that holds the
+// files of half the entries. Prints the figures and the growth from 10,000 to 100,000 entries.
+// Usage: bench_dictation [entries...]   (default 10000 100000)
+#include "core/DictFiles.h"
+#include "core/Paths.h"
+#include "core/Random.h"
+#include "core/TermList.h"
+#if __has_include("core/Dictation.h")
+#include "core/Dictation.h"
+#define VOCABRIX_BENCH_DICTATION 1
+#endif
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+double MsSince(TClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+// A dictionary as loading a saved one leaves it: records in Meaning order, entrance numbers
+// in random order. Every second entry names a recording and a picture, which exist.
+void MakeDictionary(int count)
+{
+    FreeAllTerms();
+    std::filesystem::remove_all(DictFolder());
+    EnsureDictFolder(DictName, AppDir);
+    std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        numbers[static_cast<std::size_t>(i)] = i + 1;
+    SeedRandom(4711);
+    for (int i = count - 1; i > 0; --i)
+        std::swap(numbers[static_cast<std::size_t>(i)],
+            numbers[static_cast<std::size_t>(RandomInt(i + 1))]);
+    char meaning[40];
+    int i = 0;
+    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
+        if (i == count)
+            return false;
+        e = TTermEntry();
+        std::snprintf(meaning, sizeof meaning, "meaning %09d", i);
+        e.Meaning = meaning;
+        entryNo = numbers[static_cast<std::size_t>(i)];
+        e.Term = "term " + std::to_string(entryNo);
+        if (entryNo % 2 == 0) {
+            const std::string number = std::to_string(entryNo / 2);
+            e.WavFile = number + ".wav";
+            e.BmpFile = number + ".bmp";
+            for (const std::string &name : { e.WavFile.Str(), e.BmpFile.Str() })
+                ::close(::open(JoinPath(DictFolder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
+        }
+        ++i;
+        return true;
+    });
+}
+
+// One question of a test in the given order (1 random, 2 list order, 3 entrance number).
+void Pick(int order, std::int32_t asked, TTermEntry &e)
+{
+    if (order == 1)
+        PickRandomTerm(e);
+    else if (order == 2)
+        GetTermAt(asked, e);
+    else
+        GetTermByEntryNo(asked, e);
+}
+
+// A whole test: every entry asked once. With `media`, each question also finds its picture
+// and recording as the test does. Stops after `budgetMs` and gives the whole test's time as
+// the part done extrapolated (marked with `cut`).
+double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
+{
+    SeedRandom(1);
+    ClearAskedFlags();
+    const std::int32_t count = CountTerms();
+    TTermEntry e;
+    std::size_t found = 0;
+    const auto start = TClock::now();
+    std::int32_t asked = 0;
+    cut = false;
+    while (asked < count) {
+        ++asked;
+        Pick(order, asked, e);
+        if (media) {
+            if (!e.BmpFile.Empty())
+                found += MediaFilePath(e.BmpFile).size();
+            if (!e.WavFile.Empty())
+                found += MediaFilePath(e.WavFile).size();
+        }
+        if ((asked & 63) == 0 && MsSince(start) > budgetMs) {
+            cut = true;
+            break;
+        }
+    }
+    const double ms = MsSince(start);
+    ClearAskedFlags();
+    if (media && found == 0)
+        std::abort();
+    return ms * count / asked;
+}
+
+#ifdef VOCABRIX_BENCH_DICTATION
+// A whole test as the program runs it, every answer right: the choice of each question, the
+// judging of its answer and the progress text.
+double WholeDictationMs(int order)
+{
+    SeedRandom(1);
+    ClearAskedFlags();
+    TDictationState state;
+    TDictation dictation(state);
+    TDictationRules rules;
+    rules.Order = order;
+    std::size_t shown = 0;
+    const auto start = TClock::now();
+    dictation.Start(rules, CountTerms());
+    do {
+        dictation.AskNext();
+        shown += dictation.Progress().size();
+        dictation.Judge(state.CurrentTerm.Term);
+    } while (!dictation.IsComplete());
+    const double ms = MsSince(start);
+    ClearAskedFlags();
+    if (shown == 0)
+        std::abort();
+    return ms;
+}
+#endif
+
+// The lookups of one question with a picture and a recording, on average.
+double OneQuestionWithMediaMs(int count)
+{
+    const int questions = 20;
+    TTermEntry e;
+    std::size_t found = 0;
+    const auto start = TClock::now();
+    for (int q = 0; q < questions; ++q) {
+        GetTermByEntryNo(2 + 2 * ((q * 7919) % (count / 2)), e);
+        found += MediaFilePath(e.BmpFile).size() + MediaFilePath(e.WavFile).size();
+    }
+    if (found == 0)
+        std::abort();
+    return MsSince(start) / questions;
+}
+
+struct TFigures {
+    double dictation[4]; // whole tests as the program runs them, 0 when not measured
+    double order[4]; // by DictationOrder
+    bool cut[4];
+    double withMedia;
+    bool mediaCut;
+    double question;
+};
+
+const char *const OrderNames[] = { "", "random order", "list order", "entrance numbers" };
+}
+
+int main(int argc, char **argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = { 10000, 100000 };
+    std::string base = (std::filesystem::temp_directory_path() / "vocabrix-bench-XXXXXX").string();
+    if (!::mkdtemp(base.data()))
+        return 1;
+    AppDir = base;
+    DictName = "Bench";
+    const double budgetMs = 20000;
+    std::vector<TFigures> all;
+    for (int count : sizes) {
+        MakeDictionary(count);
+        TFigures f {};
+        for (int order = 1; order <= 3; ++order)
+            f.order[order] = WholeTestMs(order, false, budgetMs, f.cut[order]);
+#ifdef VOCABRIX_BENCH_DICTATION
+        for (int order = 1; order <= 3; ++order)
+            f.dictation[order] = WholeDictationMs(order);
+#endif
+        f.question = OneQuestionWithMediaMs(count);
+        f.withMedia = WholeTestMs(1, true, budgetMs, f.mediaCut);
+        all.push_back(f);
+        std::printf("%7d entries, half with a picture and a recording:\n", count);
+        for (int order = 1; order <= 3; ++order)
+            std::printf("  whole test, %-17s %10.2f ms%s\n", OrderNames[order], f.order[order],
+                f.cut[order] ? " (extrapolated)" : "");
+        if (f.dictation[1] > 0)
+            for (int order = 1; order <= 3; ++order)
+                std::printf("  whole test with its answers judged, %-17s %8.2f ms\n",
+                    OrderNames[order], f.dictation[order]);
+        std::printf("  one question's picture and recording lookups %8.3f ms\n", f.question);
+        std::printf("  whole test with media, random order %10.2f ms%s\n", f.withMedia,
+            f.mediaCut ? " (extrapolated)" : "");
+    }
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const TFigures &a = all[i - 1], &b = all[i];
+        std::printf("growth %d -> %d entries (x%.0f): random %.1fx, list order %.1fx, entrance "
+                    "numbers %.1fx, question with media %.1fx, test with media %.1fx\n",
+            sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1], b.order[1] / a.order[1],
+            b.order[2] / a.order[2], b.order[3] / a.order[3], b.question / a.question,
+            b.withMedia / a.withMedia);
+        if (a.dictation[1] > 0)
+            std::printf(
+                "  with the answers judged: random %.1fx, list order %.1fx, entrance numbers "
+                "%.1fx\n",
+                b.dictation[1] / a.dictation[1], b.dictation[2] / a.dictation[2],
+                b.dictation[3] / a.dictation[3]);
+    }
+    FreeAllTerms();
+    std::filesystem::remove_all(base);
+    return 0;
+}

@@ -1,0 +1,140 @@
+// Start-up until the main window answers its first event, against a bare Qt Widgets window,
+// side by side: each run starts this program anew in one of the two roles and takes the time
+// from the start of the process until the window has handled an event posted right after it
+// was shown. Prints the medians and their ratio.
+// Usage: bench_startup [runs]   (default 15 of each; QT_QPA_PLATFORM is offscreen unless set)
+#include "app/Mainunit.h"
+#include "app/Windows.h"
+#include "core/BaseLock.h"
+#include "core/Process.h"
+#include "core/Messages.h"
+#include "media/FontFallbacks.h"
+#include "media/QuietSound.h"
+#include "media/WaveDevice.h"
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+// Tells the parent on the pipe (fd from the environment) and leaves at once.
+void Answered()
+{
+    const int fd = std::atoi(std::getenv("VOCABRIX_BENCH_FD"));
+    const char line[] = "answered\n";
+    if (::write(fd, line, sizeof line - 1) < 0)
+        std::_Exit(2);
+    std::_Exit(0);
+}
+
+int BareWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(556, 306);
+    window.show();
+    QTimer::singleShot(0, &Answered);
+    return app.exec();
+}
+
+// The steps of the program's main() up to its event loop (without its command line).
+int Program(int argc, char **argv)
+{
+    PrepareProcess();
+    QuietSoundLibraries();
+    const TWaveProbe probe = StartWaveProbe();
+    QApplication app(argc, argv);
+    InitMainunit();
+    QApplication::setApplicationName("Vocabrix");
+    QGuiApplication::setDesktopFileName("org.example.Vocabrix");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.example.Vocabrix"));
+    InstallFontFallbacks();
+    TBaseLock baseLock;
+    baseLock.Take(".");
+    CreateWindows();
+    MainThing->SetWaveProbe(probe);
+    MainThing->show();
+    QTimer::singleShot(0, &Answered);
+    return app.exec();
+}
+
+// Starts this program in `role`; milliseconds until it answered, or -1.
+double RunChild(const char *self, const char *role)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const auto start = TClock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::setenv("VOCABRIX_BENCH_FD", std::to_string(fds[1]).c_str(), 1);
+        // The sound libraries talk on stderr; only the figures matter here.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            ::dup2(quiet, 2);
+        ::execl(self, self, role, static_cast<char *>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(fds[1]);
+    char buffer[16];
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    const double ms = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return got > 0 ? ms : -1;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
+        return BareWindow(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--program") == 0)
+        return Program(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The program makes its "Default" folder in the current directory: use a scratch one.
+    char dir[] = "/tmp/vocabrix-bench-start-XXXXXX";
+    if (!::mkdtemp(dir) || ::chdir(dir) != 0)
+        return 1;
+    const char *const self = "/proc/self/exe";
+    std::vector<double> bare, program;
+    RunChild(self, "--bare"); // warm the caches
+    RunChild(self, "--program");
+    for (int i = 0; i < runs; ++i) {
+        bare.push_back(RunChild(self, "--bare"));
+        program.push_back(RunChild(self, "--program"));
+    }
+    if (std::count(bare.begin(), bare.end(), -1.0)
+        || std::count(program.begin(), program.end(), -1.0)) {
+        std::fprintf(stderr, "a run did not answer\n");
+        return 1;
+    }
+    const double b = Median(bare), p = Median(program);
+    std::printf("start-up until the window answers its first event (median of %d):\n", runs);
+    std::printf("  bare Qt window %7.1f ms, Vocabrix %7.1f ms, ratio %.2f\n", b, p, p / b);
+    std::string cleanup = std::string("rm -rf ") + dir;
+    if (std::system(cleanup.c_str()) != 0)
+        return 1;
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QRadioButton;
+
+// Dict|Answer rules...: the answer rules and learning aids, all off until the user turns them
+// on. OK applies them at once (in memory; Exit writes them with the options); Cancel and the
+// close box change nothing. Created for each showing and freed afterwards.
+class TAnswerRulesForm final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAnswerRulesForm(QWidget *parent = nullptr);
+
+public slots:
+    void OkButClick();
+
+private:
+    QRadioButton *strict_ = nullptr;
+    QRadioButton *ignoreAccents_ = nullptr;
+    QCheckBox *nearMisses_ = nullptr;
+    QCheckBox *alternatives_ = nullptr;
+    QCheckBox *claimRight_ = nullptr;
+    QCheckBox *hardestFirst_ = nullptr;
+    QCheckBox *keepHistory_ = nullptr;
+};

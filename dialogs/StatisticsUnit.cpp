@@ -1,0 +1,79 @@
+#include "dialogs/StatisticsUnit.h"
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+
+TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("StatisticsForm");
+    setWindowTitle("Statistics");
+    auto *layout = new QVBoxLayout(this);
+
+    asked_ = new QLabel(
+        QString("Entries asked: %1 of %2").arg(stats.EntriesAsked).arg(stats.Entries), this);
+    asked_->setObjectName("AskedLabel");
+    layout->addWidget(asked_);
+    share_ = new QLabel(this);
+    share_->setObjectName("ShareLabel");
+    if (stats.RecentAsked > 0) {
+        const QString over = stats.RecentTests == 1
+            ? QString("Right in the last test")
+            : QString("Right over the last %1 tests").arg(stats.RecentTests);
+        share_->setText(QString("%1: %2% (%3 of %4)")
+                            .arg(over)
+                            .arg(qRound(100.0 * stats.RecentRight / stats.RecentAsked))
+                            .arg(stats.RecentRight)
+                            .arg(stats.RecentAsked));
+    } else {
+        share_->setText("No test taken yet.");
+    }
+    layout->addWidget(share_);
+
+    auto *series = new QLineSeries;
+    auto *dots = new QScatterSeries;
+    dots->setMarkerSize(7);
+    for (std::size_t i = 0; i < stats.Scores.size(); ++i) {
+        series->append(static_cast<qreal>(i + 1), stats.Scores[i]);
+        dots->append(static_cast<qreal>(i + 1), stats.Scores[i]);
+    }
+    points_ = static_cast<int>(stats.Scores.size());
+    auto *chart = new QChart;
+    chart->setTitle(
+        QString("Scores of the last %1 tests (% right)").arg(TDictStatistics::kPlottedTests));
+    chart->legend()->hide();
+    chart->addSeries(series);
+    chart->addSeries(dots);
+    auto *x = new QValueAxis;
+    x->setRange(1, std::max<qreal>(2, static_cast<qreal>(stats.Scores.size())));
+    x->setLabelFormat("%d");
+    x->setTitleText("Test");
+    auto *y = new QValueAxis;
+    y->setRange(0, 100);
+    y->setLabelFormat("%d");
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *s :
+        { static_cast<QAbstractSeries *>(series), static_cast<QAbstractSeries *>(dots) }) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    auto *view = new QChartView(chart, this);
+    view->setObjectName("ScoreChart");
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(480, 300);
+    layout->addWidget(view);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+QString TStatisticsForm::AskedText() const { return asked_->text(); }
+
+QString TStatisticsForm::ShareText() const { return share_->text(); }

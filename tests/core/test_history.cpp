@@ -1,0 +1,178 @@
+// Each entry's history and the tests' scores: the file's text form, its place in the folder,
+// the copy of Save As and the figures of the statistics; the answer rules' options section.
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/History.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using HistoryTest = TTempBaseTest;
+
+TDictHistory Sample()
+{
+    TDictHistory h;
+    h.RecordAnswer("cat", true, 1700000000);
+    h.RecordAnswer("cat", false, 1700000100);
+    h.RecordAnswer("odd\tterm\\with\nbreaks and blanks ", true, 5);
+    h.RecordTest({ 1700000000, 3, 4 });
+    h.RecordTest({ 1700000100, 0, 2 });
+    return h;
+}
+
+void ExpectSame(const TDictHistory &a, const TDictHistory &b)
+{
+    ASSERT_EQ(a.Entries.size(), b.Entries.size());
+    for (const auto &[term, h] : a.Entries) {
+        ASSERT_TRUE(b.Entries.count(term)) << term;
+        const TEntryHistory &o = b.Entries.at(term);
+        EXPECT_EQ(h.Asked, o.Asked);
+        EXPECT_EQ(h.RightFirst, o.RightFirst);
+        EXPECT_EQ(h.LastAsked, o.LastAsked);
+    }
+    ASSERT_EQ(a.Tests.size(), b.Tests.size());
+    for (std::size_t i = 0; i < a.Tests.size(); ++i) {
+        EXPECT_EQ(a.Tests[i].When, b.Tests[i].When);
+        EXPECT_EQ(a.Tests[i].Right, b.Tests[i].Right);
+        EXPECT_EQ(a.Tests[i].Asked, b.Tests[i].Asked);
+    }
+}
+
+TEST(History, RecordsAndShares)
+{
+    const TDictHistory h = Sample();
+    EXPECT_EQ(h.Entries.at("cat").Asked, 2);
+    EXPECT_EQ(h.Entries.at("cat").RightFirst, 1);
+    EXPECT_EQ(h.Entries.at("cat").LastAsked, 1700000100);
+    EXPECT_DOUBLE_EQ(h.ShareRight("cat"), 0.5);
+    EXPECT_DOUBLE_EQ(h.ShareRight("never asked"), 0.0);
+
+    TDictHistory many;
+    for (int i = 0; i < 130; ++i)
+        many.RecordTest({ i, 1, 1 });
+    ASSERT_EQ(many.Tests.size(), TDictHistory::kKeptTests);
+    EXPECT_EQ(many.Tests.front().When, 30) << "the oldest go";
+}
+
+TEST(History, TextFormRoundTripsAndSkipsBrokenLines)
+{
+    const TDictHistory h = Sample();
+    ExpectSame(DecodeHistory(EncodeHistory(h)), h);
+
+    const TDictHistory read = DecodeHistory("Vocabrix history 1\r\n"
+                                            "E 3 2 77 dog\r\n"
+                                            "E x 2 77 broken\n"
+                                            "E -1 0 0 negative\n"
+                                            "T 10 2 3\n"
+                                            "T 10 2\n"
+                                            "Q what is this\n"
+                                            "E 1 1 1 last line without a break");
+    EXPECT_EQ(read.Entries.size(), 2u);
+    EXPECT_EQ(read.Entries.at("dog").RightFirst, 2);
+    EXPECT_TRUE(read.Entries.count("last line without a break"));
+    ASSERT_EQ(read.Tests.size(), 1u);
+    EXPECT_EQ(read.Tests[0].Asked, 3);
+    EXPECT_TRUE(DecodeHistory("").Entries.empty());
+}
+
+TEST_F(HistoryTest, KeptInAFileOfItsOwnBesideTheRecordFile)
+{
+    const std::string folder = base.OpenDict("Words");
+    EXPECT_TRUE(LoadHistory(folder).Entries.empty()) << "no file: no history";
+    SaveHistory(folder, Sample());
+    EXPECT_TRUE(std::filesystem::exists(JoinPath(folder, "History.txt")));
+    ExpectSame(LoadHistory(folder), Sample());
+    EXPECT_FALSE(std::filesystem::exists(JoinPath(folder, "DicT.Dat")))
+        << "the record file is none of its business";
+
+    // Save As: the copy goes along; a folder without history gives none.
+    const std::string other = base / "Other";
+    std::filesystem::create_directory(other);
+    CopyHistory(folder, other);
+    ExpectSame(LoadHistory(other), Sample());
+    const std::string empty = base / "Empty";
+    std::filesystem::create_directory(empty);
+    const std::string third = base / "Third";
+    std::filesystem::create_directory(third);
+    CopyHistory(empty, third);
+    EXPECT_FALSE(std::filesystem::exists(JoinPath(third, "History.txt")));
+
+    // Found in any case, as the record file is.
+    std::filesystem::rename(JoinPath(other, "History.txt"), JoinPath(other, "HISTORY.TXT"));
+    ExpectSame(LoadHistory(other), Sample());
+}
+
+TEST_F(HistoryTest, AFolderThatCannotTakeTheFileIsAnError)
+{
+    EXPECT_THROW(SaveHistory(base / "missing-folder", Sample()), TIOError);
+}
+
+TEST(History, StatisticsFigures)
+{
+    TDictHistory h;
+    h.RecordAnswer("a", true, 1);
+    h.RecordAnswer("gone", true, 1);
+    for (int i = 0; i < 40; ++i)
+        h.RecordTest({ i, i % 5, 4 });
+    const TDictStatistics s = ComputeStatistics(h, { "a", "b", "c" });
+    EXPECT_EQ(s.Entries, 3);
+    EXPECT_EQ(s.EntriesAsked, 1) << "only entries still in the list";
+    EXPECT_EQ(s.RecentTests, 10);
+    EXPECT_EQ(s.RecentAsked, 40);
+    EXPECT_EQ(s.RecentRight, 2 * (0 + 1 + 2 + 3 + 4));
+    ASSERT_EQ(s.Scores.size(), 30u);
+    EXPECT_DOUBLE_EQ(s.Scores.front(), 0.0); // test 10: 0 of 4
+    EXPECT_DOUBLE_EQ(s.Scores.back(), 100.0); // test 39: 4 of 4
+
+    const TDictStatistics none = ComputeStatistics(TDictHistory {}, {});
+    EXPECT_EQ(none.RecentTests, 0);
+    EXPECT_TRUE(none.Scores.empty());
+}
+
+// The answer rules have a section of their own, written only once it is in use, so that a
+// file of a program without them stays as it was.
+TEST_F(HistoryTest, AnswerRulesLiveInTheirOwnSection)
+{
+    ResetSettings();
+    SaveOptions();
+    const std::string plain = ReadFile(OptionsFilePath());
+    EXPECT_EQ(plain.find("Answer Rules"), std::string::npos);
+
+    NearMisses = true;
+    HardestFirst = true;
+    SaveOptions();
+    const std::string with = ReadFile(OptionsFilePath());
+    EXPECT_NE(with.find("[Answer Rules]"), std::string::npos);
+    EXPECT_EQ(with.substr(0, plain.size() - 1), plain.substr(0, plain.size() - 1))
+        << "the Options section as before";
+
+    ResetSettings();
+    LoadOptions();
+    EXPECT_TRUE(NearMisses);
+    EXPECT_TRUE(HardestFirst);
+    EXPECT_FALSE(IgnoreAccents);
+    EXPECT_FALSE(Alternatives);
+    EXPECT_FALSE(ClaimRight);
+    EXPECT_FALSE(KeepHistory);
+
+    // Turned off again, the section stays with zeros.
+    NearMisses = HardestFirst = false;
+    SaveOptions();
+    ResetSettings();
+    LoadOptions();
+    EXPECT_FALSE(NearMisses);
+    EXPECT_NE(ReadFile(OptionsFilePath()).find("Near Misses=0"), std::string::npos);
+
+    WriteFile(OptionsFilePath(), "[Answer Rules]\nIgnore Accents=7\nAlternatives=x\n");
+    LoadOptions();
+    EXPECT_TRUE(IgnoreAccents);
+    EXPECT_FALSE(Alternatives);
+    ResetSettings();
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+// The answer rules and learning aids in the main window: each off gives the test as it always
+// was, each on changes just its part; "I was right", the missed terms again, the history kept
+// across save, load and Save As, Hardest first, and the two dialogs.
+#include "core/History.h"
+#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/SaveingName.h"
+#include "dialogs/StatisticsUnit.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/MainWindowHarness.h"
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QTest>
+#include <filesystem>
+
+using namespace harness;
+
+namespace {
+
+class LearningAids : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        NumberOfGuesses = 2;
+    }
+    void TearDown() override
+    {
+        IgnoreAccents = NearMisses = Alternatives = ClaimRight = HardestFirst = KeepHistory = false;
+        MainWindowTest::TearDown();
+    }
+    std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
+    bool Running() const { return !Btn("DictOK")->isHidden(); }
+    void Answer(const std::string &text)
+    {
+        Edit("MeaningDictEdit")->setText(QString::fromStdString(text));
+        Btn("DictOK")->click();
+    }
+    std::string TermOf(const std::string &meaning)
+    {
+        for (int i = 1; i <= CountTerms(); ++i) {
+            TTermEntry e;
+            GetTermAt(i, e);
+            if (Utf8(e.Meaning) == meaning)
+                return Utf8(e.Term);
+        }
+        return "?";
+    }
+    // Answers each question right unless its term is in `miss`; returns the terms asked.
+    std::vector<std::string> RunThrough(const std::set<std::string> &miss = {})
+    {
+        std::vector<std::string> asked;
+        for (int guard = 0; Running() && guard < 50; ++guard) {
+            const std::string term = TermOf(Shown());
+            asked.push_back(term);
+            if (miss.count(term)) {
+                Btn("giveup")->isHidden() ? Answer("wrong") : Btn("giveup")->click();
+                if (Running() && TermOf(Shown()) == term)
+                    Answer("wrong");
+            } else {
+                Answer(term);
+            }
+        }
+        EXPECT_FALSE(Running());
+        return asked;
+    }
+    QPushButton *WasRight() const { return Btn("WasRightBut"); }
+};
+
+struct TOptionRow {
+    const char *name;
+    bool *option;
+    const char *term, *answer; // UTF-8
+    // Panel 0, the right count and the answer field after the one answer, with the option on.
+    const char *onStatus;
+    int onRight;
+    const char *onField;
+};
+
+// Off, every answer below is a wrong try with the texts as they always were; on, the option
+// changes that answer alone.
+TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
+{
+    const TOptionRow rows[] = {
+        { "ignore accents", &IgnoreAccents, "caf\xc3\xa9", "CAFE",
+            "Hey! that was true! whaddye know?", 1, "" },
+        { "near misses", &NearMisses, "house", "hause", "Almost! Check the spelling.", 0, "hause" },
+        { "alternatives", &Alternatives, "colour; color", "color",
+            "Hey! that was true! whaddye know?", 1, "" },
+        { "alternatives with a slash", &Alternatives, "colour / color", "colour",
+            "Hey! that was true! whaddye know?", 1, "" },
+        { "I was right", &ClaimRight, "cat", "dog", "Oops.Try again (1)", 0, "" },
+    };
+    for (const TOptionRow &row : rows) {
+        for (bool on : { false, true }) {
+            SCOPED_TRACE(std::string(row.name) + (on ? " on" : " off"));
+            FreeAllTerms();
+            InsertTerm(TypedEntry(row.term, "a word"), 1);
+            InsertTerm(TypedEntry("zebra", "b next word"), 2);
+            *row.option = on;
+            messages.Clear();
+            Btn("DictBut")->click();
+            EXPECT_EQ(WasRight()->isHidden(), !(on && row.option == &ClaimRight));
+            EXPECT_FALSE(WasRight()->isEnabled());
+            Answer(row.answer);
+            EXPECT_EQ(Panel0(), on ? row.onStatus : "Oops.Try again (1)");
+            EXPECT_EQ(RightCount, on ? row.onRight : 0);
+            const bool noTry = on && (row.onRight == 1 || row.option == &NearMisses);
+            EXPECT_EQ(TryCount, noTry ? 0 : 1);
+            EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), on ? row.onField : "");
+            EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &ClaimRight);
+            EXPECT_TRUE(messages.shown.empty());
+            Btn("DictCancel")->click();
+            EXPECT_EQ(messages.MessagesShown().back(),
+                std::string("Okay! you got right ") + (on && row.onRight ? "1" : "0") + " out of "
+                    + (on && row.onRight ? "2" : "1"));
+            EXPECT_EQ(Snapshot(*w), idle);
+            *row.option = false;
+        }
+    }
+}
+
+TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
+{
+    InsertTerm(TypedEntry("cat", "pet"), 1);
+    NumberOfGuesses = 1;
+    Btn("DictBut")->click();
+    Answer("dog");
+    EXPECT_EQ(messages.MessagesShown(),
+        (std::vector<std::string> {
+            "The correct term was cat", "Okay! you got right 0 out of 1" }));
+    EXPECT_TRUE(messages.lastButtons.empty()) << "no buttons of its own";
+    EXPECT_EQ(Panel0(), "You got 0/1");
+    EXPECT_FALSE(std::filesystem::exists(InFolder("History.txt")))
+        << "a dictionary without history stays without";
+    EXPECT_EQ(Snapshot(*w), idle);
+}
+
+TEST_F(LearningAids, NearMissThenItsCorrection)
+{
+    NearMisses = true;
+    InsertTerm(TypedEntry("house", "a home"), 1);
+    Btn("DictBut")->click();
+    Answer("hause");
+    EXPECT_EQ(Panel0(), "Almost! Check the spelling.");
+    Answer("huose");
+    EXPECT_EQ(Panel0(), "Oops.Try again (1)") << "the second near miss counts as wrong";
+    EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
+    Answer("house");
+    EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 1 out of 1");
+}
+
+TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
+{
+    ClaimRight = true;
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    Btn("DictBut")->click();
+    Answer("pear");
+    ASSERT_TRUE(WasRight()->isEnabled());
+    WasRight()->click();
+    EXPECT_EQ(Panel0(), "Counted as right.");
+    EXPECT_EQ(Shown(), "b night light");
+    EXPECT_FALSE(WasRight()->isEnabled());
+
+    Answer("sun");
+    QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_F2);
+    EXPECT_EQ(Shown(), "c striped horse");
+    EXPECT_EQ(RightCount, 2);
+
+    // The last question revealed: its box offers "I was right".
+    Answer("horse");
+    messages.QueueChoice(1);
+    Answer("horse");
+    EXPECT_EQ(messages.lastButtons, (std::vector<std::string> { "OK", "I was right" }));
+    EXPECT_EQ(messages.MessagesShown(),
+        (std::vector<std::string> {
+            "The correct term was zebra", "Okay! you got right 3 out of 3" }));
+    EXPECT_EQ(Panel0(), "You got 3/3");
+    EXPECT_EQ(Snapshot(*w), idle);
+}
+
+TEST_F(LearningAids, TheMissedTermsComeBack)
+{
+    GiveGrade = false;
+    NumberOfGuesses = 1;
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    Act("TestMissed1")->trigger();
+    EXPECT_EQ(Panel0(), "No missed terms to test.");
+    EXPECT_FALSE(Running());
+
+    Btn("DictBut")->click();
+    EXPECT_FALSE(Act("TestMissed1")->isEnabled()) << "not during a test";
+    RunThrough({ "apple", "zebra" });
+    Act("TestMissed1")->trigger();
+    EXPECT_EQ(Panel1(), "So far: 0(2)");
+    EXPECT_EQ(RunThrough({ "zebra" }), (std::vector<std::string> { "apple", "zebra" }));
+    Act("TestMissed1")->trigger();
+    EXPECT_EQ(RunThrough(), std::vector<std::string> { "zebra" });
+    Act("TestMissed1")->trigger();
+    EXPECT_EQ(Panel0(), "No missed terms to test.");
+    EXPECT_EQ(Snapshot(*w), idle);
+}
+
+TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
+{
+    GiveGrade = false;
+    NumberOfGuesses = 1;
+    KeepHistory = true;
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    Btn("DictBut")->click();
+    RunThrough({ "zebra" });
+    Btn("DictBut")->click();
+    RunThrough({ "zebra", "moon" });
+    ASSERT_TRUE(std::filesystem::exists(InFolder("History.txt")));
+
+    SaveDataFile();
+    const std::string records = ReadFile(InFolder("DicT.Dat"));
+    EXPECT_EQ(records.size(), 3u * 1028u) << "the record file keeps its layout";
+    FreeAllTerms();
+    LoadDataFile();
+    const TDictHistory history = LoadHistory(Folder());
+    EXPECT_EQ(history.Entries.at("zebra").Asked, 2);
+    EXPECT_EQ(history.Entries.at("zebra").RightFirst, 0);
+    EXPECT_EQ(history.Entries.at("moon").RightFirst, 1);
+    EXPECT_EQ(history.Entries.at("apple").RightFirst, 2);
+    ASSERT_EQ(history.Tests.size(), 2u);
+    EXPECT_EQ(history.Tests[1].Right, 1);
+
+    HardestFirst = true;
+    Btn("DictBut")->click();
+    EXPECT_EQ(RunThrough(), (std::vector<std::string> { "zebra", "moon", "apple" }));
+
+    // The statistics of what was kept.
+    std::vector<std::string> terms { "apple", "moon", "zebra", "star" };
+    TStatisticsForm stats(ComputeStatistics(LoadHistory(Folder()), terms));
+    EXPECT_EQ(stats.AskedText().toStdString(), "Entries asked: 3 of 4");
+    EXPECT_EQ(stats.ShareText().toStdString(), "Right over the last 3 tests: 67% (6 of 9)");
+    EXPECT_EQ(stats.PlottedPoints(), 3);
+}
+
+TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
+{
+    HardestFirst = true;
+    GiveGrade = false;
+    InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+    InsertTerm(TypedEntry("apple", "a fruit"), 2);
+    Btn("DictBut")->click();
+    EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "zebra" }));
+}
+
+TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
+{
+    InsertTerm(TypedEntry("cat", "pet"), 1);
+    TDictHistory h;
+    h.RecordAnswer("cat", true, 5);
+    SaveHistory(Folder(), h);
+    auto answered = AnswerNextDialog<TSavingNameForm>([](TSavingNameForm *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Copy");
+        d->findChild<QPushButton *>("Button1")->click();
+    });
+    w->SaveAs1Click();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(DictName, "Copy");
+    EXPECT_EQ(LoadHistory(Folder()).Entries.at("cat").Asked, 1);
+}
+
+TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
+{
+    std::vector<std::string> items;
+    for (QAction *a : Find<QMenu>("Dict1")->actions())
+        items.push_back(a->text().toStdString());
+    EXPECT_EQ(items,
+        (std::vector<std::string> { "&Edit", "&Options", "Answer rules\xe2\x80\xa6",
+            "Test the missed terms", "Statistics" }));
+    w->ToggleTestMode();
+    for (const char *name : { "AnswerRules1", "TestMissed1", "Statistics1" })
+        EXPECT_FALSE(Act(name)->isEnabled()) << name;
+    w->ToggleTestMode();
+    EXPECT_EQ(Snapshot(*w), idle);
+
+    DictName.clear();
+    Act("Statistics1")->trigger();
+    EXPECT_EQ(messages.MessagesShown(),
+        std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
+}
+
+TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
+{
+    InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    TDictHistory h;
+    h.RecordAnswer("apple", true, 5);
+    h.RecordTest({ 5, 1, 2 });
+    SaveHistory(Folder(), h);
+    std::string asked, share;
+    int points = -1;
+    auto answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+        asked = d->AskedText().toStdString();
+        share = d->ShareText().toStdString();
+        points = d->PlottedPoints();
+        d->accept();
+    });
+    Act("Statistics1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(asked, "Entries asked: 1 of 2");
+    EXPECT_EQ(share, "Right in the last test: 50% (1 of 2)");
+    EXPECT_EQ(points, 1);
+
+    std::filesystem::remove(InFolder("History.txt"));
+    answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+        share = d->ShareText().toStdString();
+        d->accept();
+    });
+    Act("Statistics1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(share, "No test taken yet.");
+}
+
+TEST_F(LearningAids, TheAnswerRulesDialog)
+{
+    const auto check = [](TAnswerRulesForm &d, const char *name) {
+        return d.findChild<QAbstractButton *>(name);
+    };
+    {
+        TAnswerRulesForm d;
+        EXPECT_TRUE(check(d, "StrictAccents")->isChecked()) << "all off by default";
+        for (const char *name : { "IgnoreAccents", "NearMisses", "Alternatives", "ClaimRight",
+                 "HardestFirst", "KeepHistory" })
+            EXPECT_FALSE(check(d, name)->isChecked()) << name;
+        check(d, "IgnoreAccents")->setChecked(true);
+        check(d, "NearMisses")->setChecked(true);
+        check(d, "HardestFirst")->setChecked(true);
+        EXPECT_TRUE(check(d, "KeepHistory")->isChecked()) << "Hardest first needs the history";
+        EXPECT_FALSE(check(d, "KeepHistory")->isEnabled());
+        d.findChild<QPushButton *>("CancelBut")->click();
+    }
+    EXPECT_FALSE(IgnoreAccents || NearMisses || HardestFirst || KeepHistory) << "Cancel keeps";
+    {
+        TAnswerRulesForm d;
+        check(d, "IgnoreAccents")->setChecked(true);
+        check(d, "Alternatives")->setChecked(true);
+        check(d, "ClaimRight")->setChecked(true);
+        d.findChild<QPushButton *>("OkBut")->click();
+    }
+    EXPECT_TRUE(IgnoreAccents && Alternatives && ClaimRight);
+    EXPECT_FALSE(NearMisses || HardestFirst || KeepHistory);
+    TAnswerRulesForm again;
+    EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
+    EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
+}
+
+} // namespace
