@@ -1,5 +1,6 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/DictProperties.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/RecordCodec.h"
@@ -407,6 +408,8 @@ void SaveDataFile()
 void LoadDataFile()
 {
     const std::string folder = DictFolder();
+    // The properties say how the records hold their text.
+    LoadOpenDictProperties();
     gLoaded = {};
     RemoveDeadLeftovers(folder);
     std::vector<std::string> names;
@@ -513,6 +516,7 @@ void WipeDictionary()
         Fail("Cannot remove the folder", folder, ENOTDIR);
     DeleteAllTermsWithMedia();
     FreeAllTerms();
+    ResetOpenDictProperties();
     EmptyDictFolder();
     RemoveDictFolder(DictName);
 }

@@ -25,3 +25,9 @@ class TTextError : public TAppError {
 public:
     using TAppError::TAppError;
 };
+
+// Text that only the code page cannot hold: a UTF-8 dictionary could.
+class TCodePageError : public TTextError {
+public:
+    using TTextError::TTextError;
+};

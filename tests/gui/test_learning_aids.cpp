@@ -277,8 +277,9 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
     for (QAction *a : Find<QMenu>("Dict1")->actions())
         items.push_back(a->text().toStdString());
     EXPECT_EQ(items,
-        (std::vector<std::string> { "&Edit", "&Options", "Answer rules\xe2\x80\xa6",
-            "Test the missed terms", "Statistics" }));
+        (std::vector<std::string> { "&Edit", "&Options", "&Properties...",
+            "&Speak missing recordings", "Answer rules\xe2\x80\xa6", "Test the missed terms",
+            "Statistics" }));
     w->ToggleTestMode();
     for (const char *name : { "AnswerRules1", "TestMissed1", "Statistics1" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name;
