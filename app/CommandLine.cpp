@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
+#include "core/DictFiles.h"
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -31,6 +33,21 @@ const TOptionRow Options[] = {
         "keep them in your data folder (below), wherever\nvocabrix is started; the menu entry "
         "does this",
         [](TCommandLine &line, const QString &) { line.userData = true; } },
+    { { "import" }, "FILE",
+        "read the word list FILE (CSV, TSV, Anki notes, kvtml)\ninto the dictionary NAME, "
+        "without a window",
+        [](TCommandLine &line, const QString &value) { line.importFile = Local(value); } },
+    { { "export" }, "FILE", "write the dictionary NAME to FILE, without a window",
+        [](TCommandLine &line, const QString &value) { line.exportFile = Local(value); } },
+    { { "dictionary" }, "NAME", "the dictionary --import and --export work on",
+        [](TCommandLine &line, const QString &value) { line.dictionary = Local(value); } },
+    { { "format" }, "FORMAT",
+        "csv, tsv, anki or kvtml; by default what the file\nlooks like (import) or its extension "
+        "(export)",
+        [](TCommandLine &line, const QString &value) { line.format = Local(value); } },
+    { { "duplicates" }, "RULE",
+        "skip (the default) or update: what --import does\nwith a term the dictionary holds",
+        [](TCommandLine &line, const QString &value) { line.duplicates = Local(value); } },
     { { "h", "help" }, "", "display this help and exit",
         [](TCommandLine &line, const QString &) { line.action = TCommandLine::TAction::Help; } },
     { { "V", "version" }, "", "output version information and exit",
@@ -64,8 +81,33 @@ bool SameFolder(const std::string &a, const std::string &b)
         fs::path n = fs::path(p).lexically_normal();
         return n.has_filename() ? n : n.parent_path();
     };
-    std::error_code ec;
-    return plain(a) == plain(b) || (fs::equivalent(a, b, ec) && !ec);
+    return plain(a) == plain(b) || SameFileOrFolder(a, b);
+}
+
+// What is wrong with the word-list options; empty when nothing is.
+std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &parser)
+{
+    const bool importing = parser.isSet("import"), exporting = parser.isSet("export");
+    if (importing && exporting)
+        return "--import and --export cannot be used together";
+    if (!importing && !exporting) {
+        for (const char *name : { "dictionary", "format", "duplicates" })
+            if (parser.isSet(name))
+                return std::string("--") + name + " goes with --import or --export";
+        return "";
+    }
+    if ((importing && line.importFile.empty()) || (exporting && line.exportFile.empty()))
+        return std::string("the file of ") + (importing ? "--import" : "--export") + " must not be empty";
+    if (line.dictionary.empty())
+        return "--dictionary NAME is missing";
+    const std::vector<std::string> formats = importing
+        ? std::vector<std::string> { "csv", "tsv", "anki", "kvtml" }
+        : std::vector<std::string> { "csv", "tsv", "kvtml" };
+    if (parser.isSet("format") && std::find(formats.begin(), formats.end(), line.format) == formats.end())
+        return "unknown " + std::string(importing ? "import" : "export") + " format '" + line.format + "'";
+    if (parser.isSet("duplicates") && (exporting || (line.duplicates != "skip" && line.duplicates != "update")))
+        return exporting ? "--duplicates goes with --import" : "--duplicates takes skip or update";
+    return "";
 }
 
 } // namespace
@@ -106,6 +148,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string> &args)
         } else if (!line.baseDir.empty() && line.userData) {
             line.action = TCommandLine::TAction::Fail;
             line.error = "--base-dir and --user-data cannot be used together";
+        } else if (const std::string problem = WordListProblem(line, parser); !problem.empty()) {
+            line.action = TCommandLine::TAction::Fail;
+            line.error = problem;
         }
     }
     return line;

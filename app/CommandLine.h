@@ -15,6 +15,14 @@ struct TCommandLine {
     std::string baseDir;
     // --user-data: the user's data folder, whatever the current directory.
     bool userData = false;
+    // --import FILE / --export FILE: a word list in or out of the dictionary --dictionary NAME,
+    // without a window; --format and --duplicates say how (empty: as the file suggests).
+    std::string importFile;
+    std::string exportFile;
+    std::string dictionary;
+    std::string format;
+    std::string duplicates;
+    bool WordListCommand() const { return !importFile.empty() || !exportFile.empty(); }
 };
 
 // Reads the arguments that follow the program's name.

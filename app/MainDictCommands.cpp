@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/History.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
@@ -54,8 +55,10 @@ void TMainThing::New2Click()
     NameAccepted = false;
     SavingNameForm->SetKeepOpenFolder(false);
     SavingNameForm->exec();
-    if (NameAccepted)
+    if (NameAccepted) {
         FreeAllTerms();
+        ResetOpenDictProperties();
+    }
     ShowDictionaryStatus();
 }
 
@@ -114,6 +117,7 @@ void TMainThing::SaveAs1Click()
     }
     if (!sameFolder) {
         CopyDictionaryMedia(oldName, DictName);
+        CopyDictProperties(JoinPath(AppDir, oldName), DictFolder());
         CopyHistory(JoinPath(AppDir, oldName), DictFolder());
     }
 }

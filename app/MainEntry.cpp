@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/FieldText.h"
 #include "media/LoadPicture.h"
@@ -7,6 +8,7 @@
 #include "core/Paths.h"
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
+#include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include "media/WaveHeaderTemplate.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -53,6 +56,7 @@ void TMainThing::ToggleEntryMode()
     if (UseWave)
         FlipEnabled(ui->recordEnter);
     FlipVisible(ui->recordEnter);
+    FlipVisibleEnabled(ui->speakEnter);
     FlipVisible(ui->MeanLabel);
     FlipVisibleEnabled(ui->MeanEdit);
     ui->MeanEdit->clear();
@@ -79,11 +83,17 @@ void TMainThing::EnterNewOKClick()
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
 
     // Text the dictionary cannot hold is refused before anything is judged or stored.
-    const std::optional<TShortString> term = FieldToShortOrRefuse(*ui->WordEdit);
+    const TTextEncoding encoding = DictTextEncoding();
+    std::optional<TShortString> term = FieldToShortOrSwitch(*ui->WordEdit);
     if (!term)
         return;
-    const std::optional<TShortString> meaning = FieldToShortOrRefuse(*ui->MeanEdit);
+    const std::optional<TShortString> meaning = FieldToShortOrSwitch(*ui->MeanEdit);
     if (!meaning)
+        return;
+    // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
+    if (DictTextEncoding() != encoding)
+        term = FieldToShortOrSwitch(*ui->WordEdit);
+    if (!term)
         return;
     TTermEntry entry;
     entry.Term = *term;
@@ -150,6 +160,37 @@ void TMainThing::recordEnterClick()
     if (!FileExists(PendingPath(NewWavName)))
         NewWavName.clear();
     StatusPanel0()->setText("WAV recorded... ");
+    ui->EnterNewOK->setFocus();
+}
+
+void TMainThing::speakEnterClick()
+{
+    std::string text = ui->WordEdit->text().toStdString();
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty()) {
+        StatusPanel0()->setText("Hey, you should enter a term!");
+        ui->WordEdit->setFocus();
+        return;
+    }
+    const TDictProperties &properties = OpenDictProperties();
+    if (!SpeechHasLanguage(properties.Language)) {
+        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+        return;
+    }
+    EnterAppDir();
+    DeletePending(NewWavName);
+    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
+    StatusPanel0()->setText("Speaking... ");
+    QCoreApplication::processEvents();
+    try {
+        SpeakToWave(text, properties.Language, properties.Voice,
+            PendingPath(NewWavName), WaveQuality);
+    } catch (...) {
+        NewWavName.clear();
+        throw;
+    }
+    StatusPanel0()->setText("WAV spoken... ");
     ui->EnterNewOK->setFocus();
 }
 

@@ -1,4 +1,5 @@
 #include "app/Mainunit.h"
+#include "dialogs/SpeakProgress.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "dialogs/ControlRules.h"
@@ -91,6 +92,13 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
+    connect(ui->Properties1, &QAction::triggered, this,
+        Guarded(this, &TMainThing::Properties1Click));
+    connect(ui->SpeakMissing1, &QAction::triggered, this,
+        Guarded(this, &TMainThing::SpeakMissing1Click));
+    // Imported terms come without recordings: speech can make them at once.
+    connect(this, &TMainThing::WordListImported, this,
+        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(this); }); });
     connect(
         AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
     connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
@@ -107,6 +115,8 @@ TMainThing::TMainThing(QWidget *parent)
         Guarded(this, &TMainThing::EnterNewCancelClick));
     connect(
         ui->recordEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::recordEnterClick));
+    connect(
+        ui->speakEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::speakEnterClick));
     connect(ui->BMPENTERbutton, &QPushButton::clicked, this,
         Guarded(this, &TMainThing::BMPENTERbuttonClick));
     connect(ui->DictBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictButClick));
@@ -156,7 +166,7 @@ void TMainThing::FlipModeMenuItems()
 {
     for (QAction *item :
         { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, ui->Import1,
-            ui->Export1, N1_, ui->Exit1 })
+            ui->Export1, N1_, ui->Exit1, ui->Properties1, ui->SpeakMissing1 })
         item->setEnabled(!item->isEnabled());
     // The learning aids' items are off in the same modes.
     for (QAction *item : { AnswerRules1_, TestMissed1_, Statistics1_ })

@@ -82,6 +82,8 @@ public slots:
     // Dict and Help menus
     void Edit1Click();
     void Options1Click();
+    void Properties1Click();
+    void SpeakMissing1Click();
     void AnswerRules1Click();
     void TestMissed1Click();
     void Statistics1Click();
@@ -92,6 +94,7 @@ public slots:
     void EnterNewOKClick();
     void EnterNewCancelClick();
     void recordEnterClick();
+    void speakEnterClick();
     void BMPENTERbuttonClick();
     // Test
     void DictButClick();
@@ -128,7 +131,8 @@ protected:
     static void FlipEnabled(QWidget *w);
     static void FlipVisibleEnabled(QWidget *w);
     // Flips the items that entry and test mode disable: Dict's Edit and Options, then the File
-    // items (New, Load, Save, Save As..., Import..., Export..., the separator, Exit).
+    // items (New, Load, Save, Save As..., Import..., Export..., the separator, Exit); and the
+    // Dict items beside them (Properties..., Speak missing recordings).
     void FlipModeMenuItems();
     // The two buttons of the idle window ("New Term", "Dictation"): shown and enabled while no
     // mode runs, hidden and disabled in either mode.

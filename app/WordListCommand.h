@@ -1,7 +1,7 @@
 #pragma once
-#include <optional>
+#include "app/CommandLine.h"
 
-// "--import FILE --dictionary NAME [--base-dir DIR] [--format F] [--duplicates skip|update]" and
-// "--export FILE --dictionary NAME [--base-dir DIR] [--format csv|tsv|kvtml]": run without a
-// window and give the exit status. nullopt when the arguments ask for neither (the window starts).
-std::optional<int> RunWordListCommand(int argc, char **argv);
+// Runs --import or --export as the command line asks (TCommandLine::WordListCommand), without a
+// window or a display, in the base directory the other options choose; gives the exit status.
+// The summary goes to `out`, a failure's message to `err`.
+int RunWordListCommand(const TCommandLine &line, int argc, char **argv, std::ostream &out, std::ostream &err);

@@ -20,11 +20,11 @@
 int main(int argc, char **argv)
 {
     PrepareProcess();
-    // Importing and exporting from the command line needs no window.
-    if (std::optional<int> status = RunWordListCommand(argc, argv))
-        return *status;
     // Before the application object, so that --help and --version need no display.
     const TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // Importing and exporting need no window either.
+    if (line.action == TCommandLine::TAction::Run && line.WordListCommand())
+        return RunWordListCommand(line, argc, argv, std::cout, std::cerr);
     if (const auto exitCode = TakeCommandLine(line, std::cout, std::cerr))
         return *exitCode;
     QuietSoundLibraries();

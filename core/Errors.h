@@ -21,7 +21,13 @@ public:
 };
 
 // Text that the dictionary's single-byte code page cannot hold.
-class TTextError final : public TAppError {
+class TTextError : public TAppError {
 public:
     using TAppError::TAppError;
+};
+
+// Text that only the code page cannot hold: a UTF-8 dictionary could.
+class TCodePageError final : public TTextError {
+public:
+    using TTextError::TTextError;
 };

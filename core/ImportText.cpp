@@ -524,6 +524,12 @@ std::string TakeSoundReferences(std::string_view field, std::string &sound)
     return Trimmed(out);
 }
 
+std::string AnkiFieldText(std::string_view field, const TTextFormat &format, std::string &sound)
+{
+    std::string text = TakeSoundReferences(field, sound);
+    return format.Html ? StripHtml(text) : text;
+}
+
 struct TTextRowReader::TState {
     std::FILE *file = nullptr;
     std::unique_ptr<TDecoder> decoder;

@@ -59,6 +59,9 @@ std::vector<std::vector<std::string>> SampleRows(
 std::string StripHtml(std::string_view html);
 // Takes the "[sound:name]" references out of a field; the first name goes into `sound`.
 std::string TakeSoundReferences(std::string_view field, std::string &sound);
+// An Anki field as it is imported: its sound references taken out into `sound`, then its HTML
+// reduced to text when the file says it holds HTML. The preview shows the same.
+std::string AnkiFieldText(std::string_view field, const TTextFormat &format, std::string &sound);
 
 struct TTextRow {
     // Line of the file on which the row starts, from 1.

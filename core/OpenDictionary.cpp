@@ -1,5 +1,6 @@
 #include "core/OpenDictionary.h"
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 
@@ -18,5 +19,6 @@ void ReadDictionary()
 void CloseDictionary()
 {
     FreeAllTerms();
+    ResetOpenDictProperties();
     DictName.clear();
 }

@@ -10,7 +10,8 @@ struct TShortString {
     char Chars[255] = {};
 
     TShortString() = default;
-    // Cuts after the 255th byte, as every short string assignment does.
+    // Cuts after the 255th byte, as every short string assignment does; in a UTF-8 dictionary
+    // before the character that would not fit whole.
     TShortString(std::string_view bytes) { Assign(bytes); }
     TShortString(const std::string &bytes) { Assign(bytes); }
     TShortString(const char *bytes) { Assign(bytes ? std::string_view(bytes) : std::string_view()); }

@@ -1,5 +1,6 @@
 #include "core/TextCodec.h"
 #include "core/Errors.h"
+#include "core/Utf8Text.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -265,6 +266,7 @@ private:
 
 std::mutex StateMutex;
 int ChosenCodePage = 0; // 0: not chosen yet
+TTextEncoding DictEncoding = TTextEncoding::CodePage;
 std::map<int, std::unique_ptr<TCodePage>> OpenTables;
 
 int CodePageFromEnvironment()
@@ -385,6 +387,18 @@ void ResetCodePage()
     ChosenCodePage = 0;
 }
 
+TTextEncoding DictTextEncoding()
+{
+    std::lock_guard<std::mutex> lock(StateMutex);
+    return DictEncoding;
+}
+
+void SetDictTextEncoding(TTextEncoding encoding)
+{
+    std::lock_guard<std::mutex> lock(StateMutex);
+    DictEncoding = encoding;
+}
+
 namespace {
 
 // Composed letters, so that "e" + U+0301 pasted from anywhere is the code page's "é".
@@ -407,13 +421,33 @@ std::string Composed(std::string_view utf8)
     return out;
 }
 
-[[noreturn]] void RefuseAt(const TCodePage &cp, std::string_view utf8, std::size_t at)
+// `where` names what cannot hold the character. Only a character that the code page lacks
+// (`codePageOnly`) could be held by a UTF-8 dictionary.
+[[noreturn]] void RefuseAt(
+    const std::string &where, std::string_view utf8, std::size_t at, bool codePageOnly)
 {
     char32_t c = Replacement;
     const std::size_t len = DecodeUtf8(utf8, at, c);
-    throw TTextError("The text contains \"" + std::string(utf8.substr(at, len)) + "\" (U+"
-        + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in the code page "
-        + cp.Name());
+    const std::string text = "The text contains \"" + std::string(utf8.substr(at, len)) + "\" (U+"
+        + Hex(static_cast<unsigned>(c), 4) + "), which cannot be stored in " + where;
+    if (codePageOnly)
+        throw TCodePageError(text);
+    throw TTextError(text);
+}
+
+// iconv drops the tag characters without an error in every code page; UTF-8 would keep them
+// invisible in a term.
+void RefuseTags(const std::string &where, const std::string &utf8)
+{
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t c = Replacement;
+        const std::size_t len = DecodeUtf8(utf8, pos, c);
+        if (len == 0)
+            break; // checked before: never reached, but never a loop without end either
+        if (c >= 0xE0000 && c <= 0xE007F)
+            RefuseAt(where, utf8, pos, false);
+        pos += len;
+    }
 }
 
 } // namespace
@@ -423,7 +457,13 @@ std::string ToCodePage(std::string_view text)
     CheckUtf8(text);
     if (IsAscii(text))
         return std::string(text);
+    if (DictTextEncoding() == TTextEncoding::Utf8) {
+        std::string utf8 = Composed(text);
+        RefuseTags("a dictionary", utf8);
+        return utf8;
+    }
     TCodePage &cp = Tables();
+    const std::string where = "the code page " + cp.Name();
     // Text the code page holds as it stands is stored so, bytes of composing code pages
     // included; other text is composed first, so that "e" + U+0301 is the code page's "é".
     std::string utf8(text);
@@ -437,16 +477,9 @@ std::string ToCodePage(std::string_view text)
             encoded = cp.Encode(utf8, out, bad);
         }
     }
-    // iconv drops the tag characters without an error in every code page.
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        char32_t c;
-        const std::size_t len = DecodeUtf8(utf8, pos, c);
-        if (c >= 0xE0000 && c <= 0xE007F)
-            RefuseAt(cp, utf8, pos);
-        pos += len;
-    }
+    RefuseTags(where, utf8);
     if (!encoded)
-        RefuseAt(cp, utf8, bad);
+        RefuseAt(where, utf8, bad, true);
     return out;
 }
 
@@ -464,6 +497,8 @@ std::string FromCodePage(std::string_view bytes)
 {
     if (IsAscii(bytes))
         return std::string(bytes);
+    if (DictTextEncoding() == TTextEncoding::Utf8)
+        return RepairUtf8(bytes);
     const TCodePage &cp = Tables();
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -474,6 +509,8 @@ std::string FromCodePage(std::string_view bytes)
 
 std::string LowerCodePage(std::string_view bytes)
 {
+    if (DictTextEncoding() == TTextEncoding::Utf8)
+        return FoldCaseUtf8(bytes);
     const TCodePage &cp = Tables();
     std::string out(bytes);
     for (char &c : out)

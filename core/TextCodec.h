@@ -10,12 +10,20 @@
 int CurrentCodePage();
 void SetCodePage(int codePage);
 
+// How the open dictionary's record file holds text: the code page (every dictionary without
+// properties) or UTF-8. In UTF-8 the conversions below keep the text as it is.
+enum class TTextEncoding { CodePage, Utf8 };
+TTextEncoding DictTextEncoding();
+void SetDictTextEncoding(TTextEncoding encoding);
+
 // UTF-8 to the code page. Throws TTextError when a character has no place in the code page.
 std::string ToCodePage(std::string_view utf8);
 bool CanEncode(std::string_view utf8);
 // Code page to UTF-8; never fails.
 std::string FromCodePage(std::string_view bytes);
 // Lower-cases code-page text letter by letter, accented letters included ("ÉTÉ" -> "été").
+// In a UTF-8 dictionary: full case folding ("ПРИВЕТ" and "привет" alike). Two texts are equal
+// without regard to case when their results are equal.
 std::string LowerCodePage(std::string_view bytes);
 
 // The code page for a locale name such as "ru_RU.UTF-8", "sr_RS@latin" or "C"; 1252 when the

@@ -2,6 +2,7 @@
 #include "media/CentreOnScreen.h"
 #include "dialogs/ControlRules.h"
 #include "dialogs/EditFields.h"
+#include "core/DictProperties.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "core/Errors.h"
@@ -58,10 +59,11 @@ void TChangesss::FormActivate()
 void TChangesss::Button1Click()
 {
     // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
-    std::optional<TShortString> taken = FieldToShortOrRefuse(*ui->Edit1, false);
+    // A switch to UTF-8 re-encodes the entry the editor shows too.
+    std::optional<TShortString> taken = FieldToShortOrSwitch(*ui->Edit1, false, { &EditEntry });
     if (!taken)
         return;
-    TShortString &text = *taken;
+    TShortString text = *taken;
     TrimTrailingBlanks(text);
     if (!text.Empty())
         ChangedText = text;

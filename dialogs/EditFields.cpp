@@ -2,6 +2,7 @@
 #include "media/CentreOnScreen.h"
 #include "dialogs/ChangessUnit.h"
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
@@ -14,6 +15,7 @@
 #include "media/PlayWave.h"
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
+#include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TextCodec.h"
 #include "media/WaveHeaderTemplate.h"
@@ -120,6 +122,8 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
         ui->Button2, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button2Click));
     connect(
         ui->Button3, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button3Click));
+    connect(ui->SpeakButton, &QPushButton::clicked, this,
+        Guarded(this, &TEditFieldsForm::SpeakButtonClick));
     connect(
         ui->Button4, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button4Click));
     connect(
@@ -268,7 +272,7 @@ void TEditFieldsForm::ShowSelectedEntry()
         EditEntry = TTermEntry {};
         for (QWidget *w : std::initializer_list<QWidget *> { ui->Button2, ui->SpeedButton1,
                  ui->Button4, ui->Button3, ui->Button5, ui->Button6, ui->Button7, ui->Button8,
-                 ui->Button9, ui->Memo1, ui->Memo2 })
+                 ui->Button9, ui->Memo1, ui->Memo2, ui->SpeakButton })
             w->setEnabled(false);
         ui->Image2->ClearPicture();
         return;
@@ -283,7 +287,7 @@ void TEditFieldsForm::ShowSelectedEntry()
     ui->Memo1->setCursorPosition(0);
     ui->Memo2->setCursorPosition(0);
     for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
-             ui->Button9, ui->Button3, ui->Button5, ui->Memo1, ui->Memo2 })
+             ui->Button9, ui->Button3, ui->Button5, ui->Memo1, ui->Memo2, ui->SpeakButton })
         w->setEnabled(true);
     const bool hasWav = !EditEntry.WavFile.Empty();
     ui->Button2->setEnabled(hasWav);
@@ -372,6 +376,29 @@ void TEditFieldsForm::Button3Click()
     // A recording that left no file behind must not claim a number another entry may get.
     if (!FileExists(MediaFilePath(EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
+    UpdateTerm(EditEntry);
+    ShowSelectedEntry();
+}
+
+void TEditFieldsForm::SpeakButtonClick()
+{
+    if (EditEntry.Term.Empty())
+        return;
+    const TDictProperties &properties = OpenDictProperties();
+    if (!SpeechHasLanguage(properties.Language)) {
+        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+        return;
+    }
+    EnterBaseDirectory();
+    LetEventsRun();
+    // The old recording goes only once the new one is whole.
+    const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    SpeakToWave(FromCodePage(EditEntry.Term.View()), properties.Language, properties.Voice,
+        JoinPath(DictFolder(), name), WaveQuality);
+    // A named file that was missing may have handed its number to the new one.
+    if (EditEntry.WavFile.Str() != name)
+        DeleteMediaFile(EditEntry.WavFile);
+    EditEntry.WavFile = TShortString(name);
     UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }
@@ -506,7 +533,11 @@ void TEditFieldsForm::Button9Click()
 void TEditFieldsForm::Button7Click()
 {
     ChangingWord = true;
-    if (Changesss->exec() == QDialog::Accepted && !ChangedText.Empty()) {
+    const TTextEncoding encoding = DictTextEncoding();
+    const int result = Changesss->exec();
+    if (DictTextEncoding() != encoding)
+        RefillAfterSwitch();
+    if (result == QDialog::Accepted && !ChangedText.Empty()) {
         TTermEntry renamed = EditEntry;
         renamed.Term = ChangedText;
         if (TermExists(renamed)) {
@@ -532,7 +563,11 @@ void TEditFieldsForm::Button7Click()
 void TEditFieldsForm::Button8Click()
 {
     ChangingWord = false;
-    if (Changesss->exec() == QDialog::Accepted && !ChangedText.Empty()) {
+    const TTextEncoding encoding = DictTextEncoding();
+    const int result = Changesss->exec();
+    if (DictTextEncoding() != encoding)
+        RefillAfterSwitch();
+    if (result == QDialog::Accepted && !ChangedText.Empty()) {
         TTermEntry changed = EditEntry;
         changed.Meaning = ChangedText;
         if (MeaningUsedElsewhere(changed))
@@ -541,6 +576,13 @@ void TEditFieldsForm::Button8Click()
             UpdateTerm(changed);
     }
     ShowSelectedEntry();
+}
+
+void TEditFieldsForm::RefillAfterSwitch()
+{
+    // Every row's bytes changed with the dictionary's encoding; EditEntry was re-encoded alike.
+    FillList();
+    SelectRow(RowOf(EditEntry.Term));
 }
 
 void TEditFieldsForm::PopupMenu1Popup()

@@ -58,6 +58,7 @@ public slots:
     void Button7Click();
     void Button8Click();
     void Button9Click();
+    void SpeakButtonClick();
     void PopupMenu1Popup();
 
 protected:
@@ -68,6 +69,7 @@ protected:
 private:
     void ApplyListFontRule(bool afterDelete);
     void FillList();
+    void RefillAfterSwitch();
     // Inserts a term at its place in the list's order; returns its row.
     int InsertSorted(const TShortString &term);
     void SelectRow(int row);

@@ -1,4 +1,5 @@
 #include "dialogs/FieldText.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
@@ -18,6 +19,23 @@ std::optional<TShortString> FieldToShortOrRefuse(QLineEdit &field, bool refocus)
         if (refocus)
             field.setFocus();
         return std::nullopt;
+    }
+}
+
+std::optional<TShortString> FieldToShortOrSwitch(
+    QLineEdit &field, bool refocus, std::initializer_list<TTermEntry *> alsoHeld)
+{
+    // Twice at most: after a switch the text goes into UTF-8, or is refused for another reason.
+    for (;;) {
+        try {
+            return FieldToShort(field.text());
+        } catch (const TTextError &error) {
+            if (!RefuseText(error, alsoHeld)) {
+                if (refocus)
+                    field.setFocus();
+                return std::nullopt;
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/ShortString.h"
+#include "core/TermList.h"
 #include <QString>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,12 @@ TShortString FieldToShort(const QString &text);
 // told why and nothing is given back; `refocus` gives the focus back to the field, so that the
 // text can be corrected there.
 std::optional<TShortString> FieldToShortOrRefuse(QLineEdit &field, bool refocus = true);
+
+// The same for text typed for an entry: when only the code page stands in the way, the refusal
+// offers to switch the dictionary to UTF-8 (`alsoHeld`, entries the caller holds, re-encoded with
+// it), and after Yes the text is taken in UTF-8.
+std::optional<TShortString> FieldToShortOrSwitch(
+    QLineEdit &field, bool refocus = true, std::initializer_list<TTermEntry *> alsoHeld = {});
 
 QString ShortToField(const TShortString &s);
 

@@ -27,6 +27,23 @@ QString Qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
+// "CP1251" -> "Windows-1251 (Cyrillic)"; other encodings by their own names.
+QString EncodingCaption(const std::string &encoding)
+{
+    static const struct {
+        const char *name, *caption;
+    } captions[] = { { "UTF-16LE", "UTF-16 little-endian" }, { "UTF-16BE", "UTF-16 big-endian" },
+        { "CP874", "Windows-874 (Thai)" }, { "CP1250", "Windows-1250 (Central European)" },
+        { "CP1251", "Windows-1251 (Cyrillic)" }, { "CP1252", "Windows-1252 (Western European)" },
+        { "CP1253", "Windows-1253 (Greek)" }, { "CP1254", "Windows-1254 (Turkish)" },
+        { "CP1255", "Windows-1255 (Hebrew)" }, { "CP1256", "Windows-1256 (Arabic)" },
+        { "CP1257", "Windows-1257 (Baltic)" }, { "CP1258", "Windows-1258 (Vietnamese)" } };
+    for (const auto &c : captions)
+        if (encoding == c.name)
+            return c.caption;
+    return Qs(encoding);
+}
+
 } // namespace
 
 TImportForm::TImportForm(QWidget *parent)
@@ -43,7 +60,7 @@ TImportForm::TImportForm(QWidget *parent)
     encodingBox_ = new QComboBox(this);
     encodingBox_->setObjectName("EncodingBox");
     for (const std::string &encoding : ImportEncodings())
-        encodingBox_->addItem(Qs(encoding));
+        encodingBox_->addItem(EncodingCaption(encoding), Qs(encoding));
     delimiterBox_ = new QComboBox(this);
     delimiterBox_->setObjectName("DelimiterBox");
     for (const TDelimiterChoice &choice : DelimiterChoices)
@@ -117,9 +134,9 @@ void TImportForm::SetPreview(const TListPreview &preview)
     encodingBox_->setEnabled(text);
     delimiterBox_->setEnabled(text);
     headerCheck_->setEnabled(r.Format == TListFormat::Delimited);
-    int encoding = encodingBox_->findText(Qs(r.Text.Encoding));
+    int encoding = encodingBox_->findData(Qs(r.Text.Encoding));
     if (encoding < 0) {
-        encodingBox_->addItem(Qs(r.Text.Encoding));
+        encodingBox_->addItem(EncodingCaption(r.Text.Encoding), Qs(r.Text.Encoding));
         encoding = encodingBox_->count() - 1;
     }
     encodingBox_->setCurrentIndex(encoding);
@@ -160,7 +177,7 @@ void TImportForm::ShowRows(const TListPreview &preview)
 TImportRequest TImportForm::ReadChoices() const
 {
     TImportRequest r = preview_.Request;
-    r.Text.Encoding = encodingBox_->currentText().toStdString();
+    r.Text.Encoding = encodingBox_->currentData().toString().toStdString();
     // A byte order mark stays skipped only with the encoding it belongs to.
     if (r.Text.Encoding != preview_.Request.Text.Encoding)
         r.Text.BomBytes = 0;

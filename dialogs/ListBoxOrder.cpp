@@ -1,32 +1,75 @@
 #include "dialogs/ListBoxOrder.h"
+#include "core/DictProperties.h"
 #include <QLocale>
 #include <algorithm>
 #include <functional>
 #include <thread>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <string>
 #include <string_view>
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 
 namespace {
 
-// One collator for the program's run, at secondary strength: accents count, case does not.
+// The locale the list sorts by: the user's, or in a UTF-8 dictionary with a language the
+// dictionary's own (a Russian list in Russian order on any desktop).
+std::string ListLocale()
+{
+    const TDictProperties &properties = OpenDictProperties();
+    if (properties.Encoding == TTextEncoding::Utf8 && !properties.Language.empty()) {
+        char name[ULOC_FULLNAME_CAPACITY];
+        std::int32_t parsed = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_forLanguageTag(properties.Language.c_str(), name, sizeof name, &parsed, &status);
+        if (U_SUCCESS(status) && name[0])
+            return name;
+    }
+    return QLocale().name().toStdString();
+}
+
+// One collator per locale for the program's run, at secondary strength: accents count, case
+// does not.
 UCollator *ListCollator()
 {
-    static UCollator *collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator *c = ucol_open(QLocale().name().toLatin1().constData(), &status);
-        if (U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            c = ucol_open("", &status);
+    struct TCollators : std::map<std::string, UCollator *> {
+        ~TCollators()
+        {
+            for (auto &item : *this)
+                if (item.second)
+                    ucol_close(item.second);
         }
-        if (U_FAILURE(status))
-            return static_cast<UCollator *>(nullptr);
+    };
+    static TCollators collators;
+    // Asked once per comparison: the last answer stands while the dictionary's language does.
+    static std::string lastLanguage;
+    static TTextEncoding lastEncoding = TTextEncoding::CodePage;
+    static UCollator *last = nullptr;
+    static bool haveLast = false;
+    const TDictProperties &properties = OpenDictProperties();
+    if (haveLast && properties.Language == lastLanguage && properties.Encoding == lastEncoding)
+        return last;
+    const std::string locale = ListLocale();
+    lastLanguage = properties.Language;
+    lastEncoding = properties.Encoding;
+    haveLast = true;
+    const auto found = collators.find(locale);
+    if (found != collators.end())
+        return last = found->second;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *c = ucol_open(locale.c_str(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        c = ucol_open("", &status);
+    }
+    if (U_FAILURE(status))
+        c = nullptr;
+    else
         ucol_setStrength(c, UCOL_SECONDARY);
-        return c;
-    }();
-    return collator;
+    collators.emplace(locale, c);
+    return last = c;
 }
 
 const UChar *Units(const QString &s)

@@ -2,6 +2,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <cmath>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -49,8 +50,14 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     chart->legend()->hide();
     chart->addSeries(series);
     chart->addSeries(dots);
-    auto *x = new QValueAxis;
-    x->setRange(1, std::max<qreal>(2, static_cast<qreal>(stats.Scores.size())));
+    auto *x = testAxis_ = new QValueAxis;
+    // Half a test of room at each end, so that no dot sits on the plot's edge, and a label on
+    // whole tests only.
+    const qreal tests = std::max<qreal>(1, static_cast<qreal>(stats.Scores.size()));
+    x->setRange(0.5, tests + 0.5);
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(1);
+    x->setTickInterval(tests <= 10 ? 1 : 5);
     x->setLabelFormat("%d");
     x->setTitleText("Test");
     auto *y = new QValueAxis;
@@ -77,3 +84,26 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
 QString TStatisticsForm::AskedText() const { return asked_->text(); }
 
 QString TStatisticsForm::ShareText() const { return share_->text(); }
+
+std::vector<double> TStatisticsForm::TestAxisTicks() const
+{
+    std::vector<double> ticks;
+    const double low = testAxis_->min(), high = testAxis_->max();
+    if (testAxis_->tickType() == QValueAxis::TicksDynamic) {
+        const double step = testAxis_->tickInterval();
+        const double anchor = testAxis_->tickAnchor();
+        for (double t = anchor + std::ceil((low - anchor) / step) * step; t <= high + 1e-9;
+            t += step)
+            ticks.push_back(t);
+    } else {
+        const int count = testAxis_->tickCount();
+        for (int i = 0; i < count; ++i)
+            ticks.push_back(low + (high - low) * i / (count - 1));
+    }
+    return ticks;
+}
+
+std::pair<double, double> TStatisticsForm::TestAxisRange() const
+{
+    return { testAxis_->min(), testAxis_->max() };
+}

@@ -65,6 +65,52 @@ TEST(CommandLine, ArgumentsAreRead)
     }
 }
 
+TEST(CommandLine, WordListOptionsAreRead)
+{
+    const struct {
+        std::vector<std::string> args;
+        TAction action;
+        std::string importFile, exportFile, dictionary, format, duplicates;
+        std::string error; // a part of the message
+    } cases[] = {
+        { { "--import", "w.csv", "--dictionary", "Spanish" }, TAction::Run, "w.csv", "", "Spanish", "", "", "" },
+        { { "--export=w.kvtml", "--dictionary=Spanish", "--format=kvtml" }, TAction::Run, "", "w.kvtml",
+            "Spanish", "kvtml", "", "" },
+        { { "--import", "n.txt", "--dictionary", "S", "--format", "anki", "--duplicates", "update" },
+            TAction::Run, "n.txt", "", "S", "anki", "update", "" },
+        { { "--import", "w.csv" }, TAction::Fail, "", "", "", "", "", "--dictionary NAME is missing" },
+        { { "--import=", "--dictionary", "S" }, TAction::Fail, "", "", "", "", "", "must not be empty" },
+        { { "--import", "a", "--export", "b", "--dictionary", "S" }, TAction::Fail, "", "", "", "", "",
+            "cannot be used together" },
+        { { "--export", "b", "--dictionary", "S", "--format", "anki" }, TAction::Fail, "", "", "", "", "",
+            "unknown export format 'anki'" },
+        { { "--export", "b", "--dictionary", "S", "--duplicates", "skip" }, TAction::Fail, "", "", "", "", "",
+            "--duplicates goes with --import" },
+        { { "--import", "a", "--dictionary", "S", "--duplicates", "all" }, TAction::Fail, "", "", "", "", "",
+            "skip or update" },
+        { { "--dictionary", "S" }, TAction::Fail, "", "", "", "", "", "goes with --import or --export" },
+        { { "--format", "csv" }, TAction::Fail, "", "", "", "", "", "goes with --import or --export" },
+    };
+    for (const auto &c : cases) {
+        std::string shown;
+        for (const std::string &a : c.args)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        const TCommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action);
+        if (c.action == TAction::Fail) {
+            EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+            continue;
+        }
+        EXPECT_TRUE(line.WordListCommand());
+        EXPECT_EQ(line.importFile, c.importFile);
+        EXPECT_EQ(line.exportFile, c.exportFile);
+        EXPECT_EQ(line.dictionary, c.dictionary);
+        EXPECT_EQ(line.format, c.format);
+        EXPECT_EQ(line.duplicates, c.duplicates);
+    }
+}
+
 TEST(CommandLine, BaseDirectoryIsChosen)
 {
     const std::string home = "/home/ann";

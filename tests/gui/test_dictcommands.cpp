@@ -1,6 +1,7 @@
 // File|New, Load, Save and Save As, with the name and choose dialogs driven as a user would.
 #include "tests/support/DialogDriver.h"
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "dialogs/LoadFileUnit.h"
 #include "app/Mainunit.h"
 #include "app/Windows.h"
@@ -599,3 +600,39 @@ TEST_F(DictCommands, CopyDictionaryMediaSkipsWhatItCannotCopy)
 }
 
 } // namespace
+
+TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
+{
+    MakeDictionary("Russian", { "dom" });
+    SwitchOpenDictionaryToUtf8();
+    TDictProperties p = OpenDictProperties();
+    p.Language = "ru";
+    SetOpenDictProperties(p);
+
+    auto answered = AnswerName("Copy1");
+    Item("SaveAs1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(DictName, "Copy1");
+    EXPECT_EQ(ReadDictProperties(base / "Copy1"), OpenDictProperties());
+    EXPECT_EQ(ReadFile(base / "Copy1/Properties.ini"), ReadFile(base / "Russian/Properties.ini"));
+
+    answered = AnswerName("Plain");
+    Item("New2")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(OpenDictProperties(), TDictProperties());
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+
+    auto chosen = AnswerNextDialog<TLoadFileForm>([](TLoadFileForm *d) {
+        auto *list = d->findChild<QListWidget *>("ListBox1");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == "Copy1")
+                list->setCurrentRow(i);
+        d->findChild<QPushButton *>("Button1")->click();
+    });
+    Item("Load1")->trigger();
+    EXPECT_TRUE(*chosen);
+    EXPECT_EQ(DictName, "Copy1");
+    EXPECT_EQ(OpenDictProperties().Language, "ru");
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(Terms(), std::vector<std::string> { "dom" });
+}

@@ -1,6 +1,7 @@
 // The dictionary editor: the list and its order, the labels and font sizes, the shown entry,
 // renaming and new meanings, recordings and pictures, DELETE and DELETE ALL, the pop-up menu,
 // and Dict|Edit of the main window around it.
+#include "core/DictProperties.h"
 #include "dialogs/ChangessUnit.h"
 #include "tests/support/Corpora.h"
 #include "tests/support/DialogDriver.h"
@@ -622,9 +623,12 @@ TEST_F(EditorTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         Btn(command)->click();
         EXPECT_TRUE(*answered);
         EXPECT_TRUE(stayedOpen);
-        ASSERT_EQ(messages.MessagesShown().size(), 1u);
-        EXPECT_NE(messages.MessagesShown()[0].find("猫"), std::string::npos);
-        EXPECT_EQ(messages.MessagesShown()[0].back(), '.');
+        // Answered No, the offer of UTF-8 leaves the dictionary as it was.
+        ASSERT_EQ(messages.ConfirmsShown().size(), 1u);
+        const std::string refusal = messages.ConfirmsShown()[0];
+        EXPECT_NE(refusal.find("猫"), std::string::npos);
+        EXPECT_NE(refusal.find(".\n\n" + std::string(SwitchToUtf8Question)), std::string::npos);
+        EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
         EXPECT_EQ(Items(), std::vector<std::string> { "cat" });
         EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
     }

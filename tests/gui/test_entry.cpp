@@ -1,5 +1,6 @@
 // New term entry in the main window: the checks and messages of OK, the stored entry and its
 // record file, the pending recording and picture.
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/RecordFile.h"
@@ -337,7 +338,11 @@ TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         Type(term, meaning);
         Btn("EnterNewOK")->setFocus();
         Btn("EnterNewOK")->click();
-        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
+        // The refusal offers UTF-8; No keeps the dictionary in its code page.
+        EXPECT_TRUE(messages.MessagesShown().empty());
+        EXPECT_EQ(messages.ConfirmsShown(),
+            std::vector<std::string> { refusal + "\n\n" + SwitchToUtf8Question });
+        EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
         EXPECT_EQ(Focused(), Edit(*meaning == 'c' ? "WordEdit" : "MeanEdit"))
             << "the field that holds the text";
         EXPECT_EQ(Edit("WordEdit")->text().toStdString(), term) << "nothing the user typed is lost";

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 
 using namespace harness;
@@ -276,8 +277,9 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
     for (QAction *a : Find<QMenu>("Dict1")->actions())
         items.push_back(a->text().toStdString());
     EXPECT_EQ(items,
-        (std::vector<std::string> { "&Edit", "&Options", "Answer rules\xe2\x80\xa6",
-            "Test the missed terms", "Statistics" }));
+        (std::vector<std::string> { "&Edit", "&Options", "&Properties...",
+            "&Speak missing recordings", "Answer rules\xe2\x80\xa6", "Test the missed terms",
+            "Statistics" }));
     w->ToggleTestMode();
     for (const char *name : { "AnswerRules1", "TestMissed1", "Statistics1" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name;
@@ -353,6 +355,27 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
     TAnswerRulesForm again;
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
+}
+
+TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)
+{
+    for (std::size_t tests : { 1u, 2u, 5u, 12u, 30u }) {
+        TDictStatistics stats;
+        stats.Scores.assign(tests, 50.0);
+        const TStatisticsForm form(stats);
+        const std::vector<double> ticks = form.TestAxisTicks();
+        ASSERT_FALSE(ticks.empty()) << tests;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_EQ(ticks[i], std::round(ticks[i])) << tests << " tests, tick " << i;
+            if (i > 0) {
+                EXPECT_GT(ticks[i], ticks[i - 1]) << tests;
+            }
+        }
+        // A point on the very edge of the plot is cut in half by it.
+        const auto [low, high] = form.TestAxisRange();
+        EXPECT_LT(low, 1.0) << tests;
+        EXPECT_GT(high, static_cast<double>(tests)) << tests;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // File|Import... and File|Export... driven as a user would.
 #include "app/Mainunit.h"
 #include "app/Windows.h"
+#include "core/BaseLock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/ExportText.h"
@@ -22,7 +23,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +37,20 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VOCABRIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOCABRIX_ASAN 1
+#endif
+#endif
+#ifdef VOCABRIX_ASAN
+// The sanitizer runtime's count of live heap bytes (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -115,6 +132,22 @@ TEST_F(WordLists, SoundsLibsndfileReadsBecomeWav)
     TTermEntry hello = Find("hello");
     EXPECT_EQ(hello.WavFile.Str(), "1.wav");
     EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), "1.wav")));
+}
+
+TEST_F(WordLists, AnkiPreviewShowsTheTextThatIsImported)
+{
+    const TListPreview preview = PreviewList(Fixture("anki.txt"));
+    ASSERT_EQ(preview.Request.Format, TListFormat::Anki);
+    ASSERT_GE(preview.Rows.size(), 3u);
+    ImportList(preview.Request);
+    for (const std::vector<std::string> &row : preview.Rows) {
+        const std::string term = row.at(static_cast<std::size_t>(preview.Request.Columns.Term));
+        const std::string meaning
+            = row.at(static_cast<std::size_t>(preview.Request.Columns.Meaning));
+        EXPECT_EQ(term.find_first_of("<&["), std::string::npos) << term;
+        const TTermEntry stored = Find(ToCodePage(term));
+        EXPECT_EQ(FromCodePage(stored.Meaning.View()), meaning) << term;
+    }
 }
 
 struct TBadList {
@@ -262,9 +295,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
         TCommandError { { "--import", "fixture:binary.bin", "--dictionary", "X" }, 1, "not a text file" },
         TCommandError { { "--import", "fixture:empty.csv", "--dictionary", "X" }, 1, "The file is empty" },
         TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "my words" }, 1, "Wrong file name!!!" },
-        TCommandError { { "--import", "fixture:words.tsv" }, 2, "--dictionary is missing" },
+        TCommandError { { "--import", "fixture:words.tsv" }, 1, "--dictionary NAME is missing" },
         TCommandError { { "--export", "out.csv", "--dictionary", "Nothing" }, 1, "There is no dictionary" },
-        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "xls" }, 2, "unknown export format" }));
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "anki" }, 1, "unknown export format 'anki'" },
+        TCommandError { { "--import", "a.csv", "--export", "b.csv", "--dictionary", "Words" }, 1, "cannot be used together" },
+        TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" }, 1, "--duplicates takes skip or update" },
+        TCommandError { { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
+
+TEST_F(WordLists, CommandLineWaitsForNoWindowButRefusesAHeldFolder)
+{
+    TBaseLock window;
+    window.Take(base.Path());
+    TRun run = RunProgram({ "--import", QString::fromStdString(Fixture("words.tsv")), "--dictionary", "Words",
+                              "--base-dir", QString::fromStdString(base.Path()) },
+        "/");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Another copy of Vocabrix is already using the folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(base / "Words/DicT.Dat"));
+}
 
 TEST_F(WordLists, CommandLineExportThenImportRoundTrips)
 {
@@ -353,20 +401,64 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     EXPECT_EQ(house.Meaning.Str(), "Geb\xE4ude");
 }
 
+// Each sample list through the menu into the open dictionary, the columns as the user picks them.
+TEST_F(ImportMenu, EveryFormatThroughThePreview)
+{
+    const struct {
+        const char *file;
+        const char *format;
+        bool swap;
+        const char *term, *meaning;
+    } cases[] = {
+        { "quoted.csv", "Delimited text", false, "cat", "a small, furry animal" },
+        { "cp1252.csv", "Delimited text", true, "Kaffee mit Milch", "caf\xE9" },
+        { "anki.txt", "Anki notes in plain text", false, "hello", "a greeting said on meeting" },
+        { "animals.kvtml", "kvtml 2 (KWordQuiz, Parley)", true, "Katze", "cat" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        base.OpenDict(std::string("Open") + std::to_string(&c - cases));
+        messages.QueueFile(Fixture(c.file));
+        std::string format;
+        auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+            format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
+            if (c.swap) {
+                auto *term = d->findChild<QComboBox *>("TermColumnBox");
+                auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
+                const int t = term->currentIndex();
+                term->setCurrentIndex(meaning->currentIndex());
+                meaning->setCurrentIndex(t);
+            }
+            d->findChild<QPushButton *>("ImportButton")->click();
+        });
+        window->Import1Click();
+        EXPECT_TRUE(*previewed);
+        EXPECT_EQ(format, c.format);
+        TTermEntry e = Find(c.term);
+        EXPECT_EQ(e.Meaning.Str(), c.meaning);
+        std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+        EXPECT_EQ(records.size(), static_cast<std::size_t>(CountTerms()));
+        FreeAllTerms();
+    }
+}
+
 TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
 {
     base.OpenDict("Open");
     messages.QueueFile(Fixture("cp1252.csv"));
-    std::string first, again;
+    std::string first, again, shownEncoding;
     auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
         auto *table = d->findChild<QTableWidget *>("PreviewTable");
         first = table->item(0, 0)->text().toStdString();
-        d->findChild<QComboBox *>("EncodingBox")->setCurrentText("CP1251");
+        auto *encoding = d->findChild<QComboBox *>("EncodingBox");
+        shownEncoding = encoding->currentText().toStdString();
+        encoding->setCurrentText("Windows-1251 (Cyrillic)");
         again = table->item(0, 0)->text().toStdString();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
     window->Import1Click();
     EXPECT_TRUE(*previewed);
+    EXPECT_EQ(shownEncoding, "Windows-1252 (Western European)");
     EXPECT_EQ(first, "caf\xC3\xA9");
     EXPECT_EQ(again, "caf\xD0\xB9");
     EXPECT_EQ(CountTerms(), 0);
@@ -374,12 +466,16 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     EXPECT_FALSE(FileExists(base / "Open/DicT.Dat"));
 }
 
-std::size_t ResidentBytes()
+// Bytes the program holds on the heap now (under ASan its own count, which leaves out the
+// quarantine of freed blocks).
+std::size_t LiveHeapBytes()
 {
-    std::ifstream status("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    status >> pages >> resident;
-    return resident * 4096;
+#ifdef VOCABRIX_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 // A 50 MB list: the progress dialog comes up, Cancel stops the import part way and the
@@ -402,28 +498,40 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
     auto previewed = AnswerNextDialog<TImportForm>(
         [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     int shownAt = -1;
-    std::size_t startBytes = ResidentBytes(), grownBy = 0;
+    const std::size_t startBytes = LiveHeapBytes();
+    std::size_t grownBy = 0;
+    int cancelledAt = -1;
     auto cancelled = AnswerNextDialog<QProgressDialog>(
         [&](QProgressDialog *p) {
             shownAt = p->value();
-            grownBy = ResidentBytes() - std::min(ResidentBytes(), startBytes);
-            p->cancel();
+            // Cancel a third of the way through (or after 60 s), to see the heap part way.
+            auto *poll = new QTimer(p);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            QObject::connect(poll, &QTimer::timeout, p, [&, p, poll, clock]() {
+                if (p->value() < 333 && clock->elapsed() < 60000)
+                    return;
+                poll->stop();
+                const std::size_t now = LiveHeapBytes();
+                grownBy = now > startBytes ? now - startBytes : 0;
+                cancelledAt = p->value();
+                p->cancel();
+            });
+            poll->start(5);
         },
         60000);
     window->Import1Click();
     EXPECT_TRUE(*previewed);
     ASSERT_TRUE(*cancelled);
     EXPECT_LT(shownAt, 1000); // not all of the file had been read
+    EXPECT_LT(cancelledAt, 1000);
     EXPECT_EQ(CountTerms(), 1);
     EXPECT_EQ(ReadFile(base / "Open/DicT.Dat"), before);
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], "The import was cancelled; the dictionary is as it was.");
-#ifndef __SANITIZE_ADDRESS__
-    // The file is read a block at a time, never whole.
-    EXPECT_LT(grownBy, 40u * 1000 * 1000);
-#else
-    (void)grownBy;
-#endif
+    // The file is read a block at a time, never whole: a third of the way through 50 MB the
+    // heap holds little more than before.
+    EXPECT_LT(grownBy, 16u * 1000 * 1000);
 }
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)

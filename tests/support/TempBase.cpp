@@ -1,4 +1,5 @@
 #include "tests/support/TempBase.h"
+#include "core/DictProperties.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include <filesystem>
@@ -22,11 +23,13 @@ TTempBase::TTempBase()
     AppDir = path;
     DictName.clear();
     FreeAllTerms();
+    ResetOpenDictProperties();
 }
 
 TTempBase::~TTempBase()
 {
     FreeAllTerms();
+    ResetOpenDictProperties();
     AppDir = oldAppDir;
     DictName = oldDictName;
     std::error_code ec;

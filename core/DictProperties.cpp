@@ -1,0 +1,317 @@
+#include "core/DictProperties.h"
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/History.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "core/ReplaceFile.h"
+// Text passes through as the UTF-8 it is, as the options file does; this file instantiates the
+// templates it uses (Debian's header keeps them behind SI_IMPLEMENTATION).
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uloc.h>
+#include <utility>
+#include <vector>
+
+const char DictPropertiesFileName[] = "Properties.ini";
+const char DictPropertiesSection[] = "Dictionary";
+const char SwitchToUtf8Question[]
+    = "Switch this dictionary to UTF-8, so that it can hold text of every language?";
+
+namespace {
+
+const char LanguageKey[] = "Language";
+const char VoiceKey[] = "Voice";
+const char EncodingKey[] = "Encoding";
+const char Utf8Value[] = "UTF-8";
+const char CodePageValue[] = "CodePage";
+
+TDictProperties OpenProperties;
+
+} // namespace
+
+struct TPropertiesFile::TImpl {
+    CSimpleIniA ini;
+    TImpl()
+    {
+        ini.SetUnicode(true);
+        ini.SetMultiKey(false);
+        ini.SetMultiLine(false);
+        ini.SetSpaces(false);
+    }
+};
+
+TPropertiesFile::TPropertiesFile()
+    : impl_(std::make_unique<TImpl>())
+{
+}
+
+TPropertiesFile::~TPropertiesFile() = default;
+
+bool TPropertiesFile::Read(const std::string &path)
+{
+    impl_->ini.Reset();
+    // Only a plain file is read: a folder or a pipe of that name is no properties file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok && Parse(text);
+}
+
+bool TPropertiesFile::Parse(const std::string &text)
+{
+    impl_->ini.Reset();
+    return impl_->ini.LoadData(text.data(), text.size()) >= 0;
+}
+
+std::string TPropertiesFile::Get(
+    const std::string &section, const std::string &key, const std::string &missing) const
+{
+    const char *value = impl_->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value ? std::string(value) : missing;
+}
+
+void TPropertiesFile::Set(
+    const std::string &section, const std::string &key, const std::string &value)
+{
+    impl_->ini.SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true);
+}
+
+void TPropertiesFile::Remove(const std::string &section, const std::string &key)
+{
+    impl_->ini.Delete(section.c_str(), key.c_str(), true);
+}
+
+std::string TPropertiesFile::Text() const
+{
+    std::string out;
+    impl_->ini.Save(out, false);
+    return out;
+}
+
+void TPropertiesFile::Write(const std::string &path) const
+{
+    const std::string text = Text();
+    if (int error = ReplaceFile(
+            path, [&text](int fd) { return WriteAllBytes(fd, text.data(), text.size()); }))
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+}
+
+std::string DictPropertiesPath(const std::string &folder)
+{
+    return JoinPath(folder, DictPropertiesFileName);
+}
+
+bool HasDictProperties(const std::string &folder) { return FileExists(DictPropertiesPath(folder)); }
+
+TDictProperties ReadDictProperties(const std::string &folder)
+{
+    TDictProperties properties;
+    TPropertiesFile file;
+    if (!file.Read(DictPropertiesPath(folder)))
+        return properties;
+    properties.Language = file.Get(DictPropertiesSection, LanguageKey);
+    properties.Voice = file.Get(DictPropertiesSection, VoiceKey);
+    // Anything but UTF-8 is the code page, the encoding every older program wrote.
+    const std::string encoding = file.Get(DictPropertiesSection, EncodingKey);
+    properties.Encoding = encoding == Utf8Value ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
+    return properties;
+}
+
+void WriteDictProperties(const std::string &folder, const TDictProperties &properties)
+{
+    const std::string path = DictPropertiesPath(folder);
+    TPropertiesFile file;
+    // Other sections stay; a file we cannot parse is not replaced by a half of it.
+    if (FileExists(path) && !file.Read(path))
+        throw TIOError("Cannot read \"" + path + "\"");
+    file.Set(DictPropertiesSection, LanguageKey, properties.Language);
+    file.Set(DictPropertiesSection, VoiceKey, properties.Voice);
+    file.Set(DictPropertiesSection, EncodingKey,
+        properties.Encoding == TTextEncoding::Utf8 ? Utf8Value : CodePageValue);
+    file.Write(path);
+}
+
+void CopyDictProperties(const std::string &fromFolder, const std::string &toFolder)
+{
+    if (HasDictProperties(fromFolder))
+        CopyFileReplacing(DictPropertiesPath(fromFolder), DictPropertiesPath(toFolder));
+}
+
+const TDictProperties &OpenDictProperties() { return OpenProperties; }
+
+void LoadOpenDictProperties()
+{
+    OpenProperties = ReadDictProperties(DictFolder());
+    SetDictTextEncoding(OpenProperties.Encoding);
+}
+
+void ResetOpenDictProperties()
+{
+    OpenProperties = TDictProperties();
+    SetDictTextEncoding(OpenProperties.Encoding);
+}
+
+void SetOpenDictProperties(const TDictProperties &properties)
+{
+    TDictProperties next = properties;
+    next.Encoding = OpenProperties.Encoding;
+    WriteDictProperties(DictFolder(), next);
+    OpenProperties = next;
+}
+
+bool IsLanguageTag(const std::string &tag)
+{
+    if (tag.empty())
+        return true;
+    for (char c : tag)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '-'))
+            return false;
+    char buffer[ULOC_FULLNAME_CAPACITY];
+    std::int32_t parsed = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_forLanguageTag(tag.c_str(), buffer, sizeof buffer, &parsed, &status);
+    return U_SUCCESS(status) && parsed == static_cast<std::int32_t>(tag.size());
+}
+
+namespace {
+
+// The field in UTF-8; TTextError when it would not fit a short string whole.
+TShortString Reencoded(const TShortString &field)
+{
+    const std::string utf8 = FromCodePage(field.View());
+    if (utf8.size() > sizeof(field.Chars))
+        throw TTextError("The text \"" + utf8 + "\" needs more than 255 bytes in UTF-8");
+    TShortString out;
+    out.Length = static_cast<std::uint8_t>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), out.Chars);
+    return out;
+}
+
+void ReencodeEntry(TTermEntry &entry)
+{
+    for (TShortString *field : { &entry.Term, &entry.Meaning, &entry.WavFile, &entry.BmpFile })
+        *field = Reencoded(*field);
+}
+
+void ReplaceTerms(const std::vector<std::pair<TTermEntry, std::int32_t>> &entries)
+{
+    FreeAllTerms();
+    std::size_t next = 0;
+    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+        if (next == entries.size())
+            return false;
+        entry = entries[next].first;
+        entryNo = entries[next].second;
+        ++next;
+        return true;
+    });
+}
+
+} // namespace
+
+void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
+{
+    if (OpenProperties.Encoding == TTextEncoding::Utf8)
+        return;
+    std::vector<std::pair<TTermEntry, std::int32_t>> before;
+    before.reserve(static_cast<std::size_t>(std::max(CountTerms(), 0)));
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+        before.emplace_back(entry, entryNo);
+    });
+    // Everything is converted before anything changes, so a text too long leaves all as it was.
+    std::vector<std::pair<TTermEntry, std::int32_t>> after = before;
+    for (auto &item : after)
+        ReencodeEntry(item.first);
+    std::vector<TTermEntry> held;
+    for (TTermEntry *entry : alsoHeld) {
+        held.push_back(*entry);
+        ReencodeEntry(held.back());
+    }
+
+    // The history knows the entries by their bytes: it is re-keyed alike.
+    const std::string folder = DictFolder();
+    const bool hasHistory = FileExists(JoinPath(folder, HistoryFileName));
+    const TDictHistory historyBefore = hasHistory ? LoadHistory(folder) : TDictHistory();
+    TDictHistory historyAfter = historyBefore;
+    historyAfter.Entries.clear();
+    for (const auto &[term, counts] : historyBefore.Entries)
+        historyAfter.Entries[FromCodePage(term)] = counts;
+
+    const TDictProperties old = OpenProperties;
+    TDictProperties next = OpenProperties;
+    next.Encoding = TTextEncoding::Utf8;
+    // The order of the list is that of the bytes, which the new encoding may change.
+    SetDictTextEncoding(TTextEncoding::Utf8);
+    ReplaceTerms(after);
+    bool recordsWritten = false;
+    bool historyWritten = false;
+    try {
+        SaveDataFile();
+        recordsWritten = true;
+        if (hasHistory) {
+            SaveHistory(folder, historyAfter);
+            historyWritten = true;
+        }
+        WriteDictProperties(folder, next);
+    } catch (...) {
+        SetDictTextEncoding(old.Encoding);
+        ReplaceTerms(before);
+        // The files must not stay in UTF-8 while the properties say otherwise.
+        try {
+            if (recordsWritten)
+                SaveDataFile();
+            if (historyWritten)
+                SaveHistory(folder, historyBefore);
+        } catch (...) {
+        }
+        throw;
+    }
+    OpenProperties = next;
+    std::size_t i = 0;
+    for (TTermEntry *entry : alsoHeld)
+        *entry = held[i++];
+}
+
+bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld)
+{
+    const std::string message = std::string(error.what()) + ".";
+    const bool canSwitch = dynamic_cast<const TCodePageError *>(&error) != nullptr
+        && !DictName.empty() && OpenProperties.Encoding == TTextEncoding::CodePage;
+    if (!canSwitch) {
+        Messages().ShowMessage(message);
+        return false;
+    }
+    if (!Messages().Confirm(message + "\n\n" + SwitchToUtf8Question))
+        return false;
+    try {
+        SwitchOpenDictionaryToUtf8(alsoHeld);
+    } catch (const TTextError &tooLong) {
+        Messages().ShowMessage(std::string(tooLong.what()) + ".");
+        return false;
+    }
+    return true;
+}

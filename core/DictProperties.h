@@ -1,0 +1,84 @@
+#pragma once
+#include "core/Errors.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+// What a dictionary says about itself, kept in a small file in its folder. A folder without the
+// file has the defaults, which are what every dictionary was before the file existed.
+struct TDictProperties {
+    std::string Language; // BCP 47 tag of the terms ("es", "ru"); "" when not set
+    std::string Voice; // speech voice; "" for the language's own
+    TTextEncoding Encoding = TTextEncoding::CodePage;
+
+    bool operator==(const TDictProperties &o) const
+    {
+        return Language == o.Language && Voice == o.Voice && Encoding == o.Encoding;
+    }
+    bool operator!=(const TDictProperties &o) const { return !(*this == o); }
+};
+
+extern const char DictPropertiesFileName[];
+// Section and keys of the dictionary's own values in that file.
+extern const char DictPropertiesSection[];
+
+// The file is a UTF-8 INI document. Every section and key it holds is kept through a change, so
+// that other data stored there (in sections of their own) survives our writes.
+class TPropertiesFile final {
+public:
+    TPropertiesFile();
+    ~TPropertiesFile();
+    TPropertiesFile(const TPropertiesFile &) = delete;
+    TPropertiesFile &operator=(const TPropertiesFile &) = delete;
+
+    // False when the file is missing or unreadable (the document is then empty).
+    bool Read(const std::string &path);
+    bool Parse(const std::string &text);
+    std::string Get(const std::string &section, const std::string &key,
+        const std::string &missing = std::string()) const;
+    void Set(const std::string &section, const std::string &key, const std::string &value);
+    void Remove(const std::string &section, const std::string &key);
+    std::string Text() const;
+    // Replaces the file safely; TIOError when it cannot.
+    void Write(const std::string &path) const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> impl_;
+};
+
+std::string DictPropertiesPath(const std::string &folder);
+bool HasDictProperties(const std::string &folder);
+// The defaults when the folder has no file (or an unreadable one).
+TDictProperties ReadDictProperties(const std::string &folder);
+// Writes our keys into the folder's file, keeping the rest of it. TIOError when it fails.
+void WriteDictProperties(const std::string &folder, const TDictProperties &properties);
+// Copies the file from one folder to another when the first has one (Save As).
+void CopyDictProperties(const std::string &fromFolder, const std::string &toFolder);
+
+// The open dictionary's properties; its text encoding is also the text conversion's.
+const TDictProperties &OpenDictProperties();
+// Reads them from the open dictionary's folder (loading does this).
+void LoadOpenDictProperties();
+// Back to the defaults, as for a new dictionary.
+void ResetOpenDictProperties();
+// Stores them in the open dictionary's folder and makes them current. A change of encoding
+// goes through SwitchOpenDictionaryToUtf8, not through this.
+void SetOpenDictProperties(const TDictProperties &properties);
+
+// A BCP 47 language tag such as "es", "pt-BR" or "sr-Latn"; "" is accepted as "not set".
+bool IsLanguageTag(const std::string &tag);
+
+// Re-encodes every entry of the open dictionary from the code page into UTF-8, saves the record
+// file and the properties, and makes UTF-8 the text encoding. `alsoHeld` are copies of entries
+// that callers hold (the editor's), re-encoded alike. Nothing changes when a text would not fit
+// its 255 bytes in UTF-8 (TTextError) or when a write fails (TIOError).
+void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld = {});
+
+// Refuses text that the open dictionary cannot hold, with the error's message. When only the code
+// page stands in the way, the message offers to switch the dictionary to UTF-8; true when it was
+// switched, and the caller converts the text again.
+bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld = {});
+extern const char SwitchToUtf8Question[];

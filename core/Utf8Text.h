@@ -1,0 +1,15 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Helpers for dictionaries whose record file holds UTF-8.
+
+bool IsValidUtf8(std::string_view bytes);
+// The bytes with every ill-formed sequence replaced by U+FFFD, so that they can be shown.
+std::string RepairUtf8(std::string_view bytes);
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::size_t Utf8CutPoint(std::string_view bytes, std::size_t limit);
+// Full Unicode case folding ("STRASSE" and "straße" fold alike); for comparing without regard to
+// case. Ill-formed input is repaired first.
+std::string FoldCaseUtf8(std::string_view utf8);

@@ -1,0 +1,64 @@
+#include "dialogs/SpeakProgress.h"
+#include "core/DictProperties.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
+#include "core/Paths.h"
+#include "dialogs/PropertiesUnit.h"
+#include "media/Speech.h"
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <string>
+
+const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them now?";
+
+TSpeakOutcome RunSpeakMissing(QWidget *parent)
+{
+    TSpeakOutcome outcome;
+    if (DictName.empty()) {
+        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        return outcome;
+    }
+    const std::int32_t missing = CountMissingRecordings();
+    if (missing == 0) {
+        Messages().ShowMessage("Every entry has a recording.");
+        return outcome;
+    }
+    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
+        Messages().ShowMessage(MissingLanguageMessage(OpenDictProperties().Language) + ".");
+        return outcome;
+    }
+    QProgressDialog progress("Speaking the missing recordings...", "Cancel", 0, missing, parent);
+    progress.setObjectName("SpeakProgress");
+    progress.setWindowTitle("Speak missing recordings");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    progress.show();
+    outcome = SpeakMissingRecordings([&progress](std::int32_t done, std::int32_t) {
+        if (progress.value() != done)
+            progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    Messages().ShowMessage(std::to_string(outcome.spoken) + " of " + std::to_string(outcome.total)
+        + " recordings spoken" + (outcome.cancelled ? " (cancelled)." : "."));
+    return outcome;
+}
+
+void OfferToSpeakMissingRecordings(QWidget *parent)
+{
+    if (DictName.empty() || CountMissingRecordings() == 0)
+        return;
+    if (!Messages().Confirm(OfferSpeakingQuestion))
+        return;
+    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
+        // A word list seldom says its language: it is asked for first.
+        TPropertiesForm form(parent);
+        if (form.exec() != QDialog::Accepted)
+            return;
+    }
+    RunSpeakMissing(parent);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Pronunciations made by speech synthesis (espeak-ng, offline), written as any recording is.
+
+// The languages the synthesiser has, as lower-case tags ("de", "en-us", "ru"), sorted.
+std::vector<std::string> SpeechLanguages();
+// True when a voice speaks the BCP 47 tag, or at least its language ("pt-BR" by "pt").
+bool SpeechHasLanguage(const std::string &tag);
+// The message for a language the synthesiser lacks; it lists those it has.
+std::string MissingLanguageMessage(const std::string &tag);
+// Voice names the synthesiser offers for a language (the first one is the language's own).
+std::vector<std::string> SpeechVoices(const std::string &tag);
+
+// Asked while speaking; false stops it.
+using TKeepGoing = std::function<bool()>;
+
+// `text` (UTF-8) spoken as 16-bit mono samples at `sampleRate`. False when `keepGoing` stopped
+// it. TMediaError when the language or the voice is missing or the synthesiser fails.
+bool Synthesize(const std::string &text, const std::string &language, const std::string &voice,
+    std::vector<std::int16_t> &samples, int &sampleRate, const TKeepGoing &keepGoing = {});
+
+// Speaks `text` into `path` as a complete WAV file in the format of WaveQuality `quality`. The
+// file is written beside `path` and renamed into place, so a stop (false) or a failure
+// (TMediaError) leaves no file there.
+bool SpeakToWave(const std::string &text, const std::string &language, const std::string &voice,
+    const std::string &path, int quality, const TKeepGoing &keepGoing = {});

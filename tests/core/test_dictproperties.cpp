@@ -1,0 +1,263 @@
+#include "core/DictFiles.h"
+#include "core/DictProperties.h"
+#include "core/Errors.h"
+#include "core/History.h"
+#include "core/Paths.h"
+#include "core/ShortString.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include "core/Utf8Text.h"
+#include "tests/support/TempBase.h"
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+TTermEntry Entry(const std::string &term, const std::string &meaning)
+{
+    TTermEntry e;
+    e.Term = TShortString(ToCodePage(term));
+    e.Meaning = TShortString(ToCodePage(meaning));
+    return e;
+}
+
+std::vector<std::string> TermsInListOrder()
+{
+    std::vector<std::string> terms;
+    ForEachTerm(
+        [&](const TTermEntry &e, std::int32_t) { terms.push_back(FromCodePage(e.Term.View())); });
+    return terms;
+}
+
+// Code page of the tests: Western European, whatever the machine's locale says.
+class TCodePageGuard {
+public:
+    TCodePageGuard() { SetCodePage(1252); }
+    ~TCodePageGuard() { ResetCodePage(); }
+};
+
+class DictPropertiesTest : public TTempBaseTest {
+protected:
+    TCodePageGuard codePage;
+};
+
+} // namespace
+
+TEST_F(DictPropertiesTest, FolderWithoutFileHasTheDefaultsAndLoadingWritesNothing)
+{
+    const std::string folder = base.OpenDict("Plain");
+    WriteText(JoinPath(folder, "DicT.Dat"), "");
+    SetDictTextEncoding(TTextEncoding::Utf8); // left over from elsewhere: loading sets it back
+    LoadDataFile();
+    EXPECT_EQ(OpenDictProperties(), TDictProperties());
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    SaveDataFile();
+    EXPECT_FALSE(HasDictProperties(folder));
+    EXPECT_FALSE(std::filesystem::exists(JoinPath(folder, DictPropertiesFileName)));
+}
+
+TEST_F(DictPropertiesTest, ValuesRoundTripAndOtherSectionsSurvive)
+{
+    const std::string folder = base.OpenDict("Spanish");
+    WriteText(JoinPath(folder, DictPropertiesFileName),
+        "[History]\nterm1=3 right\n\n[Dictionary]\nLanguage=en\n");
+    TDictProperties p;
+    p.Language = "es";
+    p.Voice = "es+f3";
+    SetOpenDictProperties(p);
+    const TDictProperties read = ReadDictProperties(folder);
+    EXPECT_EQ(read.Language, "es");
+    EXPECT_EQ(read.Voice, "es+f3");
+    EXPECT_EQ(read.Encoding, TTextEncoding::CodePage);
+    TPropertiesFile file;
+    ASSERT_TRUE(file.Read(DictPropertiesPath(folder)));
+    EXPECT_EQ(file.Get("History", "term1"), "3 right");
+}
+
+TEST_F(DictPropertiesTest, UnknownEncodingCountsAsTheCodePage)
+{
+    const std::string folder = base.OpenDict("Odd");
+    WriteText(JoinPath(folder, DictPropertiesFileName), "[Dictionary]\nEncoding=EBCDIC\n");
+    EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::CodePage);
+    WriteText(JoinPath(folder, DictPropertiesFileName), "[dictionary]\nencoding=UTF-8\n");
+    EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
+}
+
+TEST(LanguageTag, AcceptsTagsAndRefusesOtherText)
+{
+    struct TCase {
+        const char *tag;
+        bool ok;
+    };
+    const TCase cases[] = { { "", true }, { "es", true }, { "ru", true }, { "pt-BR", true },
+        { "sr-Latn", true }, { "zh-Hans-CN", true }, { "en_US", false }, { "e s", false },
+        { "toolonglanguage", false }, { "-", false }, { "ja-", false } };
+    for (const TCase &c : cases)
+        EXPECT_EQ(IsLanguageTag(c.tag), c.ok) << c.tag;
+}
+
+TEST(Utf8Text, CutsOnlyOnCharacterBoundaries)
+{
+    struct TCase {
+        std::string text;
+        std::size_t limit;
+        std::size_t cut;
+    };
+    const TCase cases[] = {
+        { "abc", 5, 3 }, { "\xD0\xBF\xD1\x80", 3, 2 }, // "пр": the second letter does not fit
+        { "\xE6\x97\xA5\xE6\x9C\xAC", 5, 3 }, // "日本"
+        { "\xE6\x97\xA5\xE6\x9C\xAC", 6, 6 },
+        { "a\xF0\x9F\x98\x80", 4, 1 }, // an emoji of four bytes
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(Utf8CutPoint(c.text, c.limit), c.cut) << c.text;
+}
+
+TEST(Utf8Text, FullCaseFolding)
+{
+    struct TCase {
+        const char *a;
+        const char *b;
+    };
+    const TCase same[] = { { "ПРИВЕТ", "привет" }, { "ΚΑΛΗΜΈΡΑ", "καλημέρα" }, { "ΣΟΦΟΣ", "σοφος" },
+        { "σοφος", "σοφοσ" }, { "STRASSE", "straße" }, { "日本語", "日本語" } };
+    for (const TCase &c : same)
+        EXPECT_EQ(FoldCaseUtf8(c.a), FoldCaseUtf8(c.b)) << c.a << " / " << c.b;
+    EXPECT_NE(FoldCaseUtf8("привет"), FoldCaseUtf8("превет"));
+}
+
+TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
+{
+    const std::string folder = base.OpenDict("Words");
+    SwitchOpenDictionaryToUtf8();
+    ASSERT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    const std::vector<std::pair<std::string, std::string>> words
+        = { { "привет", "hello" }, { "καλημέρα", "good morning" }, { "日本語", "Japanese" } };
+    std::int32_t n = 0;
+    for (const auto &w : words)
+        InsertTerm(Entry(w.first, w.second), ++n);
+    SaveDataFile();
+    FreeAllTerms();
+    ResetOpenDictProperties();
+    LoadDataFile();
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    ASSERT_EQ(CountTerms(), 3);
+    // Meaning order: "Japanese", "good morning", "hello".
+    EXPECT_EQ(TermsInListOrder(), (std::vector<std::string> { "日本語", "καλημέρα", "привет" }));
+    // The record layout is the same: 1028 bytes a record, the text's bytes as they are.
+    const std::string records = ReadText(JoinPath(folder, "DicT.Dat"));
+    ASSERT_EQ(records.size(), 3u * 1028u);
+    EXPECT_EQ(records.substr(1, static_cast<unsigned char>(records[0])), "日本語");
+    EXPECT_EQ(LowerCodePage(ToCodePage("ПРИВЕТ")), LowerCodePage(ToCodePage("привет")));
+}
+
+TEST_F(DictPropertiesTest, Utf8FieldIsCutBeforeAWholeCharacter)
+{
+    base.OpenDict("Long");
+    SwitchOpenDictionaryToUtf8();
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "я"; // 200 bytes
+    text += text; // 400 bytes: the 255th byte is the first half of a letter
+    const TShortString s(ToCodePage(text));
+    EXPECT_EQ(s.Length, 254);
+    EXPECT_TRUE(IsValidUtf8(s.View()));
+    SetDictTextEncoding(TTextEncoding::CodePage);
+    EXPECT_EQ(TShortString(text).Length, 255); // the code page keeps its byte cut
+}
+
+TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
+{
+    const std::string folder = base.OpenDict("Old");
+    const std::vector<std::pair<std::string, std::string>> words = { { "été", "summer" },
+        { "Straße", "street" }, { "naïve", "naive" }, { "plain", "simple" } };
+    std::int32_t n = 0;
+    for (const auto &w : words) {
+        TTermEntry e = Entry(w.first, w.second);
+        e.WavFile = TShortString(std::to_string(++n) + ".wav");
+        InsertTerm(e, n * 10);
+    }
+    SaveDataFile();
+    TTermEntry held = Entry("été", "summer");
+    SwitchOpenDictionaryToUtf8({ &held });
+    EXPECT_EQ(held.Term.Str(), "été"); // now in UTF-8 bytes
+    EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
+    FreeAllTerms();
+    ResetOpenDictProperties();
+    LoadDataFile();
+    ASSERT_EQ(CountTerms(), 4);
+    n = 0;
+    for (const auto &w : words) {
+        const std::int32_t no = GetEntryNo(TShortString(w.first));
+        ++n;
+        EXPECT_EQ(no, n * 10) << w.first;
+        TTermEntry e;
+        FindTerm(TShortString(w.first), e);
+        EXPECT_EQ(e.Meaning.Str(), w.second);
+        EXPECT_EQ(e.WavFile.Str(), std::to_string(n) + ".wav");
+    }
+}
+
+TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
+{
+    const std::string folder = base.OpenDict("Full");
+    std::string longText(200, 'e');
+    for (int i = 0; i < 55; ++i)
+        longText += "é"; // 255 bytes in the code page, 310 in UTF-8
+    InsertTerm(Entry(longText, "long"), 1);
+    InsertTerm(Entry("court", "short"), 2);
+    SaveDataFile();
+    const std::string before = ReadText(JoinPath(folder, "DicT.Dat"));
+    EXPECT_THROW(SwitchOpenDictionaryToUtf8(), TTextError);
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    EXPECT_EQ(ReadText(JoinPath(folder, "DicT.Dat")), before);
+    EXPECT_FALSE(HasDictProperties(folder));
+    EXPECT_EQ(CountTerms(), 2);
+}
+
+TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)
+{
+    const std::string from = base.OpenDict("From");
+    SwitchOpenDictionaryToUtf8();
+    const std::string to = base.OpenDict("To");
+    CopyDictProperties(from, to);
+    EXPECT_EQ(ReadDictProperties(to).Encoding, TTextEncoding::Utf8);
+    EmptyDictFolder();
+    EXPECT_FALSE(HasDictProperties(to));
+}
+
+TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
+{
+    const std::string folder = base.OpenDict("Known");
+    const TTermEntry e = Entry("été", "summer");
+    InsertTerm(e, 1);
+    SaveDataFile();
+    TDictHistory history;
+    history.RecordAnswer(e.Term.Str(), true, 1000);
+    history.RecordTest({ 1000, 1, 1 });
+    SaveHistory(folder, history);
+
+    SwitchOpenDictionaryToUtf8();
+    const TDictHistory after = LoadHistory(folder);
+    ASSERT_EQ(after.Entries.size(), 1u);
+    ASSERT_EQ(after.Entries.count("été"), 1u); // the term's UTF-8 bytes
+    EXPECT_EQ(after.Entries.at("été").Asked, 1);
+    EXPECT_EQ(after.Entries.at("été").RightFirst, 1);
+    EXPECT_EQ(after.Tests.size(), 1u);
+}

@@ -1,0 +1,251 @@
+// Dictionaries in UTF-8: switching from the code page when typed text needs it, entry, the test,
+// the editor's order and the properties dialog.
+#include "core/DictProperties.h"
+#include "core/Errors.h"
+#include "dialogs/ChangessUnit.h"
+#include "dialogs/EditFields.h"
+#include "dialogs/PropertiesUnit.h"
+#include "tests/support/CaptionCheck.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/MainWindowHarness.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+using namespace harness;
+
+namespace {
+
+class UnicodeDictTest : public MainWindowTest {
+protected:
+    void Enter(const std::string &term, const std::string &meaning)
+    {
+        Btn("NewBut")->click();
+        Edit("WordEdit")->setText(QString::fromStdString(term));
+        Edit("MeanEdit")->setText(QString::fromStdString(meaning));
+        Btn("EnterNewOK")->click();
+    }
+    std::vector<std::string> Terms()
+    {
+        std::vector<std::string> terms;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
+        std::sort(terms.begin(), terms.end());
+        return terms;
+    }
+    void UseUtf8(const std::string &language)
+    {
+        SwitchOpenDictionaryToUtf8();
+        TDictProperties p = OpenDictProperties();
+        p.Language = language;
+        SetOpenDictProperties(p);
+    }
+    std::vector<std::string> EditorItems()
+    {
+        TEditFieldsForm form;
+        form.FormActivate();
+        std::vector<std::string> items;
+        for (int i = 0; i < form.ListCount(); ++i)
+            items.push_back(form.ListItem(i).toStdString());
+        return items;
+    }
+};
+
+} // namespace
+
+TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
+{
+    InsertTerm(TypedEntry("café", "coffee"), 1);
+    SaveDataFile();
+    messages.QueueConfirm(true);
+    Enter("привет", "hello");
+    ASSERT_EQ(messages.ConfirmsShown().size(), 1u);
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(ReadDictProperties(Folder()).Encoding, TTextEncoding::Utf8);
+    Enter("καλημέρα", "good morning");
+    Enter("日本語", "Japanese");
+    EXPECT_EQ(messages.ConfirmsShown().size(), 1u) << "asked once only";
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    const std::vector<std::string> all = { "café", "καλημέρα", "привет", "日本語" };
+    EXPECT_EQ(Terms(), all);
+
+    // Saved and read back as any dictionary: the properties come with it.
+    FreeAllTerms();
+    ResetOpenDictProperties();
+    LoadDataFile();
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(Terms(), all);
+    EXPECT_EQ(std::filesystem::file_size(InFolder("DicT.Dat")), 4u * 1028u);
+}
+
+TEST_F(UnicodeDictTest, MeaningThatSwitchesTakesTheTermAgainInUtf8)
+{
+    messages.QueueConfirm(true);
+    Enter("été", "лето");
+    TTermEntry stored;
+    FindTerm(TShortString("été"), stored); // UTF-8 bytes now
+    EXPECT_EQ(stored.Meaning.Str(), "лето");
+}
+
+TEST_F(UnicodeDictTest, EntryCutsALongTextOnACharacterBoundary)
+{
+    UseUtf8("ja");
+    std::string term;
+    for (int i = 0; i < 100; ++i)
+        term += "語"; // three bytes each
+    Enter(term, "long");
+    ASSERT_EQ(CountTerms(), 1);
+    TTermEntry e;
+    GetTermAt(1, e);
+    EXPECT_EQ(e.Term.Length, 255); // 85 whole characters
+    EXPECT_EQ(e.Term.Str(), term.substr(0, 255));
+
+    Enter("ab" + term, "longer");
+    GetTermAt(1, e); // "long" < "longer"
+    GetTermAt(2, e);
+    EXPECT_EQ(e.Term.Length, 254) << "the 85th character would not fit whole";
+    EXPECT_EQ(Utf8(e.Term), "ab" + term.substr(0, 252));
+}
+
+TEST_F(UnicodeDictTest, TestIgnoresCaseByFullCaseFolding)
+{
+    UseUtf8("ru");
+    struct TCase {
+        const char *term, *answer;
+        bool right;
+    };
+    const TCase cases[] = {
+        { "привет", "ПРИВЕТ", true },
+        { "ΣΟΦΟΣ", "σοφος", true },
+        { "Straße", "STRASSE", true },
+        { "日本語", "日本語", true },
+        { "привет", "превет", false },
+    };
+    NumberOfGuesses = 2;
+    CaseSensitive = false;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " / " + c.answer);
+        FreeAllTerms();
+        InsertTerm(TypedEntry(c.term, "the word"), 1);
+        Btn("DictBut")->click();
+        Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
+        Btn("DictOK")->click();
+        EXPECT_EQ(RightCount, c.right ? 1 : 0);
+        EXPECT_TRUE(messages.MessagesShown().empty() || c.right);
+        if (!Btn("DictOK")->isHidden())
+            Btn("DictCancel")->click();
+        messages.Clear();
+    }
+}
+
+TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
+{
+    // Swedish puts "ö" after "z"; German files it with "o".
+    UseUtf8("sv");
+    InsertTerm(TypedEntry("öl", "beer"), 1);
+    InsertTerm(TypedEntry("zebra", "zebra"), 2);
+    InsertTerm(TypedEntry("ost", "cheese"), 3);
+    EXPECT_EQ(EditorItems(), (std::vector<std::string> { "ost", "zebra", "öl" }));
+    TDictProperties p = OpenDictProperties();
+    p.Language = "de";
+    SetOpenDictProperties(p);
+    EXPECT_EQ(EditorItems(), (std::vector<std::string> { "öl", "ost", "zebra" }));
+    // Russian, Greek and Japanese terms keep the order of their scripts.
+    FreeAllTerms();
+    InsertTerm(TypedEntry("яблоко", "apple"), 1);
+    InsertTerm(TypedEntry("арбуз", "watermelon"), 2);
+    InsertTerm(TypedEntry("ωμέγα", "omega"), 3);
+    InsertTerm(TypedEntry("άλφα", "alpha"), 4);
+    InsertTerm(TypedEntry("すし", "sushi"), 5);
+    InsertTerm(TypedEntry("あめ", "rain"), 6);
+    const std::vector<std::string> items = EditorItems();
+    auto at = [&items](const char *t) {
+        return std::find(items.begin(), items.end(), t) - items.begin();
+    };
+    EXPECT_LT(at("арбуз"), at("яблоко"));
+    EXPECT_LT(at("άλφα"), at("ωμέγα"));
+    EXPECT_LT(at("あめ"), at("すし"));
+}
+
+TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
+{
+    InsertTerm(TypedEntry("cat", "animal"), 1);
+    TEditFieldsForm form;
+    form.FormActivate();
+    messages.QueueConfirm(true);
+    auto answered = AnswerNextDialog<TChangesss>([](TChangesss *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("кошка");
+        d->findChild<QPushButton *>("Button1")->click();
+    });
+    form.findChild<QPushButton *>("Button7")->click();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(form.ListCount(), 1);
+    EXPECT_EQ(form.ListItem(0).toStdString(), "кошка");
+    TTermEntry e;
+    GetTermAt(1, e);
+    EXPECT_EQ(e.Term.Str(), "кошка");
+    EXPECT_EQ(e.Meaning.Str(), "animal");
+}
+
+TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
+{
+    InsertTerm(TypedEntry("été", "summer"), 1);
+    SaveDataFile();
+    TPropertiesForm form(w);
+    form.show();
+    ExpectCaptionsFit(&form);
+    EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
+    EXPECT_TRUE(form.Utf8Button()->isEnabled());
+    EXPECT_GT(form.LanguageBox()->count(), 10) << "the synthesiser's languages are offered";
+
+    form.LanguageBox()->setEditText("en_US");
+    form.findChild<QPushButton *>("OkButton")->click();
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(
+        messages.MessagesShown()[0], "\"en_US\" is no language tag (such as es, ru or pt-BR).");
+    EXPECT_FALSE(HasDictProperties(Folder()));
+
+    messages.QueueConfirm(true);
+    form.Utf8Button()->click();
+    EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "UTF-8");
+    EXPECT_FALSE(form.Utf8Button()->isEnabled());
+    form.LanguageBox()->setEditText("fr");
+    form.VoiceBox()->setEditText("fr+f2");
+    form.findChild<QPushButton *>("OkButton")->click();
+    const TDictProperties read = ReadDictProperties(Folder());
+    EXPECT_EQ(read.Language, "fr");
+    EXPECT_EQ(read.Voice, "fr+f2");
+    EXPECT_EQ(read.Encoding, TTextEncoding::Utf8);
+    TTermEntry e;
+    GetTermAt(1, e);
+    EXPECT_EQ(e.Term.Str(), "été");
+}
+
+TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
+{
+    const QList<QAction *> dict = Find<QMenu>("Dict1")->actions();
+    ASSERT_GE(dict.size(), 4);
+    EXPECT_EQ(dict[0]->objectName(), "Edit1");
+    EXPECT_EQ(dict[1]->objectName(), "Options1");
+    EXPECT_EQ(dict[2]->objectName(), "Properties1");
+    EXPECT_EQ(dict[2]->text(), "&Properties...");
+    EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
+    const auto expectIdle = [this](bool idle) {
+        EXPECT_EQ(Act("Properties1")->isEnabled(), idle);
+        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), idle);
+    };
+    w->ToggleEntryMode();
+    expectIdle(false);
+    w->ToggleEntryMode();
+    expectIdle(true);
+    w->ToggleTestMode();
+    expectIdle(false);
+    w->ToggleTestMode();
+    expectIdle(true);
+    DictName.clear();
+    Act("Properties1")->trigger();
+    EXPECT_EQ(messages.MessagesShown(),
+        std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
+}
