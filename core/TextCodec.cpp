@@ -440,8 +440,10 @@ std::string Composed(std::string_view utf8)
 void RefuseTags(const std::string &where, const std::string &utf8)
 {
     for (std::size_t pos = 0; pos < utf8.size();) {
-        char32_t c;
+        char32_t c = Replacement;
         const std::size_t len = DecodeUtf8(utf8, pos, c);
+        if (len == 0)
+            break; // checked before: never reached, but never a loop without end either
         if (c >= 0xE0000 && c <= 0xE007F)
             RefuseAt(where, utf8, pos, false);
         pos += len;
