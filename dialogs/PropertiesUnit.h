@@ -21,6 +21,9 @@ public slots:
     void Utf8ButtonClick();
     void LanguageChange();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void ShowEncoding();
 
