@@ -19,7 +19,7 @@ TDictationRules TDictationRules::FromSettings()
     if (DictationOrder >= 1 && DictationOrder <= 3)
         r.Order = DictationOrder;
     if (HardestFirst)
-        r.Order = kHardestFirst;
+        r.Order = HardestFirstOrder;
     r.CaseSensitive = ::CaseSensitive;
     r.Answer.IgnoreAccents = IgnoreAccents;
     r.Answer.NearMisses = NearMisses;
@@ -191,7 +191,7 @@ std::vector<TShortString> TDictation::OrderTerms(
         std::stable_sort(items.begin(), items.end(),
             [](const TItem &a, const TItem &b) { return a.entryNo < b.entryNo; });
         break;
-    case TDictationRules::kHardestFirst: {
+    case TDictationRules::HardestFirstOrder: {
         // The lowest share first; among equal shares the most often asked, so that a word
         // always missed comes before one never asked; then list order.
         const auto asked = [&history](const TItem &item) {
@@ -222,7 +222,7 @@ void TDictation::Start(
     rules_ = rules;
     queue_.clear();
     outcomes_.clear();
-    if (rules_.Order == TDictationRules::kHardestFirst) {
+    if (rules_.Order == TDictationRules::HardestFirstOrder) {
         std::vector<TShortString> all;
         ForEachTerm([&all](const TTermEntry &e, std::int32_t) { all.push_back(e.Term); });
         queue_ = OrderTerms(std::move(all), rules_.Order, history);

@@ -33,7 +33,7 @@ struct TDictationRules {
     bool CaseSensitive = false;
     TAnswerRules Answer;
 
-    static constexpr std::int32_t kHardestFirst = 4;
+    static constexpr std::int32_t HardestFirstOrder = 4;
     static TDictationRules FromSettings();
 };
 

@@ -510,7 +510,7 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     ThreeEntries();
     InsertTerm(Entry("star", "d night light"), 4);
     const TDictHistory history = KnownHistory();
-    TDictationRules rules = Rules(1, -1, TDictationRules::kHardestFirst);
+    TDictationRules rules = Rules(1, -1, TDictationRules::HardestFirstOrder);
     dictation.Start(rules, CountTerms(), history);
     std::vector<std::string> asked;
     for (int i = 0; i < 4; ++i) {
@@ -525,7 +525,7 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
 
     HardestFirst = true;
-    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::kHardestFirst);
+    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::HardestFirstOrder);
     ResetSettings();
 }
 
@@ -538,7 +538,7 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
     const std::vector<std::pair<std::int32_t, std::vector<std::string>>> orders {
         { 2, { "apple", "zebra", "star" } },
         { 3, { "zebra", "apple", "star" } },
-        { TDictationRules::kHardestFirst, { "zebra", "star", "apple" } },
+        { TDictationRules::HardestFirstOrder, { "zebra", "star", "apple" } },
     };
     for (const auto &[order, expected] : orders) {
         SCOPED_TRACE(order);
