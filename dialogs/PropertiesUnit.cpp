@@ -83,6 +83,8 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     connect(utf8_, &QPushButton::clicked, this, Guarded(this, &TPropertiesForm::Utf8ButtonClick));
     connect(language_, &QComboBox::currentTextChanged, this,
         Guarded(this, &TPropertiesForm::LanguageChange));
+    // The layout gives the size; centred before it, the corner would sit in the middle.
+    adjustSize();
     CentreOnScreen(*this);
 }
 

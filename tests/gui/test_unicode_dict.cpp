@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 
 using namespace harness;
@@ -221,6 +222,17 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
     TTermEntry e;
     GetTermAt(1, e);
     EXPECT_EQ(e.Term.Str(), "été");
+}
+
+// Built in code, the dialog has its size only once its layout has run: centred with that size.
+TEST_F(UnicodeDictTest, PropertiesDialogOpensCentredOnItsScreen)
+{
+    TPropertiesForm form(w);
+    const QPoint middle = form.screen()->availableGeometry().center();
+    const QRect frame = form.frameGeometry();
+    EXPECT_GT(frame.width(), 200);
+    EXPECT_LE(std::abs(frame.center().x() - middle.x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - middle.y()), 1);
 }
 
 TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
