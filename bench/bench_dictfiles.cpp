@@ -157,6 +157,30 @@ int main()
         figures[1].freshLoad / figures[0].freshLoad,
         figures[1].loadShuffled / figures[0].loadShuffled,
         figures[1].sequentialGet / figures[0].sequentialGet);
+    // A small dictionary beside a great many other files: what a load and a save cost more
+    // than in a folder of its own.
+    const int others = 200000;
+    Fill(100);
+    SaveDataFile();
+    const double loadAlone = BestMs(5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    const double saveAlone = BestMs(5, [] {}, [] { SaveDataFile(); });
+    for (int i = 0; i < others; ++i) {
+        int fd = ::open(JoinPath(DictFolder(), "other" + std::to_string(i) + ".txt").c_str(),
+            O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            std::abort();
+        ::close(fd);
+    }
+    // The first load after the folder changed lists it once; as a folder is days later, after that.
+    const double loadFirst = BestMs(1, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    ::sleep(3);
+    const double loadCrowded = BestMs(5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    const double saveCrowded = BestMs(5, [] {}, [] { SaveDataFile(); });
+    std::printf("100 entries beside %d other files: load %.2f ms (alone %.2f, +%.2f), save %.2f ms "
+                "(alone %.2f, +%.2f); first load after the folder changed %.2f ms\n",
+        others, loadCrowded, loadAlone, loadCrowded - loadAlone, saveCrowded, saveAlone,
+        saveCrowded - saveAlone, loadFirst);
+    FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -169,7 +169,7 @@ std::optional<std::string> ExactEntry(
 
 // The names of one folder by their case-folded spelling, listed once and kept true as files
 // are deleted through it: many lookups in one folder cost one listing.
-class TFolderNames {
+class TFolderNames final {
 public:
     explicit TFolderNames(std::string dir)
         : dir_(std::move(dir))
@@ -313,7 +313,7 @@ void KeepDamagedOriginal(const std::string &folder)
 }
 
 // Closes a descriptor on every path out of a scope.
-class TFd {
+class TFd final {
 public:
     explicit TFd(int fd)
         : fd_(fd)
@@ -380,9 +380,10 @@ void SaveDataFile()
     const std::string target = JoinPath(folder, RecordFileName);
     RemoveDeadLeftovers(folder);
     KeepDamagedOriginal(folder);
-    const std::string bytes = EncodeTermList();
-    const TReplacedFile written = WriteReplacing(folder, target, [&bytes](int fd) {
-        return WriteAll(fd, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
+        return WriteTermList([fd](std::string_view piece) {
+            return WriteAll(fd, reinterpret_cast<const unsigned char *>(piece.data()), piece.size());
+        });
     });
     // The spelling that was loaded gives way to the one just written. Any other spelling is
     // a file the user keeps; and on a case-folding file system the loaded name may be the
@@ -411,13 +412,25 @@ void LoadDataFile()
     // The properties say how the records hold their text.
     LoadOpenDictProperties();
     gLoaded = {};
+    // A folder that is there but cannot be read must not pass for an empty dictionary: the
+    // next save would replace its records with nothing. Opening it tells without a listing.
+    {
+        TFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.Get() < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return;
+            Fail("Cannot read", folder, errno);
+        }
+    }
     RemoveDeadLeftovers(folder);
-    std::vector<std::string> names;
-    // A folder that is there but cannot be listed must not pass for an empty dictionary:
-    // the next save would replace its records with nothing.
-    if (int error = ListNames(folder, names); error && error != ENOENT && error != ENOTDIR)
-        Fail("Cannot read", folder, error);
-    std::optional<std::string> found = FindInNames(folder, names, RecordFileName, NotALink);
+    // The exact spelling wins over every other, so the folder is only listed without it.
+    std::optional<std::string> found = ExactEntry(folder, RecordFileName, NotALink);
+    if (!found) {
+        std::vector<std::string> names;
+        if (int error = ListNames(folder, names); error && error != ENOENT && error != ENOTDIR)
+            Fail("Cannot read", folder, error);
+        found = FindInNames(folder, names, RecordFileName, NotALink);
+    }
     if (!found)
         return;
     const std::string &path = *found;
@@ -434,27 +447,34 @@ void LoadDataFile()
     gLoaded.id.device = st.st_dev;
     gLoaded.id.inode = st.st_ino;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t records = size / RecordBytes;
-    // The whole file is read at once, then each record becomes an entry of the list.
-    const std::uint64_t need = size + records * (sizeof(TTermEntry) + 64);
+    std::uint64_t left = size / RecordBytes;
+    // Each record becomes an entry of the list, with the bookkeeping beside it.
+    const std::uint64_t need = left * (sizeof(TTermEntry) + 64);
     if (need > MemoryBudget())
-        throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(records)
+        throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(left)
             + " records need more memory than this computer has");
     if (size % RecordBytes) {
         gLoaded.damaged.path = path;
         gLoaded.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
         gLoaded.damaged.keptAs = FreeDamagedName(path);
     }
-    // A file that shrinks while being read simply ends early; one that grows is read as it was.
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    ssize_t got
-        = ReadUpTo(file.Get(), reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
-    if (got < 0)
-        Fail("Cannot read", path, static_cast<int>(-got));
-    bytes.resize(static_cast<std::size_t>(got));
+    // Read in pieces that stay in the cache on their way into the list. A file that shrinks
+    // while being read simply ends early; one that grows is read as it was.
+    std::string piece(PieceRecords * RecordBytes, '\0');
+    InsertRecordsFrom([&]() -> std::string_view {
+        if (left == 0)
+            return {};
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, PieceRecords));
+        ssize_t got = ReadUpTo(
+            file.Get(), reinterpret_cast<unsigned char *>(piece.data()), want * RecordBytes);
+        if (got < 0)
+            Fail("Cannot read", path, static_cast<int>(-got));
+        const std::size_t whole = static_cast<std::size_t>(got) / RecordBytes;
+        left = whole < want ? 0 : left - whole;
+        return std::string_view(piece.data(), whole * RecordBytes);
+    });
     if (int error = file.Close())
         Fail("Cannot close", path, error);
-    InsertRecords(bytes);
 }
 
 TDamagedTail LoadedDamagedTail()

@@ -240,7 +240,7 @@ std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
     }
     while (taken_[wav].count(std::to_string(next) + ext))
         ++next;
-    const std::string name = std::to_string(next) + ext;
+    std::string name = std::to_string(next) + ext;
     const std::string target = JoinPath(folder, name);
     TMediaOutcome outcome = store_(source, kind, target);
     if (outcome != TMediaOutcome::Stored) {
@@ -439,12 +439,8 @@ bool TTextImportSource::Next(TImportItem &item)
     std::string picture = field(columns_.Picture);
     if (format_.Kind == TTextKind::Anki) {
         std::string sound;
-        item.Term = TakeSoundReferences(item.Term, sound);
-        item.Meaning = TakeSoundReferences(item.Meaning, sound);
-        if (format_.Html) {
-            item.Term = StripHtml(item.Term);
-            item.Meaning = StripHtml(item.Meaning);
-        }
+        item.Term = AnkiFieldText(item.Term, format_, sound);
+        item.Meaning = AnkiFieldText(item.Meaning, format_, sound);
         if (recording.empty())
             recording = sound;
     }

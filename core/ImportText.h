@@ -59,6 +59,9 @@ std::vector<std::vector<std::string>> SampleRows(
 std::string StripHtml(std::string_view html);
 // Takes the "[sound:name]" references out of a field; the first name goes into `sound`.
 std::string TakeSoundReferences(std::string_view field, std::string &sound);
+// An Anki field as it is imported: its sound references taken out into `sound`, then its HTML
+// reduced to text when the file says it holds HTML. The preview shows the same.
+std::string AnkiFieldText(std::string_view field, const TTextFormat &format, std::string &sound);
 
 struct TTextRow {
     // Line of the file on which the row starts, from 1.
@@ -68,7 +71,7 @@ struct TTextRow {
 
 // Streams the rows of a text file in the given format, a block at a time, so that a large file
 // never sits in memory whole. The header row, when the format has one, is handed out as well.
-class TTextRowReader {
+class TTextRowReader final {
 public:
     TTextRowReader(const std::string &path, const TTextFormat &format);
     ~TTextRowReader();

@@ -56,9 +56,44 @@ std::string EncodeTermList()
     return out;
 }
 
+int WriteTermList(const std::function<int(std::string_view piece)> &write)
+{
+    // A piece small enough to stay in the cache between encoding and writing.
+    std::string piece;
+    piece.reserve(PieceRecords * RecordBytes);
+    int error = 0;
+    auto flush = [&] {
+        if (!error && !piece.empty())
+            error = write(piece);
+        piece.clear();
+    };
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+        if (error)
+            return;
+        AppendRecord(piece, entry, entryNo);
+        if (piece.size() >= PieceRecords * RecordBytes)
+            flush();
+    });
+    flush();
+    return error;
+}
+
 void InsertRecords(std::string_view bytes)
 {
     InsertTermsFrom([&bytes](TTermEntry &entry, std::int32_t &entryNo) {
         return TakeRecord(bytes, entry, entryNo);
+    });
+}
+
+void InsertRecordsFrom(const std::function<std::string_view()> &nextPiece)
+{
+    std::string_view piece;
+    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+        while (piece.size() < RecordBytes) {
+            piece = nextPiece();
+            if (piece.empty())
+                return false;
+        }
+        return TakeRecord(piece, entry, entryNo);
     });
 }

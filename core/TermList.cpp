@@ -2,12 +2,34 @@
 #include "core/Random.h"
 #include <algorithm>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VOCABRIX_HEAP_NODES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOCABRIX_HEAP_NODES 1
+#endif
+#endif
+
 namespace {
+#ifndef VOCABRIX_HEAP_NODES
+// Nodes come from a pool of their own: a load makes one per record, and the general heap
+// spends more time finding each its place than the load spends reading the record. Freed
+// nodes stay in the pool for the next list. Never destroyed, so that nothing freed late at
+// exit outlives it. Under the address checker nodes come from the heap, which it watches.
+std::pmr::unsynchronized_pool_resource &NodePool()
+{
+    static auto *pool = new std::pmr::unsynchronized_pool_resource(
+        std::pmr::pool_options { 1024, 4096 }, std::pmr::new_delete_resource());
+    return *pool;
+}
+#endif
+
 struct TTermNode {
     TTermEntry Entry;
     bool Asked = false;
@@ -15,6 +37,11 @@ struct TTermNode {
     std::int32_t EntryNo = 0;
     // Bookkeeping: lets a node found through an index leave the list without a walk.
     TTermNode *Prev = nullptr;
+
+#ifndef VOCABRIX_HEAP_NODES
+    static void *operator new(std::size_t size) { return NodePool().allocate(size); }
+    static void operator delete(void *p, std::size_t size) { NodePool().deallocate(p, size); }
+#endif
 };
 
 TTermNode *TermHead = nullptr;

@@ -150,7 +150,7 @@ char32_t ToLower(char32_t cp)
 
 // Per code page: each byte's character, its UTF-8 form and its lower-case byte, built once with
 // iconv; and the converter for the other direction.
-class TCodePage {
+class TCodePage final {
 public:
     explicit TCodePage(const TCodePageInfo &info)
         : info_(info)
@@ -440,8 +440,10 @@ std::string Composed(std::string_view utf8)
 void RefuseTags(const std::string &where, const std::string &utf8)
 {
     for (std::size_t pos = 0; pos < utf8.size();) {
-        char32_t c;
+        char32_t c = Replacement;
         const std::size_t len = DecodeUtf8(utf8, pos, c);
+        if (len == 0)
+            break; // checked before: never reached, but never a loop without end either
         if (c >= 0xE0000 && c <= 0xE007F)
             RefuseAt(where, utf8, pos, false);
         pos += len;

@@ -63,7 +63,7 @@ void TChangesss::Button1Click()
     std::optional<TShortString> taken = FieldToShortOrSwitch(*ui->Edit1, false, { &EditEntry });
     if (!taken)
         return;
-    TShortString &text = *taken;
+    TShortString text = *taken;
     TrimTrailingBlanks(text);
     if (!text.Empty())
         ChangedText = text;

@@ -62,6 +62,12 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
         return preview;
     }
     preview.Rows = SampleRows(request.Path, request.Text, rows + (request.Text.Header ? 1 : 0));
+    if (request.Text.Kind == TTextKind::Anki)
+        for (auto &row : preview.Rows)
+            for (std::string &cell : row) {
+                std::string sound;
+                cell = AnkiFieldText(cell, request.Text, sound);
+            }
     std::size_t width = 0;
     for (const auto &row : preview.Rows)
         width = std::max(width, row.size());

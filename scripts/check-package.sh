@@ -12,7 +12,7 @@ mode=system
 if [ "$(id -u)" -ne 0 ] || [ "${1:-}" = "--scratch" ]; then mode=scratch; fi
 
 build="${VOCABRIX_PACKAGE_BUILD:-$top/build-package}"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOCABRIX_TESTS=OFF -DVOCABRIX_BENCH=OFF \
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOCABRIX_TESTS=OFF -DVOCABRIX_BENCH=OFF -DVOCABRIX_WERROR=ON \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build" -j"${VOCABRIX_JOBS:-$(nproc)}"
 rm -f "$build"/vocabrix_*.deb

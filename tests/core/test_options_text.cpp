@@ -73,3 +73,21 @@ TEST(OptionsText, FromNothingTheTextIsTheSectionAndTheEightKeys)
     EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 9) << *text;
     EXPECT_EQ(Shown(ParseOptionsText(*text)), KeyDefaults);
 }
+
+// Every Exit writes the file again: a second write of the same values changes no byte, so
+// nothing grows from one run to the next.
+TEST(OptionsText, WritingTheSameValuesAgainChangesNothing)
+{
+    TOptionValues values = ParseOptionsText("");
+    TOptionValues rules = values;
+    rules.NearMisses = rules.HardestFirst = true;
+    for (const TOptionValues &v : { values, rules })
+        for (const char *file : { "windows-options.ini", "bad-values-options.ini", "empty.dat" }) {
+            SCOPED_TRACE(file);
+            const std::optional<std::string> once = WriteOptionsText(Fixture(file), v);
+            ASSERT_TRUE(once.has_value());
+            const std::optional<std::string> twice = WriteOptionsText(*once, v);
+            ASSERT_TRUE(twice.has_value());
+            EXPECT_EQ(*twice, *once);
+        }
+}

@@ -134,6 +134,22 @@ TEST_F(WordLists, SoundsLibsndfileReadsBecomeWav)
     EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), "1.wav")));
 }
 
+TEST_F(WordLists, AnkiPreviewShowsTheTextThatIsImported)
+{
+    const TListPreview preview = PreviewList(Fixture("anki.txt"));
+    ASSERT_EQ(preview.Request.Format, TListFormat::Anki);
+    ASSERT_GE(preview.Rows.size(), 3u);
+    ImportList(preview.Request);
+    for (const std::vector<std::string> &row : preview.Rows) {
+        const std::string term = row.at(static_cast<std::size_t>(preview.Request.Columns.Term));
+        const std::string meaning
+            = row.at(static_cast<std::size_t>(preview.Request.Columns.Meaning));
+        EXPECT_EQ(term.find_first_of("<&["), std::string::npos) << term;
+        const TTermEntry stored = Find(ToCodePage(term));
+        EXPECT_EQ(FromCodePage(stored.Meaning.View()), meaning) << term;
+    }
+}
+
 struct TBadList {
     const char *file;
     const char *text;
