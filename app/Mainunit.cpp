@@ -11,6 +11,7 @@
 #include "core/Random.h"
 #include "core/Settings.h"
 #include "media/CentreOnScreen.h"
+#include "media/RunSoon.h"
 #include "media/WaveDevice.h"
 #include "ui_Mainunit.h"
 #include <QAbstractButton>
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -313,7 +313,7 @@ bool TMainThing::eventFilter(QObject *watched, QEvent *event)
             return true;
         } else if (event->type() == QEvent::FocusIn && target == ui->WordEdit) {
             // The term field does not select its text when tabbed into.
-            QTimer::singleShot(0, ui->WordEdit, [edit = ui->WordEdit] { edit->deselect(); });
+            RunSoon(*ui->WordEdit, [edit = ui->WordEdit] { edit->deselect(); });
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -334,7 +334,7 @@ void TMainThing::showEvent(QShowEvent *event)
     shownOnce_ = true;
     CentreOnScreen(*this);
     // Should the window manager never activate the window, start up anyway.
-    QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormActivate(); }); });
+    RunSoon(*this, [this] { RunGuarded([this] { FormActivate(); }); });
 }
 
 void TMainThing::resizeEvent(QResizeEvent *event)

@@ -39,7 +39,7 @@ void InitMainunit();
 void CopyDictionaryMedia(const std::string &source, const std::string &destination);
 
 // The main window: term entry, the test, the dictionary commands, the status bar.
-class TMainThing : public QMainWindow {
+class TMainThing final : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainThing(QWidget *parent = nullptr);

@@ -4,7 +4,7 @@
 // Holds the base directory for this process as long as it lives: two copies of the program on
 // one folder would each save over what the other added. The lock is the kernel's, on the folder
 // itself, so a copy that was killed leaves nothing behind that could block the next start.
-class TBaseLock {
+class TBaseLock final {
 public:
     TBaseLock() = default;
     ~TBaseLock();

@@ -169,7 +169,7 @@ std::optional<std::string> ExactEntry(
 
 // The names of one folder by their case-folded spelling, listed once and kept true as files
 // are deleted through it: many lookups in one folder cost one listing.
-class TFolderNames {
+class TFolderNames final {
 public:
     explicit TFolderNames(std::string dir)
         : dir_(std::move(dir))
@@ -313,7 +313,7 @@ void KeepDamagedOriginal(const std::string &folder)
 }
 
 // Closes a descriptor on every path out of a scope.
-class TFd {
+class TFd final {
 public:
     explicit TFd(int fd)
         : fd_(fd)

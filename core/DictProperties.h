@@ -26,7 +26,7 @@ extern const char DictPropertiesSection[];
 
 // The file is a UTF-8 INI document. Every section and key it holds is kept through a change, so
 // that other data stored there (in sections of their own) survives our writes.
-class TPropertiesFile {
+class TPropertiesFile final {
 public:
     TPropertiesFile();
     ~TPropertiesFile();

@@ -9,13 +9,13 @@ public:
 };
 
 // A failed file or directory operation (create, open, read, write, close, mkdir, rmdir).
-class TIOError : public TAppError {
+class TIOError final : public TAppError {
 public:
     using TAppError::TAppError;
 };
 
 // The sound device could not be opened or used; carries the device's own text.
-class TMediaError : public TAppError {
+class TMediaError final : public TAppError {
 public:
     using TAppError::TAppError;
 };
@@ -27,7 +27,7 @@ public:
 };
 
 // Text that only the code page cannot hold: a UTF-8 dictionary could.
-class TCodePageError : public TTextError {
+class TCodePageError final : public TTextError {
 public:
     using TTextError::TTextError;
 };

@@ -249,7 +249,7 @@ std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
     while (taken_[wav].count(std::to_string(next) + ext)
         || NameTaken(JoinPath(folder, std::to_string(next) + ext)))
         ++next;
-    const std::string name = std::to_string(next) + ext;
+    std::string name = std::to_string(next) + ext;
     const std::string target = JoinPath(folder, name);
     TMediaOutcome outcome = store_(source, kind, target);
     if (outcome != TMediaOutcome::Stored) {

@@ -83,7 +83,7 @@ std::string EncodeForDictionary(const std::string &utf8);
 
 // Checks rows against the open dictionary and against the rows before them; Commit puts the
 // result into the term list, Abandon deletes the media files already stored.
-class TImportBatch {
+class TImportBatch final {
 public:
     explicit TImportBatch(TDuplicateRule rule, TMediaStore store = StoreMediaAsIs,
         TDictEncoder encode = EncodeForDictionary);
@@ -149,7 +149,7 @@ TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string
 
 // Rows of a delimited or Anki text file as import items; media names are taken relative to the
 // file's folder.
-class TTextImportSource : public IImportSource {
+class TTextImportSource final : public IImportSource {
 public:
     TTextImportSource(const std::string &path, const TTextFormat &format, const TColumns &columns);
     bool Next(TImportItem &item) override;

@@ -50,7 +50,7 @@ void AppendUtf8(std::string &out, char32_t cp)
 const char Replacement[] = "\xEF\xBF\xBD";
 
 // An iconv conversion to UTF-8 that carries an incomplete sequence over to the next block.
-class TDecoder {
+class TDecoder final {
 public:
     explicit TDecoder(const std::string &encoding)
         : cd_(::iconv_open("UTF-8", encoding.c_str()))

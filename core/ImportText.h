@@ -71,7 +71,7 @@ struct TTextRow {
 
 // Streams the rows of a text file in the given format, a block at a time, so that a large file
 // never sits in memory whole. The header row, when the format has one, is handed out as well.
-class TTextRowReader {
+class TTextRowReader final {
 public:
     TTextRowReader(const std::string &path, const TTextFormat &format);
     ~TTextRowReader();

@@ -3,7 +3,7 @@
 
 namespace {
 // Used until the GUI installs real boxes: shows nothing, answers No, cancels file dialogs.
-class TSilentMessages : public IMessages {
+class TSilentMessages final : public IMessages {
 public:
     void ShowMessage(const std::string &) override { }
     bool Confirm(const std::string &) override { return false; }

@@ -150,7 +150,7 @@ char32_t ToLower(char32_t cp)
 
 // Per code page: each byte's character, its UTF-8 form and its lower-case byte, built once with
 // iconv; and the converter for the other direction.
-class TCodePage {
+class TCodePage final {
 public:
     explicit TCodePage(const TCodePageInfo &info)
         : info_(info)

@@ -12,7 +12,7 @@ class QTimer;
 
 // The About box: name, version and credits over a generated starfield, with a small sparkle that
 // follows the mouse. A fresh box is made for every showing.
-class TAbout : public QDialog {
+class TAbout final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int PictureWidth = 354;

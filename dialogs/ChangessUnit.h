@@ -17,7 +17,7 @@ extern TShortString ChangedText;
 
 // Asks for the new term or meaning of the entry the editor shows. It only collects and tidies
 // the text; the editor checks and applies it. Ends only through Done, Cancel or Enter.
-class TChangesss : public QDialog {
+class TChangesss final : public QDialog {
     Q_OBJECT
 public:
     explicit TChangesss(QWidget *parent = nullptr);

@@ -24,7 +24,7 @@ extern std::int32_t EditTermCount;
 
 // The dictionary editor: browses the open dictionary's entries and changes them. Entry changes go
 // into the term list; media files and the removal of the dictionary act on the disk at once.
-class TEditFieldsForm : public QDialog {
+class TEditFieldsForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TEditFieldsForm(QWidget *parent = nullptr);

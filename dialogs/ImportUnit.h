@@ -10,7 +10,7 @@ class QTableWidget;
 
 // The preview of File|Import...: the first rows of the list, how it is read (encoding,
 // delimiter, header), which columns are the term and the meaning, and what duplicates do.
-class TImportForm : public QDialog {
+class TImportForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TImportForm(QWidget *parent = nullptr);

@@ -10,7 +10,7 @@ class TLoadFileForm;
 
 // The choose-dictionary dialog of Load: lists the folders below AppDir that hold a record file
 // and leaves the choice in DictName (unchanged after Cancel).
-class TLoadFileForm : public QDialog {
+class TLoadFileForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TLoadFileForm(QWidget *parent = nullptr);

@@ -10,7 +10,7 @@ class QRadioButton;
 
 // The options dialog: shows the settings, OK applies them at once (in memory only), Cancel and
 // the close box change nothing. Created for each showing and freed afterwards.
-class TOptionForm : public QDialog {
+class TOptionForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TOptionForm(QWidget *parent = nullptr);

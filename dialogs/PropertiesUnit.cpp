@@ -83,6 +83,12 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     connect(utf8_, &QPushButton::clicked, this, Guarded(this, &TPropertiesForm::Utf8ButtonClick));
     connect(language_, &QComboBox::currentTextChanged, this,
         Guarded(this, &TPropertiesForm::LanguageChange));
+}
+
+void TPropertiesForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Its size comes from the layout, known only now: centre it at that size.
     CentreOnScreen(*this);
 }
 

@@ -6,7 +6,7 @@ class QLabel;
 class QPushButton;
 
 // Dict|Properties...: the open dictionary's language, voice and text encoding.
-class TPropertiesForm : public QDialog {
+class TPropertiesForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TPropertiesForm(QWidget *parent = nullptr);
@@ -20,6 +20,9 @@ public slots:
     void OkButtonClick();
     void Utf8ButtonClick();
     void LanguageChange();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void ShowEncoding();

@@ -16,7 +16,7 @@ bool IsDictionaryName(const QString &name);
 
 // The dictionary-name dialog of New and Save As. Done always closes it (modal result OK);
 // callers look at NameAccepted. An accepted name's folder exists afterwards and holds no files.
-class TSavingNameForm : public QDialog {
+class TSavingNameForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TSavingNameForm(QWidget *parent = nullptr);

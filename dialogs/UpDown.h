@@ -7,7 +7,7 @@ class QToolButton;
 // A small up/down spinner tied to an edit field: each step takes the number in the field (or the
 // spinner's own position when the field holds none), moves it by one within the range, without
 // wrapping, and writes the new position into the field as decimal text.
-class TUpDown : public QWidget {
+class TUpDown final : public QWidget {
     Q_OBJECT
 public:
     explicit TUpDown(QWidget *parent = nullptr);

@@ -4,7 +4,7 @@
 
 // A picture box that stretches its picture to its own size, proportions not kept, and allows
 // single-pixel reading and writing of the picture.
-class TPictureBox : public QWidget {
+class TPictureBox final : public QWidget {
     Q_OBJECT
 public:
     explicit TPictureBox(QWidget *parent = nullptr);

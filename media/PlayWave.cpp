@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <portaudio.h>
 #include <sndfile.h>
 #include <thread>
@@ -29,7 +30,7 @@ struct TSndFileCloser {
     void operator()(SNDFILE *f) const { sf_close(f); }
 };
 
-class TOutput {
+class TOutput final {
 public:
     TOutput(PaStream *stream, double rate)
         : stream_(stream)
@@ -90,56 +91,71 @@ private:
     bool finished_ = false;
 };
 
-void Play(const std::string &path)
+using TSoundFile = std::unique_ptr<SNDFILE, TSndFileCloser>;
+
+// The sound file opened for reading, or nullptr when there is nothing to play (a missing file
+// beeps).
+TSoundFile OpenSound(const std::string &path, SF_INFO &info)
 {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         QApplication::beep();
-        return;
+        return nullptr;
     }
     // A folder, or a pipe that would block the reader: nothing to play.
     if (!std::filesystem::is_regular_file(path, ec))
-        return;
-    SF_INFO info {};
-    std::unique_ptr<SNDFILE, TSndFileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+        return nullptr;
+    TSoundFile file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file || info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < 1000
         || info.samplerate > 768000)
-        return;
+        return nullptr;
+    return file;
+}
 
-    TPortAudioUse portAudio;
+struct TOutputChoice {
+    PaStreamParameters params;
+    double rate;
+};
+
+// The default output device with at most two of the sound's channels, at the sound's own rate
+// when the device takes it, else at the device's.
+std::optional<TOutputChoice> ChooseOutput(const SF_INFO &info)
+{
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo *deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!deviceInfo || deviceInfo->maxOutputChannels < 1)
-        return;
-    const int channels = std::min({ info.channels, 2, deviceInfo->maxOutputChannels });
-    PaStreamParameters params {};
-    params.device = device;
-    params.channelCount = channels;
-    params.sampleFormat = paFloat32;
-    params.suggestedLatency = deviceInfo->defaultLowOutputLatency;
-    double rate = info.samplerate;
-    if (Pa_IsFormatSupported(nullptr, &params, rate) != paFormatIsSupported)
-        rate = deviceInfo->defaultSampleRate;
+        return std::nullopt;
+    TOutputChoice choice {};
+    choice.params.device = device;
+    choice.params.channelCount = std::min({ info.channels, 2, deviceInfo->maxOutputChannels });
+    choice.params.sampleFormat = paFloat32;
+    choice.params.suggestedLatency = deviceInfo->defaultLowOutputLatency;
+    choice.rate = info.samplerate;
+    if (Pa_IsFormatSupported(nullptr, &choice.params, choice.rate) != paFormatIsSupported)
+        choice.rate = deviceInfo->defaultSampleRate;
+    return choice;
+}
 
-    std::unique_ptr<TResampler> resampler;
-    if (rate != info.samplerate) {
-        resampler = std::make_unique<TResampler>(info.samplerate, rate, channels);
-        if (!resampler->Ready())
-            return;
-    }
-
+// A started stream, or nullptr when the device is busy or unusable (nothing is played then).
+PaStream *StartStream(const TOutputChoice &choice)
+{
     PaStream *stream = nullptr;
-    // Busy or unusable device: nothing is played.
-    if (Pa_OpenStream(&stream, nullptr, &params, rate, paFramesPerBufferUnspecified, paNoFlag,
-            nullptr, nullptr)
+    if (Pa_OpenStream(&stream, nullptr, &choice.params, choice.rate,
+            paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr)
         != paNoError)
-        return;
+        return nullptr;
     if (Pa_StartStream(stream) != paNoError) {
         Pa_CloseStream(stream);
-        return;
+        return nullptr;
     }
-    TOutput output(stream, rate);
+    return stream;
+}
 
+// Sends the whole sound (or up to the length limit) to the output; false when the play had to
+// end early.
+bool SendSound(SNDFILE &file, const SF_INFO &info, int channels, TResampler *resampler,
+    TOutput &output)
+{
     const std::size_t inCh = std::size_t(info.channels), outCh = std::size_t(channels);
     std::vector<float> in(std::size_t(ChunkFrames) * inCh),
         mapped(std::size_t(ChunkFrames) * outCh);
@@ -150,25 +166,45 @@ void Play(const std::string &path)
         return resampler ? resampler->Process(data, frames, write) : write(data, frames);
     };
 
-    bool ok = true;
     for (;;) {
         // Only what the file really holds is read, whatever its header claims.
-        const sf_count_t read = sf_readf_float(file.get(), in.data(), ChunkFrames);
+        const sf_count_t read = sf_readf_float(&file, in.data(), ChunkFrames);
         if (read <= 0)
             break;
         for (sf_count_t i = 0; i < read; ++i)
             MapChannels(&in[std::size_t(i) * inCh], info.channels, &mapped[std::size_t(i) * outCh],
                 channels);
-        if (!send(mapped.data(), std::size_t(read))) {
-            ok = false;
-            break;
-        }
+        if (!send(mapped.data(), std::size_t(read)))
+            return false;
         if (LengthLimit > 0 && output.SecondsQueued() >= LengthLimit)
             break;
     }
-    if (ok && resampler)
-        ok = send(nullptr, 0);
-    if (ok)
+    return !resampler || send(nullptr, 0);
+}
+
+void Play(const std::string &path)
+{
+    SF_INFO info {};
+    const TSoundFile file = OpenSound(path, info);
+    if (!file)
+        return;
+
+    TPortAudioUse portAudio;
+    const std::optional<TOutputChoice> choice = ChooseOutput(info);
+    if (!choice)
+        return;
+    const int channels = choice->params.channelCount;
+    std::unique_ptr<TResampler> resampler;
+    if (choice->rate != info.samplerate) {
+        resampler = std::make_unique<TResampler>(info.samplerate, choice->rate, channels);
+        if (!resampler->Ready())
+            return;
+    }
+    PaStream *stream = StartStream(*choice);
+    if (!stream)
+        return;
+    TOutput output(stream, choice->rate);
+    if (SendSound(*file, info, channels, resampler.get(), output))
         output.Finished();
 }
 }

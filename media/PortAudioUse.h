@@ -4,7 +4,7 @@
 // Holds PortAudio initialised while it lives. Initialisation is counted under a lock, so users
 // on any thread (a sound played while a recording device is open) share one; the last one out
 // terminates. Throws TMediaError with PortAudio's text when it cannot be initialised.
-class TPortAudioUse {
+class TPortAudioUse final {
 public:
     TPortAudioUse();
     ~TPortAudioUse();

@@ -14,7 +14,7 @@ typedef void PaStream;
 
 // The wave-audio device over PortAudio: records from the default input in a format the
 // hardware offers (the file's own when it can) and converts to the file's format on saving.
-class TPortAudioWaveDevice : public TWaveDevice {
+class TPortAudioWaveDevice final : public TWaveDevice {
 public:
     // Longest recording kept; what comes after is not stored.
     static constexpr int MaxRecordingSeconds = 300;

@@ -5,7 +5,7 @@
 class QWidget;
 
 // Real Qt message boxes and file dialogs, titled with the application's title.
-class TQtMessages : public IMessages {
+class TQtMessages final : public IMessages {
 public:
     void ShowMessage(const std::string &text) override;
     bool Confirm(const std::string &text) override;

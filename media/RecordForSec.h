@@ -15,7 +15,7 @@ extern std::int32_t RecordTicks;
 
 // Records into AppDir/DictName/NewWavName, in the format of WaveQuality, for RecordSeconds
 // seconds, and closes itself.
-class TRecordForSecForm : public QDialog {
+class TRecordForSecForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TRecordForSecForm(QWidget *parent = nullptr);

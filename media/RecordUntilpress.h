@@ -17,7 +17,7 @@ extern std::int32_t ElapsedSeconds;
 extern std::int32_t ElapsedTenths;
 
 // Records into AppDir/DictName/NewWavName, in the format of WaveQuality, until STOP.
-class TRecUntilPressForm : public QDialog {
+class TRecUntilPressForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TRecUntilPressForm(QWidget *parent = nullptr);

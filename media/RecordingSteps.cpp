@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "media/WaveDevice.h"
+#include "media/RunSoon.h"
 #include "media/WaveHeaderTemplate.h"
 #include <QDialog>
 #include <algorithm>
@@ -68,11 +69,8 @@ void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)
 void ActivateAfterShowing(QDialog &dialog, unsigned &showing, const std::function<void()> &activate)
 {
     const unsigned thisShowing = ++showing;
-    QMetaObject::invokeMethod(
-        &dialog,
-        [&dialog, &showing, thisShowing, activate]() {
-            if (thisShowing == showing && dialog.isVisible())
-                RunGuarded(activate);
-        },
-        Qt::QueuedConnection);
+    RunSoon(dialog, [&dialog, &showing, thisShowing, activate]() {
+        if (thisShowing == showing && dialog.isVisible())
+            RunGuarded(activate);
+    });
 }

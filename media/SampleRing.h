@@ -6,7 +6,7 @@
 
 // Single-producer single-consumer ring of 16-bit samples. The producer (the sound callback)
 // never allocates, locks or waits: what does not fit is dropped and counted.
-class TSampleRing {
+class TSampleRing final {
 public:
     explicit TSampleRing(std::size_t capacity)
         : buffer_(capacity + 1)

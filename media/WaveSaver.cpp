@@ -11,6 +11,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr std::size_t BlockFrames = 4096;
@@ -64,47 +65,44 @@ void MapChannels(const float *in, int inChannels, float *out, int outChannels)
 }
 
 namespace {
-// The whole WAV file, written by libsndfile to `fd`; errors raise TMediaError.
-void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> &samples,
-    int channels, int sampleRate, const TWaveFormat &target)
+struct TSoundFileCloser {
+    void operator()(SNDFILE *f) const { sf_close(f); }
+};
+using TSoundFile = std::unique_ptr<SNDFILE, TSoundFileCloser>;
+
+// A WAV writer on `fd` in the target format, clipping rather than wrapping; errors raise
+// TMediaError.
+TSoundFile OpenWaveWriter(int fd, const std::string &path, const TWaveFormat &target)
 {
     SF_INFO info {};
     info.channels = target.channels;
     info.samplerate = target.sampleRate;
     info.format = SF_FORMAT_WAV | SubFormat(target);
-    SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    TSoundFile file(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE));
     if (!file)
         throw SaveFailure(path, SoundFileText(sf_strerror(nullptr)));
-    struct TCloser {
-        SNDFILE *&f;
-        ~TCloser()
-        {
-            if (f)
-                sf_close(f);
-        }
-    } closer { file };
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return file;
+}
 
-    std::unique_ptr<TResampler> resampler;
-    if (sampleRate != target.sampleRate) {
-        resampler = std::make_unique<TResampler>(sampleRate, target.sampleRate, target.channels);
-        if (!resampler->Ready())
-            throw TMediaError("Cannot convert the recording: " + resampler->Error());
-    }
+// The rate converter, or nullptr when the rates agree.
+std::unique_ptr<TResampler> RateConverter(int sampleRate, const TWaveFormat &target)
+{
+    if (sampleRate == target.sampleRate)
+        return nullptr;
+    auto resampler = std::make_unique<TResampler>(sampleRate, target.sampleRate, target.channels);
+    if (!resampler->Ready())
+        throw TMediaError("Cannot convert the recording: " + resampler->Error());
+    return resampler;
+}
 
-    const std::size_t inCh = std::size_t(channels), outCh = std::size_t(target.channels);
+// Hands the samples on block by block, as floats in the target's channel layout.
+template <typename TEmit>
+void MapSamples(const std::vector<std::int16_t> &samples, int channels, int targetChannels,
+    const TEmit &emit)
+{
+    const std::size_t inCh = std::size_t(channels), outCh = std::size_t(targetChannels);
     std::vector<float> frameIn(inCh), mapped(BlockFrames * outCh);
-
-    auto write = [&](const float *data, std::size_t frames) {
-        if (frames && sf_writef_float(file, data, sf_count_t(frames)) != sf_count_t(frames))
-            throw SaveFailure(path, SoundFileText(sf_strerror(file)));
-        return true;
-    };
-    auto resampleAndWrite = [&](const float *data, std::size_t frames) {
-        if (!resampler->Process(data, frames, write))
-            throw TMediaError("Cannot convert the recording: " + resampler->Error());
-    };
-
     const std::size_t totalFrames = samples.size() / inCh;
     for (std::size_t start = 0; start < totalFrames; start += BlockFrames) {
         const std::size_t frames = std::min(BlockFrames, totalFrames - start);
@@ -112,20 +110,41 @@ void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> 
             const std::int16_t *s = &samples[(start + i) * inCh];
             for (std::size_t c = 0; c < inCh; ++c)
                 frameIn[c] = float(s[c]) / 32768.0f;
-            MapChannels(frameIn.data(), channels, &mapped[i * outCh], target.channels);
+            MapChannels(frameIn.data(), channels, &mapped[i * outCh], targetChannels);
         }
-        if (resampler)
-            resampleAndWrite(mapped.data(), frames);
-        else
-            write(mapped.data(), frames);
+        emit(mapped.data(), frames);
     }
-    if (resampler)
-        resampleAndWrite(nullptr, 0);
+}
 
-    SNDFILE *done = file;
-    file = nullptr;
-    if (const int error = sf_close(done); error != 0)
+// Closes the writer, which writes out what it still holds; errors raise TMediaError.
+void CloseWave(TSoundFile file, const std::string &path)
+{
+    if (const int error = sf_close(file.release()); error != 0)
         throw SaveFailure(path, SoundFileText(sf_error_number(error)));
+}
+
+// The whole WAV file, written by libsndfile to `fd`; errors raise TMediaError.
+void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> &samples,
+    int channels, int sampleRate, const TWaveFormat &target)
+{
+    TSoundFile file = OpenWaveWriter(fd, path, target);
+    const std::unique_ptr<TResampler> resampler = RateConverter(sampleRate, target);
+
+    auto write = [&](const float *data, std::size_t frames) {
+        if (frames && sf_writef_float(file.get(), data, sf_count_t(frames)) != sf_count_t(frames))
+            throw SaveFailure(path, SoundFileText(sf_strerror(file.get())));
+        return true;
+    };
+    // Without a converter the final empty block writes nothing; with one it flushes it.
+    auto emit = [&](const float *data, std::size_t frames) {
+        if (!resampler)
+            write(data, frames);
+        else if (!resampler->Process(data, frames, write))
+            throw TMediaError("Cannot convert the recording: " + resampler->Error());
+    };
+    MapSamples(samples, channels, target.channels, emit);
+    emit(nullptr, 0);
+    CloseWave(std::move(file), path);
 }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/Process.h"
 #include "core/Random.h"
+#include "core/RecordCodec.h"
 #include "core/ReplaceFile.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -157,6 +158,35 @@ TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
         WriteBytes(In("DicT.Dat"), TBytes(whole.begin(), whole.begin() + c.bytes));
         LoadDataFile();
         EXPECT_EQ(CountTerms(), c.records) << c.bytes;
+    }
+}
+
+// Files read and written in several pieces keep every record, in order, and only whole ones.
+TEST_F(DictFilesTest, LongFilesKeepEveryRecordAcrossPieces)
+{
+    const std::size_t piece = PieceRecords;
+    for (std::size_t records : { piece - 1, piece, piece + 1, 2 * piece + 3 }) {
+        for (std::size_t tail : { 0u, 5u }) {
+            SCOPED_TRACE(std::to_string(records) + " records, tail " + std::to_string(tail));
+            FreeAllTerms();
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            TBytes file;
+            char meaning[32];
+            for (std::size_t i = 0; i < records; ++i) {
+                std::snprintf(meaning, sizeof meaning, "m%06zu", i);
+                const TBytes r = Record("t" + std::to_string(i), meaning,
+                    static_cast<std::int32_t>(records - i));
+                file.insert(file.end(), r.begin(), r.end());
+            }
+            const TBytes whole = file;
+            file.insert(file.end(), tail, 7);
+            WriteBytes(In("DicT.Dat"), file);
+            LoadDataFile();
+            EXPECT_EQ(CountTerms(), static_cast<std::int32_t>(records));
+            SaveDataFile();
+            EXPECT_EQ(ReadBytes(In("DicT.Dat")), whole);
+        }
     }
 }
 

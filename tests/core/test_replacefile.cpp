@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,6 +92,60 @@ TEST_F(LeftoversTest, AFileSomeoneHoldsLockedAndLinksStay)
     close(fd);
     RemoveDeadLeftovers(folder);
     EXPECT_FALSE(fs::exists(locked));
+}
+
+timespec ChangeTime(const std::string &folder)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(folder.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+void SetChangeTime(const std::string &folder, const timespec &when)
+{
+    const timespec times[2] = { when, when };
+    EXPECT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// A folder swept clean is only listed again once it changed: a file added later goes at the
+// next sweep, and a folder whose time says it is unchanged is believed. The program's own
+// replacements in a known folder keep it known.
+TEST_F(LeftoversTest, AFolderSweptCleanIsListedAgainOnlyOnceItChanged)
+{
+    const std::string leftover = In("vocabrix-save." + dead + ".a1b2c3");
+    Age(folder, 600); // settled, as a dictionary folder is between sessions
+    RemoveDeadLeftovers(folder);
+    WriteFile(leftover, "x");
+    RemoveDeadLeftovers(folder);
+    EXPECT_FALSE(fs::exists(leftover));
+
+    // A folder that changed only moments ago proves nothing yet.
+    WriteFile(leftover, "x");
+    RemoveDeadLeftovers(folder);
+    EXPECT_FALSE(fs::exists(leftover));
+    WriteFile(leftover, "x");
+    RemoveDeadLeftovers(folder);
+    EXPECT_FALSE(fs::exists(leftover));
+
+    Age(folder, 600);
+    RemoveDeadLeftovers(folder);
+    const timespec known = ChangeTime(folder);
+    WriteFile(leftover, "x");
+    SetChangeTime(folder, known);
+    RemoveDeadLeftovers(folder);
+    EXPECT_TRUE(fs::exists(leftover)) << "listed although unchanged";
+    fs::remove(leftover);
+    SetChangeTime(folder, known);
+
+    ASSERT_EQ(ReplaceFile(In("notes.txt"), [](int fd) { return WriteAllBytes(fd, "n", 1); }), 0);
+    const timespec afterSave = ChangeTime(folder);
+    WriteFile(leftover, "x");
+    SetChangeTime(folder, afterSave);
+    RemoveDeadLeftovers(folder);
+    EXPECT_TRUE(fs::exists(leftover)) << "a replacement made the folder unknown";
+    Age(folder, 300);
+    RemoveDeadLeftovers(folder);
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)

@@ -9,9 +9,12 @@
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace harness;
@@ -221,6 +224,30 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
     TTermEntry e;
     GetTermAt(1, e);
     EXPECT_EQ(e.Term.Str(), "été");
+}
+
+// Shown as the program shows it: in the middle of the screen, every control inside the dialog.
+TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
+{
+    for (bool utf8 : { false, true }) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
+        if (utf8)
+            UseUtf8("ru");
+        TPropertiesForm form(w);
+        form.show();
+        QCoreApplication::processEvents();
+        const QPoint middle = form.screen()->availableGeometry().center();
+        const QRect frame = form.frameGeometry();
+        EXPECT_LE(std::abs(frame.center().x() - middle.x()), 1) << frame.x() << "," << frame.y();
+        EXPECT_LE(std::abs(frame.center().y() - middle.y()), 1) << frame.x() << "," << frame.y();
+        for (QWidget *child : form.findChildren<QWidget *>()) {
+            if (!child->isVisible() || child->parentWidget() != &form)
+                continue;
+            SCOPED_TRACE(child->objectName().toStdString());
+            EXPECT_TRUE(form.rect().contains(child->geometry())) << child->geometry().right();
+            EXPECT_GE(child->width(), child->minimumSizeHint().width());
+        }
+    }
 }
 
 TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
