@@ -682,6 +682,68 @@ bool CopyFileReplacing(const std::string &from, const std::string &to)
     return true;
 }
 
+int OpenPlainFileToRead(const std::string &path)
+{
+    // Without O_NONBLOCK a pipe would hold the open until someone writes to it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool IsPlainFileToRead(const std::string &path)
+{
+    TFd fd(OpenPlainFileToRead(path));
+    return fd.Get() >= 0;
+}
+
+int CreateNewFile(const std::string &path)
+{
+    // O_EXCL refuses any name that is there, a link too (dangling or not): nothing is followed.
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int WriteNewFile(const std::string &path, const std::function<int(int fd)> &writeBody)
+{
+    int fd = CreateNewFile(path);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    try {
+        error = writeBody(fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error)
+        ::unlink(path.c_str());
+    return error;
+}
+
+bool CopyToNewFile(const std::string &from, const std::string &to)
+{
+    TFd source(OpenPlainFileToRead(from));
+    if (source.Get() < 0)
+        return false;
+    return WriteNewFile(to, [&source](int fd) {
+        std::vector<unsigned char> buffer(1 << 16);
+        for (;;) {
+            ssize_t got = ReadUpTo(source.Get(), buffer.data(), buffer.size());
+            if (got <= 0)
+                return got < 0 ? static_cast<int>(-got) : 0;
+            if (int error = WriteAll(fd, buffer.data(), static_cast<std::size_t>(got)))
+                return error;
+        }
+    }) == 0;
+}
+
 bool HoldsRecordFile(const std::string &folder)
 {
     std::optional<std::string> record = FindFileNoCase(folder, RecordFileName);

@@ -302,6 +302,7 @@ void TDictation::AskNext()
     state_.TryCount = 0;
     nearMissUsed_ = false;
     wrongOnScreen_ = false;
+    lastWasNearMiss_ = false;
 }
 
 bool TDictation::IsComplete() const
@@ -345,6 +346,7 @@ TVerdict TDictation::Judge(TShortString answer)
     if (match == TMatch::Near && !nearMissUsed_) {
         nearMissUsed_ = true;
         wrongOnScreen_ = true;
+        lastWasNearMiss_ = true;
         TVerdict v;
         v.Kind = TVerdict::TKind::Almost;
         v.Answer = answer;
@@ -362,6 +364,7 @@ TVerdict TDictation::Judge(TShortString answer)
         v.After = TVerdict::TAfter::Stay;
         ++state_.TryCount;
         wrongOnScreen_ = true;
+        lastWasNearMiss_ = false;
         return v;
     }
     TVerdict v = Reveal();
@@ -375,10 +378,13 @@ bool TDictation::CanClaim() const { return rules_.Answer.ClaimRight && wrongOnSc
 
 TVerdict TDictation::Claim()
 {
-    // The verdict taken back was the first of the question when no try had been counted yet.
-    if (state_.TryCount > 0)
+    // Only the last verdict is taken back, a near miss or a wrong try; the question was right at
+    // the first try when no other verdict came before it.
+    if (lastWasNearMiss_)
+        nearMissUsed_ = false;
+    else if (state_.TryCount > 0)
         --state_.TryCount;
-    nearMissUsed_ = false;
+    lastWasNearMiss_ = false;
     return Right(TShortString(), TVerdict::TKind::Claimed);
 }
 

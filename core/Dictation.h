@@ -132,4 +132,5 @@ private:
     std::vector<TOutcome> outcomes_;
     bool nearMissUsed_ = false;
     bool wrongOnScreen_ = false;
+    bool lastWasNearMiss_ = false; // the verdict "I was right" would take back
 };
