@@ -2,6 +2,7 @@
 #include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/TextCodec.h"
+#include "core/Utf8Text.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -28,25 +29,6 @@ void *LimitedRealloc(void *block, std::size_t bytes)
 const char *const CodePageNames[]
     = { "CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258",
           "CP874" };
-
-void AppendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 const char Replacement[] = "\xEF\xBF\xBD";
 
