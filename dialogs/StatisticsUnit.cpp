@@ -46,7 +46,7 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     points_ = static_cast<int>(stats.Scores.size());
     auto *chart = new QChart;
     chart->setTitle(
-        QString("Scores of the last %1 tests (% right)").arg(TDictStatistics::kPlottedTests));
+        QString("Scores of the last %1 tests (% right)").arg(TDictStatistics::PlottedTestCount));
     chart->legend()->hide();
     chart->addSeries(series);
     chart->addSeries(dots);
