@@ -1,4 +1,5 @@
 #include "core/ImportPlan.h"
+#include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-std::string Trimmed(std::string_view s)
-{
-    const char *blanks = " \t\r\n\f\v";
-    std::size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos)
-        return "";
-    std::size_t e = s.find_last_not_of(blanks);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // An entry is one line of text: line breaks and tabs inside a field become blanks.
 std::string OneLine(std::string_view s)
 {
@@ -36,13 +27,6 @@ std::string OneLine(std::string_view s)
         out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
     }
     return Trimmed(out);
-}
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::size_t at = 0)
@@ -59,7 +43,7 @@ std::set<std::string> LowerNames(const std::string &folder, const char *pattern)
     std::set<std::string> out;
     for (const std::string &file : ListPlainFiles(folder, pattern)) {
         std::size_t slash = file.find_last_of('/');
-        out.insert(Lower(slash == std::string::npos ? file : file.substr(slash + 1)));
+        out.insert(AsciiLower(slash == std::string::npos ? file : file.substr(slash + 1)));
     }
     return out;
 }
@@ -399,7 +383,7 @@ TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string
     }
     const std::vector<std::string> &names = format.Header ? firstRow : format.ColumnNames;
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-        const std::string key = Lower(Trimmed(names[static_cast<std::size_t>(i)]));
+        const std::string key = AsciiLower(Trimmed(names[static_cast<std::size_t>(i)]));
         if (key == "term" || key == "word" || key == "front" || key == "question"
             || key == "expression")
             columns.Term = i;

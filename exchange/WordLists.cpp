@@ -1,4 +1,5 @@
 #include "exchange/WordLists.h"
+#include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "exchange/Kvtml.h"
@@ -8,16 +9,9 @@
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool HasExtension(const std::string &path, const std::string &ext)
 {
-    std::string lower = Lower(path);
+    std::string lower = AsciiLower(path);
     return lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
 }
 
@@ -97,7 +91,7 @@ TImportSummary ImportList(const TImportRequest &request, const TImportProgress &
 
 std::optional<TExportFormat> ExportFormatNamed(const std::string &name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = AsciiLower(name);
     if (lower == "csv")
         return TExportFormat::Csv;
     if (lower == "tsv")
