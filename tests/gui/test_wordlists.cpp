@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "core/BaseLock.h"
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/ExportText.h"
 #include "core/Paths.h"
@@ -213,6 +214,25 @@ TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
                     ReadFile(JoinPath(folder, (before[i].*field).Str())));
             }
         }
+    }
+}
+
+// The terms' identifier carries the dictionary's language when it has one; "en" is only a guess.
+TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
+{
+    InsertTerm(Entry("tea", "Tee"), 1);
+    for (const char *language : { "", "ru" }) {
+        SCOPED_TRACE(language);
+        TDictProperties properties = OpenDictProperties();
+        properties.Language = language;
+        SetOpenDictProperties(properties);
+        const std::string out = base / "lang.kvtml";
+        ExportList(out, TExportFormat::Kvtml);
+        const std::string xml = ReadFile(out);
+        const std::string term = std::string("<name>Term</name>\n            <locale>")
+            + (*language ? language : "en") + "</locale>";
+        EXPECT_NE(xml.find(term), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<name>Meaning</name>\n            <locale>en</locale>"), std::string::npos);
     }
 }
 
