@@ -1,4 +1,5 @@
 #include "app/Mainunit.h"
+#include "core/DictProperties.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
@@ -50,7 +51,7 @@ void TMainThing::Import1Click()
             sinceEvents.restart();
         }
         return !progress.wasCanceled();
-    });
+    }, [](const TCodePageError &refusal) { return RefuseText(refusal); });
     progress.reset();
     ShowDictionaryStatus();
     Messages().ShowMessage(summary.Text());
