@@ -56,6 +56,18 @@ std::vector<std::string> ListDictionaries(const std::string &base);
 void DeleteFileQuietly(const std::string &path);
 // Copies a file, replacing the target; false when it failed.
 bool CopyFileReplacing(const std::string &from, const std::string &to);
+// Opens a plain file (links followed) for reading; -1 when it cannot, or when it is not a
+// plain file: a pipe or a device is never waited for.
+int OpenPlainFileToRead(const std::string &path);
+bool IsPlainFileToRead(const std::string &path);
+// Creates a file that is not there yet, for writing; -1 (errno set) when the name is taken,
+// by a link too: a new file never goes through a link. For files no one else names yet (an
+// import's media), where a crash leaves at most an unused new file.
+int CreateNewFile(const std::string &path);
+// Writes a new file through `writeBody` (0 or an errno); on failure the file is not left.
+int WriteNewFile(const std::string &path, const std::function<int(int fd)> &writeBody);
+// Copies a plain file to a new file; false when it failed (nothing is left at `to`).
+bool CopyToNewFile(const std::string &from, const std::string &to);
 // Copies the named plain files of `from` into `to`, replacing what is there; what cannot be
 // copied is skipped. All copies are written first, then flushed to the disk together, and
 // only then take their names, so none stands in for a file before it is on the disk. Gives

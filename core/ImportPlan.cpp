@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +64,13 @@ std::set<std::string> LowerNames(const std::string &folder, const char *pattern)
     return out;
 }
 
+// Any kind of file takes a name: a link or a folder at N.wav is passed over like a file.
+bool NameTaken(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string Quote(const std::string &s)
 {
     return "\"" + s + "\"";
@@ -85,13 +92,14 @@ TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const s
 {
     if (!FileExists(source))
         return TMediaOutcome::Missing;
+    if (!IsPlainFileToRead(source))
+        return TMediaOutcome::LeftOut;
     bool fits = kind == TMediaKind::Recording ? IsWavFile(source) : IsBmpFile(source);
     if (!fits)
         return TMediaOutcome::LeftOut;
-    // A plain copy: the files are flushed to the disk together before the record file is saved.
-    std::error_code error;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, error);
-    return error ? TMediaOutcome::LeftOut : TMediaOutcome::Stored;
+    // A plain copy to a new name: the files are flushed to the disk together before the record
+    // file is saved.
+    return CopyToNewFile(source, target) ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
 }
 
 std::string EncodeForDictionary(const std::string &utf8)
@@ -240,13 +248,14 @@ std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
         next = wav ? NextFreeWavNumber() : NextFreeBmpNumber();
         taken_[wav] = LowerNames(folder, wav ? "*.wav" : "*.bmp");
     }
-    while (taken_[wav].count(std::to_string(next) + ext))
+    while (taken_[wav].count(std::to_string(next) + ext)
+        || NameTaken(JoinPath(folder, std::to_string(next) + ext)))
         ++next;
     std::string name = std::to_string(next) + ext;
     const std::string target = JoinPath(folder, name);
     TMediaOutcome outcome = store_(source, kind, target);
     if (outcome != TMediaOutcome::Stored) {
-        DeleteFileQuietly(target);
+        // A store that fails leaves nothing; a name taken meanwhile is not ours to delete.
         ++(outcome == TMediaOutcome::Missing ? summary_.MediaMissing : summary_.MediaLeftOut);
         return "";
     }

@@ -1,10 +1,14 @@
 #include "exchange/MediaConvert.h"
 #include "core/DictFiles.h"
+#include "core/ImportPlan.h"
+#include "core/ReplaceFile.h"
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
 #include <sndfile.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,7 +36,15 @@ TMediaOutcome ConvertPicture(const std::string &source, const std::string &targe
     } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Indexed8) {
         image = image.convertToFormat(QImage::Format_RGB32);
     }
-    return image.save(QFile::decodeName(QByteArray::fromStdString(target)), "BMP")
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP"))
+        return TMediaOutcome::LeftOut;
+    return WriteNewFile(target,
+               [&bytes](int fd) {
+                   return WriteAllBytes(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+               })
+            == 0
         ? TMediaOutcome::Stored
         : TMediaOutcome::LeftOut;
 }
@@ -47,8 +59,13 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
     out.samplerate = in.samplerate;
     out.channels = in.channels;
     out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *to = sf_format_check(&out) ? sf_open(target.c_str(), SFM_WRITE, &out) : nullptr;
+    const int fd = sf_format_check(&out) ? CreateNewFile(target) : -1;
+    SNDFILE *to = fd >= 0 ? sf_open_fd(fd, SFM_WRITE, &out, SF_TRUE) : nullptr;
     if (!to) {
+        if (fd >= 0) {
+            ::close(fd);
+            DeleteFileQuietly(target);
+        }
         sf_close(from);
         return TMediaOutcome::LeftOut;
     }
@@ -68,6 +85,8 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
     ok = sf_error(from) == SF_ERR_NO_ERROR && ok && total > 0;
     sf_close(from);
     ok = sf_close(to) == 0 && ok;
+    if (!ok)
+        DeleteFileQuietly(target);
     return ok ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
 }
 
@@ -76,7 +95,7 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
 TMediaOutcome StoreMediaConverting(const std::string &source, TMediaKind kind, const std::string &target)
 {
     TMediaOutcome plain = StoreMediaAsIs(source, kind, target);
-    if (plain != TMediaOutcome::LeftOut)
+    if (plain != TMediaOutcome::LeftOut || !IsPlainFileToRead(source))
         return plain;
     if (kind == TMediaKind::Picture ? IsBmpFile(source) : IsWavFile(source))
         return plain; // the right format, but the copy failed

@@ -10,6 +10,8 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -182,6 +184,38 @@ TEST_F(ImportTest, MediaColumnsAreCopiedOrCounted)
     EXPECT_EQ(cat.BmpFile.Str(), "");
     EXPECT_EQ(dog.BmpFile.Str(), "1.bmp");
     EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
+}
+
+// A link in the dictionary folder, dangling or not, never leads an imported file outside it;
+// a source that is not a plain file (a pipe nobody writes to) is not waited for.
+TEST_F(ImportTest, MediaNeverWriteThroughALinkNorReadAPipe)
+{
+    const std::string media = Fixture("media");
+    const std::string outside = base / "outside.txt";
+    WriteFile(outside, "keep");
+    WriteFile(JoinPath(DictFolder(), "1.wav"), "taken");
+    WriteFile(JoinPath(DictFolder(), "1.bmp"), "taken");
+    ASSERT_EQ(::symlink(outside.c_str(), JoinPath(DictFolder(), "3.wav").c_str()), 0);
+    ASSERT_EQ(::symlink((base / "nowhere.bmp").c_str(), JoinPath(DictFolder(), "3.bmp").c_str()), 0);
+    const std::string pipe = base / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string both = "," + media + "/cat.wav," + media + "/dog.bmp\n";
+    WriteFile(base / "list.csv",
+        "term,meaning,recording,picture\n"
+        "cat,Katze" + both + "dog,Hund" + both + "owl,Eule," + pipe + ",\n");
+    TImportSummary summary = ImportText(base / "list.csv");
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(summary.MediaStored, 4);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_FALSE(FileExists(base / "nowhere.bmp"));
+    TTermEntry cat, dog, owl;
+    FindTerm(TShortString("cat"), cat);
+    FindTerm(TShortString("dog"), dog);
+    FindTerm(TShortString("owl"), owl);
+    EXPECT_EQ(cat.WavFile.Str() + " " + cat.BmpFile.Str(), "2.wav 2.bmp");
+    EXPECT_EQ(dog.WavFile.Str() + " " + dog.BmpFile.Str(), "4.wav 4.bmp");
+    EXPECT_EQ(owl.WavFile.Str(), "");
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "4.wav")), ReadFile(media + "/cat.wav"));
 }
 
 TEST_F(ImportTest, CancelLeavesDictionaryAsItWas)
