@@ -20,6 +20,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -640,6 +641,39 @@ TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
     std::vector<TStoredRecord> records = ReadRecords(base / "Open/DicT.Dat");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Term, "\xD0\xBA\xD0\xBE\xD1\x82");
+}
+
+// The questions stay on top while the user thinks: the import's progress neither comes up over
+// the offer of UTF-8 (it would once its delay has passed) nor stays under the questions after it.
+TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
+{
+    struct TSlowAnswer : TScriptedMessages {
+        bool progressSeen = false;
+        bool Confirm(const std::string &text) override
+        {
+            QElapsedTimer thinking;
+            thinking.start();
+            while (thinking.elapsed() < 800 && !progressSeen) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    progressSeen = progressSeen || (qobject_cast<QProgressDialog *>(top) && top->isVisible());
+            }
+            return TScriptedMessages::Confirm(text);
+        }
+    } slow;
+    base.OpenDict("Open");
+    const std::string list = base / "ru.tsv";
+    WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
+    slow.QueueFile(list);
+    slow.QueueConfirm(true);
+    auto previewed = AnswerNextDialog<TImportForm>(
+        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
+    EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question), std::string::npos);
+    EXPECT_FALSE(slow.progressSeen);
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
 }
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)
