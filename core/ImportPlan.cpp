@@ -129,6 +129,8 @@ std::string TImportSummary::Text(std::size_t notesShown) const
         out << "The import was cancelled; the dictionary is as it was.";
         return out.str();
     }
+    if (SwitchedToUtf8)
+        out << "The dictionary was switched to UTF-8.\n";
     out << "Imported: " << Imported << (Imported == 1 ? " entry" : " entries") << ".";
     if (Updated)
         out << "\nMeaning updated: " << Updated << (Updated == 1 ? " entry" : " entries") << ".";
@@ -261,6 +263,10 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
             meaning = encode_(meaningText);
             verdict = term.size() > 255 || meaning.size() > 255 ? TRowVerdict::TooLong
                                                                 : TRowVerdict::Imported;
+        } catch (const TCodePageError &refusal) {
+            if (!codePageRefusal_)
+                codePageRefusal_.emplace("Line " + std::to_string(item.Line) + ": " + refusal.what());
+            verdict = TRowVerdict::CannotHold;
         } catch (const TTextError &) {
             verdict = TRowVerdict::CannotHold;
         }
@@ -450,14 +456,24 @@ double TTextImportSource::Done() const
 }
 
 TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMediaStore &store,
-    const TImportProgress &progress)
+    const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     TImportBatch batch(rule, store);
     TImportItem item;
     std::size_t rows = 0;
+    bool offered = !offerUtf8;
     try {
         while (source.Next(item)) {
             batch.Add(item);
+            if (!offered && batch.CodePageRefusal()) {
+                offered = true;
+                if (offerUtf8(*batch.CodePageRefusal())) {
+                    batch.Abandon();
+                    TImportSummary switched;
+                    switched.SwitchedToUtf8 = true;
+                    return switched;
+                }
+            }
             if (progress && ++rows % 256 == 0 && !progress(source.Done())) {
                 batch.Abandon();
                 TImportSummary cancelled = batch.Summary();

@@ -79,14 +79,30 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
     return preview;
 }
 
-TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress)
+namespace {
+
+TImportSummary ImportOnce(
+    const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     if (request.Format == TListFormat::Kvtml) {
         TKvtmlImportSource source(request.Path, request.Columns.Term == 1);
-        return RunImport(source, request.Duplicates, StoreMediaConverting, progress);
+        return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
     }
     TTextImportSource source(request.Path, request.Text, request.Columns);
-    return RunImport(source, request.Duplicates, StoreMediaConverting, progress);
+    return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+}
+
+} // namespace
+
+TImportSummary ImportList(
+    const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
+{
+    TImportSummary summary = ImportOnce(request, progress, offerUtf8);
+    if (!summary.SwitchedToUtf8)
+        return summary;
+    summary = ImportOnce(request, progress, nullptr);
+    summary.SwitchedToUtf8 = true;
+    return summary;
 }
 
 std::optional<TExportFormat> ExportFormatNamed(const std::string &name)
