@@ -27,7 +27,4 @@ protected:
 
 } // namespace
 
-void RefuseEscapeAndClose(QDialog &dialog)
-{
-    dialog.installEventFilter(new TKeepOpen(&dialog));
-}
+void RefuseEscapeAndClose(QDialog &dialog) { dialog.installEventFilter(new TKeepOpen(&dialog)); }
