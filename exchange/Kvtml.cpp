@@ -1,4 +1,5 @@
 #include "exchange/Kvtml.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -185,11 +186,14 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("identifiers"));
     const char *names[] = { "Term", "Meaning" };
+    // The meanings' language is not kept anywhere; the terms' is when the user set it.
+    const std::string &language = OpenDictProperties().Language;
+    const QString locales[] = { language.empty() ? QStringLiteral("en") : Qs(language), QStringLiteral("en") };
     for (int i = 0; i < 2; ++i) {
         xml.writeStartElement(QStringLiteral("identifier"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(i));
         xml.writeTextElement(QStringLiteral("name"), QLatin1String(names[i]));
-        xml.writeTextElement(QStringLiteral("locale"), QStringLiteral("en"));
+        xml.writeTextElement(QStringLiteral("locale"), locales[i]);
         xml.writeEndElement();
     }
     xml.writeEndElement();

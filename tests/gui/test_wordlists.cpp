@@ -4,6 +4,7 @@
 #include "app/Windows.h"
 #include "core/BaseLock.h"
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/ExportText.h"
 #include "core/Paths.h"
@@ -185,6 +186,29 @@ TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
     EXPECT_THROW(ImportList(request), TAppError);
     EXPECT_EQ(CountTerms(), 0);
     EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
+}
+
+// KWordQuiz and Parley take a column's language from its locale: the terms' is the dictionary's.
+TEST_F(WordLists, KvtmlNamesTheLanguageOfTheTerms)
+{
+    InsertTerm(Entry("gato", "cat"), 1);
+    const std::string out = base / "out.kvtml";
+    struct TCase {
+        const char *language;
+        const char *locale;
+    };
+    for (TCase c : { TCase { "", "en" }, TCase { "es", "es" } }) {
+        TDictProperties properties;
+        properties.Language = c.language;
+        SetOpenDictProperties(properties);
+        ExportList(out, TExportFormat::Kvtml);
+        const std::string text = ReadFile(out);
+        const std::size_t term = text.find("<identifier id=\"0\">");
+        ASSERT_NE(term, std::string::npos);
+        const std::size_t from = text.find("<locale>", term) + 8;
+        EXPECT_EQ(text.substr(from, text.find("</locale>", from) - from), c.locale) << c.language;
+    }
+    ResetOpenDictProperties();
 }
 
 TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
