@@ -85,7 +85,7 @@ void TMainThing::StartTest(const std::vector<TShortString> *only)
 
     const TDictationRules rules = TDictationRules::FromSettings();
     TDictHistory history;
-    if (rules.Order == TDictationRules::kHardestFirst)
+    if (rules.Order == TDictationRules::HardestFirstOrder)
         history = LoadHistory(DictFolder());
     if (only)
         dictation_.StartWith(rules, *only, history);

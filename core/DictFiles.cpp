@@ -261,13 +261,13 @@ struct TLoadedRecord {
     TReplacedFile id;
     TDamagedTail damaged;
 };
-TLoadedRecord gLoaded;
-std::size_t gMemoryBudget = 0;
+TLoadedRecord LoadedRecord;
+std::size_t LoadMemoryBudget = 0;
 
 std::size_t MemoryBudget()
 {
-    if (gMemoryBudget)
-        return gMemoryBudget;
+    if (LoadMemoryBudget)
+        return LoadMemoryBudget;
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGE_SIZE);
     std::uint64_t budget = pages > 0 && pageSize > 0
@@ -296,13 +296,13 @@ std::string FreeDamagedName(const std::string &loaded)
 // beside it under another name: as a second name where the file system has them, else a copy.
 void KeepDamagedOriginal(const std::string &folder)
 {
-    TDamagedTail &damaged = gLoaded.damaged;
+    TDamagedTail &damaged = LoadedRecord.damaged;
     if (damaged.bytes == 0 || damaged.keptAs.empty())
         return;
-    const std::string &loaded = gLoaded.path;
+    const std::string &loaded = LoadedRecord.path;
     struct stat st;
     if (loaded.rfind(folder + "/", 0) != 0 || ::lstat(loaded.c_str(), &st) != 0
-        || st.st_dev != gLoaded.id.device || st.st_ino != gLoaded.id.inode)
+        || st.st_dev != LoadedRecord.id.device || st.st_ino != LoadedRecord.id.inode)
         return;
     if (FileExists(damaged.keptAs))
         damaged.keptAs = FreeDamagedName(loaded);
@@ -388,9 +388,9 @@ void SaveDataFile()
     // The spelling that was loaded gives way to the one just written. Any other spelling is
     // a file the user keeps; and on a case-folding file system the loaded name may be the
     // very file just written.
-    const std::string loaded = gLoaded.path;
-    const TReplacedFile loadedId = gLoaded.id;
-    gLoaded = { target, written, {} };
+    const std::string loaded = LoadedRecord.path;
+    const TReplacedFile loadedId = LoadedRecord.id;
+    LoadedRecord = { target, written, {} };
     const std::string::size_type slash = loaded.rfind('/');
     if (slash == std::string::npos || loaded.substr(0, slash) != folder || loaded == target)
         return;
@@ -411,7 +411,7 @@ void LoadDataFile()
     const std::string folder = DictFolder();
     // The properties say how the records hold their text.
     LoadOpenDictProperties();
-    gLoaded = {};
+    LoadedRecord = {};
     // A folder that is there but cannot be read must not pass for an empty dictionary: the
     // next save would replace its records with nothing. Opening it tells without a listing.
     {
@@ -443,9 +443,9 @@ void LoadDataFile()
         Fail("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
-    gLoaded.path = path;
-    gLoaded.id.device = st.st_dev;
-    gLoaded.id.inode = st.st_ino;
+    LoadedRecord.path = path;
+    LoadedRecord.id.device = st.st_dev;
+    LoadedRecord.id.inode = st.st_ino;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t left = size / RecordBytes;
     // Each record becomes an entry of the list, with the bookkeeping beside it.
@@ -454,9 +454,9 @@ void LoadDataFile()
         throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(left)
             + " records need more memory than this computer has");
     if (size % RecordBytes) {
-        gLoaded.damaged.path = path;
-        gLoaded.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
-        gLoaded.damaged.keptAs = FreeDamagedName(path);
+        LoadedRecord.damaged.path = path;
+        LoadedRecord.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
+        LoadedRecord.damaged.keptAs = FreeDamagedName(path);
     }
     // Read in pieces that stay in the cache on their way into the list. A file that shrinks
     // while being read simply ends early; one that grows is read as it was.
@@ -479,7 +479,7 @@ void LoadDataFile()
 
 TDamagedTail LoadedDamagedTail()
 {
-    TDamagedTail tail = gLoaded.damaged;
+    TDamagedTail tail = LoadedRecord.damaged;
     if (tail.bytes && tail.keptAs.empty())
         tail = {};
     return tail;
@@ -487,7 +487,7 @@ TDamagedTail LoadedDamagedTail()
 
 void SetLoadMemoryBudget(std::size_t bytes)
 {
-    gMemoryBudget = bytes;
+    LoadMemoryBudget = bytes;
 }
 
 std::int32_t NextFreeWavNumber()

@@ -19,7 +19,7 @@ TDictationRules TDictationRules::FromSettings()
     if (DictationOrder >= 1 && DictationOrder <= 3)
         r.Order = DictationOrder;
     if (HardestFirst)
-        r.Order = kHardestFirst;
+        r.Order = HardestFirstOrder;
     r.CaseSensitive = ::CaseSensitive;
     r.Answer.IgnoreAccents = IgnoreAccents;
     r.Answer.NearMisses = NearMisses;
@@ -191,7 +191,7 @@ std::vector<TShortString> TDictation::OrderTerms(
         std::stable_sort(items.begin(), items.end(),
             [](const TItem &a, const TItem &b) { return a.entryNo < b.entryNo; });
         break;
-    case TDictationRules::kHardestFirst: {
+    case TDictationRules::HardestFirstOrder: {
         // The lowest share first; among equal shares the most often asked, so that a word
         // always missed comes before one never asked; then list order.
         const auto asked = [&history](const TItem &item) {
@@ -222,7 +222,7 @@ void TDictation::Start(
     rules_ = rules;
     queue_.clear();
     outcomes_.clear();
-    if (rules_.Order == TDictationRules::kHardestFirst) {
+    if (rules_.Order == TDictationRules::HardestFirstOrder) {
         std::vector<TShortString> all;
         ForEachTerm([&all](const TTermEntry &e, std::int32_t) { all.push_back(e.Term); });
         queue_ = OrderTerms(std::move(all), rules_.Order, history);
@@ -302,6 +302,7 @@ void TDictation::AskNext()
     state_.TryCount = 0;
     nearMissUsed_ = false;
     wrongOnScreen_ = false;
+    lastWasNearMiss_ = false;
 }
 
 bool TDictation::IsComplete() const
@@ -345,6 +346,7 @@ TVerdict TDictation::Judge(TShortString answer)
     if (match == TMatch::Near && !nearMissUsed_) {
         nearMissUsed_ = true;
         wrongOnScreen_ = true;
+        lastWasNearMiss_ = true;
         TVerdict v;
         v.Kind = TVerdict::TKind::Almost;
         v.Answer = answer;
@@ -362,6 +364,7 @@ TVerdict TDictation::Judge(TShortString answer)
         v.After = TVerdict::TAfter::Stay;
         ++state_.TryCount;
         wrongOnScreen_ = true;
+        lastWasNearMiss_ = false;
         return v;
     }
     TVerdict v = Reveal();
@@ -375,10 +378,13 @@ bool TDictation::CanClaim() const { return rules_.Answer.ClaimRight && wrongOnSc
 
 TVerdict TDictation::Claim()
 {
-    // The verdict taken back was the first of the question when no try had been counted yet.
-    if (state_.TryCount > 0)
+    // Only the last verdict is taken back, a near miss or a wrong try; the question was right at
+    // the first try when no other verdict came before it.
+    if (lastWasNearMiss_)
+        nearMissUsed_ = false;
+    else if (state_.TryCount > 0)
         --state_.TryCount;
-    nearMissUsed_ = false;
+    lastWasNearMiss_ = false;
     return Right(TShortString(), TVerdict::TKind::Claimed);
 }
 

@@ -33,7 +33,7 @@ struct TDictationRules {
     bool CaseSensitive = false;
     TAnswerRules Answer;
 
-    static constexpr std::int32_t kHardestFirst = 4;
+    static constexpr std::int32_t HardestFirstOrder = 4;
     static TDictationRules FromSettings();
 };
 
@@ -132,4 +132,5 @@ private:
     std::vector<TOutcome> outcomes_;
     bool nearMissUsed_ = false;
     bool wrongOnScreen_ = false;
+    bool lastWasNearMiss_ = false; // the verdict "I was right" would take back
 };

@@ -12,7 +12,7 @@ const char HistoryFileName[] = "History.txt";
 
 namespace {
 
-const char kHeader[] = "Vocabrix history 1";
+const char HeaderLine[] = "Vocabrix history 1";
 
 // Terms may hold any byte; the line breaks, tabs and the escape itself are written escaped.
 std::string Escape(std::string_view bytes)
@@ -93,13 +93,13 @@ void TDictHistory::RecordAnswer(const std::string &term, bool rightFirst, std::i
 void TDictHistory::RecordTest(const TTestScore &score)
 {
     Tests.push_back(score);
-    if (Tests.size() > kKeptTests)
-        Tests.erase(Tests.begin(), Tests.end() - kKeptTests);
+    if (Tests.size() > KeptTestCount)
+        Tests.erase(Tests.begin(), Tests.end() - KeptTestCount);
 }
 
 std::string EncodeHistory(const TDictHistory &history)
 {
-    std::string out = std::string(kHeader) + "\n";
+    std::string out = std::string(HeaderLine) + "\n";
     for (const auto &[term, h] : history.Entries)
         out += "E " + std::to_string(h.Asked) + " " + std::to_string(h.RightFirst) + " "
             + std::to_string(h.LastAsked) + " " + Escape(term) + "\n";
@@ -173,12 +173,12 @@ TDictStatistics ComputeStatistics(
             ++stats.EntriesAsked;
     }
     const std::size_t n = history.Tests.size();
-    for (std::size_t i = n - std::min(n, TDictStatistics::kRecentTests); i < n; ++i) {
+    for (std::size_t i = n - std::min(n, TDictStatistics::RecentTestCount); i < n; ++i) {
         ++stats.RecentTests;
         stats.RecentRight += history.Tests[i].Right;
         stats.RecentAsked += history.Tests[i].Asked;
     }
-    for (std::size_t i = n - std::min(n, TDictStatistics::kPlottedTests); i < n; ++i) {
+    for (std::size_t i = n - std::min(n, TDictStatistics::PlottedTestCount); i < n; ++i) {
         const TTestScore &t = history.Tests[i];
         stats.Scores.push_back(t.Asked > 0 ? 100.0 * t.Right / t.Asked : 0.0);
     }

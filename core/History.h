@@ -24,10 +24,10 @@ struct TTestScore {
 struct TDictHistory {
     // By the entry's term, its bytes as the record file holds them.
     std::map<std::string, TEntryHistory> Entries;
-    // Oldest first; at most the last kKeptTests.
+    // Oldest first; at most the last KeptTestCount.
     std::vector<TTestScore> Tests;
 
-    static constexpr std::size_t kKeptTests = 100;
+    static constexpr std::size_t KeptTestCount = 100;
 
     // The share of right first answers; an entry never asked counts as 0.
     double ShareRight(const std::string &term) const;
@@ -39,13 +39,13 @@ struct TDictHistory {
 struct TDictStatistics {
     std::int32_t Entries = 0; // in the list
     std::int32_t EntriesAsked = 0; // of those, asked at least once
-    std::int32_t RecentTests = 0; // the last tests counted below (at most kRecentTests)
+    std::int32_t RecentTests = 0; // the last tests counted below (at most RecentTestCount)
     std::int32_t RecentRight = 0;
     std::int32_t RecentAsked = 0;
-    std::vector<double> Scores; // percent right of the last kPlottedTests tests, oldest first
+    std::vector<double> Scores; // percent right of the last PlottedTestCount tests, oldest first
 
-    static constexpr std::size_t kRecentTests = 10;
-    static constexpr std::size_t kPlottedTests = 30;
+    static constexpr std::size_t RecentTestCount = 10;
+    static constexpr std::size_t PlottedTestCount = 30;
 };
 TDictStatistics ComputeStatistics(
     const TDictHistory &history, const std::vector<std::string> &terms);

@@ -14,10 +14,10 @@
 
 namespace {
 
-const std::size_t BlockBytes = 64 * 1024;
+const std::size_t BlockBytes = std::size_t(64) * 1024;
 // No field of a word list comes near this; a quote left open would otherwise take the rest of
 // the file into one field, in memory.
-const std::size_t FieldLimit = 1024 * 1024;
+const std::size_t FieldLimit = std::size_t(1024) * 1024;
 
 void *LimitedRealloc(void *block, std::size_t bytes)
 {
@@ -332,7 +332,7 @@ char DetectDelimiter(std::string_view utf8, char preferred)
         if (mode->first < 2)
             continue;
         // Rows that agree on their number of fields.
-        double score = static_cast<double>(mode->second) / counts.size();
+        double score = static_cast<double>(mode->second) / static_cast<double>(counts.size());
         if (score > bestScore) {
             best = c;
             bestScore = score;

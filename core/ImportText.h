@@ -48,7 +48,7 @@ char DetectDelimiter(std::string_view utf8, char preferred = '\t');
 bool LooksLikeHeader(const std::vector<std::string> &fields);
 
 // Reads the first bytes of a file (at most `bytes`); throws TIOError.
-std::string ReadFileStart(const std::string &path, std::size_t bytes = 64 * 1024);
+std::string ReadFileStart(const std::string &path, std::size_t bytes = std::size_t(64) * 1024);
 // Detects the format of the file and reads its first `rows` rows.
 TTextSample SampleTextFile(const std::string &path, std::size_t rows = 20);
 // Reads the first rows under a format the user chose.

@@ -24,14 +24,14 @@ const char KeepPrefix[] = "vocabrix-old.";
 // A leftover whose writer cannot be known is only taken once it has been still for this long.
 const time_t QuietSeconds = 60;
 
-TReplaceSeam gSeam;
+TReplaceSeam Seam;
 
-int Fault(TReplaceStep step) { return gSeam.fail ? gSeam.fail(step) : 0; }
+int Fault(TReplaceStep step) { return Seam.fail ? Seam.fail(step) : 0; }
 
 int RenameFile(const std::string &from, const std::string &to)
 {
-    if (gSeam.rename)
-        return gSeam.rename(from, to);
+    if (Seam.rename)
+        return Seam.rename(from, to);
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
@@ -398,4 +398,4 @@ void RemoveDeadLeftovers(const std::string &folder)
         RememberSwept(folder, true);
 }
 
-void SetReplaceSeam(const TReplaceSeam &seam) { gSeam = seam; }
+void SetReplaceSeam(const TReplaceSeam &seam) { Seam = seam; }

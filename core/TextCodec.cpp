@@ -312,7 +312,7 @@ int CodePageForLocale(std::string_view name)
         const char *code;
         int codePage;
     };
-    static const TLang kLanguages[] = {
+    static const TLang Languages[] = {
         { "cs", 1250 },
         { "pl", 1250 },
         { "hu", 1250 },
@@ -355,7 +355,7 @@ int CodePageForLocale(std::string_view name)
         { "vi", 1258 },
         { "th", 874 },
     };
-    for (const auto &l : kLanguages) {
+    for (const auto &l : Languages) {
         if (lang != l.code)
             continue;
         if (l.codePage == 1251 && latin)

@@ -144,10 +144,44 @@ std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
         std::size_t length;
         std::size_t index;
     };
-    // Large lists are keyed and sorted in parts at once, each part with a collator of its own,
-    // then merged: the order is the same, the wait shorter.
+    // The texts of the last call with their keys: a key depends on nothing but its text and
+    // the collator, so the next list, mostly the same texts in the same order, keys only what
+    // is new.
+    struct TKnown {
+        UCollator *collator = nullptr;
+        std::vector<QString> texts;
+        std::string arena;
+        std::vector<std::pair<std::size_t, std::size_t>> keys; // offset, length
+    };
+    // Two of them, used in turn, so that their memory serves again rather than afresh.
+    static TKnown known, spare;
     UCollator *const shared = ListCollator();
-    std::size_t parts = texts.size() < 20000
+    if (known.collator != shared)
+        known = {};
+    const std::size_t count = texts.size();
+    // Walks both lists side by side; a text removed or added shifts them apart, and a short
+    // look ahead brings them together again.
+    const std::size_t none = SIZE_MAX;
+    std::vector<std::size_t> from(count, none);
+    std::vector<std::size_t> fresh;
+    {
+        const std::size_t ahead = 16;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t d = 0; d <= ahead && j + d < known.texts.size(); ++d) {
+                if (known.texts[j + d] == texts[i]) {
+                    j += d;
+                    from[i] = j++;
+                    break;
+                }
+            }
+            if (from[i] == none)
+                fresh.push_back(i);
+        }
+    }
+
+    // Many new keys are made in parts at once, each part with a collator of its own.
+    std::size_t parts = fresh.size() < 20000
         ? 1
         : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<UCollator *> clones;
@@ -162,51 +196,72 @@ std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
     }
     if (shared)
         parts = clones.size() + 1;
-    struct TPart {
-        std::size_t begin, end;
-        std::string arena;
-        std::vector<TKey> keys;
-    };
-    std::vector<TPart> part(parts);
-    for (std::size_t p = 0; p < parts; ++p) {
-        part[p].begin = texts.size() * p / parts;
-        part[p].end = texts.size() * (p + 1) / parts;
-    }
-    auto keyPart = [&texts](TPart &t, UCollator *c) {
-        t.keys.reserve(t.end - t.begin);
-        for (std::size_t i = t.begin; i < t.end; ++i) {
-            const std::size_t offset = t.arena.size();
-            AppendSortKey(c, texts[i], t.arena);
-            t.keys.push_back({ 0, offset, t.arena.size() - offset, i });
-        }
-    };
-    auto inParallel = [parts](const std::function<void(std::size_t)> &work) {
+    auto inParallel = [](std::size_t n, const std::function<void(std::size_t)> &work) {
         std::vector<std::thread> helpers;
-        for (std::size_t p = 1; p < parts; ++p)
+        for (std::size_t p = 1; p < n; ++p)
             helpers.emplace_back(work, p);
         work(0);
         for (std::thread &t : helpers)
             t.join();
     };
-    inParallel([&](std::size_t p) { keyPart(part[p], p == 0 ? shared : clones[p - 1]); });
+    struct TPart {
+        std::string arena;
+        std::vector<std::pair<std::size_t, std::size_t>> keys;
+    };
+    std::vector<TPart> part(parts);
+    inParallel(parts, [&](std::size_t p) {
+        UCollator *c = p == 0 ? shared : clones[p - 1];
+        TPart &t = part[p];
+        const std::size_t begin = fresh.size() * p / parts;
+        const std::size_t end = fresh.size() * (p + 1) / parts;
+        t.keys.reserve(end - begin);
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t offset = t.arena.size();
+            AppendSortKey(c, texts[fresh[k]], t.arena);
+            t.keys.emplace_back(offset, t.arena.size() - offset);
+        }
+    });
     for (UCollator *clone : clones)
         ucol_close(clone);
 
-    std::string arena;
+    TKnown &next = spare;
+    next.collator = shared;
+    next.texts.assign(texts.begin(), texts.end());
+    next.arena.clear();
+    next.keys.clear();
+    next.arena.reserve(known.arena.size() + [&part] {
+        std::size_t n = 0;
+        for (const TPart &t : part)
+            n += t.arena.size();
+        return n;
+    }());
+    next.keys.reserve(count);
     std::vector<TKey> keys;
-    keys.reserve(texts.size());
-    for (TPart &t : part) {
-        const std::size_t base = arena.size();
-        arena += t.arena;
-        for (TKey k : t.keys) {
-            k.offset += base;
-            keys.push_back(k);
+    keys.reserve(count);
+    // The new keys in the order of `fresh`, part after part.
+    std::size_t made = 0;
+    std::size_t within = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view key;
+        if (from[i] != none) {
+            const auto [offset, length] = known.keys[from[i]];
+            key = std::string_view(known.arena).substr(offset, length);
+        } else {
+            while (within == part[made].keys.size()) {
+                ++made;
+                within = 0;
+            }
+            const auto [offset, length] = part[made].keys[within++];
+            key = std::string_view(part[made].arena).substr(offset, length);
         }
-        std::string().swap(t.arena);
+        const std::size_t offset = next.arena.size();
+        next.arena.append(key);
+        next.keys.emplace_back(offset, key.size());
+        keys.push_back({ Prefix(key), offset, key.size(), i });
     }
-    const std::string_view all(arena);
-    for (TKey &k : keys)
-        k.prefix = Prefix(all.substr(k.offset, k.length));
+    std::swap(known, spare);
+    spare.texts.clear();
+    const std::string_view all(known.arena);
 
     auto before = [&](const TKey &a, const TKey &b) {
         if (a.prefix != b.prefix)
@@ -216,18 +271,23 @@ std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
             return byKey < 0;
         return texts[a.index].compare(texts[b.index]) < 0;
     };
+    // Large lists are sorted in parts at once, then merged: the order is the same.
+    const std::size_t sortParts = count < 20000
+        ? 1
+        : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::size_t> bounds;
-    for (std::size_t p = 0; p <= parts; ++p)
-        bounds.push_back(p == parts ? keys.size() : part[p].begin);
-    inParallel([&](std::size_t p) {
+    for (std::size_t p = 0; p <= sortParts; ++p)
+        bounds.push_back(count * p / sortParts);
+    inParallel(sortParts, [&](std::size_t p) {
         std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
             keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), before);
     });
-    for (std::size_t width = 1; width < parts; width *= 2)
-        for (std::size_t p = 0; p + width < parts; p += 2 * width)
+    for (std::size_t width = 1; width < sortParts; width *= 2)
+        for (std::size_t p = 0; p + width < sortParts; p += 2 * width)
             std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
                 keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
-                keys.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(p + 2 * width, parts)]),
+                keys.begin()
+                    + static_cast<std::ptrdiff_t>(bounds[std::min(p + 2 * width, sortParts)]),
                 before);
 
     std::vector<std::size_t> order;

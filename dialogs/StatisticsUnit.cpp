@@ -46,7 +46,7 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     points_ = static_cast<int>(stats.Scores.size());
     auto *chart = new QChart;
     chart->setTitle(
-        QString("Scores of the last %1 tests (% right)").arg(TDictStatistics::kPlottedTests));
+        QString("Scores of the last %1 tests (% right)").arg(TDictStatistics::PlottedTestCount));
     chart->legend()->hide();
     chart->addSeries(series);
     chart->addSeries(dots);
@@ -92,9 +92,12 @@ std::vector<double> TStatisticsForm::TestAxisTicks() const
     if (testAxis_->tickType() == QValueAxis::TicksDynamic) {
         const double step = testAxis_->tickInterval();
         const double anchor = testAxis_->tickAnchor();
-        for (double t = anchor + std::ceil((low - anchor) / step) * step; t <= high + 1e-9;
-            t += step)
-            ticks.push_back(t);
+        // Counted in whole steps: adding the step up would drift, and stall on a long axis.
+        if (step > 0) {
+            const auto first = static_cast<long long>(std::ceil((low - anchor) / step));
+            for (long long k = first; anchor + double(k) * step <= high + 1e-9; ++k)
+                ticks.push_back(anchor + double(k) * step);
+        }
     } else {
         const int count = testAxis_->tickCount();
         for (int i = 0; i < count; ++i)

@@ -186,9 +186,11 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("identifiers"));
     const char *names[] = { "Term", "Meaning" };
-    // The meanings' language is not kept anywhere; the terms' is when the user set it.
+    // Parley takes its keyboard and spelling from the locale: the terms' is the dictionary's
+    // language when it has one; nothing says what the meanings are in.
     const std::string &language = OpenDictProperties().Language;
-    const QString locales[] = { language.empty() ? QStringLiteral("en") : Qs(language), QStringLiteral("en") };
+    const QString locales[] = { language.empty() ? QStringLiteral("en") : Qs(language),
+        QStringLiteral("en") };
     for (int i = 0; i < 2; ++i) {
         xml.writeStartElement(QStringLiteral("identifier"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(i));

@@ -17,7 +17,7 @@
 
 namespace {
 // Far beyond any picture the reader would accept.
-constexpr std::uintmax_t MaxPictureBytes = 1024u * 1024 * 1024;
+constexpr std::uintmax_t MaxPictureBytes = std::uintmax_t(1024) * 1024 * 1024;
 }
 
 void LoadPicture(TPictureBox &box, const std::string &path) { LoadPicture(box, path, path); }

@@ -10,7 +10,7 @@
 namespace {
 constexpr double RingSeconds = 4;
 // 64 MiB of 16-bit samples at most, whatever the capture format.
-constexpr std::size_t MaxStoredSamples = 32u * 1024 * 1024;
+constexpr std::size_t MaxStoredSamples = std::size_t(32) * 1024 * 1024;
 // The tail of the input still in the sound system's buffers is waited for this long at most.
 constexpr double MaxTailWait = 0.3;
 }
@@ -98,7 +98,7 @@ void TPortAudioWaveDevice::Open(const std::string &file)
         inputLatency_ = streamInfo->inputLatency;
     const std::size_t perSecond = std::size_t(captureRate_) * std::size_t(captureChannels_);
     ring_ = std::make_unique<TSampleRing>(
-        std::max<std::size_t>(std::size_t(perSecond * RingSeconds), 65536));
+        std::max<std::size_t>(std::size_t(double(perSecond) * RingSeconds), 65536));
     maxSamples_ = std::min(perSecond * MaxRecordingSeconds, MaxStoredSamples);
     format_ = *format;
     stream_ = stream;

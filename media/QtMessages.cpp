@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -107,6 +108,13 @@ std::optional<std::string> TQtMessages::SaveFile(
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(ToQtFilter(filter));
     dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
+    // A name without an extension takes the chosen type's, not always the first one's.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &type) {
+        static const QRegularExpression firstExtension(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch match = firstExtension.match(type);
+        if (match.hasMatch())
+            dialog.setDefaultSuffix(match.captured(1));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().first()).toStdString();

@@ -5,7 +5,7 @@
 
 namespace {
 // The header of anything we record into is small; a format chunk is looked for only this far.
-constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+constexpr std::size_t MaxHeaderBytes = std::size_t(64) * 1024;
 constexpr int MaxChunks = 64;
 
 std::uint32_t U32(const std::string &b, std::size_t at)

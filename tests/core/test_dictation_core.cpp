@@ -415,6 +415,40 @@ TEST_F(DictationCore, ANearMissCostsNoTryOncePerQuestion)
     EXPECT_EQ(state.RightCount, 2);
 }
 
+// "I was right" takes back the last verdict only: the question was right at the first try only
+// when no verdict came before the one taken back.
+TEST_F(DictationCore, IWasRightAfterANearMissTakesBackOnlyTheLastVerdict)
+{
+    const struct {
+        std::vector<const char *> answers; // all wrong for "house", then the claim
+        bool rightFirst;
+    } rows[] = {
+        { { "hause" }, true },
+        { { "xxxxx" }, true },
+        { { "hause", "xxxxx" }, false },
+        { { "xxxxx", "hause" }, false },
+        { { "xxxxx", "yyyyy" }, false },
+    };
+    InsertTerm(Entry("house", "a home"), 1);
+    TDictationRules rules = NearRules(3);
+    rules.Answer.ClaimRight = true;
+    for (const auto &row : rows) {
+        std::string trace;
+        for (const char *answer : row.answers)
+            trace += std::string(trace.empty() ? "" : ", then ") + answer;
+        SCOPED_TRACE(trace);
+        dictation.Start(rules, CountTerms());
+        dictation.AskNext();
+        for (const char *answer : row.answers)
+            EXPECT_EQ(dictation.Judge(TShortString(answer)).After, TVerdict::TAfter::Stay);
+        ASSERT_TRUE(dictation.CanClaim());
+        EXPECT_EQ(dictation.Claim().Kind, TVerdict::TKind::Claimed);
+        ASSERT_EQ(dictation.Outcomes().size(), 1u);
+        EXPECT_TRUE(dictation.Outcomes()[0].Right);
+        EXPECT_EQ(dictation.Outcomes()[0].RightFirst, row.rightFirst);
+    }
+}
+
 TEST_F(DictationCore, IWasRightCountsTheQuestion)
 {
     ThreeEntries();
@@ -476,7 +510,7 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     ThreeEntries();
     InsertTerm(Entry("star", "d night light"), 4);
     const TDictHistory history = KnownHistory();
-    TDictationRules rules = Rules(1, -1, TDictationRules::kHardestFirst);
+    TDictationRules rules = Rules(1, -1, TDictationRules::HardestFirstOrder);
     dictation.Start(rules, CountTerms(), history);
     std::vector<std::string> asked;
     for (int i = 0; i < 4; ++i) {
@@ -491,7 +525,7 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
 
     HardestFirst = true;
-    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::kHardestFirst);
+    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::HardestFirstOrder);
     ResetSettings();
 }
 
@@ -504,7 +538,7 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
     const std::vector<std::pair<std::int32_t, std::vector<std::string>>> orders {
         { 2, { "apple", "zebra", "star" } },
         { 3, { "zebra", "apple", "star" } },
-        { TDictationRules::kHardestFirst, { "zebra", "star", "apple" } },
+        { TDictationRules::HardestFirstOrder, { "zebra", "star", "apple" } },
     };
     for (const auto &[order, expected] : orders) {
         SCOPED_TRACE(order);

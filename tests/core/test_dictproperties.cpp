@@ -8,34 +8,13 @@
 #include "core/TextCodec.h"
 #include "core/Utf8Text.h"
 #include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadText(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-TTermEntry Entry(const std::string &term, const std::string &meaning)
-{
-    TTermEntry e;
-    e.Term = TShortString(ToCodePage(term));
-    e.Meaning = TShortString(ToCodePage(meaning));
-    return e;
-}
 
 std::vector<std::string> TermsInListOrder()
 {
@@ -62,7 +41,7 @@ protected:
 TEST_F(DictPropertiesTest, FolderWithoutFileHasTheDefaultsAndLoadingWritesNothing)
 {
     const std::string folder = base.OpenDict("Plain");
-    WriteText(JoinPath(folder, "DicT.Dat"), "");
+    WriteFile(JoinPath(folder, "DicT.Dat"), "");
     SetDictTextEncoding(TTextEncoding::Utf8); // left over from elsewhere: loading sets it back
     LoadDataFile();
     EXPECT_EQ(OpenDictProperties(), TDictProperties());
@@ -75,7 +54,7 @@ TEST_F(DictPropertiesTest, FolderWithoutFileHasTheDefaultsAndLoadingWritesNothin
 TEST_F(DictPropertiesTest, ValuesRoundTripAndOtherSectionsSurvive)
 {
     const std::string folder = base.OpenDict("Spanish");
-    WriteText(JoinPath(folder, DictPropertiesFileName),
+    WriteFile(JoinPath(folder, DictPropertiesFileName),
         "[History]\nterm1=3 right\n\n[Dictionary]\nLanguage=en\n");
     TDictProperties p;
     p.Language = "es";
@@ -93,9 +72,9 @@ TEST_F(DictPropertiesTest, ValuesRoundTripAndOtherSectionsSurvive)
 TEST_F(DictPropertiesTest, UnknownEncodingCountsAsTheCodePage)
 {
     const std::string folder = base.OpenDict("Odd");
-    WriteText(JoinPath(folder, DictPropertiesFileName), "[Dictionary]\nEncoding=EBCDIC\n");
+    WriteFile(JoinPath(folder, DictPropertiesFileName), "[Dictionary]\nEncoding=EBCDIC\n");
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::CodePage);
-    WriteText(JoinPath(folder, DictPropertiesFileName), "[dictionary]\nencoding=UTF-8\n");
+    WriteFile(JoinPath(folder, DictPropertiesFileName), "[dictionary]\nencoding=UTF-8\n");
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
 }
 
@@ -151,7 +130,7 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
         = { { "привет", "hello" }, { "καλημέρα", "good morning" }, { "日本語", "Japanese" } };
     std::int32_t n = 0;
     for (const auto &w : words)
-        InsertTerm(Entry(w.first, w.second), ++n);
+        InsertTerm(TypedEntry(w.first, w.second), ++n);
     SaveDataFile();
     FreeAllTerms();
     ResetOpenDictProperties();
@@ -161,7 +140,7 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
     // Meaning order: "Japanese", "good morning", "hello".
     EXPECT_EQ(TermsInListOrder(), (std::vector<std::string> { "日本語", "καλημέρα", "привет" }));
     // The record layout is the same: 1028 bytes a record, the text's bytes as they are.
-    const std::string records = ReadText(JoinPath(folder, "DicT.Dat"));
+    const std::string records = ReadFile(JoinPath(folder, "DicT.Dat"));
     ASSERT_EQ(records.size(), 3u * 1028u);
     EXPECT_EQ(records.substr(1, static_cast<unsigned char>(records[0])), "日本語");
     EXPECT_EQ(LowerCodePage(ToCodePage("ПРИВЕТ")), LowerCodePage(ToCodePage("привет")));
@@ -189,12 +168,12 @@ TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
         { "Straße", "street" }, { "naïve", "naive" }, { "plain", "simple" } };
     std::int32_t n = 0;
     for (const auto &w : words) {
-        TTermEntry e = Entry(w.first, w.second);
+        TTermEntry e = TypedEntry(w.first, w.second);
         e.WavFile = TShortString(std::to_string(++n) + ".wav");
         InsertTerm(e, n * 10);
     }
     SaveDataFile();
-    TTermEntry held = Entry("été", "summer");
+    TTermEntry held = TypedEntry("été", "summer");
     SwitchOpenDictionaryToUtf8({ &held });
     EXPECT_EQ(held.Term.Str(), "été"); // now in UTF-8 bytes
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
@@ -220,13 +199,13 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
     std::string longText(200, 'e');
     for (int i = 0; i < 55; ++i)
         longText += "é"; // 255 bytes in the code page, 310 in UTF-8
-    InsertTerm(Entry(longText, "long"), 1);
-    InsertTerm(Entry("court", "short"), 2);
+    InsertTerm(TypedEntry(longText, "long"), 1);
+    InsertTerm(TypedEntry("court", "short"), 2);
     SaveDataFile();
-    const std::string before = ReadText(JoinPath(folder, "DicT.Dat"));
+    const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
     EXPECT_THROW(SwitchOpenDictionaryToUtf8(), TTextError);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
-    EXPECT_EQ(ReadText(JoinPath(folder, "DicT.Dat")), before);
+    EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
     EXPECT_FALSE(HasDictProperties(folder));
     EXPECT_EQ(CountTerms(), 2);
 }
@@ -245,7 +224,7 @@ TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)
 TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
 {
     const std::string folder = base.OpenDict("Known");
-    const TTermEntry e = Entry("été", "summer");
+    const TTermEntry e = TypedEntry("été", "summer");
     InsertTerm(e, 1);
     SaveDataFile();
     TDictHistory history;

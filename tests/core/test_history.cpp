@@ -55,7 +55,7 @@ TEST(History, RecordsAndShares)
     TDictHistory many;
     for (int i = 0; i < 130; ++i)
         many.RecordTest({ i, 1, 1 });
-    ASSERT_EQ(many.Tests.size(), TDictHistory::kKeptTests);
+    ASSERT_EQ(many.Tests.size(), TDictHistory::KeptTestCount);
     EXPECT_EQ(many.Tests.front().When, 30) << "the oldest go";
 }
 

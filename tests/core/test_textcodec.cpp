@@ -8,7 +8,7 @@
 
 namespace {
 
-const int kAllCodePages[] = { 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
+const int AllCodePages[] = { 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
 
 class TextCodec : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ std::string DefinedBytes()
 
 TEST_F(TextCodec, EveryDefinedByteRoundTripsExactly)
 {
-    for (int cp : kAllCodePages) {
+    for (int cp : AllCodePages) {
         SCOPED_TRACE(cp);
         SetCodePage(cp);
         const std::string bytes = DefinedBytes();
@@ -122,7 +122,7 @@ TEST_F(TextCodec, DecomposedAccentsAreStoredAsTheComposedLetter)
 // iconv drops the tag characters without a word; they are refused like any other.
 TEST_F(TextCodec, TagCharactersAreRefusedInEveryCodePage)
 {
-    for (int codePage : kAllCodePages) {
+    for (int codePage : AllCodePages) {
         SCOPED_TRACE(codePage);
         SetCodePage(codePage);
         for (const char *tag : { "\xF3\xA0\x80\x80", "\xF3\xA0\x81\x81", "\xF3\xA0\x81\xBF" }) {
@@ -163,7 +163,7 @@ TEST_F(TextCodec, UndefinedBytesShowAsReplacementAndNeverFail)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    for (int cp : kAllCodePages) {
+    for (int cp : AllCodePages) {
         SetCodePage(cp);
         EXPECT_NO_THROW(FromCodePage(all)) << cp;
         EXPECT_NO_THROW(LowerCodePage(all)) << cp;
@@ -252,7 +252,7 @@ class TLocaleEnv {
 public:
     TLocaleEnv()
     {
-        for (const char *v : kVars) {
+        for (const char *v : LocaleVars) {
             const char *old = std::getenv(v);
             saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
             unsetenv(v);
@@ -261,10 +261,10 @@ public:
     ~TLocaleEnv()
     {
         for (std::size_t i = 0; i < saved_.size(); ++i)
-            saved_[i] ? setenv(kVars[i], saved_[i]->c_str(), 1) : unsetenv(kVars[i]);
+            saved_[i] ? setenv(LocaleVars[i], saved_[i]->c_str(), 1) : unsetenv(LocaleVars[i]);
         ResetCodePage();
     }
-    static constexpr const char *kVars[] = { "LC_ALL", "LC_CTYPE", "LANG" };
+    static constexpr const char *LocaleVars[] = { "LC_ALL", "LC_CTYPE", "LANG" };
 
 private:
     std::vector<std::optional<std::string>> saved_;

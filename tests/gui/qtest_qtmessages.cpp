@@ -5,6 +5,7 @@
 #include "media/QtMessages.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -167,6 +168,32 @@ private slots:
         QCOMPARE(listed, (QStringList { "B.BMP", "a.bmp", "c.Bmp" }));
         QVERIFY(chosen.has_value());
         QCOMPARE(QString::fromStdString(*chosen), QDir(dir.path()).filePath("B.BMP"));
+    }
+
+    // A name typed without an extension gets the one of the file type the user picked.
+    void saveFileTakesTheExtensionOfTheChosenType()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        AnswerNextDialog<QFileDialog>([&](QFileDialog *d) {
+            auto *types = d->findChild<QComboBox *>("fileTypeCombo");
+            QVERIFY(types);
+            QCOMPARE(types->count(), 3);
+            // As the keyboard picks it: the third type, activated.
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(types->currentIndex(), 2);
+            auto *name = d->findChild<QLineEdit *>("fileNameEdit");
+            QVERIFY(name);
+            name->setText("words");
+            QMetaObject::invokeMethod(d, "accept");
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
+        });
+        const auto chosen = messages.SaveFile("CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files|*.kvtml",
+            "csv", dir.path().toStdString());
+        QVERIFY(chosen.has_value());
+        QCOMPARE(QString::fromStdString(*chosen), QDir(dir.path()).filePath("words.kvtml"));
     }
 
     void openFileCancelledGivesNothing()

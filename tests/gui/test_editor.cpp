@@ -390,6 +390,65 @@ TEST(ListBoxOrder, LargeListsTakeTheSameOrder)
             << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
 }
 
+// One list after another, each changed from the last (texts gone, added, moved, replaced, the
+// dictionary's language switched): every order is the one the comparison gives, as a first
+// sorting of that list would.
+TEST(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
+{
+    std::uint32_t state = 777;
+    auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<std::size_t>(((state >> 8) & 0xffffff) % below);
+    };
+    const QString letters = "aAbBcCeE\u00e9\u00c9zZ\u00df\u03c3\u03c2 ";
+    auto text = [&] {
+        QString t;
+        for (std::size_t n = 1 + next(6); n > 0; --n)
+            t += letters[static_cast<qsizetype>(next(static_cast<std::uint32_t>(letters.size())))];
+        return t;
+    };
+    std::vector<QString> texts;
+    for (int i = 0; i < 25000; ++i)
+        texts.push_back(text());
+    auto checkOrder = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const std::vector<std::size_t> order = ListOrder(texts);
+        ASSERT_EQ(order.size(), texts.size());
+        std::vector<bool> seen(texts.size(), false);
+        for (std::size_t i : order) {
+            ASSERT_LT(i, texts.size());
+            ASSERT_FALSE(seen[i]);
+            seen[i] = true;
+        }
+        for (std::size_t i = 1; i < order.size(); ++i)
+            ASSERT_LE(CompareListItems(texts[order[i - 1]], texts[order[i]]), 0)
+                << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
+    };
+    checkOrder("first");
+    checkOrder("the same again");
+    for (int round = 0; round < 6; ++round) {
+        for (int k = 0; k < 40; ++k)
+            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(texts.size()))));
+        for (int k = 0; k < 40; ++k)
+            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(texts.size()))), text());
+        for (int k = 0; k < 40; ++k)
+            texts[next(static_cast<std::uint32_t>(texts.size()))] = text();
+        std::swap(texts[next(static_cast<std::uint32_t>(texts.size()))], texts[next(static_cast<std::uint32_t>(texts.size()))]);
+        checkOrder("changed");
+    }
+    std::reverse(texts.begin(), texts.end());
+    checkOrder("reversed");
+    texts.resize(100);
+    checkOrder("shortened");
+    TDictProperties properties;
+    properties.Encoding = TTextEncoding::Utf8;
+    properties.Language = "sv";
+    SetOpenDictProperties(properties);
+    checkOrder("in Swedish");
+    ResetOpenDictProperties();
+    checkOrder("back in the user's language");
+}
+
 // The list is sorted again only when terms came or went since it was filled; what the editor
 // itself deletes or renames leaves the list a refilled one would be.
 TEST_F(EditorTest, OpeningAgainShowsTheTermsAsTheyAreNow)

@@ -188,29 +188,6 @@ TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
     EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
 }
 
-// KWordQuiz and Parley take a column's language from its locale: the terms' is the dictionary's.
-TEST_F(WordLists, KvtmlNamesTheLanguageOfTheTerms)
-{
-    InsertTerm(Entry("gato", "cat"), 1);
-    const std::string out = base / "out.kvtml";
-    struct TCase {
-        const char *language;
-        const char *locale;
-    };
-    for (TCase c : { TCase { "", "en" }, TCase { "es", "es" } }) {
-        TDictProperties properties;
-        properties.Language = c.language;
-        SetOpenDictProperties(properties);
-        ExportList(out, TExportFormat::Kvtml);
-        const std::string text = ReadFile(out);
-        const std::size_t term = text.find("<identifier id=\"0\">");
-        ASSERT_NE(term, std::string::npos);
-        const std::size_t from = text.find("<locale>", term) + 8;
-        EXPECT_EQ(text.substr(from, text.find("</locale>", from) - from), c.locale) << c.language;
-    }
-    ResetOpenDictProperties();
-}
-
 TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
 {
     ImportList(PreviewList(Fixture("animals.kvtml")).Request);
@@ -237,6 +214,25 @@ TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
                     ReadFile(JoinPath(folder, (before[i].*field).Str())));
             }
         }
+    }
+}
+
+// The terms' identifier carries the dictionary's language when it has one; "en" is only a guess.
+TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
+{
+    InsertTerm(Entry("tea", "Tee"), 1);
+    for (const char *language : { "", "ru" }) {
+        SCOPED_TRACE(language);
+        TDictProperties properties = OpenDictProperties();
+        properties.Language = language;
+        SetOpenDictProperties(properties);
+        const std::string out = base / "lang.kvtml";
+        ExportList(out, TExportFormat::Kvtml);
+        const std::string xml = ReadFile(out);
+        const std::string term = std::string("<name>Term</name>\n            <locale>")
+            + (*language ? language : "en") + "</locale>";
+        EXPECT_NE(xml.find(term), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<name>Meaning</name>\n            <locale>en</locale>"), std::string::npos);
     }
 }
 

@@ -110,13 +110,6 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
     ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
 }
 
-// The shared Entry, from texts typed as a user types them (UTF-8).
-inline TTermEntry TypedEntry(const std::string &termUtf8, const std::string &meaningUtf8,
-    const std::string &wav = "", const std::string &bmp = "")
-{
-    return ::Entry(ToCodePage(termUtf8), ToCodePage(meaningUtf8), wav, bmp);
-}
-
 inline std::string Utf8(const TShortString &s)
 {
     return FromCodePage(s.View());

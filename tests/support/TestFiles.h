@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TermList.h"
+#include "core/TextCodec.h"
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,13 @@ inline TTermEntry Entry(const std::string &term, const std::string &meaning,
     e.WavFile = TShortString(wav);
     e.BmpFile = TShortString(bmp);
     return e;
+}
+
+// The same, from texts typed as a user types them (UTF-8).
+inline TTermEntry TypedEntry(const std::string &termUtf8, const std::string &meaningUtf8,
+    const std::string &wav = "", const std::string &bmp = "")
+{
+    return Entry(ToCodePage(termUtf8), ToCodePage(meaningUtf8), wav, bmp);
 }
 
 inline void WriteFile(const std::string &path, const std::string &bytes)
