@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,6 +77,16 @@ TEST_F(DictPropertiesTest, UnknownEncodingCountsAsTheCodePage)
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::CodePage);
     WriteFile(JoinPath(folder, DictPropertiesFileName), "[dictionary]\nencoding=UTF-8\n");
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
+}
+
+// As with the record file, a link in the folder leads nowhere outside it.
+TEST_F(DictPropertiesTest, ALinkedFileIsNotFollowed)
+{
+    const std::string folder = base.OpenDict("Linked");
+    const std::string outside = base / "elsewhere.ini";
+    WriteFile(outside, "[Dictionary]\nEncoding=UTF-8\nLanguage=ru\n");
+    ASSERT_EQ(::symlink(outside.c_str(), DictPropertiesPath(folder).c_str()), 0);
+    EXPECT_EQ(ReadDictProperties(folder), TDictProperties());
 }
 
 TEST(LanguageTag, AcceptsTagsAndRefusesOtherText)
