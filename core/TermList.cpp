@@ -2,7 +2,6 @@
 #include "core/Random.h"
 #include <algorithm>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,19 +16,6 @@
 #endif
 
 namespace {
-#ifndef VOCABRIX_HEAP_NODES
-// Nodes come from a pool of their own: a load makes one per record, and the general heap
-// spends more time finding each its place than the load spends reading the record. Freed
-// nodes stay in the pool for the next list. Never destroyed, so that nothing freed late at
-// exit outlives it. Under the address checker nodes come from the heap, which it watches.
-std::pmr::unsynchronized_pool_resource &NodePool()
-{
-    static auto *pool = new std::pmr::unsynchronized_pool_resource(
-        std::pmr::pool_options { 1024, 4096 }, std::pmr::new_delete_resource());
-    return *pool;
-}
-#endif
-
 struct TTermNode {
     TTermEntry Entry;
     bool Asked = false;
@@ -39,10 +25,66 @@ struct TTermNode {
     TTermNode *Prev = nullptr;
 
 #ifndef VOCABRIX_HEAP_NODES
-    static void *operator new(std::size_t size) { return NodePool().allocate(size); }
-    static void operator delete(void *p, std::size_t size) { NodePool().deallocate(p, size); }
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p);
 #endif
 };
+
+#ifndef VOCABRIX_HEAP_NODES
+// Nodes come in slabs of many: a load makes one per record, and the general heap spends more
+// time finding each its place than the load spends reading the record. A freed node waits on
+// a list for the next one, so the memory stays with the list for the next dictionary.
+class TNodeSlabs {
+public:
+    void *Take()
+    {
+        if (!free_) {
+            slabs_.push_back(std::make_unique<TSlot[]>(SlabNodes));
+            TSlot *slab = slabs_.back().get();
+            for (std::size_t i = SlabNodes; i > 0; --i)
+                Give(&slab[i - 1]);
+        }
+        TSlot *slot = free_;
+        free_ = slot->next;
+        return slot;
+    }
+    void Give(void *p)
+    {
+        auto *slot = static_cast<TSlot *>(p);
+        slot->next = free_;
+        free_ = slot;
+    }
+
+private:
+    static constexpr std::size_t SlabNodes = 1024;
+    union TSlot {
+        TSlot *next;
+        alignas(TTermNode) unsigned char bytes[sizeof(TTermNode)];
+    };
+    TSlot *free_ = nullptr;
+    std::vector<std::unique_ptr<TSlot[]>> slabs_;
+};
+
+// Never destroyed, so that nothing freed late at exit outlives it.
+TNodeSlabs &NodeSlabs()
+{
+    static auto *slabs = new TNodeSlabs;
+    return *slabs;
+}
+
+void *TTermNode::operator new(std::size_t size)
+{
+    if (size != sizeof(TTermNode))
+        return ::operator new(size);
+    return NodeSlabs().Take();
+}
+
+void TTermNode::operator delete(void *p)
+{
+    if (p)
+        NodeSlabs().Give(p);
+}
+#endif
 
 TTermNode *TermHead = nullptr;
 // Bookkeeping that keeps saving, loading and the editor's sequential reads linear;
@@ -327,11 +369,13 @@ void ClearAskedFlags()
 
 void FreeAllTerms()
 {
-    TTermNode *n = TermHead;
+    // From the tail, so that the next list's nodes are handed out in this one's order: a list
+    // read from the head then walks memory forwards.
+    TTermNode *n = TermTail;
     while (n) {
-        TTermNode *next = n->Next;
+        TTermNode *prev = n->Prev;
         delete n;
-        n = next;
+        n = prev;
     }
     TermHead = TermTail = nullptr;
     TermCount = 0;
