@@ -46,28 +46,14 @@ public:
     std::optional<std::string> OpenFile(const std::string &filter, const std::string &defaultExt,
                                         const std::string &directory) override
     {
-        shown.push_back({ TShown::OpenFile, filter });
-        lastDefaultExt = defaultExt;
-        lastDirectory = directory;
-        if (files.empty())
-            return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
+        return AnswerFile(TShown::OpenFile, filter, defaultExt, directory);
     }
 
     // Answered from the same queue as OpenFile.
     std::optional<std::string> SaveFile(const std::string &filter, const std::string &defaultExt,
                                         const std::string &directory) override
     {
-        shown.push_back({ TShown::SaveFile, filter });
-        lastDefaultExt = defaultExt;
-        lastDirectory = directory;
-        if (files.empty())
-            return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
+        return AnswerFile(TShown::SaveFile, filter, defaultExt, directory);
     }
 
     std::vector<std::string> Texts(TShown::Kind kind) const
@@ -90,4 +76,18 @@ public:
     std::deque<std::optional<std::string>> files;
     std::string lastDefaultExt;
     std::string lastDirectory;
+
+private:
+    std::optional<std::string> AnswerFile(TShown::Kind kind, const std::string &filter,
+        const std::string &defaultExt, const std::string &directory)
+    {
+        shown.push_back({ kind, filter });
+        lastDefaultExt = defaultExt;
+        lastDirectory = directory;
+        if (files.empty())
+            return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
 };
