@@ -1,4 +1,5 @@
 #include "app/Mainunit.h"
+#include "core/DictProperties.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
@@ -50,8 +51,15 @@ void TMainThing::Import1Click()
             sinceEvents.restart();
         }
         return !progress.wasCanceled();
+    }, [&progress](const TCodePageError &refusal) {
+        // Its delay would bring the progress up over the question while the user reads it.
+        progress.reset();
+        progress.hide();
+        return RefuseText(refusal);
     });
     progress.reset();
+    // Done: not left on screen under the summary and the questions after it.
+    progress.hide();
     ShowDictionaryStatus();
     Messages().ShowMessage(summary.Text());
     if (!summary.Cancelled)

@@ -1,9 +1,11 @@
 #include "app/WordListCommand.h"
 #include "core/BaseLock.h"
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/OpenDictionary.h"
 #include "core/Paths.h"
+#include "core/TermList.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/WordLists.h"
 #include <QCoreApplication>
@@ -47,7 +49,15 @@ void Import(const TCommandLine &line, const std::string &file, std::ostream &out
     EnsureDictFolder(line.dictionary, AppDir);
     NameDictionary(line.dictionary);
     ReadDictionary();
-    out << ImportList(request).Text(TImportSummary::NoteLimit) << std::endl;
+    // No one to ask here: only a dictionary without entries (as this import made it) is
+    // switched to UTF-8 for a list its code page cannot hold.
+    const auto switchEmpty = [](const TCodePageError &) {
+        if (CountTerms() != 0)
+            return false;
+        SwitchOpenDictionaryToUtf8();
+        return true;
+    };
+    out << ImportList(request, nullptr, switchEmpty).Text(TImportSummary::NoteLimit) << std::endl;
 }
 
 void Export(const TCommandLine &line, const std::string &file, std::ostream &out)

@@ -1,4 +1,5 @@
 #include "core/ExportText.h"
+#include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
@@ -15,13 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string BaseName(const std::string &path)
 {
@@ -59,14 +53,14 @@ void ForEachExported(const std::string &path, TExportResult &result,
     // The folder is listed once: names are matched without regard to case.
     std::map<std::string, std::string> files;
     for (const std::string &name : ListPlainFiles(folder, "*"))
-        files.emplace(Lower(name), name);
+        files.emplace(AsciiLower(name), name);
     const std::string mediaFolder = ExportMediaFolder(path);
     const std::string mediaName = BaseName(mediaFolder);
     auto copy = [&](const TShortString &stored) -> std::string {
         if (stored.Empty())
             return "";
         const std::string name = FromCodePage(stored.View());
-        auto found = files.find(Lower(name));
+        auto found = files.find(AsciiLower(name));
         if (found == files.end() || name.find('/') != std::string::npos)
             return "";
         if (result.MediaFolder.empty()) {

@@ -1,4 +1,5 @@
 #include "core/ImportPlan.h"
+#include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-std::string Trimmed(std::string_view s)
-{
-    const char *blanks = " \t\r\n\f\v";
-    std::size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos)
-        return "";
-    std::size_t e = s.find_last_not_of(blanks);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // An entry is one line of text: line breaks and tabs inside a field become blanks.
 std::string OneLine(std::string_view s)
 {
@@ -36,13 +27,6 @@ std::string OneLine(std::string_view s)
         out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
     }
     return Trimmed(out);
-}
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::size_t at = 0)
@@ -59,7 +43,7 @@ std::set<std::string> LowerNames(const std::string &folder, const char *pattern)
     std::set<std::string> out;
     for (const std::string &file : ListPlainFiles(folder, pattern)) {
         std::size_t slash = file.find_last_of('/');
-        out.insert(Lower(slash == std::string::npos ? file : file.substr(slash + 1)));
+        out.insert(AsciiLower(slash == std::string::npos ? file : file.substr(slash + 1)));
     }
     return out;
 }
@@ -145,6 +129,8 @@ std::string TImportSummary::Text(std::size_t notesShown) const
         out << "The import was cancelled; the dictionary is as it was.";
         return out.str();
     }
+    if (SwitchedToUtf8)
+        out << "The dictionary was switched to UTF-8.\n";
     out << "Imported: " << Imported << (Imported == 1 ? " entry" : " entries") << ".";
     if (Updated)
         out << "\nMeaning updated: " << Updated << (Updated == 1 ? " entry" : " entries") << ".";
@@ -277,6 +263,10 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
             meaning = encode_(meaningText);
             verdict = term.size() > 255 || meaning.size() > 255 ? TRowVerdict::TooLong
                                                                 : TRowVerdict::Imported;
+        } catch (const TCodePageError &refusal) {
+            if (!codePageRefusal_)
+                codePageRefusal_.emplace("Line " + std::to_string(item.Line) + ": " + refusal.what());
+            verdict = TRowVerdict::CannotHold;
         } catch (const TTextError &) {
             verdict = TRowVerdict::CannotHold;
         }
@@ -399,7 +389,7 @@ TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string
     }
     const std::vector<std::string> &names = format.Header ? firstRow : format.ColumnNames;
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-        const std::string key = Lower(Trimmed(names[static_cast<std::size_t>(i)]));
+        const std::string key = AsciiLower(Trimmed(names[static_cast<std::size_t>(i)]));
         if (key == "term" || key == "word" || key == "front" || key == "question"
             || key == "expression")
             columns.Term = i;
@@ -466,14 +456,24 @@ double TTextImportSource::Done() const
 }
 
 TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMediaStore &store,
-    const TImportProgress &progress)
+    const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     TImportBatch batch(rule, store);
     TImportItem item;
     std::size_t rows = 0;
+    bool offered = !offerUtf8;
     try {
         while (source.Next(item)) {
             batch.Add(item);
+            if (!offered && batch.CodePageRefusal()) {
+                offered = true;
+                if (offerUtf8(*batch.CodePageRefusal())) {
+                    batch.Abandon();
+                    TImportSummary switched;
+                    switched.SwitchedToUtf8 = true;
+                    return switched;
+                }
+            }
             if (progress && ++rows % 256 == 0 && !progress(source.Done())) {
                 batch.Abandon();
                 TImportSummary cancelled = batch.Summary();

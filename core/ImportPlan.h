@@ -1,9 +1,11 @@
 #pragma once
+#include "core/Errors.h"
 #include "core/ImportText.h"
 #include "core/TermList.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -69,6 +71,8 @@ struct TImportSummary {
     // Terms (dictionary text) of the entries that were added, in file order.
     std::vector<std::string> ImportedTerms;
     bool Cancelled = false;
+    // The dictionary was switched to UTF-8 for the list (the rows were then read again).
+    bool SwitchedToUtf8 = false;
 
     static constexpr std::size_t NoteLimit = 200;
     std::int32_t Skipped() const { return DuplicateTerms + DuplicateMeanings; }
@@ -96,6 +100,11 @@ public:
     void Commit();
     void Abandon();
     const TImportSummary &Summary() const { return summary_; }
+    // The first row that only the code page refused, its line in the message; null: none.
+    const TCodePageError *CodePageRefusal() const
+    {
+        return codePageRefusal_ ? &*codePageRefusal_ : nullptr;
+    }
     TImportSummary &Summary() { return summary_; }
 
 private:
@@ -126,6 +135,7 @@ private:
     // Lower-cased media names in the folder, [0] pictures, [1] recordings.
     std::set<std::string> taken_[2];
     bool done_ = false;
+    std::optional<TCodePageError> codePageRefusal_;
 };
 
 // A word list read row by row.
@@ -166,11 +176,17 @@ private:
 // Where an import's progress goes; returning false cancels it.
 using TImportProgress = std::function<bool(double done)>;
 
+// Asked once, at the first row that only the code page refuses, while nothing is changed yet;
+// true when it switched the dictionary to UTF-8.
+using TUtf8Offer = std::function<bool(const TCodePageError &refusal)>;
+
 // Reads the whole source into the open dictionary and saves it once at the end. A cancelled
 // import changes nothing and returns with Cancelled set; an error (reading the file, saving)
-// is raised after the same clean-up.
+// is raised after the same clean-up. When the offer switches the dictionary, the import stops
+// there, changing nothing else, with SwitchedToUtf8 set: the caller reads the list again.
 TImportSummary RunImport(IImportSource &source, TDuplicateRule rule,
-    const TMediaStore &store = StoreMediaAsIs, const TImportProgress &progress = nullptr);
+    const TMediaStore &store = StoreMediaAsIs, const TImportProgress &progress = nullptr,
+    const TUtf8Offer &offerUtf8 = nullptr);
 
 // A media reference of a list as a full path: absolute as it stands, relative to `folder`,
 // "file:" URLs without their scheme.

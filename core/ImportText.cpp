@@ -1,6 +1,8 @@
 #include "core/ImportText.h"
+#include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/TextCodec.h"
+#include "core/Utf8Text.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -27,25 +29,6 @@ void *LimitedRealloc(void *block, std::size_t bytes)
 const char *const CodePageNames[]
     = { "CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258",
           "CP874" };
-
-void AppendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 const char Replacement[] = "\xEF\xBF\xBD";
 
@@ -183,24 +166,6 @@ bool EndsWith(const std::string &s, const char *suffix)
     return true;
 }
 
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Trimmed(std::string_view s)
-{
-    const char *blanks = " \t\r\n\f\v";
-    std::size_t b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos)
-        return "";
-    std::size_t e = s.find_last_not_of(blanks);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // The leading "#key:value" lines of an Anki export; false when the text does not start so.
 bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
 {
@@ -214,10 +179,10 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
             = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
-            std::string key = Lower(Trimmed(line.substr(1, colon - 1)));
+            std::string key = AsciiLower(Trimmed(line.substr(1, colon - 1)));
             std::string value = Trimmed(line.substr(colon + 1));
             if (key == "separator") {
-                std::string v = Lower(value);
+                std::string v = AsciiLower(value);
                 static const std::map<std::string, char> names = { { "tab", '\t' },
                     { "comma", ',' }, { "semicolon", ';' }, { "pipe", '|' }, { "space", ' ' },
                     { "colon", ':' } };
@@ -231,7 +196,7 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
                 separatorGiven = true;
                 any = true;
             } else if (key == "html") {
-                format.Html = Lower(value) == "true";
+                format.Html = AsciiLower(value) == "true";
                 any = true;
             } else if (key == "guid column" || key == "notetype column" || key == "deck column"
                 || key == "tags column") {
@@ -347,7 +312,7 @@ bool LooksLikeHeader(const std::vector<std::string> &fields)
         "definition", "translation", "front", "back", "question", "answer", "recording",
         "picture", "sound", "image", "audio", "source", "target", "expression" };
     for (const std::string &f : fields) {
-        std::string key = Lower(Trimmed(f));
+        std::string key = AsciiLower(Trimmed(f));
         for (const char *name : names)
             if (key == name)
                 return true;
@@ -442,7 +407,7 @@ std::string StripHtml(std::string_view html)
                 out.append(html.substr(i));
                 break;
             }
-            std::string tag = Lower(html.substr(i + 1, end - i - 1));
+            std::string tag = AsciiLower(html.substr(i + 1, end - i - 1));
             if (!tag.empty() && tag[0] == '/')
                 tag.erase(0, 1);
             std::size_t nameEnd = tag.find_first_of(" \t/");

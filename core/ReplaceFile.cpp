@@ -58,7 +58,7 @@ std::string Resolved(const std::string &path)
 // Folders known to hold nothing a dead save left, by device and inode, with the time each
 // folder last changed then. A folder whose time is still that has had no file added since, so
 // the sweep needs no listing of a folder that may hold a great many files.
-std::map<std::pair<dev_t, ino_t>, timespec> gSwept;
+std::map<std::pair<dev_t, ino_t>, timespec> SweptFolders;
 
 bool FolderTime(const std::string &folder, std::pair<dev_t, ino_t> &id, timespec &changed)
 {
@@ -76,8 +76,8 @@ bool KnownSwept(const std::string &folder)
     timespec changed {};
     if (!FolderTime(folder, id, changed))
         return false;
-    auto it = gSwept.find(id);
-    return it != gSwept.end() && it->second.tv_sec == changed.tv_sec
+    auto it = SweptFolders.find(id);
+    return it != SweptFolders.end() && it->second.tv_sec == changed.tv_sec
         && it->second.tv_nsec == changed.tv_nsec;
 }
 
@@ -90,10 +90,10 @@ void RememberSwept(const std::string &folder, bool settledOnly)
     if (!FolderTime(folder, id, changed))
         return;
     if (settledOnly && ::time(nullptr) - changed.tv_sec < 2) {
-        gSwept.erase(id);
+        SweptFolders.erase(id);
         return;
     }
-    gSwept[id] = changed;
+    SweptFolders[id] = changed;
 }
 
 struct TLeftovers {

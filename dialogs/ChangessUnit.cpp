@@ -1,5 +1,6 @@
 #include "dialogs/ChangessUnit.h"
 #include "media/CentreOnScreen.h"
+#include "media/KeepOpen.h"
 #include "dialogs/ControlRules.h"
 #include "dialogs/EditFields.h"
 #include "core/DictProperties.h"
@@ -9,7 +10,6 @@
 #include "core/Messages.h"
 #include "core/TextCodec.h"
 #include "ui_ChangessUnit.h"
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
@@ -28,8 +28,10 @@ TChangesss::TChangesss(QWidget *parent)
     , ui(new Ui::TChangesss)
 {
     ui->setupUi(this);
-    // A title bar without any buttons: the dialog ends only through its buttons or Enter.
+    // A title bar without any buttons, no Escape: the dialog ends only through its buttons or
+    // Enter.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    RefuseEscapeAndClose(*this);
     setFixedSize(size());
     ui->Edit1->installEventFilter(this);
 
@@ -108,16 +110,5 @@ void TChangesss::keyPressEvent(QKeyEvent *event)
         RunGuarded([this]() { FormKeyPress(QChar('\r')); });
         return;
     }
-    // Escape must not end the dialog; other keys are left alone.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
     QDialog::keyPressEvent(event);
-}
-
-void TChangesss::closeEvent(QCloseEvent *event)
-{
-    // No close box: a close request from the window manager is refused.
-    event->ignore();
 }

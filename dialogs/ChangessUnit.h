@@ -7,7 +7,6 @@ namespace Ui {
 class TChangesss;
 }
 class QKeyEvent;
-class QCloseEvent;
 class QShowEvent;
 
 // Set by the editor: true when the term is to be changed, false for the meaning.
@@ -36,7 +35,6 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

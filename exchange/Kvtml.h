@@ -10,6 +10,7 @@
 // kvtml 2, the XML word lists of KWordQuiz and Parley: an entry holds one translation per
 // language; the first two languages are the term and the meaning.
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): it names the copy loop the compiler writes
 struct TKvtmlRow {
     int Line = 0;
     // Text, sound and image of the first two languages.
@@ -20,7 +21,7 @@ struct TKvtmlRow {
 
 // Streams the entries of a kvtml file. Throws TAppError when the file is not kvtml 2 (with the
 // XML reader's own words and the line), TIOError when it cannot be read.
-class TKvtmlReader {
+class TKvtmlReader final {
 public:
     explicit TKvtmlReader(const std::string &path);
     bool Next(TKvtmlRow &row);
@@ -41,7 +42,7 @@ private:
 };
 
 // Import items from a kvtml file; `swap` takes the second language as the term.
-class TKvtmlImportSource : public IImportSource {
+class TKvtmlImportSource final : public IImportSource {
 public:
     TKvtmlImportSource(const std::string &path, bool swap);
     bool Next(TImportItem &item) override;

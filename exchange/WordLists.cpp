@@ -1,4 +1,5 @@
 #include "exchange/WordLists.h"
+#include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "exchange/Kvtml.h"
@@ -8,16 +9,9 @@
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool HasExtension(const std::string &path, const std::string &ext)
 {
-    std::string lower = Lower(path);
+    std::string lower = AsciiLower(path);
     return lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
 }
 
@@ -85,19 +79,35 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
     return preview;
 }
 
-TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress)
+namespace {
+
+TImportSummary ImportOnce(
+    const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     if (request.Format == TListFormat::Kvtml) {
         TKvtmlImportSource source(request.Path, request.Columns.Term == 1);
-        return RunImport(source, request.Duplicates, StoreMediaConverting, progress);
+        return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
     }
     TTextImportSource source(request.Path, request.Text, request.Columns);
-    return RunImport(source, request.Duplicates, StoreMediaConverting, progress);
+    return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+}
+
+} // namespace
+
+TImportSummary ImportList(
+    const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
+{
+    TImportSummary summary = ImportOnce(request, progress, offerUtf8);
+    if (!summary.SwitchedToUtf8)
+        return summary;
+    summary = ImportOnce(request, progress, nullptr);
+    summary.SwitchedToUtf8 = true;
+    return summary;
 }
 
 std::optional<TExportFormat> ExportFormatNamed(const std::string &name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = AsciiLower(name);
     if (lower == "csv")
         return TExportFormat::Csv;
     if (lower == "tsv")

@@ -35,8 +35,10 @@ TListPreview PreviewList(const std::string &path, std::size_t rows = 20);
 // The preview under a changed request (another encoding, delimiter or header choice).
 TListPreview PreviewList(const TImportRequest &request, std::size_t rows = 20);
 
-// Imports into the open dictionary and saves it once at the end (see RunImport).
-TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress = nullptr);
+// Imports into the open dictionary and saves it once at the end (see RunImport). When the
+// offer switches the dictionary to UTF-8, the list is read again from its start.
+TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress = nullptr,
+    const TUtf8Offer &offerUtf8 = nullptr);
 
 enum class TExportFormat { Csv, Tsv, Kvtml };
 // "csv", "tsv", "kvtml" (any case).

@@ -1,13 +1,12 @@
 #include "media/RecordForSec.h"
 #include "media/CentreOnScreen.h"
+#include "media/KeepOpen.h"
 #include "core/Messages.h"
 #include "media/RecordingSteps.h"
 #include "core/Settings.h"
 #include "media/WaveDevice.h"
 #include "ui_RecordForSec.h"
 #include <QApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
@@ -21,8 +20,9 @@ TRecordForSecForm::TRecordForSecForm(QWidget *parent)
     , TimerS1(new QTimer(this))
 {
     ui->setupUi(this);
-    // No title-bar buttons: the dialog closes itself when the time is up.
+    // No title-bar buttons, no Escape: the dialog closes itself when the time is up.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    RefuseEscapeAndClose(*this);
     setFixedSize(size());
     TimerS1->setObjectName("TimerS1");
     TimerS1->setInterval(100);
@@ -132,17 +132,3 @@ void TRecordForSecForm::hideEvent(QHideEvent *event)
     RestoreCursor();
 }
 
-// Only the time ends the recording: Escape and the close box are refused.
-void TRecordForSecForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TRecordForSecForm::closeEvent(QCloseEvent *event)
-{
-    event->ignore();
-}

@@ -1,13 +1,12 @@
 #include "media/RecordUntilpress.h"
 #include "media/CentreOnScreen.h"
+#include "media/KeepOpen.h"
 #include "core/Messages.h"
 #include "media/RecordingSteps.h"
 #include "media/WaveDevice.h"
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -22,8 +21,9 @@ TRecUntilPressForm::TRecUntilPressForm(QWidget *parent)
     , Timer1(new QTimer(this))
 {
     ui->setupUi(this);
-    // No title-bar buttons: STOP ends the recording.
+    // No title-bar buttons, no Escape: STOP ends the recording.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    RefuseEscapeAndClose(*this);
     setFixedSize(size());
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(100);
@@ -130,14 +130,3 @@ void TRecUntilPressForm::hideEvent(QHideEvent *event)
     EndRecording();
 }
 
-// Only STOP ends the recording: Escape and the close box are refused.
-void TRecUntilPressForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TRecUntilPressForm::closeEvent(QCloseEvent *event) { event->ignore(); }

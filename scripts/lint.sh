@@ -22,7 +22,7 @@ clang-format --dry-run -Werror "${sources[@]}" || failed=1
 
 echo "== clang-tidy"
 # The program's own sources; the generated form and moc files are checked through them.
-filter="^$top/(core|media|dialogs|app)/[^/]*\.cpp$"
+filter="^$top/(core|exchange|media|dialogs|app)/[^/]*\.cpp$"
 mapfile -t program < <(git ls-files '*.cpp' | sed "s|^|$top/|" | grep -E "$filter")
 [ "${#program[@]}" -gt 0 ] || { echo "no sources matched $filter" >&2; exit 1; }
 # run-clang-tidy takes the sources from the compile database: one missing there, or spelt

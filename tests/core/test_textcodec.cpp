@@ -1,5 +1,7 @@
 #include "core/Errors.h"
 #include "core/TextCodec.h"
+#include "core/Utf8Text.h"
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -294,3 +296,29 @@ TEST(CodePageFromEnvironment, FirstSetOfLcAllLcCtypeLangDecides)
 }
 
 } // namespace
+
+TEST(Utf8Text, AppendUtf8WritesEachLengthOfSequence)
+{
+    const struct {
+        char32_t cp;
+        const char *utf8;
+    } cases[] = {
+        { U'A', "A" },
+        { 0x7F, "\x7f" },
+        { 0x80, "\xc2\x80" },
+        { U'\u00e9', "\xc3\xa9" },
+        { 0x7FF, "\xdf\xbf" },
+        { 0x800, "\xe0\xa0\x80" },
+        { U'\u20ac', "\xe2\x82\xac" },
+        { 0xFFFD, "\xef\xbf\xbd" },
+        { 0x10000, "\xf0\x90\x80\x80" },
+        { 0xE0067, "\xf3\xa0\x81\xa7" },
+        { 0x10FFFF, "\xf4\x8f\xbf\xbf" },
+    };
+    for (const auto &c : cases) {
+        std::string out = "x";
+        AppendUtf8(out, c.cp);
+        EXPECT_EQ(out, std::string("x") + c.utf8) << std::hex << std::uint32_t(c.cp);
+        EXPECT_TRUE(IsValidUtf8(out));
+    }
+}

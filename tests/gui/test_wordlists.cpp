@@ -20,6 +20,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -236,6 +237,45 @@ TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
     }
 }
 
+// A list in another script meets a code-page dictionary: the first row only the code page refuses
+// brings the offer, once, before anything is stored; taken, the whole list goes in as UTF-8.
+TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
+{
+    const std::string list = base / "ru.csv";
+    WriteFile(list, "term,meaning\ntea,Tee\n\xD0\xBA\xD0\xBE\xD1\x82,cat\n\xD0\xB4\xD0\xBE\xD0\xBC,house\n");
+    for (bool take : { false, true }) {
+        SCOPED_TRACE(take ? "switched" : "declined");
+        std::vector<std::string> asked;
+        TImportSummary summary = ImportList(PreviewList(list).Request, nullptr,
+            [&](const TCodePageError &refusal) {
+                asked.push_back(refusal.what());
+                if (take)
+                    SwitchOpenDictionaryToUtf8();
+                return take;
+            });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].rfind("Line 3: ", 0), 0u) << asked[0];
+        EXPECT_NE(asked[0].find("U+043A"), std::string::npos) << asked[0];
+        if (!take) {
+            EXPECT_EQ(summary.Imported, 1);
+            EXPECT_EQ(summary.CannotHold, 2);
+            EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+            continue;
+        }
+        // The row taken in the first round is in the dictionary once, the others with it.
+        EXPECT_EQ(summary.Imported, 2);
+        EXPECT_EQ(summary.DuplicateTerms, 1);
+        EXPECT_EQ(summary.CannotHold, 0);
+        EXPECT_TRUE(summary.SwitchedToUtf8);
+        EXPECT_NE(summary.Text().find("The dictionary was switched to UTF-8."), std::string::npos);
+        EXPECT_EQ(ReadDictProperties(DictFolder()).Encoding, TTextEncoding::Utf8);
+        std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].Term, "tea");
+        EXPECT_EQ(records[1].Term, "\xD0\xBA\xD0\xBE\xD1\x82");
+    }
+}
+
 // The program itself, run without a display.
 struct TRun {
     int status;
@@ -357,6 +397,33 @@ TEST_F(WordLists, CommandLineExportThenImportRoundTrips)
         EXPECT_EQ(back[0].Meaning, "Kaffee, \"stark\"");
         EXPECT_EQ(back[1].Term, "tea");
     }
+}
+
+// A new dictionary made by the command line takes a list in any script: it is made in UTF-8.
+TEST_F(WordLists, CommandLineMakesANewDictionaryInUtf8WhenTheListNeedsIt)
+{
+    const std::string list = base / "el.csv";
+    WriteFile(list, "\xCE\xBD\xCE\xB5\xCF\x81\xCF\x8C,water\nsol,sun\n");
+    TRun run = RunProgram({ "--import", QString::fromStdString(list), "--dictionary", "Greek",
+                              "--base-dir", QString::fromStdString(base.Path()) },
+        base.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Imported: 2 entries."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("switched to UTF-8"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadDictProperties(base / "Greek").Encoding, TTextEncoding::Utf8);
+    std::vector<TStoredRecord> records = ReadRecords(base / "Greek/DicT.Dat");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].Term, "\xCE\xBD\xCE\xB5\xCF\x81\xCF\x8C");
+    // A dictionary that already holds entries is not switched without asking.
+    InsertTerm(Entry("tea", "Tee"), 1);
+    SaveDataFile();
+    WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82,cat\n");
+    run = RunProgram({ "--import", QString::fromStdString(list), "--dictionary", "Words",
+                         "--base-dir", QString::fromStdString(base.Path()) },
+        base.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("text the dictionary cannot hold 1"), std::string::npos) << run.out;
+    EXPECT_FALSE(HasDictProperties(base / "Words"));
 }
 
 // File|Import... and File|Export... in the main window.
@@ -552,6 +619,61 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
     // The file is read a block at a time, never whole: a third of the way through 50 MB the
     // heap holds little more than before.
     EXPECT_LT(grownBy, 16u * 1000 * 1000);
+}
+
+// Through the menu the offer is the one typing brings; Yes, and the list goes in as UTF-8.
+TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
+{
+    base.OpenDict("Open");
+    const std::string list = base / "ru.tsv";
+    WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
+    messages.QueueFile(list);
+    messages.QueueConfirm(true);
+    auto previewed = AnswerNextDialog<TImportForm>(
+        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    const std::vector<std::string> asked = messages.Texts(TScriptedMessages::TShown::Confirm);
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Line 1: The text contains", 0), 0u) << asked[0];
+    EXPECT_NE(asked[0].find(SwitchToUtf8Question), std::string::npos);
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    std::vector<TStoredRecord> records = ReadRecords(base / "Open/DicT.Dat");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Term, "\xD0\xBA\xD0\xBE\xD1\x82");
+}
+
+// The questions stay on top while the user thinks: the import's progress neither comes up over
+// the offer of UTF-8 (it would once its delay has passed) nor stays under the questions after it.
+TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
+{
+    struct TSlowAnswer : TScriptedMessages {
+        bool progressSeen = false;
+        bool Confirm(const std::string &text) override
+        {
+            QElapsedTimer thinking;
+            thinking.start();
+            while (thinking.elapsed() < 800 && !progressSeen) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    progressSeen = progressSeen || (qobject_cast<QProgressDialog *>(top) && top->isVisible());
+            }
+            return TScriptedMessages::Confirm(text);
+        }
+    } slow;
+    base.OpenDict("Open");
+    const std::string list = base / "ru.tsv";
+    WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
+    slow.QueueFile(list);
+    slow.QueueConfirm(true);
+    auto previewed = AnswerNextDialog<TImportForm>(
+        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
+    EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question), std::string::npos);
+    EXPECT_FALSE(slow.progressSeen);
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
 }
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)
