@@ -382,7 +382,7 @@ void SaveDataFile()
     KeepDamagedOriginal(folder);
     const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
         return WriteTermList([fd](std::string_view piece) {
-            return WriteAll(fd, reinterpret_cast<const unsigned char *>(piece.data()), piece.size());
+            return WriteAllBytes(fd, piece.data(), piece.size());
         });
     });
     // The spelling that was loaded gives way to the one just written. Any other spelling is

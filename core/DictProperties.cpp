@@ -58,8 +58,8 @@ TPropertiesFile::~TPropertiesFile() = default;
 bool TPropertiesFile::Read(const std::string &path)
 {
     impl_->ini.Reset();
-    // Only a plain file is read: a folder or a pipe of that name is no properties file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Only a plain file is read: a folder, a pipe or a link of that name is no properties file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st { };

@@ -9,7 +9,6 @@
 #include <csv.h>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -70,10 +69,10 @@ void ForEachExported(const std::string &path, TExportResult &result,
             result.MediaFolder = mediaFolder;
         }
         // Plain copies, flushed together at the end: one flush per file is slow for many files.
-        std::error_code error;
-        std::filesystem::copy_file(JoinPath(folder, found->second), JoinPath(mediaFolder, found->second),
-            std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
+        // What an earlier export left at the name goes first; a link goes as a link.
+        const std::string target = JoinPath(mediaFolder, found->second);
+        DeleteFileQuietly(target);
+        if (!CopyToNewFile(JoinPath(folder, found->second), target))
             return "";
         ++result.MediaCopied;
         return mediaName + "/" + found->second;

@@ -1,5 +1,6 @@
 #include "exchange/WordLists.h"
 #include "core/AsciiText.h"
+#include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "exchange/Kvtml.h"
@@ -128,6 +129,12 @@ TExportFormat ExportFormatFor(const std::string &path)
 
 TExportResult ExportList(const std::string &path, TExportFormat format)
 {
+    // The list and its media folder beside it would stand in for the dictionary's own files.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!DictName.empty() && SameFileOrFolder(folder, DictFolder()))
+        throw TAppError("A word list cannot be exported into the dictionary's own folder \""
+            + DictFolder() + "\"");
     switch (format) {
     case TExportFormat::Kvtml:
         return ExportKvtml(path, DictName);

@@ -3,15 +3,18 @@
 #include "core/Errors.h"
 #include "core/History.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/ShortString.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "core/Utf8Text.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,6 +79,16 @@ TEST_F(DictPropertiesTest, UnknownEncodingCountsAsTheCodePage)
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::CodePage);
     WriteFile(JoinPath(folder, DictPropertiesFileName), "[dictionary]\nencoding=UTF-8\n");
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
+}
+
+// As with the record file, a link in the folder leads nowhere outside it.
+TEST_F(DictPropertiesTest, ALinkedFileIsNotFollowed)
+{
+    const std::string folder = base.OpenDict("Linked");
+    const std::string outside = base / "elsewhere.ini";
+    WriteFile(outside, "[Dictionary]\nEncoding=UTF-8\nLanguage=ru\n");
+    ASSERT_EQ(::symlink(outside.c_str(), DictPropertiesPath(folder).c_str()), 0);
+    EXPECT_EQ(ReadDictProperties(folder), TDictProperties());
 }
 
 TEST(LanguageTag, AcceptsTagsAndRefusesOtherText)
@@ -208,6 +221,31 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
     EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
     EXPECT_FALSE(HasDictProperties(folder));
     EXPECT_EQ(CountTerms(), 2);
+}
+
+// The record file is saved in UTF-8 before the properties say so: when they cannot be written,
+// the list and the record file go back to the code page.
+TEST_F(DictPropertiesTest, SwitchThatCannotWriteThePropertiesPutsTheRecordsBack)
+{
+    const std::string folder = base.OpenDict("Stuck");
+    InsertTerm(TypedEntry("été", "summer"), 1);
+    InsertTerm(TypedEntry("hiver", "winter"), 2);
+    SaveDataFile();
+    const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
+    int writes = 0;
+    SetReplaceSeam({ [&writes](TReplaceStep step) {
+                        return step == TReplaceStep::Write && ++writes == 2 ? EIO : 0;
+                    },
+        nullptr });
+    EXPECT_THROW(SwitchOpenDictionaryToUtf8(), TIOError);
+    SetReplaceSeam({});
+    EXPECT_EQ(writes, 3); // records in UTF-8, the properties refused, records back
+    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
+    EXPECT_FALSE(HasDictProperties(folder));
+    TTermEntry e;
+    FindTerm(TShortString(ToCodePage("été")), e);
+    EXPECT_EQ(e.Meaning.Str(), "summer");
 }
 
 TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)

@@ -357,3 +357,27 @@ TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
     EXPECT_EQ(ReadFile(path), "term,meaning\r\nold,alt\r\n");
 }
 } // namespace
+
+namespace {
+// Exporting again over an earlier export's media folder: a link there is replaced, the file it
+// leads to is left alone.
+TEST_F(ImportTest, ExportedMediaReplaceALinkInsteadOfWritingThroughIt)
+{
+    const std::string media = Fixture("media");
+    CopyFileReplacing(media + "/cat.wav", JoinPath(DictFolder(), "1.wav"));
+    InsertTerm(Entry("cat", "Katze", "1.wav", ""), 1);
+    const std::string path = base / "list.csv";
+    const std::string outside = base / "outside.txt";
+    WriteFile(outside, "keep");
+    ASSERT_EQ(::mkdir(ExportMediaFolder(path).c_str(), 0777), 0);
+    const std::string copy = JoinPath(ExportMediaFolder(path), "1.wav");
+    ASSERT_EQ(::symlink(outside.c_str(), copy.c_str()), 0);
+    TExportResult result = ExportDelimited(path, ',');
+    EXPECT_EQ(result.MediaCopied, 1);
+    EXPECT_EQ(ReadFile(outside), "keep");
+    struct stat st;
+    ASSERT_EQ(::lstat(copy.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(copy), ReadFile(media + "/cat.wav"));
+}
+} // namespace

@@ -426,14 +426,15 @@ TEST(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
     };
     checkOrder("first");
     checkOrder("the same again");
+    auto anywhere = [&] { return next(static_cast<std::uint32_t>(texts.size())); };
     for (int round = 0; round < 6; ++round) {
         for (int k = 0; k < 40; ++k)
-            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(texts.size()))));
+            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(anywhere()));
         for (int k = 0; k < 40; ++k)
-            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(texts.size()))), text());
+            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(anywhere()), text());
         for (int k = 0; k < 40; ++k)
-            texts[next(static_cast<std::uint32_t>(texts.size()))] = text();
-        std::swap(texts[next(static_cast<std::uint32_t>(texts.size()))], texts[next(static_cast<std::uint32_t>(texts.size()))]);
+            texts[anywhere()] = text();
+        std::swap(texts[anywhere()], texts[anywhere()]);
         checkOrder("changed");
     }
     std::reverse(texts.begin(), texts.end());

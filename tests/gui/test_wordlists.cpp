@@ -189,6 +189,22 @@ TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
     EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
 }
 
+// An export named into the dictionary's own folder would stand in for its files (the record
+// file, a recording): refused in every format, the folder untouched.
+TEST_F(WordLists, ExportIntoTheDictionarysFolderIsRefused)
+{
+    InsertTerm(Entry("gato", "cat"), 1);
+    SaveDataFile();
+    const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+    const std::string before = ReadFile(record);
+    for (TExportFormat format : { TExportFormat::Csv, TExportFormat::Tsv, TExportFormat::Kvtml }) {
+        EXPECT_THROW(ExportList(record, format), TAppError);
+        EXPECT_THROW(ExportList(JoinPath(DictFolder(), "list.csv"), format), TAppError);
+    }
+    EXPECT_EQ(ReadFile(record), before);
+    EXPECT_EQ(ListPlainFiles(DictFolder(), "*"), std::vector<std::string> { "DicT.Dat" });
+}
+
 TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
 {
     ImportList(PreviewList(Fixture("animals.kvtml")).Request);
