@@ -1,7 +1,9 @@
 #include "exchange/Kvtml.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
-#include <QSaveFile>
+#include "core/ReplaceFile.h"
+#include <QBuffer>
+#include <cstring>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -170,10 +172,12 @@ std::vector<std::vector<std::string>> SampleKvtml(
 
 TExportResult ExportKvtml(const std::string &path, const std::string &title)
 {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly))
-        throw TIOError("Cannot write \"" + path + "\": " + Std(file.errorString()));
-    QXmlStreamWriter xml(&file);
+    // Built in memory, then put in place as every file the program keeps: a full disk or a
+    // failed rename leaves an older list whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeDTD(QStringLiteral(
@@ -235,7 +239,10 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     xml.writeEndElement();
     xml.writeEndElement(); // kvtml
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
-        throw TIOError("Cannot write \"" + path + "\": " + Std(file.errorString()));
+    if (xml.hasError())
+        throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
+    if (int error = ReplaceFile(path,
+            [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); }))
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
     return result;
 }

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/ExportText.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "dialogs/ImportUnit.h"
@@ -21,6 +22,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <QApplication>
+#include <filesystem>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -203,6 +205,29 @@ TEST_F(WordLists, ExportIntoTheDictionarysFolderIsRefused)
     }
     EXPECT_EQ(ReadFile(record), before);
     EXPECT_EQ(ListPlainFiles(DictFolder(), "*"), std::vector<std::string> { "DicT.Dat" });
+}
+
+// An export over an older list replaces it the one safe way, whatever the format: a failing
+// step keeps the old list byte for byte and leaves no temporary file beside it.
+TEST_F(WordLists, FailedExportKeepsTheOldList)
+{
+    InsertTerm(Entry("gato", "cat"), 1);
+    const std::string folder = base / "lists";
+    std::filesystem::create_directories(folder);
+    const std::string out = JoinPath(folder, "list.out");
+    for (TExportFormat format : { TExportFormat::Csv, TExportFormat::Tsv, TExportFormat::Kvtml }) {
+        for (TReplaceStep failing : { TReplaceStep::Write, TReplaceStep::Sync, TReplaceStep::Rename,
+                 TReplaceStep::FolderSync }) {
+            SCOPED_TRACE(static_cast<int>(format) * 10 + static_cast<int>(failing));
+            WriteFile(out, "the old list");
+            SetReplaceSeam({ [failing](TReplaceStep step) { return step == failing ? EIO : 0; },
+                nullptr });
+            EXPECT_THROW(ExportList(out, format), TAppError);
+            SetReplaceSeam({});
+            EXPECT_EQ(ReadFile(out), "the old list");
+            EXPECT_EQ(ListPlainFiles(folder, "*"), std::vector<std::string> { "list.out" });
+        }
+    }
 }
 
 TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
