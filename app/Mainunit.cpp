@@ -64,11 +64,11 @@ TMainThing::TMainThing(QWidget *parent)
     ui->File1->insertAction(ui->Exit1, N1_);
 
     // The learning aids go after the Dict menu's own items.
-    AnswerRules1_ = ui->Dict1->addAction("Answer rules\u2026");
+    AnswerRules1_ = ui->Dict1->addAction("&Answer rules...");
     AnswerRules1_->setObjectName("AnswerRules1");
-    TestMissed1_ = ui->Dict1->addAction("Test the missed terms");
+    TestMissed1_ = ui->Dict1->addAction("Test the &missed terms");
     TestMissed1_->setObjectName("TestMissed1");
-    Statistics1_ = ui->Dict1->addAction("Statistics");
+    Statistics1_ = ui->Dict1->addAction("S&tatistics");
     Statistics1_->setObjectName("Statistics1");
 
     // Made as children of the bar, so that they take its font.

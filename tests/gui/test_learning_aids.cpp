@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 using namespace harness;
 
@@ -278,8 +279,21 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
         items.push_back(a->text().toStdString());
     EXPECT_EQ(items,
         (std::vector<std::string> { "&Edit", "&Options", "&Properties...",
-            "&Speak missing recordings", "Answer rules\xe2\x80\xa6", "Test the missed terms",
-            "Statistics" }));
+            "&Speak missing recordings", "&Answer rules...", "Test the &missed terms",
+            "S&tatistics" }));
+    // Like the older items, each has its own accelerator letter within its menu.
+    for (const char *menu : { "File1", "Dict1" }) {
+        std::set<QChar> letters;
+        for (QAction *a : Find<QMenu>(menu)->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QString text = a->text();
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << text.toStdString();
+            EXPECT_TRUE(letters.insert(text.at(amp + 1).toLower()).second) << text.toStdString();
+            EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();
+        }
+    }
     w->ToggleTestMode();
     for (const char *name : { "AnswerRules1", "TestMissed1", "Statistics1" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name;
