@@ -41,7 +41,8 @@ TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
     claimRight_ = check("ClaimRight",
         "\"I was right\" after a wrong verdict or a reveal counts the question as right (F2)");
     hardestFirst_ = check("HardestFirst",
-        "Hardest first: tests ask the entries with the lowest share of right answers first");
+        "Hardest first: tests ask the entries with the lowest share of right answers first,\n"
+        "in place of the order chosen in Dict|Options");
     keepHistory_ = check("KeepHistory",
         "Keep each entry's history in the dictionary's folder (for Hardest first, Statistics)");
 
