@@ -39,7 +39,8 @@ void ApplyImportFormat(TImportRequest &request, const std::string &format)
         request.Text.Delimiter = '\t';
 }
 
-void Import(const TCommandLine &line, const std::string &file, std::ostream &out)
+// False when rows were refused and none came in: the summary then goes to `err`.
+bool Import(const TCommandLine &line, const std::string &file, std::ostream &out, std::ostream &err)
 {
     TImportRequest request = PreviewList(file, 1).Request;
     if (!line.format.empty())
@@ -57,7 +58,10 @@ void Import(const TCommandLine &line, const std::string &file, std::ostream &out
         SwitchOpenDictionaryToUtf8();
         return true;
     };
-    out << ImportList(request, nullptr, switchEmpty).Text(TImportSummary::NoteLimit) << std::endl;
+    const TImportSummary summary = ImportList(request, nullptr, switchEmpty);
+    const bool failed = summary.Refused() > 0 && summary.Imported == 0 && summary.Updated == 0;
+    (failed ? err : out) << summary.Text(TImportSummary::NoteLimit) << std::endl;
+    return !failed;
 }
 
 void Export(const TCommandLine &line, const std::string &file, std::ostream &out)
@@ -96,10 +100,12 @@ int RunWordListCommand(const TCommandLine &line, int argc, char **argv, std::ost
         // Not beside a window on the same folder, which would save over what comes in here.
         TBaseLock lock;
         lock.Take(AppDir);
-        if (importing)
-            Import(line, file, out);
-        else
+        if (importing) {
+            if (!Import(line, file, out, err))
+                status = 1;
+        } else {
             Export(line, file, out);
+        }
     } catch (const std::exception &e) {
         err << "vocabrix: " << e.what() << "." << std::endl;
         status = 1;

@@ -3,5 +3,6 @@
 
 // Runs --import or --export as the command line asks (TCommandLine::WordListCommand), without a
 // window or a display, in the base directory the other options choose; gives the exit status.
-// The summary goes to `out`, a failure's message to `err`.
+// The summary goes to `out`, a failure's message to `err`; so does the summary of an import
+// whose every row was refused, which fails.
 int RunWordListCommand(const TCommandLine &line, int argc, char **argv, std::ostream &out, std::ostream &err);

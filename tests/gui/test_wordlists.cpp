@@ -403,6 +403,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
         TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" }, 1, "--duplicates takes skip or update" },
         TCommandError { { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
 
+// A list whose every row is refused fails; a list without rows imports nothing and succeeds.
+TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
+{
+    struct TCase {
+        const char *text;
+        int status;
+    };
+    for (const TCase &c : { TCase { "term,meaning\n,one\n,two\n", 1 }, TCase { "term,meaning\n", 0 },
+             TCase { "term,meaning\n,one\ncat,Katze\n", 0 } }) {
+        const std::string file = base / "list.csv";
+        WriteFile(file, c.text);
+        TRun run = RunProgram({ "--import", QString::fromStdString(file), "--dictionary", "Words",
+                                  "--base-dir", QString::fromStdString(base.Path()) },
+            "/");
+        EXPECT_EQ(run.status, c.status) << c.text << run.err;
+        const std::string &summary = c.status == 0 ? run.out : run.err;
+        EXPECT_NE(summary.find("Imported: "), std::string::npos) << c.text << run.out << run.err;
+        EXPECT_TRUE((c.status == 0 ? run.err : run.out).empty()) << c.text;
+        std::filesystem::remove_all(base / "Words");
+    }
+}
+
 TEST_F(WordLists, CommandLineWaitsForNoWindowButRefusesAHeldFolder)
 {
     TBaseLock window;
@@ -462,8 +484,8 @@ TEST_F(WordLists, CommandLineMakesANewDictionaryInUtf8WhenTheListNeedsIt)
     run = RunProgram({ "--import", QString::fromStdString(list), "--dictionary", "Words",
                          "--base-dir", QString::fromStdString(base.Path()) },
         base.Path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("text the dictionary cannot hold 1"), std::string::npos) << run.out;
+    ASSERT_EQ(run.status, 1) << run.out; // its one row refused
+    EXPECT_NE(run.err.find("text the dictionary cannot hold 1"), std::string::npos) << run.err;
     EXPECT_FALSE(HasDictProperties(base / "Words"));
 }
 
