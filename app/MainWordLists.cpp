@@ -7,6 +7,7 @@
 #include "exchange/WordLists.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressDialog>
 
 namespace {
@@ -60,6 +61,8 @@ void TMainThing::Import1Click()
     progress.reset();
     // Done: not left on screen under the summary and the questions after it.
     progress.hide();
+    // The last test's score no longer speaks for this dictionary.
+    StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
     ShowDictionaryStatus();
     Messages().ShowMessage(summary.Text());
     if (!summary.Cancelled)

@@ -533,9 +533,11 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     int hooked = 0;
     QObject::connect(window, &TMainThing::WordListImported,
         [&](const TImportSummary &s) { hooked = s.Imported; });
+    window->StatusPanel0()->setText("You got 5/5"); // the last test's score
     window->findChild<QAction *>("Import1")->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_TRUE(*named);
+    EXPECT_EQ(window->StatusPanel0()->text().toStdString(), "Okay. Whadd'ye want to do next?");
     EXPECT_EQ(format, "Delimited text");
     EXPECT_EQ(delimiter, "Tab");
     EXPECT_EQ(rows, 5);
