@@ -97,15 +97,19 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
         return "";
     }
     if ((importing && line.importFile.empty()) || (exporting && line.exportFile.empty()))
-        return std::string("the file of ") + (importing ? "--import" : "--export") + " must not be empty";
+        return std::string("the file of ") + (importing ? "--import" : "--export")
+            + " must not be empty";
     if (line.dictionary.empty())
         return "--dictionary NAME is missing";
     const std::vector<std::string> formats = importing
         ? std::vector<std::string> { "csv", "tsv", "anki", "kvtml" }
         : std::vector<std::string> { "csv", "tsv", "kvtml" };
-    if (parser.isSet("format") && std::find(formats.begin(), formats.end(), line.format) == formats.end())
-        return "unknown " + std::string(importing ? "import" : "export") + " format '" + line.format + "'";
-    if (parser.isSet("duplicates") && (exporting || (line.duplicates != "skip" && line.duplicates != "update")))
+    if (parser.isSet("format")
+        && std::find(formats.begin(), formats.end(), line.format) == formats.end())
+        return "unknown " + std::string(importing ? "import" : "export") + " format '" + line.format
+            + "'";
+    if (parser.isSet("duplicates")
+        && (exporting || (line.duplicates != "skip" && line.duplicates != "update")))
         return exporting ? "--duplicates goes with --import" : "--duplicates takes skip or update";
     return "";
 }

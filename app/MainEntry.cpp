@@ -22,10 +22,7 @@
 
 namespace {
 
-std::string PendingPath(const std::string &name)
-{
-    return JoinPath(DictFolder(), name);
-}
+std::string PendingPath(const std::string &name) { return JoinPath(DictFolder(), name); }
 
 void DeletePending(std::string &name)
 {
@@ -184,8 +181,8 @@ void TMainThing::speakEnterClick()
     StatusPanel0()->setText("Speaking... ");
     QCoreApplication::processEvents();
     try {
-        SpeakToWave(text, properties.Language, properties.Voice,
-            PendingPath(NewWavName), WaveQuality);
+        SpeakToWave(
+            text, properties.Language, properties.Voice, PendingPath(NewWavName), WaveQuality);
     } catch (...) {
         NewWavName.clear();
         throw;

@@ -12,8 +12,8 @@
 
 namespace {
 
-const char *const ImportFilter
-    = "Word Lists|*.csv;*.tsv;*.txt;*.kvtml|Text Files|*.csv;*.tsv;*.txt|kvtml Files|*.kvtml|All Files|*.*";
+const char *const ImportFilter = "Word Lists|*.csv;*.tsv;*.txt;*.kvtml|Text "
+                                 "Files|*.csv;*.tsv;*.txt|kvtml Files|*.kvtml|All Files|*.*";
 const char *const ExportFilter
     = "CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files (KWordQuiz, Parley)|*.kvtml";
 
@@ -44,20 +44,23 @@ void TMainThing::Import1Click()
     progress.setAutoReset(false);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    TImportSummary summary = ImportList(request, [&](double done) {
-        progress.setValue(static_cast<int>(done * 1000));
-        // Events (the Cancel button among them) a few times a second, not for every block.
-        if (sinceEvents.elapsed() >= 20) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-        return !progress.wasCanceled();
-    }, [&progress](const TCodePageError &refusal) {
-        // Its delay would bring the progress up over the question while the user reads it.
-        progress.reset();
-        progress.hide();
-        return RefuseText(refusal);
-    });
+    TImportSummary summary = ImportList(
+        request,
+        [&](double done) {
+            progress.setValue(static_cast<int>(done * 1000));
+            // Events (the Cancel button among them) a few times a second, not for every block.
+            if (sinceEvents.elapsed() >= 20) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+            return !progress.wasCanceled();
+        },
+        [&progress](const TCodePageError &refusal) {
+            // Its delay would bring the progress up over the question while the user reads it.
+            progress.reset();
+            progress.hide();
+            return RefuseText(refusal);
+        });
     progress.reset();
     // Done: not left on screen under the summary and the questions after it.
     progress.hide();

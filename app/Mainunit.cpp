@@ -92,8 +92,8 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
-    connect(ui->Properties1, &QAction::triggered, this,
-        Guarded(this, &TMainThing::Properties1Click));
+    connect(
+        ui->Properties1, &QAction::triggered, this, Guarded(this, &TMainThing::Properties1Click));
     connect(ui->SpeakMissing1, &QAction::triggered, this,
         Guarded(this, &TMainThing::SpeakMissing1Click));
     // Imported terms come without recordings: speech can make them at once.
@@ -148,14 +148,8 @@ TMainThing::~TMainThing()
     }
 }
 
-void TMainThing::FlipVisible(QWidget *w)
-{
-    w->setHidden(!w->isHidden());
-}
-void TMainThing::FlipEnabled(QWidget *w)
-{
-    w->setEnabled(!w->isEnabled());
-}
+void TMainThing::FlipVisible(QWidget *w) { w->setHidden(!w->isHidden()); }
+void TMainThing::FlipEnabled(QWidget *w) { w->setEnabled(!w->isEnabled()); }
 void TMainThing::FlipVisibleEnabled(QWidget *w)
 {
     FlipVisible(w);
@@ -164,9 +158,8 @@ void TMainThing::FlipVisibleEnabled(QWidget *w)
 
 void TMainThing::FlipModeMenuItems()
 {
-    for (QAction *item :
-        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, ui->Import1,
-            ui->Export1, N1_, ui->Exit1, ui->Properties1, ui->SpeakMissing1 })
+    for (QAction *item : { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1,
+             ui->Import1, ui->Export1, N1_, ui->Exit1, ui->Properties1, ui->SpeakMissing1 })
         item->setEnabled(!item->isEnabled());
     // The learning aids' items are off in the same modes.
     for (QAction *item : { AnswerRules1_, TestMissed1_, Statistics1_ })
@@ -220,10 +213,7 @@ void TMainThing::FormActivate()
     RunGuarded([] { LoadOptions(); });
 }
 
-void TMainThing::FormClick()
-{
-    panel0_->setText("Yeah, what do you want? ");
-}
+void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
 
 void TMainThing::FormResize()
 {

@@ -94,7 +94,4 @@ int ShellOpen(const std::string &path, const std::string &workingDir)
     return opener ? opener(path, workingDir) : DesktopShellOpen(path, workingDir);
 }
 
-void SetShellOpener(TShellOpener opener)
-{
-    InstalledOpener() = std::move(opener);
-}
+void SetShellOpener(TShellOpener opener) { InstalledOpener() = std::move(opener); }

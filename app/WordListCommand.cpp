@@ -79,7 +79,8 @@ void Export(const TCommandLine &line, const std::string &file, std::ostream &out
 
 } // namespace
 
-int RunWordListCommand(const TCommandLine &line, int argc, char **argv, std::ostream &out, std::ostream &err)
+int RunWordListCommand(
+    const TCommandLine &line, int argc, char **argv, std::ostream &out, std::ostream &err)
 {
     // No window and no display: a core application is enough for the image readers.
     QCoreApplication app(argc, argv);

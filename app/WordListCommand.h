@@ -5,4 +5,5 @@
 // window or a display, in the base directory the other options choose; gives the exit status.
 // The summary goes to `out`, a failure's message to `err`; so does the summary of an import
 // whose every row was refused, which fails.
-int RunWordListCommand(const TCommandLine &line, int argc, char **argv, std::ostream &out, std::ostream &err);
+int RunWordListCommand(
+    const TCommandLine &line, int argc, char **argv, std::ostream &out, std::ostream &err);

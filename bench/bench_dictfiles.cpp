@@ -162,8 +162,10 @@ int main()
     const int others = 200000;
     Fill(100);
     SaveDataFile();
-    const double loadAlone = BestMs(5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
-    const double saveAlone = BestMs(5, [] {}, [] { SaveDataFile(); });
+    const double loadAlone = BestMs(
+        5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    const double saveAlone = BestMs(
+        5, [] {}, [] { SaveDataFile(); });
     for (int i = 0; i < others; ++i) {
         int fd = ::open(JoinPath(DictFolder(), "other" + std::to_string(i) + ".txt").c_str(),
             O_WRONLY | O_CREAT, 0644);
@@ -172,10 +174,13 @@ int main()
         ::close(fd);
     }
     // The first load after the folder changed lists it once; as a folder is days later, after that.
-    const double loadFirst = BestMs(1, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    const double loadFirst = BestMs(
+        1, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
     ::sleep(3);
-    const double loadCrowded = BestMs(5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
-    const double saveCrowded = BestMs(5, [] {}, [] { SaveDataFile(); });
+    const double loadCrowded = BestMs(
+        5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    const double saveCrowded = BestMs(
+        5, [] {}, [] { SaveDataFile(); });
     std::printf("100 entries beside %d other files: load %.2f ms (alone %.2f, +%.2f), save %.2f ms "
                 "(alone %.2f, +%.2f); first load after the folder changed %.2f ms\n",
         others, loadCrowded, loadAlone, loadCrowded - loadAlone, saveCrowded, saveAlone,

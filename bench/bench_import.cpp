@@ -46,29 +46,35 @@ void WriteList(const std::string &path, int rows)
 
 double ImportMs(const std::string &path)
 {
-    return BestMs(3, [] { FreeAllTerms(); }, [&] {
-        TTextSample sample = SampleTextFile(path, 1);
-        TTextImportSource source(path, sample.Format, SuggestColumns(sample.Format, sample.Rows[0]));
-        TImportSummary summary = RunImport(source, TDuplicateRule::Skip);
-        if (summary.Imported == 0)
-            std::abort();
-    });
+    return BestMs(
+        3, [] { FreeAllTerms(); },
+        [&] {
+            TTextSample sample = SampleTextFile(path, 1);
+            TTextImportSource source(
+                path, sample.Format, SuggestColumns(sample.Format, sample.Rows[0]));
+            TImportSummary summary = RunImport(source, TDuplicateRule::Skip);
+            if (summary.Imported == 0)
+                std::abort();
+        });
 }
 
 double LoadMs()
 {
-    return BestMs(3, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+    return BestMs(
+        3, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
 }
 } // namespace
 
 int main()
 {
     SetCodePage(1252);
-    const std::string base = std::filesystem::temp_directory_path() / ("vocabrix-bench-import-" + std::to_string(::getpid()));
+    const std::string base = std::filesystem::temp_directory_path()
+        / ("vocabrix-bench-import-" + std::to_string(::getpid()));
     std::filesystem::create_directories(base + "/Bench");
     AppDir = base;
     DictName = "Bench";
-    std::printf("%10s %12s %12s %14s %20s\n", "rows", "import ms", "load ms", "import/load", "growth of import");
+    std::printf("%10s %12s %12s %14s %20s\n", "rows", "import ms", "load ms", "import/load",
+        "growth of import");
     double previous = 0;
     int previousRows = 0;
     for (int rows : { 2000, 20000, 100000 }) {
@@ -79,8 +85,10 @@ int main()
         double load = LoadMs();
         char growth[32] = "-";
         if (previous > 0)
-            std::snprintf(growth, sizeof growth, "x%.2f for x%d rows", import / previous, rows / previousRows);
-        std::printf("%10d %12.1f %12.1f %14.1f %20s\n", rows, import, load, import / std::max(load, 1e-3), growth);
+            std::snprintf(growth, sizeof growth, "x%.2f for x%d rows", import / previous,
+                rows / previousRows);
+        std::printf("%10d %12.1f %12.1f %14.1f %20s\n", rows, import, load,
+            import / std::max(load, 1e-3), growth);
         previous = import;
         previousRows = rows;
     }

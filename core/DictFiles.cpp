@@ -22,25 +22,16 @@
 namespace {
 const char RecordFileName[] = "DicT.Dat";
 
-std::string Quoted(const std::string &path)
-{
-    return "\"" + path + "\"";
-}
+std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
 
-std::string Reason(int error)
-{
-    return std::strerror(error);
-}
+std::string Reason(int error) { return std::strerror(error); }
 
 [[noreturn]] void Fail(const std::string &what, const std::string &path, int error)
 {
     throw TIOError(what + " " + Quoted(path) + ": " + Reason(error));
 }
 
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Folded(std::string s)
 {
@@ -128,10 +119,7 @@ bool BareName(const std::string &name)
         && name.find('\0') == std::string::npos;
 }
 
-bool NotALink(const std::string &path)
-{
-    return KindOf(path) != TKind::Link;
-}
+bool NotALink(const std::string &path) { return KindOf(path) != TKind::Link; }
 
 // The first of `names` (in name order) that equals `name` without regard to case and that
 // `accept` takes; the exact spelling wins when several spellings are present.
@@ -220,10 +208,7 @@ std::string MediaPathIn(TFolderNames &folder, const TShortString &name, bool for
     return !forDeleting && KindOf(path) == TKind::Link ? std::string() : path;
 }
 
-bool Hidden(const std::string &name)
-{
-    return !name.empty() && name[0] == '.';
-}
+bool Hidden(const std::string &name) { return !name.empty() && name[0] == '.'; }
 
 // The smallest N from 1 up with no entry "N<ext>" (any case) in the folder. Anything of that
 // name counts as taken, a dangling link too, so a new file never lands on it.
@@ -381,9 +366,8 @@ void SaveDataFile()
     RemoveDeadLeftovers(folder);
     KeepDamagedOriginal(folder);
     const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
-        return WriteTermList([fd](std::string_view piece) {
-            return WriteAllBytes(fd, piece.data(), piece.size());
-        });
+        return WriteTermList(
+            [fd](std::string_view piece) { return WriteAllBytes(fd, piece.data(), piece.size()); });
     });
     // The spelling that was loaded gives way to the one just written. Any other spelling is
     // a file the user keeps; and on a case-folding file system the loaded name may be the
@@ -485,20 +469,11 @@ TDamagedTail LoadedDamagedTail()
     return tail;
 }
 
-void SetLoadMemoryBudget(std::size_t bytes)
-{
-    LoadMemoryBudget = bytes;
-}
+void SetLoadMemoryBudget(std::size_t bytes) { LoadMemoryBudget = bytes; }
 
-std::int32_t NextFreeWavNumber()
-{
-    return NextFreeNumber(".wav");
-}
+std::int32_t NextFreeWavNumber() { return NextFreeNumber(".wav"); }
 
-std::int32_t NextFreeBmpNumber()
-{
-    return NextFreeNumber(".bmp");
-}
+std::int32_t NextFreeBmpNumber() { return NextFreeNumber(".bmp"); }
 
 void EmptyDictFolder()
 {
@@ -620,10 +595,7 @@ std::vector<std::string> ListDictionaries(const std::string &base)
     return out;
 }
 
-void DeleteFileQuietly(const std::string &path)
-{
-    ::unlink(path.c_str());
-}
+void DeleteFileQuietly(const std::string &path) { ::unlink(path.c_str()); }
 
 std::size_t CopyFilesReplacing(
     const std::string &from, const std::vector<std::string> &names, const std::string &to)
@@ -634,8 +606,8 @@ std::size_t CopyFilesReplacing(
         targets.push_back(JoinPath(to, name));
     std::vector<unsigned char> buffer(1 << 16);
     return ReplaceFilesTogether(targets, [&](std::size_t i, int fd) {
-        TFd source(
-            ::open(JoinPath(from, names[i]).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        TFd source(::open(
+            JoinPath(from, names[i]).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (source.Get() < 0)
             return errno;
@@ -763,10 +735,7 @@ bool SameFileOrFolder(const std::string &a, const std::string &b)
         && sa.st_ino == sb.st_ino;
 }
 
-bool DirectoryExists(const std::string &path)
-{
-    return KindOf(path) == TKind::Directory;
-}
+bool DirectoryExists(const std::string &path) { return KindOf(path) == TKind::Directory; }
 
 bool FileExists(const std::string &path)
 {

@@ -50,7 +50,8 @@ std::string MediaFilePath(const TShortString &name, bool forDeleting = false);
 // Plain visible files of `dir` (not directories, hidden or system files) whose names match a
 // pattern such as "*.bmp" without regard to case, in name order.
 std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern);
-// Names of the folders below `base` that hold a record file, ordered by name without regard to case.
+// Names of the folders below `base` that hold a record file, ordered by name without regard to
+// case.
 std::vector<std::string> ListDictionaries(const std::string &base);
 // Deletes a file (a link itself, never its target); failures are silent.
 void DeleteFileQuietly(const std::string &path);

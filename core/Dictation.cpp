@@ -242,7 +242,8 @@ void TDictation::Start(
 std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
 {
     std::vector<std::int32_t> numbers;
-    ForEachTerm([&numbers](const TTermEntry &, std::int32_t entryNo) { numbers.push_back(entryNo); });
+    ForEachTerm(
+        [&numbers](const TTermEntry &, std::int32_t entryNo) { numbers.push_back(entryNo); });
     const auto n = static_cast<std::int64_t>(numbers.size());
     std::vector<bool> seen(numbers.size() + 1, false);
     bool oneToN = true;
@@ -258,9 +259,11 @@ std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
     std::vector<std::int32_t> positions(numbers.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<std::int32_t>(i + 1);
-    std::stable_sort(positions.begin(), positions.end(), [&numbers](std::int32_t a, std::int32_t b) {
-        return numbers[static_cast<std::size_t>(a - 1)] < numbers[static_cast<std::size_t>(b - 1)];
-    });
+    std::stable_sort(
+        positions.begin(), positions.end(), [&numbers](std::int32_t a, std::int32_t b) {
+            return numbers[static_cast<std::size_t>(a - 1)]
+                < numbers[static_cast<std::size_t>(b - 1)];
+        });
     return positions;
 }
 

@@ -5,7 +5,10 @@
 // The one error type the program raises; its text is what the user reads in the error box.
 class TAppError : public std::runtime_error {
 public:
-    explicit TAppError(const std::string &text) : std::runtime_error(text) { }
+    explicit TAppError(const std::string &text)
+        : std::runtime_error(text)
+    {
+    }
 };
 
 // A failed file or directory operation (create, open, read, write, close, mkdir, rmdir).

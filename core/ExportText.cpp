@@ -36,8 +36,8 @@ std::string ExportMediaFolder(const std::string &path)
 
 std::string TExportResult::Text(const std::string &path) const
 {
-    std::string text = "Exported " + std::to_string(Entries) + (Entries == 1 ? " entry" : " entries")
-        + " to " + path + ".";
+    std::string text = "Exported " + std::to_string(Entries)
+        + (Entries == 1 ? " entry" : " entries") + " to " + path + ".";
     if (MediaCopied)
         text += "\n" + std::to_string(MediaCopied) + " recordings and pictures copied to "
             + MediaFolder + ".";
@@ -45,8 +45,8 @@ std::string TExportResult::Text(const std::string &path) const
 }
 
 void ForEachExported(const std::string &path, TExportResult &result,
-    const std::function<void(const std::string &, const std::string &, const std::string &,
-        const std::string &)> &visit)
+    const std::function<void(
+        const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
 {
     const std::string folder = DictFolder();
     // The folder is listed once: names are matched without regard to case.
@@ -64,8 +64,8 @@ void ForEachExported(const std::string &path, TExportResult &result,
             return "";
         if (result.MediaFolder.empty()) {
             if (::mkdir(mediaFolder.c_str(), 0777) != 0 && errno != EEXIST)
-                throw TIOError("Cannot create the folder \"" + mediaFolder + "\": "
-                    + std::strerror(errno));
+                throw TIOError(
+                    "Cannot create the folder \"" + mediaFolder + "\": " + std::strerror(errno));
             result.MediaFolder = mediaFolder;
         }
         // Plain copies, flushed together at the end: one flush per file is slow for many files.
@@ -113,8 +113,8 @@ TExportResult ExportDelimited(const std::string &path, char delimiter)
                 + "\r\n";
         });
     // A list that is there already stays whole unless the new one is written completely.
-    if (int error = ReplaceFile(
-            path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
+    if (int error
+        = ReplaceFile(path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
         throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
     return result;
 }

@@ -55,10 +55,7 @@ bool NameTaken(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string Quote(const std::string &s)
-{
-    return "\"" + s + "\"";
-}
+std::string Quote(const std::string &s) { return "\"" + s + "\""; }
 
 } // namespace
 
@@ -67,10 +64,7 @@ bool IsWavFile(const std::string &path)
     return StartsWith(path, "RIFF", 4) && StartsWith(path, "WAVE", 4, 8);
 }
 
-bool IsBmpFile(const std::string &path)
-{
-    return StartsWith(path, "BM", 2);
-}
+bool IsBmpFile(const std::string &path) { return StartsWith(path, "BM", 2); }
 
 TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const std::string &target)
 {
@@ -86,10 +80,7 @@ TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const s
     return CopyToNewFile(source, target) ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
 }
 
-std::string EncodeForDictionary(const std::string &utf8)
-{
-    return ToCodePage(utf8);
-}
+std::string EncodeForDictionary(const std::string &utf8) { return ToCodePage(utf8); }
 
 std::string ResolveMediaPath(const std::string &folder, const std::string &reference)
 {
@@ -105,7 +96,8 @@ std::string ResolveMediaPath(const std::string &folder, const std::string &refer
         }
         std::string decoded;
         for (std::size_t i = 0; i < ref.size(); ++i) {
-            if (ref[i] == '%' && i + 2 < ref.size() && std::isxdigit(static_cast<unsigned char>(ref[i + 1]))
+            if (ref[i] == '%' && i + 2 < ref.size()
+                && std::isxdigit(static_cast<unsigned char>(ref[i + 1]))
                 && std::isxdigit(static_cast<unsigned char>(ref[i + 2]))) {
                 decoded += static_cast<char>(std::stoi(ref.substr(i + 1, 2), nullptr, 16));
                 i += 2;
@@ -167,7 +159,8 @@ std::string TImportSummary::Text(std::size_t notesShown) const
             break;
         }
         if (!note.Term.empty())
-            out << " " << Quote(note.Term.size() > 40 ? note.Term.substr(0, 40) + "..." : note.Term);
+            out << " "
+                << Quote(note.Term.size() > 40 ? note.Term.substr(0, 40) + "..." : note.Term);
     }
     std::size_t more = Notes.size() - shown + static_cast<std::size_t>(NotesNotKept);
     if (more)
@@ -265,7 +258,8 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
                                                                 : TRowVerdict::Imported;
         } catch (const TCodePageError &refusal) {
             if (!codePageRefusal_)
-                codePageRefusal_.emplace("Line " + std::to_string(item.Line) + ": " + refusal.what());
+                codePageRefusal_.emplace(
+                    "Line " + std::to_string(item.Line) + ": " + refusal.what());
             verdict = TRowVerdict::CannotHold;
         } catch (const TTextError &) {
             verdict = TRowVerdict::CannotHold;

@@ -41,8 +41,8 @@ enum class TMediaOutcome { Stored, Missing, LeftOut };
 // Puts the media file `source` into the dictionary as `target` (a full path ending in ".wav" or
 // ".bmp"), converting it when it needs to be. `target` is a name nothing holds yet; the store
 // creates it as a new file (never through a link) and leaves nothing there when it fails.
-using TMediaStore
-    = std::function<TMediaOutcome(const std::string &source, TMediaKind kind, const std::string &target)>;
+using TMediaStore = std::function<TMediaOutcome(
+    const std::string &source, TMediaKind kind, const std::string &target)>;
 // Copies WAV and BMP files as they are; any other format is left out.
 TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const std::string &target);
 // True when the file starts like a WAV (RIFF/WAVE) or a BMP ("BM") file.

@@ -26,9 +26,8 @@ void *LimitedRealloc(void *block, std::size_t bytes)
     return bytes > FieldLimit ? nullptr : std::realloc(block, bytes);
 }
 
-const char *const CodePageNames[]
-    = { "CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258",
-          "CP874" };
+const char *const CodePageNames[] = { "CP1252", "CP1250", "CP1251", "CP1253", "CP1254", "CP1255",
+    "CP1256", "CP1257", "CP1258", "CP874" };
 
 const char Replacement[] = "\xEF\xBF\xBD";
 
@@ -183,9 +182,9 @@ bool ReadAnkiHeader(std::string_view text, TTextFormat &format)
             std::string value = Trimmed(line.substr(colon + 1));
             if (key == "separator") {
                 std::string v = AsciiLower(value);
-                static const std::map<std::string, char> names = { { "tab", '\t' },
-                    { "comma", ',' }, { "semicolon", ';' }, { "pipe", '|' }, { "space", ' ' },
-                    { "colon", ':' } };
+                static const std::map<std::string, char> names
+                    = { { "tab", '\t' }, { "comma", ',' }, { "semicolon", ';' }, { "pipe", '|' },
+                          { "space", ' ' }, { "colon", ':' } };
                 auto n = names.find(v);
                 if (n != names.end())
                     format.Delimiter = n->second;
@@ -309,8 +308,8 @@ char DetectDelimiter(std::string_view utf8, char preferred)
 bool LooksLikeHeader(const std::vector<std::string> &fields)
 {
     static const char *const names[] = { "term", "terms", "meaning", "meanings", "word", "words",
-        "definition", "translation", "front", "back", "question", "answer", "recording",
-        "picture", "sound", "image", "audio", "source", "target", "expression" };
+        "definition", "translation", "front", "back", "question", "answer", "recording", "picture",
+        "sound", "image", "audio", "source", "target", "expression" };
     for (const std::string &f : fields) {
         std::string key = AsciiLower(Trimmed(f));
         for (const char *name : names)
@@ -421,9 +420,9 @@ std::string StripHtml(std::string_view html)
             bool decoded = false;
             if (end != std::string_view::npos && end - i <= 10) {
                 std::string name(html.substr(i + 1, end - i - 1));
-                static const std::map<std::string, char32_t> named = { { "amp", '&' },
-                    { "lt", '<' }, { "gt", '>' }, { "quot", '"' }, { "apos", '\'' },
-                    { "nbsp", ' ' } };
+                static const std::map<std::string, char32_t> named
+                    = { { "amp", '&' }, { "lt", '<' }, { "gt", '>' }, { "quot", '"' },
+                          { "apos", '\'' }, { "nbsp", ' ' } };
                 auto n = named.find(name);
                 char32_t cp = 0;
                 if (n != named.end()) {
@@ -507,10 +506,7 @@ void OnField(void *text, std::size_t length, void *reader)
 {
     static_cast<TTextRowReader *>(reader)->FieldDone(static_cast<const char *>(text), length);
 }
-void OnRow(int, void *reader)
-{
-    static_cast<TTextRowReader *>(reader)->RowDone();
-}
+void OnRow(int, void *reader) { static_cast<TTextRowReader *>(reader)->RowDone(); }
 }
 
 TTextRowReader::TTextRowReader(const std::string &path, const TTextFormat &format)
@@ -559,7 +555,8 @@ void TTextRowReader::RowDone()
 void TTextRowReader::FeedLine(std::string_view piece)
 {
     auto parse = [this](std::string_view bytes) {
-        if (csv_parse(&state_->parser, bytes.data(), bytes.size(), OnField, OnRow, this) != bytes.size())
+        if (csv_parse(&state_->parser, bytes.data(), bytes.size(), OnField, OnRow, this)
+            != bytes.size())
             throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
                 + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
     };

@@ -25,14 +25,12 @@ public:
     // The error box: stop icon, OK; `text` is shown as given.
     virtual void ShowError(const std::string &text) = 0;
     // File-open dialog; nullopt when cancelled. `filter` is "BMP Files|*.bmp" style.
-    virtual std::optional<std::string> OpenFile(const std::string &filter,
-                                                const std::string &defaultExt,
-                                                const std::string &directory)
+    virtual std::optional<std::string> OpenFile(
+        const std::string &filter, const std::string &defaultExt, const std::string &directory)
         = 0;
     // File-save dialog (asks before replacing a file); nullopt when cancelled. Same filter style.
-    virtual std::optional<std::string> SaveFile(const std::string &filter,
-                                                const std::string &defaultExt,
-                                                const std::string &directory)
+    virtual std::optional<std::string> SaveFile(
+        const std::string &filter, const std::string &defaultExt, const std::string &directory)
     {
         (void)filter, (void)defaultExt, (void)directory;
         return std::nullopt;

@@ -21,10 +21,7 @@ void SeedRandomFromClock()
     Generator().seed(seq);
 }
 
-void SeedRandom(std::uint32_t seed)
-{
-    Generator().seed(seed);
-}
+void SeedRandom(std::uint32_t seed) { Generator().seed(seed); }
 
 std::int32_t RandomInt(std::int32_t n)
 {

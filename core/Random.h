@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// The program's one pseudo-random generator; the test's random order and the About box draw from it.
+// The program's one pseudo-random generator; the test's random order and the About box draw from
+// it.
 void SeedRandomFromClock();
 void SeedRandom(std::uint32_t seed);
 // Uniform draw from 0 to n - 1 (0 when n <= 0).

@@ -85,8 +85,9 @@ std::string OptionsFilePath()
 {
     // A file made on Windows may be there as "dict.ini" or "DICT.INI"; whatever has the name
     // counts, a link too.
-    return FindFileNoCase(AppDir, OptionsFileName, [](const std::string &) { return true; })
-        .value_or(JoinPath(AppDir, OptionsFileName));
+    return FindFileNoCase(AppDir, OptionsFileName, [](const std::string &) {
+        return true;
+    }).value_or(JoinPath(AppDir, OptionsFileName));
 }
 
 void SetStartupDefaults(const TWaveProbe &probe)

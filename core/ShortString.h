@@ -14,7 +14,10 @@ struct TShortString {
     // before the character that would not fit whole.
     TShortString(std::string_view bytes) { Assign(bytes); }
     TShortString(const std::string &bytes) { Assign(bytes); }
-    TShortString(const char *bytes) { Assign(bytes ? std::string_view(bytes) : std::string_view()); }
+    TShortString(const char *bytes)
+    {
+        Assign(bytes ? std::string_view(bytes) : std::string_view());
+    }
     void Assign(std::string_view bytes);
     std::string Str() const { return std::string(Chars, Length); }
     std::string_view View() const { return std::string_view(Chars, Length); }

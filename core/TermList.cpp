@@ -271,10 +271,7 @@ bool SortsAfter(const TTermNode *node, const TShortString &meaning)
     return CompareOrdinal(node->Entry.Meaning, meaning) > 0;
 }
 
-bool InMeaningOrder()
-{
-    return Inversions == 0;
-}
+bool InMeaningOrder() { return Inversions == 0; }
 
 int Inverted(const TTermNode *a, const TTermNode *b)
 {
@@ -398,10 +395,7 @@ void DeleteTerm(const TTermEntry &entry)
     ForgetPositions();
 }
 
-bool TermExists(const TTermEntry &entry)
-{
-    return FindByTerm(entry.Term) != nullptr;
-}
+bool TermExists(const TTermEntry &entry) { return FindByTerm(entry.Term) != nullptr; }
 
 void FindTerm(const TShortString &term, TTermEntry &dest)
 {
@@ -541,10 +535,7 @@ void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &e
     commit();
 }
 
-std::int32_t CountTerms()
-{
-    return TermCount;
-}
+std::int32_t CountTerms() { return TermCount; }
 
 void GetTermAt(std::int32_t position, TTermEntry &dest)
 {
@@ -581,10 +572,7 @@ void PickRandomTerm(TTermEntry &dest)
     dest = node->Entry;
 }
 
-std::uint64_t TermSetVersion()
-{
-    return Version;
-}
+std::uint64_t TermSetVersion() { return Version; }
 
 void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit)
 {

@@ -13,8 +13,8 @@ struct TTermEntry {
 };
 static_assert(sizeof(TTermEntry) == 1024, "TTermEntry must keep its 1024-byte file layout");
 static_assert(offsetof(TTermEntry, Meaning) == 256 && offsetof(TTermEntry, WavFile) == 512
-                  && offsetof(TTermEntry, BmpFile) == 768,
-              "TTermEntry field offsets are part of the record file format");
+        && offsetof(TTermEntry, BmpFile) == 768,
+    "TTermEntry field offsets are part of the record file format");
 
 // The open dictionary: one process-wide list in ascending Meaning order.
 // Callers copy whole entries in and out; nobody holds a pointer into it.

@@ -16,15 +16,9 @@ const int StarCount = 50;
 const int Step = 5;
 
 // Under the memo: the sparkle keeps out, and a click there does not move it.
-bool InMemoZone(QPoint p)
-{
-    return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145;
-}
+bool InMemoZone(QPoint p) { return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145; }
 // The Close button.
-bool InButtonZone(QPoint p)
-{
-    return p.x() > 200 && p.x() < 273 && p.y() > 160 && p.y() < 193;
-}
+bool InButtonZone(QPoint p) { return p.x() > 200 && p.x() < 273 && p.y() > 160 && p.y() < 193; }
 
 int StepTowards(int from, int target, int upper)
 {
@@ -154,10 +148,7 @@ void TAbout::Timer1Timer()
         DrawDot(sparkPos_ + sparkOffsets_[i]);
 }
 
-void TAbout::Image1MouseMove(int x, int y)
-{
-    sparkTarget_ = QPoint(x, y);
-}
+void TAbout::Image1MouseMove(int x, int y) { sparkTarget_ = QPoint(x, y); }
 
 void TAbout::Image1MouseDown(int x, int y)
 {
@@ -167,10 +158,7 @@ void TAbout::Image1MouseDown(int x, int y)
         sparkPos_ = click;
 }
 
-void TAbout::FormClose()
-{
-    timer_->stop();
-}
+void TAbout::FormClose() { timer_->stop(); }
 
 void TAbout::done(int result)
 {

@@ -60,10 +60,7 @@ void EnterBaseDirectory()
     std::filesystem::current_path(AppDir, ec);
 }
 
-void LetEventsRun()
-{
-    QCoreApplication::processEvents();
-}
+void LetEventsRun() { QCoreApplication::processEvents(); }
 
 } // namespace
 
@@ -216,15 +213,9 @@ void TEditFieldsForm::SelectRow(int row)
         ui->ListBox1->setCurrentIndex(items_->index(row));
 }
 
-int TEditFieldsForm::ListCount() const
-{
-    return items_->rowCount();
-}
+int TEditFieldsForm::ListCount() const { return items_->rowCount(); }
 
-QString TEditFieldsForm::ListItem(int row) const
-{
-    return items_->index(row).data().toString();
-}
+QString TEditFieldsForm::ListItem(int row) const { return items_->index(row).data().toString(); }
 
 int TEditFieldsForm::SelectedRow() const
 {
@@ -309,15 +300,9 @@ void TEditFieldsForm::ShowSelectedEntry()
     }
 }
 
-void TEditFieldsForm::ListBox1Click()
-{
-    ShowSelectedEntry();
-}
+void TEditFieldsForm::ListBox1Click() { ShowSelectedEntry(); }
 
-void TEditFieldsForm::Button1Click()
-{
-    done(QDialog::Accepted);
-}
+void TEditFieldsForm::Button1Click() { done(QDialog::Accepted); }
 
 void TEditFieldsForm::FormKeyPress(QChar key)
 {
@@ -331,14 +316,8 @@ void TEditFieldsForm::MemoKeyPress(QChar key)
         Messages().ShowMessage("You can't edit from here!");
 }
 
-void TEditFieldsForm::Memo1KeyPress(QChar key)
-{
-    MemoKeyPress(key);
-}
-void TEditFieldsForm::Memo2KeyPress(QChar key)
-{
-    MemoKeyPress(key);
-}
+void TEditFieldsForm::Memo1KeyPress(QChar key) { MemoKeyPress(key); }
+void TEditFieldsForm::Memo2KeyPress(QChar key) { MemoKeyPress(key); }
 
 void TEditFieldsForm::SpeedButton1Click()
 {
@@ -428,7 +407,8 @@ void TEditFieldsForm::Button5Click()
     const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.Bmp", "", AppDir);
     if (chosen) {
         try {
-            EditEntry.BmpFile = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
+            EditEntry.BmpFile
+                = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
             Messages().ShowMessage(std::string(error.what()) + ".");

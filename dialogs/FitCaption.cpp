@@ -88,8 +88,8 @@ void FitCaptions(QWidget *parent)
 void PreferNarrowFace(QWidget *form)
 {
     const QList<QWidget *> controls = form->findChildren<QWidget *>();
-    if (std::all_of(controls.begin(), controls.end(),
-            [](QWidget *c) { return !HasCaption(c) || Fits(c); }))
+    if (std::all_of(
+            controls.begin(), controls.end(), [](QWidget *c) { return !HasCaption(c) || Fits(c); }))
         return;
     QFont narrow = form->font();
     narrow.setFamilies({ "Nimbus Sans Narrow", "Liberation Sans Narrow", "Arial Narrow",

@@ -22,10 +22,7 @@ struct TDelimiterChoice {
 const TDelimiterChoice DelimiterChoices[]
     = { { ',', "Comma" }, { '\t', "Tab" }, { ';', "Semicolon" }, { '|', "Pipe" } };
 
-QString Qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
+QString Qs(const std::string &s) { return QString::fromStdString(s); }
 
 // "CP1251" -> "Windows-1251 (Cyrillic)"; other encodings by their own names.
 QString EncodingCaption(const std::string &encoding)
@@ -129,8 +126,8 @@ void TImportForm::SetPreview(const TListPreview &preview)
     fileLabel_->setText(QFileInfo(Qs(r.Path)).fileName());
     const bool text = r.Format != TListFormat::Kvtml;
     formatLabel_->setText(r.Format == TListFormat::Kvtml ? "kvtml 2 (KWordQuiz, Parley)"
-            : r.Format == TListFormat::Anki             ? "Anki notes in plain text"
-                                                        : "Delimited text");
+            : r.Format == TListFormat::Anki              ? "Anki notes in plain text"
+                                                         : "Delimited text");
     encodingBox_->setEnabled(text);
     delimiterBox_->setEnabled(text);
     headerCheck_->setEnabled(r.Format == TListFormat::Delimited);
@@ -189,10 +186,7 @@ TImportRequest TImportForm::ReadChoices() const
     return r;
 }
 
-TImportRequest TImportForm::Request() const
-{
-    return ReadChoices();
-}
+TImportRequest TImportForm::Request() const { return ReadChoices(); }
 
 void TImportForm::Reread()
 {
@@ -201,7 +195,8 @@ void TImportForm::Reread()
         TListPreview again = PreviewList(r);
         // The header's names may point at other columns now.
         if (r.Text.Header != preview_.Request.Text.Header && !again.Rows.empty())
-            again.Request.Columns = SuggestColumns(r.Text, r.Text.Header ? again.Headings : again.Rows[0]);
+            again.Request.Columns
+                = SuggestColumns(r.Text, r.Text.Header ? again.Headings : again.Rows[0]);
         problemLabel_->clear();
         preview_ = again;
         filling_ = true;

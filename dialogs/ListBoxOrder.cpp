@@ -72,10 +72,7 @@ UCollator *ListCollator()
     return last = c;
 }
 
-const UChar *Units(const QString &s)
-{
-    return reinterpret_cast<const UChar *>(s.utf16());
-}
+const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
 
 // Appends the sort key of `text` to `arena`; keys compare bytewise as the texts collate.
 void AppendSortKey(UCollator *c, const QString &text, std::string &arena)
@@ -272,9 +269,8 @@ std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
         return texts[a.index].compare(texts[b.index]) < 0;
     };
     // Large lists are sorted in parts at once, then merged: the order is the same.
-    const std::size_t sortParts = count < 20000
-        ? 1
-        : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t sortParts
+        = count < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<std::size_t> bounds;
     for (std::size_t p = 0; p <= sortParts; ++p)
         bounds.push_back(count * p / sortParts);

@@ -43,10 +43,7 @@ void TUpDown::SetRange(int minimum, int maximum)
     position_ = std::clamp(position_, min_, max_);
 }
 
-void TUpDown::SetPosition(int position)
-{
-    position_ = std::clamp(position, min_, max_);
-}
+void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
 
 void TUpDown::StepBy(int delta)
 {

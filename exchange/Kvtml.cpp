@@ -8,15 +8,9 @@
 
 namespace {
 
-std::string Std(const QString &s)
-{
-    return s.toStdString();
-}
+std::string Std(const QString &s) { return s.toStdString(); }
 
-QString Qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
+QString Qs(const std::string &s) { return QString::fromStdString(s); }
 
 std::string FolderOf(const std::string &path)
 {
@@ -41,7 +35,8 @@ TKvtmlReader::TKvtmlReader(const std::string &path)
         throw TAppError("The file is not a kvtml file");
     const QString version = xml_.attributes().value(QLatin1String("version")).toString();
     if (!version.startsWith(QLatin1Char('2')))
-        throw TAppError("The file is kvtml " + Std(version.isEmpty() ? QStringLiteral("1") : version)
+        throw TAppError("The file is kvtml "
+            + Std(version.isEmpty() ? QStringLiteral("1") : version)
             + "; only kvtml 2 can be imported");
     // Everything up to the entries: the languages come first.
     while (xml_.readNextStartElement()) {
@@ -193,8 +188,8 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     // Parley takes its keyboard and spelling from the locale: the terms' is the dictionary's
     // language when it has one; nothing says what the meanings are in.
     const std::string &language = OpenDictProperties().Language;
-    const QString locales[] = { language.empty() ? QStringLiteral("en") : Qs(language),
-        QStringLiteral("en") };
+    const QString locales[]
+        = { language.empty() ? QStringLiteral("en") : Qs(language), QStringLiteral("en") };
     for (int i = 0; i < 2; ++i) {
         xml.writeStartElement(QStringLiteral("identifier"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(i));
@@ -241,8 +236,8 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     xml.writeEndDocument();
     if (xml.hasError())
         throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
-    if (int error = ReplaceFile(path,
-            [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); }))
+    if (int error = ReplaceFile(
+            path, [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); }))
         throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
     return result;
 }

@@ -29,11 +29,12 @@ TMediaOutcome ConvertPicture(const std::string &source, const std::string &targe
                 QColor c = image.pixelColor(x, y);
                 const double a = c.alphaF();
                 flat.setPixelColor(x, y,
-                    QColor::fromRgbF(
-                        float(c.redF() * a + (1 - a)), float(c.greenF() * a + (1 - a)), float(c.blueF() * a + (1 - a))));
+                    QColor::fromRgbF(float(c.redF() * a + (1 - a)), float(c.greenF() * a + (1 - a)),
+                        float(c.blueF() * a + (1 - a))));
             }
         image = flat;
-    } else if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Indexed8) {
+    } else if (image.format() != QImage::Format_RGB32
+        && image.format() != QImage::Format_Indexed8) {
         image = image.convertToFormat(QImage::Format_RGB32);
     }
     QByteArray bytes;
@@ -42,7 +43,8 @@ TMediaOutcome ConvertPicture(const std::string &source, const std::string &targe
         return TMediaOutcome::LeftOut;
     return WriteNewFile(target,
                [&bytes](int fd) {
-                   return WriteAllBytes(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                   return WriteAllBytes(
+                       fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
                })
             == 0
         ? TMediaOutcome::Stored
@@ -92,12 +94,14 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
 
 } // namespace
 
-TMediaOutcome StoreMediaConverting(const std::string &source, TMediaKind kind, const std::string &target)
+TMediaOutcome StoreMediaConverting(
+    const std::string &source, TMediaKind kind, const std::string &target)
 {
     TMediaOutcome plain = StoreMediaAsIs(source, kind, target);
     if (plain != TMediaOutcome::LeftOut || !IsPlainFileToRead(source))
         return plain;
     if (kind == TMediaKind::Picture ? IsBmpFile(source) : IsWavFile(source))
         return plain; // the right format, but the copy failed
-    return kind == TMediaKind::Picture ? ConvertPicture(source, target) : ConvertSound(source, target);
+    return kind == TMediaKind::Picture ? ConvertPicture(source, target)
+                                       : ConvertSound(source, target);
 }

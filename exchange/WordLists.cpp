@@ -13,7 +13,8 @@ namespace {
 bool HasExtension(const std::string &path, const std::string &ext)
 {
     std::string lower = AsciiLower(path);
-    return lower.size() > ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
+    return lower.size() > ext.size()
+        && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0;
 }
 
 } // namespace
@@ -40,7 +41,8 @@ TListPreview PreviewList(const std::string &path, std::size_t rows)
         return PreviewList(request, rows);
     TTextSample sample = SampleTextFile(path, 1);
     request.Text = sample.Format;
-    request.Format = sample.Format.Kind == TTextKind::Anki ? TListFormat::Anki : TListFormat::Delimited;
+    request.Format
+        = sample.Format.Kind == TTextKind::Anki ? TListFormat::Anki : TListFormat::Delimited;
     request.Columns = SuggestColumns(
         sample.Format, sample.Rows.empty() ? std::vector<std::string>() : sample.Rows.front());
     return PreviewList(request, rows);
@@ -131,7 +133,9 @@ TExportResult ExportList(const std::string &path, TExportFormat format)
 {
     // The list and its media folder beside it would stand in for the dictionary's own files.
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+        : slash == 0                                      ? "/"
+                                                          : path.substr(0, slash);
     if (!DictName.empty() && SameFileOrFolder(folder, DictFolder()))
         throw TAppError("A word list cannot be exported into the dictionary's own folder \""
             + DictFolder() + "\"");

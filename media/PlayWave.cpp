@@ -140,8 +140,8 @@ std::optional<TOutputChoice> ChooseOutput(const SF_INFO &info)
 PaStream *StartStream(const TOutputChoice &choice)
 {
     PaStream *stream = nullptr;
-    if (Pa_OpenStream(&stream, nullptr, &choice.params, choice.rate,
-            paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr)
+    if (Pa_OpenStream(&stream, nullptr, &choice.params, choice.rate, paFramesPerBufferUnspecified,
+            paNoFlag, nullptr, nullptr)
         != paNoError)
         return nullptr;
     if (Pa_StartStream(stream) != paNoError) {
@@ -153,8 +153,8 @@ PaStream *StartStream(const TOutputChoice &choice)
 
 // Sends the whole sound (or up to the length limit) to the output; false when the play had to
 // end early.
-bool SendSound(SNDFILE &file, const SF_INFO &info, int channels, TResampler *resampler,
-    TOutput &output)
+bool SendSound(
+    SNDFILE &file, const SF_INFO &info, int channels, TResampler *resampler, TOutput &output)
 {
     const std::size_t inCh = std::size_t(info.channels), outCh = std::size_t(channels);
     std::vector<float> in(std::size_t(ChunkFrames) * inCh),

@@ -16,10 +16,7 @@ QWidget *DialogParent()
     return QApplication::activeWindow();
 }
 
-QString Title()
-{
-    return QApplication::applicationName();
-}
+QString Title() { return QApplication::applicationName(); }
 
 int RunBox(QMessageBox::Icon icon, const std::string &text, QMessageBox::StandardButtons buttons,
     QMessageBox::StandardButton defaultButton)
@@ -109,12 +106,13 @@ std::optional<std::string> TQtMessages::SaveFile(
     dialog.setNameFilter(ToQtFilter(filter));
     dialog.setDefaultSuffix(QString::fromStdString(defaultExt));
     // A name without an extension takes the chosen type's, not always the first one's.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &type) {
-        static const QRegularExpression firstExtension(QStringLiteral("\\*\\.(\\w+)"));
-        const QRegularExpressionMatch match = firstExtension.match(type);
-        if (match.hasMatch())
-            dialog.setDefaultSuffix(match.captured(1));
-    });
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &type) {
+            static const QRegularExpression firstExtension(QStringLiteral("\\*\\.(\\w+)"));
+            const QRegularExpressionMatch match = firstExtension.match(type);
+            if (match.hasMatch())
+                dialog.setDefaultSuffix(match.captured(1));
+        });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().first()).toStdString();

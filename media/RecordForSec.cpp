@@ -38,10 +38,7 @@ TRecordForSecForm::~TRecordForSecForm()
         RecordForSecForm = nullptr;
 }
 
-int TRecordForSecForm::SecondsToRecord()
-{
-    return std::clamp<std::int32_t>(RecordSeconds, 1, 60);
-}
+int TRecordForSecForm::SecondsToRecord() { return std::clamp<std::int32_t>(RecordSeconds, 1, 60); }
 
 void TRecordForSecForm::FormActivate()
 {
@@ -131,4 +128,3 @@ void TRecordForSecForm::hideEvent(QHideEvent *event)
     EndRecording();
     RestoreCursor();
 }
-

@@ -129,4 +129,3 @@ void TRecUntilPressForm::hideEvent(QHideEvent *event)
     ++showing_;
     EndRecording();
 }
-

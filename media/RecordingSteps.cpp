@@ -10,15 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 
-std::string RecordingTarget()
-{
-    return JoinPath(JoinPath(AppDir, DictName), NewWavName);
-}
+std::string RecordingTarget() { return JoinPath(JoinPath(AppDir, DictName), NewWavName); }
 
-int RecordingQuality()
-{
-    return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1;
-}
+int RecordingQuality() { return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1; }
 
 bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &beforeError)
 {

@@ -29,4 +29,5 @@ void FinishRecordingQuietly(TWaveDevice &device, const std::string &target);
 
 // Runs `activate` once the dialog is on the screen after a showing, unless that showing ended
 // first (`showing` counts showings and hidings of the dialog).
-void ActivateAfterShowing(QDialog &dialog, unsigned &showing, const std::function<void()> &activate);
+void ActivateAfterShowing(
+    QDialog &dialog, unsigned &showing, const std::function<void()> &activate);

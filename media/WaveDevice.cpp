@@ -21,10 +21,7 @@ std::unique_ptr<TWaveDevice> CreateWaveDevice()
     return std::make_unique<TPortAudioWaveDevice>();
 }
 
-void SetWaveDeviceFactory(TWaveDeviceFactory factory)
-{
-    Factory() = std::move(factory);
-}
+void SetWaveDeviceFactory(TWaveDeviceFactory factory) { Factory() = std::move(factory); }
 
 bool ProbeWaveDevice()
 {

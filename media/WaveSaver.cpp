@@ -98,8 +98,8 @@ std::unique_ptr<TResampler> RateConverter(int sampleRate, const TWaveFormat &tar
 
 // Hands the samples on block by block, as floats in the target's channel layout.
 template <typename TEmit>
-void MapSamples(const std::vector<std::int16_t> &samples, int channels, int targetChannels,
-    const TEmit &emit)
+void MapSamples(
+    const std::vector<std::int16_t> &samples, int channels, int targetChannels, const TEmit &emit)
 {
     const std::size_t inCh = std::size_t(channels), outCh = std::size_t(targetChannels);
     std::vector<float> frameIn(inCh), mapped(BlockFrames * outCh);

@@ -63,10 +63,7 @@ TBytes ReadBytes(const std::string &path)
     return TBytes(bytes.begin(), bytes.end());
 }
 
-void Touch(const std::string &path)
-{
-    WriteBytes(path, { 'x' });
-}
+void Touch(const std::string &path) { WriteBytes(path, { 'x' }); }
 
 std::vector<std::string> Listing()
 {
@@ -175,8 +172,8 @@ TEST_F(DictFilesTest, LongFilesKeepEveryRecordAcrossPieces)
             char meaning[32];
             for (std::size_t i = 0; i < records; ++i) {
                 std::snprintf(meaning, sizeof meaning, "m%06zu", i);
-                const TBytes r = Record("t" + std::to_string(i), meaning,
-                    static_cast<std::int32_t>(records - i));
+                const TBytes r = Record(
+                    "t" + std::to_string(i), meaning, static_cast<std::int32_t>(records - i));
                 file.insert(file.end(), r.begin(), r.end());
             }
             const TBytes whole = file;
@@ -612,8 +609,8 @@ TEST_F(DictFilesTest, ListDictionariesWantsARecordFileAndSortsWithoutCase)
     dict(".a", "DicT.Dat"); // the name dialog accepts it, so Load must offer it
     std::filesystem::create_directory_symlink(base / "beta", base / "linked");
     Touch(base / "plain");
-    EXPECT_EQ(
-        ListDictionaries(AppDir), (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Zed" }));
+    EXPECT_EQ(ListDictionaries(AppDir),
+        (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Zed" }));
     SaveDataFile();
     EXPECT_EQ(ListDictionaries(AppDir),
         (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Spanish", "Zed" }));

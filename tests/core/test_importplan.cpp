@@ -37,8 +37,8 @@ protected:
         const TImportProgress &progress = nullptr)
     {
         TTextSample sample = SampleTextFile(path);
-        TColumns columns
-            = SuggestColumns(sample.Format, sample.Rows.empty() ? std::vector<std::string>() : sample.Rows[0]);
+        TColumns columns = SuggestColumns(
+            sample.Format, sample.Rows.empty() ? std::vector<std::string>() : sample.Rows[0]);
         TTextImportSource source(path, sample.Format, columns);
         return RunImport(source, rule, StoreMediaAsIs, progress);
     }
@@ -75,19 +75,30 @@ TEST_P(Verdicts, RowAgainstTheDictionary)
 const std::string Long(256, 'x');
 
 INSTANTIATE_TEST_SUITE_P(Rows, Verdicts,
-    ::testing::Values(
-        TVerdictCase { "New", TDuplicateRule::Skip, "bird", "Vogel", TRowVerdict::Imported, "Katze" },
-        TVerdictCase { "SameTermSkipped", TDuplicateRule::Skip, "cat", "Mieze", TRowVerdict::DuplicateTerm, "Katze" },
-        TVerdictCase { "SameTermUpdated", TDuplicateRule::UpdateMeaning, "cat", "Mieze", TRowVerdict::Updated, "Mieze" },
-        TVerdictCase { "SameEntryIsNoUpdate", TDuplicateRule::UpdateMeaning, "cat", "Katze", TRowVerdict::DuplicateTerm, "Katze" },
-        TVerdictCase { "UpdateToAnotherTermsMeaning", TDuplicateRule::UpdateMeaning, "cat", "Hund", TRowVerdict::DuplicateMeaning, "Katze" },
-        TVerdictCase { "SameMeaning", TDuplicateRule::Skip, "hound", "Hund", TRowVerdict::DuplicateMeaning, "Katze" },
-        TVerdictCase { "EmptyTerm", TDuplicateRule::Skip, "  ", "Vogel", TRowVerdict::Empty, "Katze" },
-        TVerdictCase { "EmptyMeaning", TDuplicateRule::Skip, "bird", "", TRowVerdict::Empty, "Katze" },
-        TVerdictCase { "TermOver255Bytes", TDuplicateRule::Skip, Long.c_str(), "long", TRowVerdict::TooLong, "Katze" },
-        TVerdictCase { "MeaningOver255Bytes", TDuplicateRule::Skip, "long", Long.c_str(), TRowVerdict::TooLong, "Katze" },
-        TVerdictCase { "CyrillicInCp1252", TDuplicateRule::Skip, "\xD0\x9C\xD0\xB8\xD1\x80", "world", TRowVerdict::CannotHold, "Katze" },
-        TVerdictCase { "AccentsFitCp1252", TDuplicateRule::Skip, "caf\xC3\xA9", "Kaffee", TRowVerdict::Imported, "Katze" }),
+    ::testing::Values(TVerdictCase { "New", TDuplicateRule::Skip, "bird", "Vogel",
+                          TRowVerdict::Imported, "Katze" },
+        TVerdictCase { "SameTermSkipped", TDuplicateRule::Skip, "cat", "Mieze",
+            TRowVerdict::DuplicateTerm, "Katze" },
+        TVerdictCase { "SameTermUpdated", TDuplicateRule::UpdateMeaning, "cat", "Mieze",
+            TRowVerdict::Updated, "Mieze" },
+        TVerdictCase { "SameEntryIsNoUpdate", TDuplicateRule::UpdateMeaning, "cat", "Katze",
+            TRowVerdict::DuplicateTerm, "Katze" },
+        TVerdictCase { "UpdateToAnotherTermsMeaning", TDuplicateRule::UpdateMeaning, "cat", "Hund",
+            TRowVerdict::DuplicateMeaning, "Katze" },
+        TVerdictCase { "SameMeaning", TDuplicateRule::Skip, "hound", "Hund",
+            TRowVerdict::DuplicateMeaning, "Katze" },
+        TVerdictCase {
+            "EmptyTerm", TDuplicateRule::Skip, "  ", "Vogel", TRowVerdict::Empty, "Katze" },
+        TVerdictCase {
+            "EmptyMeaning", TDuplicateRule::Skip, "bird", "", TRowVerdict::Empty, "Katze" },
+        TVerdictCase { "TermOver255Bytes", TDuplicateRule::Skip, Long.c_str(), "long",
+            TRowVerdict::TooLong, "Katze" },
+        TVerdictCase { "MeaningOver255Bytes", TDuplicateRule::Skip, "long", Long.c_str(),
+            TRowVerdict::TooLong, "Katze" },
+        TVerdictCase { "CyrillicInCp1252", TDuplicateRule::Skip, "\xD0\x9C\xD0\xB8\xD1\x80",
+            "world", TRowVerdict::CannotHold, "Katze" },
+        TVerdictCase { "AccentsFitCp1252", TDuplicateRule::Skip, "caf\xC3\xA9", "Kaffee",
+            TRowVerdict::Imported, "Katze" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, TsvFileIsSavedOnceWithItsSummary)
@@ -168,9 +179,13 @@ TEST_F(ImportTest, MediaColumnsAreCopiedOrCounted)
     const std::string media = Fixture("media");
     WriteFile(base / "list.csv",
         "term,meaning,recording,picture\n"
-        "cat,Katze," + media + "/cat.wav," + media + "/cat.png\n"
-        "dog,Hund,," + media + "/dog.bmp\n"
-        "ghost,Gespenst,nothing-here.wav,\n");
+        "cat,Katze,"
+            + media + "/cat.wav," + media
+            + "/cat.png\n"
+              "dog,Hund,,"
+            + media
+            + "/dog.bmp\n"
+              "ghost,Gespenst,nothing-here.wav,\n");
     WriteFile(JoinPath(DictFolder(), "1.WAV"), "taken");
     TImportSummary summary = ImportText(base / "list.csv");
     EXPECT_EQ(summary.Imported, 3);
@@ -196,13 +211,15 @@ TEST_F(ImportTest, MediaNeverWriteThroughALinkNorReadAPipe)
     WriteFile(JoinPath(DictFolder(), "1.wav"), "taken");
     WriteFile(JoinPath(DictFolder(), "1.bmp"), "taken");
     ASSERT_EQ(::symlink(outside.c_str(), JoinPath(DictFolder(), "3.wav").c_str()), 0);
-    ASSERT_EQ(::symlink((base / "nowhere.bmp").c_str(), JoinPath(DictFolder(), "3.bmp").c_str()), 0);
+    ASSERT_EQ(
+        ::symlink((base / "nowhere.bmp").c_str(), JoinPath(DictFolder(), "3.bmp").c_str()), 0);
     const std::string pipe = base / "pipe.wav";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string both = "," + media + "/cat.wav," + media + "/dog.bmp\n";
     WriteFile(base / "list.csv",
         "term,meaning,recording,picture\n"
-        "cat,Katze" + both + "dog,Hund" + both + "owl,Eule," + pipe + ",\n");
+        "cat,Katze"
+            + both + "dog,Hund" + both + "owl,Eule," + pipe + ",\n");
     TImportSummary summary = ImportText(base / "list.csv");
     EXPECT_EQ(summary.Imported, 3);
     EXPECT_EQ(summary.MediaStored, 4);
@@ -225,7 +242,8 @@ TEST_F(ImportTest, CancelLeavesDictionaryAsItWas)
     const std::string before = ReadFile(JoinPath(DictFolder(), "DicT.Dat"));
     std::string text = "term,meaning,recording\n";
     for (int i = 0; i < 2000; ++i)
-        text += "w" + std::to_string(i) + ",m" + std::to_string(i) + "," + Fixture("thanks.wav") + "\n";
+        text += "w" + std::to_string(i) + ",m" + std::to_string(i) + "," + Fixture("thanks.wav")
+            + "\n";
     WriteFile(base / "many.csv", text);
     int calls = 0;
     TImportSummary summary
@@ -284,7 +302,8 @@ TEST_P(Columns, AreSuggestedFromTheirNames)
     format.MetaColumns = c.meta;
     if (!c.header)
         format.ColumnNames = c.names;
-    TColumns got = SuggestColumns(format, c.header ? c.names : std::vector<std::string>(c.names.size(), "x"));
+    TColumns got = SuggestColumns(
+        format, c.header ? c.names : std::vector<std::string>(c.names.size(), "x"));
     EXPECT_EQ(got.Term, c.want.Term);
     EXPECT_EQ(got.Meaning, c.want.Meaning);
     EXPECT_EQ(got.Recording, c.want.Recording);
@@ -293,7 +312,8 @@ TEST_P(Columns, AreSuggestedFromTheirNames)
 INSTANTIATE_TEST_SUITE_P(Cases, Columns,
     ::testing::Values(TColumnCase { "Plain", false, {}, {}, { 0, 1, -1, -1 } },
         TColumnCase { "AnkiGuidFirst", false, { 0, 1 }, { "", "", "", "" }, { 2, 3, -1, -1 } },
-        TColumnCase { "ExportHeader", true, {}, { "term", "meaning", "recording", "picture" }, { 0, 1, 2, 3 } },
+        TColumnCase { "ExportHeader", true, {}, { "term", "meaning", "recording", "picture" },
+            { 0, 1, 2, 3 } },
         TColumnCase { "SwappedHeader", true, {}, { "Definition", "Word" }, { 1, 0, -1, -1 } },
         TColumnCase { "AnkiNames", false, {}, { "Back", "Front", "Tags" }, { 1, 0, -1, -1 } }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -320,7 +340,8 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
     EXPECT_EQ(result.MediaFolder, ExportMediaFolder(path));
     std::string written = ReadFile(path);
     EXPECT_EQ(written.substr(0, written.find("\r\n")),
-        GetParam().delimiter == ',' ? "term,meaning,recording,picture" : "term\tmeaning\trecording\tpicture");
+        GetParam().delimiter == ',' ? "term,meaning,recording,picture"
+                                    : "term\tmeaning\trecording\tpicture");
 
     FreeAllTerms();
     base.OpenDict("Copy");
@@ -350,8 +371,8 @@ TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
     InsertTerm(Entry("cat", "Katze"), 1);
     const std::string path = base / "list.csv";
     WriteFile(path, "term,meaning\r\nold,alt\r\n");
-    SetReplaceSeam({ [](TReplaceStep step) { return step == TReplaceStep::Sync ? EIO : 0; },
-        nullptr });
+    SetReplaceSeam(
+        { [](TReplaceStep step) { return step == TReplaceStep::Sync ? EIO : 0; }, nullptr });
     EXPECT_THROW(ExportDelimited(path, ','), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(ReadFile(path), "term,meaning\r\nold,alt\r\n");

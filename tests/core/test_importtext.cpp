@@ -73,8 +73,9 @@ TEST_P(LineEnds, GiveTheLinesRowsStartOn)
 {
     TTempBase base;
     const std::string e = GetParam();
-    WriteFile(base / "ends.csv", "#separator:comma" + e + "#html:false" + e + "a,b" + e + "c,\"x" + e + "y\"" + e
-            + e + "d,e" + e);
+    WriteFile(base / "ends.csv",
+        "#separator:comma" + e + "#html:false" + e + "a,b" + e + "c,\"x" + e + "y\"" + e + e + "d,e"
+            + e);
     TTextFormat format = DetectTextFormat(ReadFileStart(base / "ends.csv"), "ends.csv");
     EXPECT_EQ(format.Kind, TTextKind::Anki);
     TTextRowReader reader(base / "ends.csv", format);
@@ -170,7 +171,8 @@ TEST(ReadText, AQuoteLeftOpenStopsAtTheFieldLimit)
         reader.Next(row);
         FAIL() << "no error";
     } catch (const TAppError &e) {
-        EXPECT_NE(std::string(e.what()).find("is inside a field of more than 1 MB"), std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("is inside a field of more than 1 MB"), std::string::npos)
             << e.what();
     }
 }
@@ -185,10 +187,7 @@ struct THtmlCase {
     const char *text;
 };
 class Html : public ::testing::TestWithParam<THtmlCase> { };
-TEST_P(Html, IsPlainText)
-{
-    EXPECT_EQ(StripHtml(GetParam().html), GetParam().text);
-}
+TEST_P(Html, IsPlainText) { EXPECT_EQ(StripHtml(GetParam().html), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(Cases, Html,
     ::testing::Values(THtmlCase { "<b>bold</b> text", "bold text" },
         THtmlCase { "one<br>two<br/>three", "one two three" },
@@ -218,8 +217,7 @@ TEST_P(Delimiter, IsDetected)
 }
 INSTANTIATE_TEST_SUITE_P(Cases, Delimiter,
     ::testing::Values(TDelimiterCase { "a,b\nc,d\n", ',' }, TDelimiterCase { "a\tb\nc\td\n", '\t' },
-        TDelimiterCase { "a;b\nc;d\n", ';' },
-        TDelimiterCase { "a\tx, y\nc\tz, w, v\n", '\t' },
+        TDelimiterCase { "a;b\nc;d\n", ';' }, TDelimiterCase { "a\tx, y\nc\tz, w, v\n", '\t' },
         TDelimiterCase { "a;\"x;y\"\nc;z\n", ';' }, TDelimiterCase { "one\ntwo\n", 0 }));
 
 // Blocks of the reader end inside characters and lines; every row still comes out whole.
@@ -231,7 +229,8 @@ TEST_P(LargeFile, BlockBoundariesLoseNothing)
     std::string utf8;
     const int rows = 30000;
     for (int i = 1; i <= rows; ++i)
-        utf8 += "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE" + std::to_string(i) + "\t\"two\nlines\"\n";
+        utf8 += "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE" + std::to_string(i)
+            + "\t\"two\nlines\"\n";
     std::string bytes;
     if (encoding == "UTF-8") {
         bytes = utf8;
@@ -254,13 +253,14 @@ TEST_P(LargeFile, BlockBoundariesLoseNothing)
         ++count;
         ASSERT_EQ(row.Line, 2 * count - 1);
         ASSERT_EQ(row.Fields.size(), 2u);
-        ASSERT_EQ(row.Fields[0], "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE" + std::to_string(count));
+        ASSERT_EQ(
+            row.Fields[0], "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE" + std::to_string(count));
         ASSERT_EQ(row.Fields[1], "two\nlines");
     }
     EXPECT_EQ(count, rows);
     EXPECT_EQ(reader.BytesRead(), reader.TotalBytes());
 }
-INSTANTIATE_TEST_SUITE_P(Encodings, LargeFile,
-    ::testing::Values("UTF-8", "UTF-16LE", "UTF-16BE", "CP1251"));
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, LargeFile, ::testing::Values("UTF-8", "UTF-16LE", "UTF-16BE", "CP1251"));
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(LeftoversTest, AFileSomeoneHoldsLockedAndLinksStay)
 
 timespec ChangeTime(const std::string &folder)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(stat(folder.c_str(), &st), 0);
     return st.st_mtim;
 }

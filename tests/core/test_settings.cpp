@@ -421,8 +421,8 @@ namespace {
 // whole (a sparse file of a gigabyte would take seconds and gigabytes at every start).
 TEST_F(Settings, AnOptionsFileOverOneMebibyteIsRefused)
 {
-    for (const std::uintmax_t size : { std::uintmax_t(1) << 20, (std::uintmax_t(1) << 20) + 1,
-             std::uintmax_t(1) << 30 }) {
+    for (const std::uintmax_t size :
+        { std::uintmax_t(1) << 20, (std::uintmax_t(1) << 20) + 1, std::uintmax_t(1) << 30 }) {
         SCOPED_TRACE(size);
         WriteIni("[Options]\nNumber Of Guesses=3\n");
         fs::resize_file(Ini(), size);

@@ -381,10 +381,7 @@ struct TPickCase {
     int taken; // index of the node taken, -1 when none
 };
 
-void PrintTo(const TPickCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const TPickCase &c, std::ostream *os) { *os << c.name; }
 
 class PickRandomTermTest : public ::testing::TestWithParam<TPickCase> {
 protected:
@@ -607,9 +604,9 @@ std::string Word(const char *prefix, int range)
 }
 }
 
-// Random runs of every operation, tests of all three orders and reads at any position among them: each answer, each
-// pick and the whole list agree with the walks, including with repeated Terms and a list that
-// an update left out of order.
+// Random runs of every operation, tests of all three orders and reads at any position among them:
+// each answer, each pick and the whole list agree with the walks, including with repeated Terms and
+// a list that an update left out of order.
 TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
 {
     for (std::uint32_t run = 0; run < 60; ++run) {
@@ -687,7 +684,10 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                         const std::int32_t count = CountTerms();
                         const std::int32_t position = RandomInt(count + 4) - 1;
                         GetTermAt(position, got);
-                        want = &walked.nodes[static_cast<std::size_t>(std::clamp(position, 1, count) - 1)].entry;
+                        want = &walked
+                                    .nodes[static_cast<std::size_t>(
+                                        std::clamp(position, 1, count) - 1)]
+                                    .entry;
                     }
                     ASSERT_EQ(got.Term.Str(), want ? want->Term.Str() : "none") << context;
                     ASSERT_EQ(got.Meaning.Str(), want ? want->Meaning.Str() : "none") << context;

@@ -111,7 +111,11 @@ TEST_F(TextCodec, DecomposedAccentsAreStoredAsTheComposedLetter)
     } cases[] = {
         { 1252, "cafe\xCC\x81", "caf\xC3\xA9" }, // e + combining acute
         { 1252, "A\xCC\x8Angstr\xC3\xB6m", "\xC3\x85ngstr\xC3\xB6m" }, // A + ring above
-        { 1250, "c\xCC\x8C" "esky\xCC\x81", "\xC4\x8D" "esk\xC3\xBD" }, // c + caron, y + acute
+        { 1250,
+            "c\xCC\x8C"
+            "esky\xCC\x81",
+            "\xC4\x8D"
+            "esk\xC3\xBD" }, // c + caron, y + acute
         { 1251, "\xD0\xB8\xCC\x86", "\xD0\xB9" }, // и + breve
     };
     for (const auto &c : cases) {

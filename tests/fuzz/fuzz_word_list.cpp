@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
 {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const std::string in = TempPath("in"), out = TempPath("out");
-    std::ofstream(in, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(size));
+    std::ofstream(in, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(size));
     try {
         TTextFormat format = DetectTextFormat(bytes.substr(0, 64 * 1024), "list.csv");
         std::vector<std::vector<std::string>> rows = ReadAll(in, format);

@@ -190,8 +190,9 @@ private slots:
             QMetaObject::invokeMethod(d, "accept");
             QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
         });
-        const auto chosen = messages.SaveFile("CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files|*.kvtml",
-            "csv", dir.path().toStdString());
+        const auto chosen
+            = messages.SaveFile("CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files|*.kvtml",
+                "csv", dir.path().toStdString());
         QVERIFY(chosen.has_value());
         QCOMPARE(QString::fromStdString(*chosen), QDir(dir.path()).filePath("words.kvtml"));
     }

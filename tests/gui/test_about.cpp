@@ -51,10 +51,7 @@ std::vector<QPoint> Differences(const QImage &a, const QImage &b)
     return out;
 }
 
-bool InMemoZone(QPoint p)
-{
-    return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145;
-}
+bool InMemoZone(QPoint p) { return p.x() > 144 && p.x() < 232 && p.y() > 16 && p.y() < 145; }
 
 class AboutTest : public ::testing::Test {
 protected:

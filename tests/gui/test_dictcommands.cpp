@@ -432,7 +432,9 @@ TEST_F(DictCommands, LoadTellsOnceOfADamagedTail)
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "The record file \"" + base / "German/DicT.Dat"
             + "\" ends in 3 bytes that make no whole record; they were ignored. The file as it "
-              "was is kept as \"" + base / "German/DicT.Dat.damaged" + "\" when the dictionary is "
+              "was is kept as \""
+            + base / "German/DicT.Dat.damaged"
+            + "\" when the dictionary is "
               "next saved." });
     messages.Clear();
     Item("Save1")->trigger();

@@ -353,7 +353,10 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         check(d, "NearMisses")->setChecked(true);
         check(d, "HardestFirst")->setChecked(true);
         // Dict|Options keeps showing its own order, so the rule says that it wins.
-        EXPECT_NE(check(d, "HardestFirst")->text().indexOf("in place of the order chosen in Dict|Options"), -1)
+        EXPECT_NE(check(d, "HardestFirst")
+                      ->text()
+                      .indexOf("in place of the order chosen in Dict|Options"),
+            -1)
             << check(d, "HardestFirst")->text().toStdString();
         EXPECT_TRUE(check(d, "KeepHistory")->isChecked()) << "Hardest first needs the history";
         EXPECT_FALSE(check(d, "KeepHistory")->isEnabled());

@@ -315,8 +315,8 @@ TEST_F(MainWindow, FormMatchesTheDesign)
     for (QAction *a : Child<QMenu>("File1")->actions())
         items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     EXPECT_EQ(items,
-        (std::vector<std::string> { "&New", "&Load", "&Save", "Save &As...", "&Import...",
-            "&Export...", "-", "E&xit" }));
+        (std::vector<std::string> {
+            "&New", "&Load", "&Save", "Save &As...", "&Import...", "&Export...", "-", "E&xit" }));
     EXPECT_EQ(Child<QAction>("Edit1")->text(), "&Edit");
     EXPECT_EQ(Child<QAction>("Options1")->text(), "&Options");
     EXPECT_EQ(Child<QAction>("Help2")->text(), "Index");
@@ -338,8 +338,8 @@ TEST_F(MainWindow, MenuItemsAreEnabledExactlyInIdleMode)
 {
     const std::vector<QAction *> modeItems = { Child<QAction>("New2"), Child<QAction>("Load1"),
         Child<QAction>("Save1"), Child<QAction>("SaveAs1"), Child<QAction>("Import1"),
-        Child<QAction>("Export1"), window->SeparatorN1(),
-        Child<QAction>("Exit1"), Child<QAction>("Edit1"), Child<QAction>("Options1") };
+        Child<QAction>("Export1"), window->SeparatorN1(), Child<QAction>("Exit1"),
+        Child<QAction>("Edit1"), Child<QAction>("Options1") };
     const std::vector<QAction *> helpItems = { Child<QAction>("Help2"), Child<QAction>("About1") };
     auto expectIdle = [&](bool idle) {
         for (QAction *a : modeItems)

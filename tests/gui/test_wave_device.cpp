@@ -280,10 +280,7 @@ protected:
     std::string tone;
 };
 
-TEST_F(PulseTest, ProbeFindsTheOutput)
-{
-    EXPECT_TRUE(ProbeWaveDevice());
-}
+TEST_F(PulseTest, ProbeFindsTheOutput) { EXPECT_TRUE(ProbeWaveDevice()); }
 
 // With the sound server gone and no sound card there is no device to open: the error says so,
 // for start-up to show.

@@ -12,10 +12,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string AsBytes(const TWaveHeader &h)
-{
-    return std::string(h.begin(), h.end());
-}
+std::string AsBytes(const TWaveHeader &h) { return std::string(h.begin(), h.end()); }
 
 // The three headers byte for byte (little-endian throughout).
 const std::string Expected[3] = {

@@ -106,7 +106,8 @@ TEST_F(WordLists, KvtmlEntriesBringTheirMediaConverted)
     EXPECT_EQ(converted.pixelColor(1, 1), QColor(0, 255, 0));
     EXPECT_EQ(dog.Meaning.Str(), "Hund & Co");
     EXPECT_TRUE(dog.WavFile.Empty());
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), dog.BmpFile.Str())), ReadFile(Fixture("media/dog.bmp")));
+    EXPECT_EQ(
+        ReadFile(JoinPath(DictFolder(), dog.BmpFile.Str())), ReadFile(Fixture("media/dog.bmp")));
     EXPECT_TRUE(ghost.WavFile.Empty());
     std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
     ASSERT_EQ(records.size(), 3u);
@@ -220,8 +221,8 @@ TEST_F(WordLists, FailedExportKeepsTheOldList)
                  TReplaceStep::FolderSync }) {
             SCOPED_TRACE(static_cast<int>(format) * 10 + static_cast<int>(failing));
             WriteFile(out, "the old list");
-            SetReplaceSeam({ [failing](TReplaceStep step) { return step == failing ? EIO : 0; },
-                nullptr });
+            SetReplaceSeam(
+                { [failing](TReplaceStep step) { return step == failing ? EIO : 0; }, nullptr });
             EXPECT_THROW(ExportList(out, format), TAppError);
             SetReplaceSeam({});
             EXPECT_EQ(ReadFile(out), "the old list");
@@ -274,7 +275,8 @@ TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
         const std::string term = std::string("<name>Term</name>\n            <locale>")
             + (*language ? language : "en") + "</locale>";
         EXPECT_NE(xml.find(term), std::string::npos) << xml;
-        EXPECT_NE(xml.find("<name>Meaning</name>\n            <locale>en</locale>"), std::string::npos);
+        EXPECT_NE(
+            xml.find("<name>Meaning</name>\n            <locale>en</locale>"), std::string::npos);
     }
 }
 
@@ -283,17 +285,18 @@ TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
 TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
 {
     const std::string list = base / "ru.csv";
-    WriteFile(list, "term,meaning\ntea,Tee\n\xD0\xBA\xD0\xBE\xD1\x82,cat\n\xD0\xB4\xD0\xBE\xD0\xBC,house\n");
+    WriteFile(list,
+        "term,meaning\ntea,Tee\n\xD0\xBA\xD0\xBE\xD1\x82,cat\n\xD0\xB4\xD0\xBE\xD0\xBC,house\n");
     for (bool take : { false, true }) {
         SCOPED_TRACE(take ? "switched" : "declined");
         std::vector<std::string> asked;
-        TImportSummary summary = ImportList(PreviewList(list).Request, nullptr,
-            [&](const TCodePageError &refusal) {
-                asked.push_back(refusal.what());
-                if (take)
-                    SwitchOpenDictionaryToUtf8();
-                return take;
-            });
+        TImportSummary summary
+            = ImportList(PreviewList(list).Request, nullptr, [&](const TCodePageError &refusal) {
+                  asked.push_back(refusal.what());
+                  if (take)
+                      SwitchOpenDictionaryToUtf8();
+                  return take;
+              });
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].rfind("Line 3: ", 0), 0u) << asked[0];
         EXPECT_NE(asked[0].find("U+043A"), std::string::npos) << asked[0];
@@ -341,7 +344,8 @@ TRun RunProgram(const QStringList &arguments, const std::string &directory)
         return { -1, "", "timed out" };
     }
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+        process.readAllStandardOutput().toStdString(),
+        process.readAllStandardError().toStdString() };
 }
 
 struct TCommandCase {
@@ -358,7 +362,8 @@ TEST_P(CommandLineImport, FixtureBecomesRecords)
                               "Imported", "--base-dir", QString::fromStdString(base.Path()) },
         "/");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Imported: " + std::to_string(c.imported)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Imported: " + std::to_string(c.imported)), std::string::npos)
+        << run.out;
     std::vector<TStoredRecord> records = ReadRecords(base / "Imported/DicT.Dat");
     EXPECT_EQ(records.size(), static_cast<std::size_t>(c.imported));
     bool found = false;
@@ -383,7 +388,9 @@ TEST_P(CommandLineErrors, SayWhyOnStandardError)
 {
     QStringList arguments;
     for (const char *a : GetParam().arguments)
-        arguments << (std::string(a).rfind("fixture:", 0) == 0 ? QString::fromStdString(Fixture(a + 8)) : QString(a));
+        arguments << (std::string(a).rfind("fixture:", 0) == 0
+                ? QString::fromStdString(Fixture(a + 8))
+                : QString(a));
     arguments << "--base-dir" << QString::fromStdString(base.Path());
     TRun run = RunProgram(arguments, base.Path());
     EXPECT_EQ(run.status, GetParam().status);
@@ -391,17 +398,26 @@ TEST_P(CommandLineErrors, SayWhyOnStandardError)
     EXPECT_TRUE(run.out.empty()) << run.out;
 }
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
-    ::testing::Values(
-        TCommandError { { "--import", "fixture:notxml.kvtml", "--dictionary", "X" }, 1, "not a kvtml file" },
-        TCommandError { { "--import", "fixture:binary.bin", "--dictionary", "X" }, 1, "not a text file" },
-        TCommandError { { "--import", "fixture:empty.csv", "--dictionary", "X" }, 1, "The file is empty" },
-        TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "my words" }, 1, "Wrong file name!!!" },
+    ::testing::Values(TCommandError { { "--import", "fixture:notxml.kvtml", "--dictionary", "X" },
+                          1, "not a kvtml file" },
+        TCommandError {
+            { "--import", "fixture:binary.bin", "--dictionary", "X" }, 1, "not a text file" },
+        TCommandError {
+            { "--import", "fixture:empty.csv", "--dictionary", "X" }, 1, "The file is empty" },
+        TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "my words" }, 1,
+            "Wrong file name!!!" },
         TCommandError { { "--import", "fixture:words.tsv" }, 1, "--dictionary NAME is missing" },
-        TCommandError { { "--export", "out.csv", "--dictionary", "Nothing" }, 1, "There is no dictionary" },
-        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "anki" }, 1, "unknown export format 'anki'" },
-        TCommandError { { "--import", "a.csv", "--export", "b.csv", "--dictionary", "Words" }, 1, "cannot be used together" },
-        TCommandError { { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" }, 1, "--duplicates takes skip or update" },
-        TCommandError { { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
+        TCommandError {
+            { "--export", "out.csv", "--dictionary", "Nothing" }, 1, "There is no dictionary" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--format", "anki" }, 1,
+            "unknown export format 'anki'" },
+        TCommandError { { "--import", "a.csv", "--export", "b.csv", "--dictionary", "Words" }, 1,
+            "cannot be used together" },
+        TCommandError {
+            { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" },
+            1, "--duplicates takes skip or update" },
+        TCommandError {
+            { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
 
 // A list whose every row is refused fails; a list without rows imports nothing and succeeds.
 TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
@@ -410,8 +426,8 @@ TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
         const char *text;
         int status;
     };
-    for (const TCase &c : { TCase { "term,meaning\n,one\n,two\n", 1 }, TCase { "term,meaning\n", 0 },
-             TCase { "term,meaning\n,one\ncat,Katze\n", 0 } }) {
+    for (const TCase &c : { TCase { "term,meaning\n,one\n,two\n", 1 },
+             TCase { "term,meaning\n", 0 }, TCase { "term,meaning\n,one\ncat,Katze\n", 0 } }) {
         const std::string file = base / "list.csv";
         WriteFile(file, c.text);
         TRun run = RunProgram({ "--import", QString::fromStdString(file), "--dictionary", "Words",
@@ -429,11 +445,14 @@ TEST_F(WordLists, CommandLineWaitsForNoWindowButRefusesAHeldFolder)
 {
     TBaseLock window;
     window.Take(base.Path());
-    TRun run = RunProgram({ "--import", QString::fromStdString(Fixture("words.tsv")), "--dictionary", "Words",
-                              "--base-dir", QString::fromStdString(base.Path()) },
-        "/");
+    TRun run
+        = RunProgram({ "--import", QString::fromStdString(Fixture("words.tsv")), "--dictionary",
+                         "Words", "--base-dir", QString::fromStdString(base.Path()) },
+            "/");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Another copy of Vocabrix is already using the folder"), std::string::npos) << run.err;
+    EXPECT_NE(
+        run.err.find("Another copy of Vocabrix is already using the folder"), std::string::npos)
+        << run.err;
     EXPECT_FALSE(FileExists(base / "Words/DicT.Dat"));
 }
 
@@ -444,14 +463,16 @@ TEST_F(WordLists, CommandLineExportThenImportRoundTrips)
     SaveDataFile();
     for (const char *format : { "csv", "tsv", "kvtml" }) {
         const std::string out = base / (std::string("list.") + format + ".out");
-        TRun run = RunProgram({ "--export", QString::fromStdString(out), "--dictionary", "Words",
-                                  "--format", format, "--base-dir", QString::fromStdString(base.Path()) },
+        TRun run = RunProgram(
+            { "--export", QString::fromStdString(out), "--dictionary", "Words", "--format", format,
+                "--base-dir", QString::fromStdString(base.Path()) },
             base.Path());
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("Exported 2 entries"), std::string::npos);
         const std::string name = std::string("Back") + format;
-        run = RunProgram({ "--import", QString::fromStdString(out), "--dictionary", QString::fromStdString(name),
-                             "--format", format, "--base-dir", QString::fromStdString(base.Path()) },
+        run = RunProgram(
+            { "--import", QString::fromStdString(out), "--dictionary", QString::fromStdString(name),
+                "--format", format, "--base-dir", QString::fromStdString(base.Path()) },
             base.Path());
         ASSERT_EQ(run.status, 0) << run.err;
         std::vector<TStoredRecord> back = ReadRecords(base / (name + "/DicT.Dat"));
@@ -642,7 +663,8 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
         std::ofstream big(base / "big.csv", std::ios::binary);
         std::string block;
         for (int i = 0; i < 1000; ++i)
-            block += "w" + std::to_string(i) + ",some meaning of the word number " + std::to_string(i) + "\n";
+            block += "w" + std::to_string(i) + ",some meaning of the word number "
+                + std::to_string(i) + "\n";
         while (big.tellp() < 50 * 1000 * 1000)
             big << block;
     }
@@ -680,7 +702,8 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
     EXPECT_EQ(CountTerms(), 1);
     EXPECT_EQ(ReadFile(base / "Open/DicT.Dat"), before);
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
-    EXPECT_EQ(messages.MessagesShown()[0], "The import was cancelled; the dictionary is as it was.");
+    EXPECT_EQ(
+        messages.MessagesShown()[0], "The import was cancelled; the dictionary is as it was.");
     // The file is read a block at a time, never whole: a third of the way through 50 MB the
     // heap holds little more than before.
     EXPECT_LT(grownBy, 16u * 1000 * 1000);
@@ -721,7 +744,8 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
             while (thinking.elapsed() < 800 && !progressSeen) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 for (QWidget *top : QApplication::topLevelWidgets())
-                    progressSeen = progressSeen || (qobject_cast<QProgressDialog *>(top) && top->isVisible());
+                    progressSeen = progressSeen
+                        || (qobject_cast<QProgressDialog *>(top) && top->isVisible());
             }
             return TScriptedMessages::Confirm(text);
         }
@@ -736,7 +760,8 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
     window->Import1Click();
     EXPECT_TRUE(*previewed);
     ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
-    EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question), std::string::npos);
+    EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question),
+        std::string::npos);
     EXPECT_FALSE(slow.progressSeen);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
 }
@@ -751,7 +776,8 @@ TEST_F(ImportMenu, ExportWritesTheChosenFormat)
     InsertTerm(Entry("tree", "Baum"), 1);
     messages.QueueFile(base / "out.tsv");
     window->findChild<QAction *>("Export1")->trigger();
-    EXPECT_EQ(ReadFile(base / "out.tsv"), "term\tmeaning\trecording\tpicture\r\ntree\tBaum\t\t\r\n");
+    EXPECT_EQ(
+        ReadFile(base / "out.tsv"), "term\tmeaning\trecording\tpicture\r\ntree\tBaum\t\t\r\n");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], "Exported 1 entry to " + (base / "out.tsv") + ".");
 }

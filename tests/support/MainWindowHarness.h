@@ -110,10 +110,7 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
     ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
 }
 
-inline std::string Utf8(const TShortString &s)
-{
-    return FromCodePage(s.View());
-}
+inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
 
 // Visibility and enabled state of every control and menu item: what a mode is made of.
 using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;

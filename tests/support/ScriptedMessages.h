@@ -21,7 +21,10 @@ public:
     void QueueChoice(std::size_t button) { choices.push_back(button); }
     void QueueFile(std::optional<std::string> path) { files.push_back(std::move(path)); }
 
-    void ShowMessage(const std::string &text) override { shown.push_back({ TShown::Message, text }); }
+    void ShowMessage(const std::string &text) override
+    {
+        shown.push_back({ TShown::Message, text });
+    }
     bool Confirm(const std::string &text) override
     {
         shown.push_back({ TShown::Confirm, text });
@@ -44,14 +47,14 @@ public:
     }
     void ShowError(const std::string &text) override { shown.push_back({ TShown::Error, text }); }
     std::optional<std::string> OpenFile(const std::string &filter, const std::string &defaultExt,
-                                        const std::string &directory) override
+        const std::string &directory) override
     {
         return AnswerFile(TShown::OpenFile, filter, defaultExt, directory);
     }
 
     // Answered from the same queue as OpenFile.
     std::optional<std::string> SaveFile(const std::string &filter, const std::string &defaultExt,
-                                        const std::string &directory) override
+        const std::string &directory) override
     {
         return AnswerFile(TShown::SaveFile, filter, defaultExt, directory);
     }
