@@ -551,9 +551,9 @@ void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest)
     BuildByEntryNo();
     // A test by entrance number asks the following numbers next; their nodes lie anywhere in
     // memory, so start fetching the one a few questions ahead while this one is copied.
-    const std::int32_t ahead = 4;
-    if (entryNo + ahead <= TermCount)
-        if (const TTermNode *following = ByEntryNo[static_cast<std::size_t>(entryNo + ahead)])
+    const std::size_t ahead = 4;
+    if (static_cast<std::size_t>(entryNo) + ahead <= static_cast<std::size_t>(TermCount))
+        if (const TTermNode *following = ByEntryNo[static_cast<std::size_t>(entryNo) + ahead])
             for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
                 __builtin_prefetch(reinterpret_cast<const char *>(&following->Entry) + at);
     if (TTermNode *n = ByEntryNo[static_cast<std::size_t>(entryNo)])
