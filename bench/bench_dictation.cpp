@@ -3,6 +3,7 @@
 // lookups of a question whose entry has a picture and a recording, in a folder that holds the
 // files of half the entries. Prints the figures and the growth from 10,000 to 100,000 entries.
 // Usage: bench_dictation [entries...]   (default 10000 100000)
+#include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
 #include "core/Random.h"
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
 
 // A dictionary as loading a saved one leaves it: records in Meaning order, entrance numbers
 // in random order. Every second entry names a recording and a picture, which exist.
@@ -173,8 +168,8 @@ int main(int argc, char **argv)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = { 10000, 100000 };
-    std::string base = (std::filesystem::temp_directory_path() / "vocabrix-bench-XXXXXX").string();
-    if (!::mkdtemp(base.data()))
+    const std::string base = MakeBenchFolder();
+    if (base.empty())
         return 1;
     AppDir = base;
     DictName = "Bench";

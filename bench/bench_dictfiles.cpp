@@ -1,4 +1,5 @@
 // Loading and saving record files against plain reads and writes of the same bytes.
+#include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
@@ -15,21 +16,6 @@
 #include <vector>
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-// Best of several runs, in milliseconds; `prepare` runs untimed before each.
-double BestMs(int runs, const std::function<void()> &prepare, const std::function<void()> &body)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        auto start = TClock::now();
-        body();
-        std::chrono::duration<double, std::milli> took = TClock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 void Fill(int count)
 {
@@ -129,8 +115,8 @@ int main()
     // Keep freed nodes in the process so that repeated loads of both sizes reuse memory alike;
     // the "fresh memory" figure hands them back before each run.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    std::string base = (std::filesystem::temp_directory_path() / "vocabrix-bench-XXXXXX").string();
-    if (!::mkdtemp(base.data()))
+    const std::string base = MakeBenchFolder();
+    if (base.empty())
         return 1;
     AppDir = base;
     DictName = "Bench";

@@ -2,6 +2,7 @@
 // list view filled with the same terms unsorted, DELETE of one entry, and DELETE ALL with the
 // media files of half the entries. Prints the figures and the growth between the sizes.
 // Usage: bench_editor [entries...] [--no-delete-all]   (default 10000 100000)
+#include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
 
 // Every question is answered Yes.
 class TYesMessages : public IMessages {
@@ -160,8 +155,8 @@ int main(int argc, char **argv)
     }
     if (sizes.empty())
         sizes = { 10000, 100000 };
-    std::string base = (std::filesystem::temp_directory_path() / "vocabrix-bench-XXXXXX").string();
-    if (!::mkdtemp(base.data()))
+    const std::string base = MakeBenchFolder();
+    if (base.empty())
         return 1;
     AppDir = base;
     DictName = "Bench";

@@ -1,5 +1,6 @@
 // Importing word lists of 2,000, 20,000 and 100,000 rows (CSV, through the same reader and
 // checks as File|Import...), against loading a record file of as many entries.
+#include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/ExportText.h"
 #include "core/ImportPlan.h"
@@ -16,20 +17,6 @@
 #include <unistd.h>
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-double BestMs(int runs, const std::function<void()> &prepare, const std::function<void()> &body)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        auto start = TClock::now();
-        body();
-        std::chrono::duration<double, std::milli> took = TClock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 void WriteList(const std::string &path, int rows)
 {
@@ -68,8 +55,9 @@ double LoadMs()
 int main()
 {
     SetCodePage(1252);
-    const std::string base = std::filesystem::temp_directory_path()
-        / ("vocabrix-bench-import-" + std::to_string(::getpid()));
+    const std::string base = MakeBenchFolder();
+    if (base.empty())
+        return 1;
     std::filesystem::create_directories(base + "/Bench");
     AppDir = base;
     DictName = "Bench";

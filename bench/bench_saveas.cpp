@@ -1,6 +1,7 @@
 // Save As of a dictionary with many media files (the copy of its .wav and .bmp files) against
 // copying the same files plainly and syncing once, as "cp -r" followed by "sync" does.
 // Usage: bench_saveas [files...]   (default 10000 100000)
+#include "bench/BenchSupport.h"
 #include "app/Mainunit.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace {
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
 
 void WriteFile(const std::string &path, const std::vector<char> &bytes)
 {
@@ -88,8 +83,8 @@ int main(int argc, char **argv)
         sizes = { 10000, 100000 };
     // On the disk, not in memory: the syncs are what this measures.
     const char *where = std::getenv("VOCABRIX_BENCH_DIR");
-    std::string base = JoinPath(where ? where : "/var/tmp", "vocabrix-bench-XXXXXX");
-    if (!::mkdtemp(base.data()))
+    const std::string base = MakeBenchFolder(where ? where : "/var/tmp");
+    if (base.empty())
         return 1;
     AppDir = base;
     std::printf("folder: %s\n", base.c_str());
