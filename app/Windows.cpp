@@ -6,6 +6,9 @@
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
 #include "dialogs/SaveingName.h"
+#include "media/FontFallbacks.h"
+#include <QApplication>
+#include <QIcon>
 
 // All hidden; the dialogs live until the end so they keep their controls' state between showings.
 void CreateWindows()
@@ -36,4 +39,15 @@ void DestroyWindows()
     Destroy(RecordForSecForm);
     Destroy(RecUntilPressForm);
     Destroy(MainThing);
+}
+
+void DescribeApplication()
+{
+    // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
+    // append that to every window's caption.
+    QApplication::setApplicationName("Vocabrix");
+    // The installed menu entry and icon, for the desktop's task bar and window list.
+    QGuiApplication::setDesktopFileName("org.example.Vocabrix");
+    QApplication::setWindowIcon(QIcon::fromTheme("org.example.Vocabrix"));
+    InstallFontFallbacks();
 }

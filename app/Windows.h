@@ -4,3 +4,5 @@
 void CreateWindows();
 // Destroys them in reverse order.
 void DestroyWindows();
+// The program's name, desktop entry, icon and font fallbacks, once the application exists.
+void DescribeApplication();

@@ -5,12 +5,10 @@
 #include "core/BaseLock.h"
 #include "core/Errors.h"
 #include "core/Process.h"
-#include "media/FontFallbacks.h"
 #include "media/QtMessages.h"
 #include "media/QuietSound.h"
 #include "media/WaveDevice.h"
 #include <QApplication>
-#include <QIcon>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -34,13 +32,7 @@ int main(int argc, char **argv)
     const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
-    // The title of the task bar entry and of plain message boxes. Not a display name: Qt would
-    // append that to every window's caption.
-    QApplication::setApplicationName("Vocabrix");
-    // The installed menu entry and icon, for the desktop's task bar and window list.
-    QGuiApplication::setDesktopFileName("org.example.Vocabrix");
-    QApplication::setWindowIcon(QIcon::fromTheme("org.example.Vocabrix"));
-    InstallFontFallbacks();
+    DescribeApplication();
     TQtMessages messages;
     SetMessages(&messages);
     // The base directory is the one the command line chose and entered; a second copy there is

@@ -8,11 +8,9 @@
 #include "core/BaseLock.h"
 #include "core/Process.h"
 #include "core/Messages.h"
-#include "media/FontFallbacks.h"
 #include "media/QuietSound.h"
 #include "media/WaveDevice.h"
 #include <QApplication>
-#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
@@ -57,10 +55,7 @@ int Program(int argc, char **argv)
     const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
     InitMainunit();
-    QApplication::setApplicationName("Vocabrix");
-    QGuiApplication::setDesktopFileName("org.example.Vocabrix");
-    QApplication::setWindowIcon(QIcon::fromTheme("org.example.Vocabrix"));
-    InstallFontFallbacks();
+    DescribeApplication();
     TBaseLock baseLock;
     baseLock.Take(".");
     CreateWindows();
