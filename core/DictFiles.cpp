@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -329,12 +330,13 @@ int WriteAll(int fd, const unsigned char *data, std::size_t size)
     return WriteAllBytes(fd, data, size);
 }
 
-// Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
-ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
+// Fills the spans in order, fewer bytes only at the end of the file, and uses them up; the
+// count, or -errno.
+ssize_t ReadSpansUpTo(int fd, iovec *spans, int count)
 {
     std::size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, data + got, size - got);
+    while (count > 0) {
+        const ssize_t n = ::readv(fd, spans, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -343,8 +345,25 @@ ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
+        auto left = static_cast<std::size_t>(n);
+        while (count > 0 && left >= spans->iov_len) {
+            left -= spans->iov_len;
+            ++spans;
+            --count;
+        }
+        if (count > 0) {
+            spans->iov_base = static_cast<char *>(spans->iov_base) + left;
+            spans->iov_len -= left;
+        }
     }
     return static_cast<ssize_t>(got);
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
+ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
+{
+    iovec span { data, size };
+    return ReadSpansUpTo(fd, &span, 1);
 }
 
 // Writes the file in one piece through the one replacement routine; on failure the target is
@@ -442,20 +461,13 @@ void LoadDataFile()
         LoadedRecord.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
         LoadedRecord.damaged.keptAs = FreeDamagedName(path);
     }
-    // Read in pieces that stay in the cache on their way into the list. A file that shrinks
-    // while being read simply ends early; one that grows is read as it was.
-    std::string piece(PieceRecords * RecordBytes, '\0');
-    InsertRecordsFrom([&]() -> std::string_view {
-        if (left == 0)
-            return {};
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, PieceRecords));
-        ssize_t got = ReadUpTo(
-            file.Get(), reinterpret_cast<unsigned char *>(piece.data()), want * RecordBytes);
+    // Read straight into the list's entries, piece by piece. A file that shrinks while being
+    // read simply ends early; one that grows is read as it was.
+    ReadRecordsInto(left, [&](iovec *spans, int count) {
+        const ssize_t got = ReadSpansUpTo(file.Get(), spans, count);
         if (got < 0)
             Fail("Cannot read", path, static_cast<int>(-got));
-        const std::size_t whole = static_cast<std::size_t>(got) / RecordBytes;
-        left = whole < want ? 0 : left - whole;
-        return std::string_view(piece.data(), whole * RecordBytes);
+        return static_cast<std::size_t>(got);
     });
     if (int error = file.Close())
         Fail("Cannot close", path, error);

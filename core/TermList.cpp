@@ -1,9 +1,12 @@
 #include "core/TermList.h"
 #include "core/Random.h"
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -16,19 +19,39 @@
 #endif
 
 namespace {
-struct TTermNode {
+// An entry with its entrance number, laid out as its record is in the file (on a machine that
+// stores numbers least significant byte first): records read one after the other can land in
+// slots one after the other.
+struct TRecordSlot {
     TTermEntry Entry;
+    std::int32_t EntryNo = 0;
+};
+static_assert(sizeof(TRecordSlot) == sizeof(TTermEntry) + 4
+        && offsetof(TRecordSlot, EntryNo) == sizeof(TTermEntry),
+    "a slot holds a record's bytes in a record's order");
+
+// A place in the list. Its entry lives apart, among the other entries: the places a walk
+// reads lie close together, and the entries read from a file in one piece lie in one run.
+struct TTermNode {
+    TTermEntry &Entry;
+    std::int32_t &EntryNo;
     bool Asked = false;
     TTermNode *Next = nullptr;
-    std::int32_t EntryNo = 0;
     // Bookkeeping: lets a node found through an index leave the list without a walk.
     TTermNode *Prev = nullptr;
 
-#ifndef VOCABRIX_HEAP_NODES
-    static void *operator new(std::size_t size);
-    static void operator delete(void *p);
-#endif
+    explicit TTermNode(TRecordSlot &slot)
+        : Entry(slot.Entry)
+        , EntryNo(slot.EntryNo)
+    {
+    }
 };
+
+TRecordSlot &SlotOf(const TTermNode *node)
+{
+    // The entry is the slot's first member.
+    return *reinterpret_cast<TRecordSlot *>(&node->Entry);
+}
 
 #ifndef VOCABRIX_HEAP_NODES
 // Nodes come in slabs of many: a load makes one per record, and the general heap spends more
@@ -36,33 +59,58 @@ struct TTermNode {
 // a list for the next one, so the memory stays with the list for the next dictionary.
 class TNodeSlabs {
 public:
-    void *Take()
+    // Its entry holds whatever the slot held last.
+    TTermNode *Take()
     {
-        if (!free_) {
-            slabs_.push_back(std::make_unique<TSlot[]>(SlabNodes));
-            TSlot *slab = slabs_.back().get();
-            for (std::size_t i = SlabNodes; i > 0; --i)
-                Give(&slab[i - 1]);
+        ++taken_;
+        if (TFree *free = free_) {
+            free_ = free->next;
+            TRecordSlot &slot = *free->slot;
+            return new (free) TTermNode(slot);
         }
-        TSlot *slot = free_;
-        free_ = slot->next;
-        return slot;
+        // Never used since the last GiveAll: handed out in memory order, so that nodes taken
+        // one after the other have their slots one after the other.
+        if (fresh_ == slabs_.size() * SlabNodes)
+            slabs_.push_back(std::make_unique<TSlab>());
+        TSlab &slab = *slabs_[fresh_ / SlabNodes];
+        const std::size_t at = fresh_ % SlabNodes;
+        ++fresh_;
+        return new (&slab.nodes[at]) TTermNode(slab.slots[at]);
     }
-    void Give(void *p)
+    void Give(TTermNode *node)
     {
-        auto *slot = static_cast<TSlot *>(p);
-        slot->next = free_;
-        free_ = slot;
+        --taken_;
+        TRecordSlot *slot = &SlotOf(node);
+        free_ = new (node) TFree { free_, slot };
+    }
+    std::size_t Taken() const { return taken_; }
+    // Every node taken is free again (nodes need no destruction): nothing of them is touched.
+    void GiveAll()
+    {
+        free_ = nullptr;
+        fresh_ = 0;
+        taken_ = 0;
     }
 
 private:
     static constexpr std::size_t SlabNodes = 1024;
-    union TSlot {
-        TSlot *next;
-        alignas(TTermNode) unsigned char bytes[sizeof(TTermNode)];
+    // A free node's room names the next free one and its own slot.
+    struct TFree {
+        TFree *next;
+        TRecordSlot *slot;
     };
-    TSlot *free_ = nullptr;
-    std::vector<std::unique_ptr<TSlot[]>> slabs_;
+    struct TNodeRoom {
+        alignas(TTermNode) alignas(
+            TFree) unsigned char bytes[std::max(sizeof(TTermNode), sizeof(TFree))];
+    };
+    struct TSlab {
+        TNodeRoom nodes[SlabNodes];
+        TRecordSlot slots[SlabNodes];
+    };
+    TFree *free_ = nullptr;
+    std::size_t fresh_ = 0;
+    std::size_t taken_ = 0;
+    std::vector<std::unique_ptr<TSlab>> slabs_;
 };
 
 // Never destroyed, so that nothing freed late at exit outlives it.
@@ -72,19 +120,32 @@ TNodeSlabs &NodeSlabs()
     return *slabs;
 }
 
-void *TTermNode::operator new(std::size_t size)
+TTermNode *NewNode() { return NodeSlabs().Take(); }
+
+void DeleteNode(TTermNode *node) { NodeSlabs().Give(node); }
+#else
+// Under the address checker every node and slot is a heap block of its own, so that it
+// watches them.
+TTermNode *NewNode()
 {
-    if (size != sizeof(TTermNode))
-        return ::operator new(size);
-    return NodeSlabs().Take();
+    auto slot = std::make_unique<TRecordSlot>();
+    auto *node = new TTermNode(*slot);
+    static_cast<void>(slot.release());
+    return node;
 }
 
-void TTermNode::operator delete(void *p)
+void DeleteNode(TTermNode *node)
 {
-    if (p)
-        NodeSlabs().Give(p);
+    TRecordSlot *slot = &SlotOf(node);
+    delete node;
+    delete slot;
 }
 #endif
+
+struct TNodeDeleter {
+    void operator()(TTermNode *node) const { DeleteNode(node); }
+};
+using TNodePtr = std::unique_ptr<TTermNode, TNodeDeleter>;
 
 TTermNode *TermHead = nullptr;
 // Bookkeeping that keeps saving, loading and the editor's sequential reads linear;
@@ -310,6 +371,107 @@ void Link(TTermNode *node)
     Track(node, +1);
 }
 
+// New nodes on their way into the list, chained in the order they came.
+class TPendingNodes {
+public:
+    void Add(TTermNode *node)
+    {
+        node->Prev = last_;
+        node->Next = nullptr;
+        if (last_) {
+            // While the node's bytes are still in the cache.
+            sorted_ = sorted_ && !SortsAfter(last_, node->Entry.Meaning);
+            last_->Next = node;
+        } else {
+            first_ = node;
+        }
+        last_ = node;
+        ++count_;
+    }
+    // Links them in where InsertTerm would have put each, one after the other.
+    void Commit();
+
+private:
+    TTermNode *first_ = nullptr;
+    TTermNode *last_ = nullptr;
+    std::int32_t count_ = 0;
+    bool sorted_ = true;
+};
+
+void TPendingNodes::Commit()
+{
+    ForgetPositions();
+    TTermNode *const first = first_;
+    TTermNode *const last = last_;
+    const std::int32_t count = count_;
+    const bool sorted = sorted_;
+    *this = TPendingNodes();
+    if (!first)
+        return;
+    if (!InMeaningOrder()) {
+        // Out of order after an update: one insertion after the other.
+        for (TTermNode *n = first; n;) {
+            TTermNode *following = n->Next;
+            Link(n);
+            n = following;
+        }
+        return;
+    }
+    if (sorted && !(TermTail && SortsAfter(TermTail, first->Entry.Meaning))) {
+        // Each new one goes after every node that does not sort after it: all of them, as a
+        // load into an empty list has it.
+        first->Prev = TermTail;
+        (TermTail ? TermTail->Next : TermHead) = first;
+        TermTail = last;
+        TermCount += count;
+        if (ByMeaningValid || ByTermValid)
+            for (TTermNode *n = first; n; n = n->Next)
+                Track(n, +1);
+        return;
+    }
+    std::vector<TTermNode *> pending;
+    pending.reserve(static_cast<std::size_t>(count));
+    for (TTermNode *n = first; n; n = n->Next)
+        pending.push_back(n);
+    // Inserting each after all equal Meanings into an ordered list is a stable sort of the old
+    // list followed by the new entries: sort the new ones, then merge, old first on ties.
+    if (!sorted)
+        std::stable_sort(
+            pending.begin(), pending.end(), [](const TTermNode *a, const TTermNode *b) {
+                return CompareOrdinal(a->Entry.Meaning, b->Entry.Meaning) < 0;
+            });
+    TRecordSlot spare;
+    TTermNode head(spare);
+    TTermNode *tail = &head;
+    TTermNode *old = TermHead;
+    auto append = [&tail](TTermNode *n) {
+        tail->Next = n;
+        n->Prev = tail;
+        tail = n;
+    };
+    for (TTermNode *n : pending) {
+        while (old && !SortsAfter(old, n->Entry.Meaning)) {
+            TTermNode *following = old->Next;
+            append(old);
+            old = following;
+        }
+        append(n);
+        n->Next = nullptr;
+        Track(n, +1);
+    }
+    tail->Next = old;
+    if (old) {
+        old->Prev = tail;
+    } else {
+        TermTail = tail;
+    }
+    TermHead = head.Next;
+    TermHead->Prev = nullptr;
+    while (TermTail->Next)
+        TermTail = TermTail->Next;
+    TermCount += count;
+}
+
 // The first node in list order whose term equals `term`.
 TTermNode *FindByTerm(const TShortString &term)
 {
@@ -366,13 +528,24 @@ void ClearAskedFlags()
 
 void FreeAllTerms()
 {
-    // From the tail, so that the next list's nodes are handed out in this one's order: a list
-    // read from the head then walks memory forwards.
-    TTermNode *n = TermTail;
-    while (n) {
-        TTermNode *prev = n->Prev;
-        delete n;
-        n = prev;
+#ifndef VOCABRIX_HEAP_NODES
+    // The list holds every node there is: the slabs take them all back at once, and hand them
+    // out again from the first, so that the next list read from the head walks memory forwards.
+    static_assert(std::is_trivially_destructible_v<
+                      TTermNode> && std::is_trivially_destructible_v<TRecordSlot>,
+        "nodes are dropped unseen");
+    if (NodeSlabs().Taken() == static_cast<std::size_t>(TermCount)) {
+        NodeSlabs().GiveAll();
+    } else
+#endif
+    {
+        // From the tail, for the same reason.
+        TTermNode *n = TermTail;
+        while (n) {
+            TTermNode *prev = n->Prev;
+            DeleteNode(n);
+            n = prev;
+        }
     }
     TermHead = TermTail = nullptr;
     TermCount = 0;
@@ -390,7 +563,7 @@ void DeleteTerm(const TTermEntry &entry)
     Track(n, -1);
     (prev ? prev->Next : TermHead) = n->Next;
     (n->Next ? n->Next->Prev : TermTail) = prev;
-    delete n;
+    DeleteNode(n);
     --TermCount;
     ForgetPositions();
 }
@@ -460,7 +633,7 @@ bool MeaningUsedElsewhere(const TTermEntry &entry)
 
 void InsertTerm(const TTermEntry &entry, std::int32_t entryNo)
 {
-    auto node = std::make_unique<TTermNode>();
+    TNodePtr node(NewNode());
     node->Entry = entry;
     node->EntryNo = entryNo;
     Link(node.release());
@@ -468,71 +641,51 @@ void InsertTerm(const TTermEntry &entry, std::int32_t entryNo)
 
 void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &next)
 {
-    std::vector<TTermNode *> pending;
+    TPendingNodes pending;
     // Whatever was read stays, also when reading fails part way.
-    auto commit = [&pending]() {
-        ForgetPositions();
-        if (pending.empty())
-            return;
-        auto before = [](const TTermNode *a, const TTermNode *b) {
-            return CompareOrdinal(a->Entry.Meaning, b->Entry.Meaning) < 0;
-        };
-        if (!InMeaningOrder()) {
-            // Out of order after an update: one insertion after the other.
-            for (TTermNode *n : pending)
-                Link(n);
-            pending.clear();
-            return;
-        }
-        // Inserting each after all equal Meanings into an ordered list is a stable sort of the
-        // old list followed by the new entries: sort the new ones, then merge, old first on ties.
-        if (!std::is_sorted(pending.begin(), pending.end(), before))
-            std::stable_sort(pending.begin(), pending.end(), before);
-        TTermNode head;
-        TTermNode *tail = &head;
-        TTermNode *old = TermHead;
-        auto append = [&tail](TTermNode *n) {
-            tail->Next = n;
-            n->Prev = tail;
-            tail = n;
-        };
-        for (TTermNode *n : pending) {
-            while (old && !SortsAfter(old, n->Entry.Meaning)) {
-                TTermNode *following = old->Next;
-                append(old);
-                old = following;
-            }
-            append(n);
-            n->Next = nullptr;
-            Track(n, +1);
-        }
-        tail->Next = old;
-        if (old) {
-            old->Prev = tail;
-        } else {
-            TermTail = tail;
-        }
-        TermHead = head.Next;
-        TermHead->Prev = nullptr;
-        while (TermTail->Next)
-            TermTail = TermTail->Next;
-        TermCount += static_cast<std::int32_t>(pending.size());
-        pending.clear();
-    };
     try {
         for (;;) {
-            auto node = std::make_unique<TTermNode>();
+            TNodePtr node(NewNode());
+            // As a new entry always was: every byte 0 until `next` writes it.
+            node->Entry = TTermEntry();
+            node->EntryNo = 0;
             if (!next(node->Entry, node->EntryNo))
                 break;
-            pending.push_back(node.get());
-            // The list owns it from here; `pending` links it in.
-            static_cast<void>(node.release());
+            pending.Add(node.release());
         }
     } catch (...) {
-        commit();
+        pending.Commit();
         throw;
     }
-    commit();
+    pending.Commit();
+}
+
+void InsertTermsInPlace(std::size_t count,
+    const std::function<std::size_t(const TTermRoom *rooms, std::size_t count)> &fill)
+{
+    TPendingNodes pending;
+    count = std::max<std::size_t>(count, 1);
+    // Nodes a batch leaves unfilled serve the next one; the last batch's go back at the end.
+    std::vector<TNodePtr> nodes(count);
+    std::vector<TTermRoom> rooms(count);
+    try {
+        for (;;) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!nodes[i])
+                    nodes[i].reset(NewNode());
+                rooms[i] = { &nodes[i]->Entry, &nodes[i]->EntryNo };
+            }
+            const std::size_t filled = std::min(fill(rooms.data(), count), count);
+            for (std::size_t i = 0; i < filled; ++i)
+                pending.Add(nodes[i].release());
+            if (filled == 0)
+                break;
+        }
+    } catch (...) {
+        pending.Commit();
+        throw;
+    }
+    pending.Commit();
 }
 
 std::int32_t CountTerms() { return TermCount; }

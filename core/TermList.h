@@ -33,6 +33,17 @@ void InsertTerm(const TTermEntry &entry, std::int32_t entryNo);
 // each in turn would, but without a walk per entry (used by loading). When `next` throws, the
 // entries yielded before it are kept and the error goes on.
 void InsertTermsFrom(const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &next);
+// Room for one new entry, written in place before it joins the list (loading reads records
+// straight into it). The pointers are good only during the `fill` call that hands them out.
+struct TTermRoom {
+    TTermEntry *Entry;
+    std::int32_t *EntryNo;
+};
+// The same, batch by batch: `fill` is handed `count` rooms, fills the first n of them whole and
+// gives n; 0 ends. Nothing of a room needs to be set beforehand. When `fill` throws, the batches
+// before it are kept, none of that batch's rooms, and the error goes on.
+void InsertTermsInPlace(std::size_t count,
+    const std::function<std::size_t(const TTermRoom *rooms, std::size_t count)> &fill);
 std::int32_t CountTerms();
 void GetTermAt(std::int32_t position, TTermEntry &dest);
 void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest);

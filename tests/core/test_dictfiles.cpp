@@ -162,7 +162,9 @@ TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
 TEST_F(DictFilesTest, LongFilesKeepEveryRecordAcrossPieces)
 {
     const std::size_t piece = PieceRecords;
-    for (std::size_t records : { piece - 1, piece, piece + 1, 2 * piece + 3 }) {
+    const std::size_t written = WritePieceRecords;
+    for (std::size_t records :
+        { piece - 1, piece, piece + 1, 2 * piece + 3, written - 1, written + 1 }) {
         for (std::size_t tail : { 0u, 5u }) {
             SCOPED_TRACE(std::to_string(records) + " records, tail " + std::to_string(tail));
             FreeAllTerms();

@@ -3,7 +3,9 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,96 @@ TEST_F(TermListTest, BatchInsertKeepsWhatWasYieldedBeforeAFailure)
         std::runtime_error);
     EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "m", "z" }));
     EXPECT_EQ(CountTerms(), 3);
+}
+
+namespace {
+// The rooms a batch hands out take the entries of `records` from `next` on, `take` at most;
+// the number filled.
+std::size_t FillRooms(const std::vector<std::pair<TTermEntry, std::int32_t>> &records,
+    std::size_t &next, const TTermRoom *rooms, std::size_t count, std::size_t take)
+{
+    std::size_t filled = 0;
+    for (; filled < std::min(count, take) && next < records.size(); ++filled, ++next) {
+        *rooms[filled].Entry = records[next].first;
+        *rooms[filled].EntryNo = records[next].second;
+    }
+    return filled;
+}
+}
+
+// Batches of any size, full or not, add what InsertTerm one by one adds, also into a list left
+// out of order; around the sizes a load's pieces have.
+TEST_F(TermListTest, InPlaceBatchesMatchOneByOne)
+{
+    SeedRandom(11);
+    for (std::size_t total : { 0u, 1u, 254u, 255u, 256u, 257u, 513u }) {
+        for (std::size_t batch : { 1u, 3u, 255u, 256u, 257u }) {
+            const std::string context
+                = std::to_string(total) + " entries in batches of " + std::to_string(batch);
+            std::vector<std::pair<TTermEntry, std::int32_t>> records;
+            // Meanings mostly rising, as a saved file has them, with runs out of order.
+            const bool sorted = RandomInt(3) != 0;
+            for (std::size_t i = 0; i < total; ++i) {
+                char meaning[32];
+                std::snprintf(
+                    meaning, sizeof meaning, "m%05d", sorted ? static_cast<int>(i) : RandomInt(40));
+                records.push_back(
+                    { Entry("r" + std::to_string(i), meaning, std::to_string(i) + ".wav"),
+                        RandomInt(600) - 5 });
+            }
+            const int existing = RandomInt(4);
+            const bool outOfOrder = RandomInt(3) == 0;
+            auto prepare = [&] {
+                FreeAllTerms();
+                for (int i = 0; i < existing; ++i)
+                    InsertTerm(
+                        Entry("e" + std::to_string(i), "m0000" + std::to_string(2 * i)), 1000 + i);
+                if (outOfOrder && existing > 1)
+                    UpdateTerm(Entry("e0", "zz"));
+            };
+            prepare();
+            for (const auto &r : records)
+                InsertTerm(r.first, r.second);
+            const auto oneByOne = Listing();
+            prepare();
+            std::size_t next = 0;
+            const bool shortFills = RandomInt(2) == 0;
+            InsertTermsInPlace(batch, [&](const TTermRoom *rooms, std::size_t count) {
+                EXPECT_EQ(count, batch) << context;
+                const auto take = shortFills
+                    ? static_cast<std::size_t>(1 + RandomInt(static_cast<int>(count)))
+                    : count;
+                return FillRooms(records, next, rooms, count, take);
+            });
+            EXPECT_EQ(Listing(), oneByOne) << context;
+            EXPECT_EQ(CountTerms(), static_cast<std::int32_t>(existing + total)) << context;
+        }
+    }
+}
+
+TEST_F(TermListTest, InPlaceBatchKeepsTheBatchesBeforeAFailure)
+{
+    InsertTerm(Entry("old", "m"), 1);
+    const std::vector<std::pair<TTermEntry, std::int32_t>> records
+        = { { Entry("n1", "z"), 2 }, { Entry("n2", "a"), 3 }, { Entry("n3", "b"), 4 } };
+    std::size_t next = 0;
+    int calls = 0;
+    EXPECT_THROW(InsertTermsInPlace(2,
+                     [&](const TTermRoom *rooms, std::size_t count) {
+                         if (++calls == 2) {
+                             // Part of the batch is written when the reading fails.
+                             FillRooms(records, next, rooms, count, 1);
+                             throw std::runtime_error("read failed");
+                         }
+                         return FillRooms(records, next, rooms, count, count);
+                     }),
+        std::runtime_error);
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "n2:a:3", "old:m:1", "n1:z:2" }));
+    EXPECT_EQ(CountTerms(), 3);
+    // The list goes on as any other.
+    InsertTerm(Entry("n4", "c"), 5);
+    DeleteTerm(Entry("n2", ""));
+    EXPECT_EQ(Listing(), (std::vector<std::string> { "n4:c:5", "old:m:1", "n1:z:2" }));
 }
 
 struct TPickCase {
