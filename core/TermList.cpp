@@ -2,8 +2,11 @@
 #include "core/Random.h"
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,7 +38,8 @@ static_assert(sizeof(TRecordSlot) == sizeof(TTermEntry) + 4
 struct TTermNode {
     TTermEntry &Entry;
     std::int32_t &EntryNo;
-    bool Asked = false;
+    // Asked in this test when it equals AskedRound.
+    std::uint32_t AskedIn = 0;
     TTermNode *Next = nullptr;
     // Bookkeeping: lets a node found through an index leave the list without a walk.
     TTermNode *Prev = nullptr;
@@ -56,7 +60,9 @@ TRecordSlot &SlotOf(const TTermNode *node)
 #ifndef VOCABRIX_HEAP_NODES
 // Nodes come in slabs of many: a load makes one per record, and the general heap spends more
 // time finding each its place than the load spends reading the record. A freed node waits on
-// a list for the next one, so the memory stays with the list for the next dictionary.
+// a list for the next one, so the memory stays with the list for the next dictionary. A slab is
+// one large page where the system gives them: a test visits entries all over a large list, and
+// with small pages nearly every visit would also miss the processor's address cache.
 class TNodeSlabs {
 public:
     // Its entry holds whatever the slot held last.
@@ -71,7 +77,7 @@ public:
         // Never used since the last GiveAll: handed out in memory order, so that nodes taken
         // one after the other have their slots one after the other.
         if (fresh_ == slabs_.size() * SlabNodes)
-            slabs_.push_back(std::make_unique<TSlab>());
+            AddSlab();
         TSlab &slab = *slabs_[fresh_ / SlabNodes];
         const std::size_t at = fresh_ % SlabNodes;
         ++fresh_;
@@ -84,6 +90,14 @@ public:
         free_ = new (node) TFree { free_, slot };
     }
     std::size_t Taken() const { return taken_; }
+    // Where a node's entry lies, found without reading the node.
+    static const TRecordSlot *SlotFor(const TTermNode *node)
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(node);
+        const auto *slab = reinterpret_cast<const TSlab *>(at & ~(SlabBytes - 1));
+        const auto *room = reinterpret_cast<const TNodeRoom *>(node);
+        return &slab->slots[static_cast<std::size_t>(room - slab->nodes)];
+    }
     // Every node taken is free again (nodes need no destruction): nothing of them is touched.
     void GiveAll()
     {
@@ -93,7 +107,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t SlabNodes = 1024;
+    static constexpr std::size_t SlabBytes = std::size_t(2) << 20;
     // A free node's room names the next free one and its own slot.
     struct TFree {
         TFree *next;
@@ -103,14 +117,29 @@ private:
         alignas(TTermNode) alignas(
             TFree) unsigned char bytes[std::max(sizeof(TTermNode), sizeof(TFree))];
     };
+    static constexpr std::size_t SlabNodes = SlabBytes / (sizeof(TNodeRoom) + sizeof(TRecordSlot));
+    // The places first, then the entries.
     struct TSlab {
         TNodeRoom nodes[SlabNodes];
         TRecordSlot slots[SlabNodes];
     };
+    static_assert(sizeof(TSlab) <= SlabBytes, "a slab fills one large page");
+
+    void AddSlab()
+    {
+        slabs_.reserve(slabs_.size() + 1);
+        void *memory = std::aligned_alloc(SlabBytes, SlabBytes);
+        if (!memory)
+            throw std::bad_alloc();
+        // Only advice: without large pages the slab works the same.
+        static_cast<void>(::madvise(memory, SlabBytes, MADV_HUGEPAGE));
+        slabs_.push_back(new (memory) TSlab);
+    }
+
     TFree *free_ = nullptr;
     std::size_t fresh_ = 0;
     std::size_t taken_ = 0;
-    std::vector<std::unique_ptr<TSlab>> slabs_;
+    std::vector<TSlab *> slabs_;
 };
 
 // Never destroyed, so that nothing freed late at exit outlives it.
@@ -121,6 +150,8 @@ TNodeSlabs &NodeSlabs()
 }
 
 TTermNode *NewNode() { return NodeSlabs().Take(); }
+
+const TRecordSlot *SlotFor(const TTermNode *node) { return TNodeSlabs::SlotFor(node); }
 
 void DeleteNode(TTermNode *node) { NodeSlabs().Give(node); }
 #else
@@ -140,6 +171,8 @@ void DeleteNode(TTermNode *node)
     delete node;
     delete slot;
 }
+
+const TRecordSlot *SlotFor(const TTermNode *node) { return &SlotOf(node); }
 #endif
 
 struct TNodeDeleter {
@@ -148,6 +181,9 @@ struct TNodeDeleter {
 using TNodePtr = std::unique_ptr<TTermNode, TNodeDeleter>;
 
 TTermNode *TermHead = nullptr;
+// Clearing the asked flags starts a new round instead of touching every entry.
+std::uint32_t AskedRound = 1;
+bool IsAsked(const TTermNode *node) { return node->AskedIn == AskedRound; }
 // Bookkeeping that keeps saving, loading and the editor's sequential reads linear;
 // it never changes which node an operation picks.
 TTermNode *TermTail = nullptr;
@@ -173,6 +209,8 @@ bool OrderedValid = false;
 // The first node in list order bearing each entrance number from 1 to the count.
 std::vector<TTermNode *> ByEntryNo;
 bool ByEntryNoValid = false;
+// Every number from 1 to the count borne by exactly one node.
+bool ByEntryNoOneToN = false;
 
 // Nodes per Term. With one node the slot names it; with more (a damaged file), the walk
 // decides which comes first. Keys view the Term bytes of the node in `Owner`.
@@ -231,7 +269,7 @@ void BuildOrdered()
     NextFree.resize(Ordered.size() + 1);
     for (std::int32_t i = 0; i < count; ++i)
         NextFree[static_cast<std::size_t>(i)]
-            = Ordered[static_cast<std::size_t>(i)]->Asked ? i + 1 : i;
+            = IsAsked(Ordered[static_cast<std::size_t>(i)]) ? i + 1 : i;
     NextFree[Ordered.size()] = count;
     OrderedValid = true;
 }
@@ -253,10 +291,16 @@ void BuildByEntryNo()
     if (ByEntryNoValid)
         return;
     ByEntryNo.assign(static_cast<std::size_t>(TermCount) + 1, nullptr);
+    std::int32_t placed = 0;
     for (TTermNode *n = TermHead; n; n = n->Next)
         if (n->EntryNo >= 1 && n->EntryNo <= TermCount
-            && !ByEntryNo[static_cast<std::size_t>(n->EntryNo)])
+            && !ByEntryNo[static_cast<std::size_t>(n->EntryNo)]) {
             ByEntryNo[static_cast<std::size_t>(n->EntryNo)] = n;
+            ++placed;
+        }
+    // As many numbers placed as there are nodes: no node was left out by a repeat or a number
+    // out of range.
+    ByEntryNoOneToN = placed == TermCount;
     ByEntryNoValid = true;
 }
 
@@ -489,6 +533,19 @@ TTermNode *FindByTerm(const TShortString &term)
 
 const std::int32_t LongWalk = 64;
 
+// Starts fetching an entry the test will soon copy, so that its trip from memory overlaps the
+// work on the question before it.
+void FetchAhead(const TTermNode *node)
+{
+    if (!node)
+        return;
+    // The node and its entry at once: the entry's place is known without waiting for the node.
+    __builtin_prefetch(node);
+    const auto *bytes = reinterpret_cast<const char *>(SlotFor(node));
+    for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
 TTermNode *NodeAt(std::int32_t position)
 {
     if (!TermHead)
@@ -519,8 +576,12 @@ TTermNode *NodeAt(std::int32_t position)
 
 void ClearAskedFlags()
 {
-    for (TTermNode *n = TermHead; n; n = n->Next)
-        n->Asked = false;
+    if (++AskedRound == 0) {
+        // After four billion tests, once: no entry may still bear the new round.
+        for (TTermNode *n = TermHead; n; n = n->Next)
+            n->AskedIn = 0;
+        AskedRound = 1;
+    }
     if (OrderedValid)
         for (std::size_t i = 0; i < NextFree.size(); ++i)
             NextFree[i] = static_cast<std::int32_t>(i);
@@ -706,11 +767,15 @@ void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest)
     // memory, so start fetching the one a few questions ahead while this one is copied.
     const std::size_t ahead = 4;
     if (static_cast<std::size_t>(entryNo) + ahead <= static_cast<std::size_t>(TermCount))
-        if (const TTermNode *following = ByEntryNo[static_cast<std::size_t>(entryNo) + ahead])
-            for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
-                __builtin_prefetch(reinterpret_cast<const char *>(&following->Entry) + at);
+        FetchAhead(ByEntryNo[static_cast<std::size_t>(entryNo) + ahead]);
     if (TTermNode *n = ByEntryNo[static_cast<std::size_t>(entryNo)])
         dest = n->Entry;
+}
+
+bool EntryNumbersAreOneToN()
+{
+    BuildByEntryNo();
+    return ByEntryNoOneToN;
 }
 
 void PickRandomTerm(TTermEntry &dest)
@@ -727,8 +792,16 @@ void PickRandomTerm(TTermEntry &dest)
     if (taken == TermCount)
         return;
     TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
-    node->Asked = true;
+    node->AskedIn = AskedRound;
     NextFree[static_cast<std::size_t>(taken)] = taken + 1;
+    // The next question's draw is known already (unless something else draws first): start
+    // fetching its entry, which lies anywhere in memory, while this one is asked.
+    std::int32_t later = FirstFreeFrom(PeekRandomInt(TermCount, 0));
+    if (later == TermCount)
+        later = FirstFreeFrom(0);
+    if (later != TermCount) {
+        FetchAhead(Ordered[static_cast<std::size_t>(later)]);
+    }
     dest = node->Entry;
 }
 
