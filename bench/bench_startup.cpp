@@ -1,7 +1,8 @@
 // Start-up until the main window answers its first event, against a bare Qt Widgets window,
 // side by side: each run starts this program anew in one of the two roles and takes the time
-// from the start of the process until the window has handled an event posted right after it
-// was shown. Prints the medians and their ratio.
+// from the start of the process until the window has handled a timer event started right after
+// it was shown and, for the program, after its start-up sequence has run (which is what a click
+// then meets). Prints the medians and their ratio.
 // Usage: bench_startup [runs]   (default 15 of each; QT_QPA_PLATFORM is offscreen unless set)
 #include "app/Mainunit.h"
 #include "app/Windows.h"
@@ -43,7 +44,9 @@ int BareWindow(int argc, char **argv)
     QMainWindow window;
     window.resize(556, 306);
     window.show();
-    QTimer::singleShot(0, &Answered);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &Answered);
+    answer.start(0);
     return app.exec();
 }
 
@@ -61,7 +64,14 @@ int Program(int argc, char **argv)
     CreateWindows();
     MainThing->SetWaveProbe(probe);
     MainThing->show();
-    QTimer::singleShot(0, &Answered);
+    // The start-up sequence runs on the first activation or on the window's own timer, both
+    // before any later event; until it has, the window has not answered anything.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (MainThing->StartupDone())
+            Answered();
+    });
+    answer.start(0);
     return app.exec();
 }
 
