@@ -539,11 +539,12 @@ void FetchAhead(const TTermNode *node)
 {
     if (!node)
         return;
-    // The node and its entry at once: the entry's place is known without waiting for the node.
-    __builtin_prefetch(node);
+    // The entry's place is known without waiting for the node. It need not start a cache line,
+    // so its last byte may lie one line further than the steps reach.
     const auto *bytes = reinterpret_cast<const char *>(SlotFor(node));
     for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
         __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + sizeof(TTermEntry) - 1);
     __builtin_prefetch(&node->AskedIn, 1);
 }
 
