@@ -74,51 +74,38 @@ UCollator *ListCollator()
 
 const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
 
-// The sort key of `text` into `key`; keys compare bytewise as the texts collate.
-void MakeSortKey(UCollator *c, const QString &text, std::string &key)
+// Appends the sort key of the case-folded text `units` to `keys`; keys compare bytewise as the
+// texts collate.
+void AppendSortKey(UCollator *c, const UChar *units, std::int32_t length, std::string &keys)
 {
-    // Case-folded: ASCII folds letter by letter without a new string.
-    std::array<UChar, 256> ascii {};
-    QString folded;
-    const UChar *units = ascii.data();
-    const auto length = static_cast<std::int32_t>(text.size());
-    const bool plain = text.size() <= static_cast<qsizetype>(ascii.size())
-        && std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
-    if (plain) {
-        for (std::int32_t i = 0; i < length; ++i) {
-            const char16_t ch = text[i].unicode();
-            ascii[static_cast<std::size_t>(i)]
-                = ch >= 'A' && ch <= 'Z' ? static_cast<UChar>(ch + ('a' - 'A')) : ch;
-        }
-    } else {
-        folded = text.toCaseFolded();
-        units = Units(folded);
-    }
-    const auto foldedLength = plain ? length : static_cast<std::int32_t>(folded.size());
-    key.clear();
+    const std::size_t at = keys.size();
     if (c) {
-        std::array<std::uint8_t, 1024> buffer {};
-        const std::int32_t needed = ucol_getSortKey(
-            c, units, foldedLength, buffer.data(), static_cast<std::int32_t>(buffer.size()));
-        if (needed <= 0)
-            return;
-        if (static_cast<std::size_t>(needed) <= buffer.size()) {
-            // Without the final 0.
-            key.assign(reinterpret_cast<const char *>(buffer.data()),
-                static_cast<std::size_t>(needed) - 1);
-            return;
+        auto room = static_cast<std::size_t>(2 * length + 16);
+        for (;;) {
+            keys.resize(at + room);
+            const std::int32_t needed = ucol_getSortKey(c, units, length,
+                reinterpret_cast<std::uint8_t *>(&keys[at]), static_cast<std::int32_t>(room));
+            if (needed <= 0) {
+                keys.resize(at);
+                return;
+            }
+            if (static_cast<std::size_t>(needed) <= room) {
+                keys.resize(at + static_cast<std::size_t>(needed) - 1); // without the final 0
+                return;
+            }
+            room = static_cast<std::size_t>(needed);
         }
-        key.resize(static_cast<std::size_t>(needed));
-        ucol_getSortKey(
-            c, units, foldedLength, reinterpret_cast<std::uint8_t *>(key.data()), needed);
-        key.resize(static_cast<std::size_t>(needed) - 1);
-        return;
     }
     // Without collation data: the case-folded text in code-unit order.
-    for (std::int32_t i = 0; i < foldedLength; ++i) {
-        key.push_back(static_cast<char>(units[i] >> 8));
-        key.push_back(static_cast<char>(units[i] & 0xff));
+    for (std::int32_t i = 0; i < length; ++i) {
+        keys.push_back(static_cast<char>(units[i] >> 8));
+        keys.push_back(static_cast<char>(units[i] & 0xff));
     }
+}
+
+bool IsAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; });
 }
 
 std::uint64_t Prefix(std::string_view key)
@@ -127,14 +114,6 @@ std::uint64_t Prefix(std::string_view key)
     for (std::size_t i = 0; i < 8; ++i)
         p = (p << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     return p;
-}
-
-// The text a row shows: as the term's field shows it.
-QString RowText(std::string_view bytes)
-{
-    if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; }))
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return QString::fromStdString(FromCodePage(bytes));
 }
 
 // Large jobs run in parts at once: `work(p)` for p below `n`, on this thread and n - 1 others.
@@ -177,16 +156,28 @@ TListRows::TContext TListRows::CurrentContext()
     return { ListCollator(), CurrentCodePage(), DictTextEncoding() };
 }
 
+QString TListRows::TextOf(std::uint32_t slot) const
+{
+    const QString &text = slots_[slot].text;
+    if (!text.isNull())
+        return text;
+    const std::string_view bytes = BytesOf(slot);
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 bool TListRows::Before(std::uint32_t a, std::uint32_t b) const
 {
     const TSlot &x = slots_[a];
     const TSlot &y = slots_[b];
     if (x.prefix != y.prefix)
         return x.prefix < y.prefix;
-    const int byKey = x.key.compare(y.key);
+    const int byKey = KeyOf(a).compare(KeyOf(b));
     if (byKey != 0)
         return byKey < 0;
-    return x.text.compare(y.text) < 0;
+    // ASCII texts compare as their bytes do.
+    if (x.text.isNull() && y.text.isNull())
+        return BytesOf(a) < BytesOf(b);
+    return TextOf(a).compare(TextOf(b)) < 0;
 }
 
 std::uint32_t TListRows::NewSlot()
@@ -197,14 +188,42 @@ std::uint32_t TListRows::NewSlot()
         return s;
     }
     slots_.emplace_back();
+    listedAt_.push_back(0);
     return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+void TListRows::FreeSlot(std::uint32_t slot)
+{
+    TSlot &s = slots_[slot];
+    TKeyBlock &block = blocks_[s.block];
+    keyBytes_ -= s.length;
+    if (--block.used == 0) {
+        blockBytes_ -= block.keys.size();
+        block = TKeyBlock {};
+        freeBlocks_.push_back(s.block);
+    }
+    s = TSlot {};
+    free_.push_back(slot);
+}
+
+std::uint32_t TListRows::NewBlock()
+{
+    if (!freeBlocks_.empty()) {
+        const std::uint32_t b = freeBlocks_.back();
+        freeBlocks_.pop_back();
+        return b;
+    }
+    blocks_.emplace_back();
+    return static_cast<std::uint32_t>(blocks_.size() - 1);
 }
 
 void TListRows::MakeSlots(
     const std::vector<std::string_view> &terms, const std::vector<std::uint32_t> &into)
 {
+    if (terms.empty())
+        return;
     UCollator *const shared = ListCollator();
-    // Each part has a collator of its own.
+    // Each part has a collator and a block of keys of its own.
     std::vector<UCollator *> clones;
     for (std::size_t p = 1; shared && p < PartsFor(terms.size()); ++p) {
         UErrorCode status = U_ZERO_ERROR;
@@ -216,19 +235,73 @@ void TListRows::MakeSlots(
         clones.push_back(clone);
     }
     const std::size_t parts = shared ? clones.size() + 1 : PartsFor(terms.size());
+    std::vector<std::uint32_t> block(parts);
+    for (std::uint32_t &b : block)
+        b = NewBlock();
     InParallel(parts, [&](std::size_t p) {
         UCollator *c = p == 0 ? shared : clones[p - 1];
+        TKeyBlock &keys = blocks_[block[p]];
+        const std::size_t begin = terms.size() * p / parts;
         const std::size_t end = terms.size() * (p + 1) / parts;
-        for (std::size_t k = terms.size() * p / parts; k < end; ++k) {
+        keys.keys.reserve((end - begin) * 24);
+        std::array<UChar, 256> ascii {};
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::string_view bytes = terms[k];
             TSlot &slot = slots_[into[k]];
-            slot.bytes.assign(terms[k]);
-            slot.text = RowText(slot.bytes);
-            MakeSortKey(c, slot.text, slot.key);
-            slot.prefix = Prefix(slot.key);
+            slot.text = QString();
+            const UChar *units = ascii.data();
+            std::int32_t length = 0;
+            QString folded;
+            if (bytes.size() <= ascii.size() && IsAscii(bytes)) {
+                // Its text is its bytes, folded letter by letter.
+                for (char b : bytes)
+                    ascii[static_cast<std::size_t>(length++)]
+                        = static_cast<UChar>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+            } else {
+                slot.text = QString::fromStdString(FromCodePage(bytes));
+                if (slot.text.isNull())
+                    slot.text = QString(""); // null stands for the bytes
+                folded = slot.text.toCaseFolded();
+                units = Units(folded);
+                length = static_cast<std::int32_t>(folded.size());
+            }
+            const std::size_t offset = keys.keys.size();
+            AppendSortKey(c, units, length, keys.keys);
+            slot.block = block[p];
+            slot.offset = static_cast<std::uint32_t>(offset);
+            slot.length = static_cast<std::uint32_t>(keys.keys.size() - offset);
+            slot.prefix = Prefix(std::string_view(keys.keys).substr(offset));
         }
+        keys.used = end - begin;
     });
     for (UCollator *clone : clones)
         ucol_close(clone);
+    for (std::uint32_t b : block) {
+        blockBytes_ += blocks_[b].keys.size();
+        keyBytes_ += blocks_[b].keys.size();
+    }
+}
+
+void TListRows::CompactKeys()
+{
+    // Blocks whose rows went only in part keep their keys: once they hold more dead keys than
+    // live ones, the live ones move into one block.
+    if (blockBytes_ <= 2 * keyBytes_ + 65536)
+        return;
+    TKeyBlock all;
+    all.keys.reserve(keyBytes_);
+    for (std::uint32_t s : sorted_) {
+        const std::string_view key = KeyOf(s);
+        TSlot &slot = slots_[s];
+        slot.block = 0;
+        slot.offset = static_cast<std::uint32_t>(all.keys.size());
+        all.keys.append(key);
+    }
+    all.used = sorted_.size();
+    blocks_.clear();
+    freeBlocks_.clear();
+    blocks_.push_back(std::move(all));
+    blockBytes_ = keyBytes_ = blocks_[0].keys.size();
 }
 
 bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
@@ -240,7 +313,8 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
     }
     // Walks the new list beside the last one; a term removed or added shifts them apart, and a
     // short look ahead brings them together again. What is not met again is gone, what is not
-    // met before is new.
+    // met before is new. After a long run of new terms (another dictionary, or a block of new
+    // terms that a look at the next old term ends) the look ahead is taken only now and then.
     const std::uint32_t none = UINT32_MAX;
     TListed &next = spare_;
     next.Clear();
@@ -250,8 +324,9 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
     std::vector<std::size_t> fresh;
     std::vector<bool> kept(slots_.size(), false);
     std::size_t j = 0;
+    std::size_t missed = 0;
     walk([&](std::string_view term) {
-        const std::size_t ahead = 16;
+        const std::size_t ahead = missed < 64 || missed % 64 == 0 ? 16 : 0;
         std::uint32_t match = none;
         for (std::size_t d = 0; d <= ahead && j + d < listed_.ids.size(); ++d) {
             const std::uint32_t s = listed_.ids[j + d];
@@ -262,35 +337,37 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
                 break;
             }
         }
+        missed = match == none ? missed + 1 : 0;
         if (match == none)
             fresh.push_back(next.ids.size());
         next.Add(term, match);
     });
     const std::size_t gone = sorted_.size() - (next.ids.size() - fresh.size());
-    if (gone == 0 && fresh.empty()) {
-        std::swap(listed_, next);
-        return false;
-    }
-
-    if (gone > 0) {
+    if (gone == sorted_.size()) {
+        DropRows(); // none stay: nothing to pick out
+    } else if (gone > 0) {
         for (std::uint32_t s : sorted_)
-            if (!kept[s]) {
-                slots_[s] = TSlot {};
-                free_.push_back(s);
-            }
+            if (!kept[s])
+                FreeSlot(s);
         sorted_.erase(std::remove_if(sorted_.begin(), sorted_.end(),
                           [&kept](std::uint32_t s) { return !kept[s]; }),
             sorted_.end());
     }
     std::vector<std::uint32_t> made(fresh.size());
-    std::vector<std::string_view> terms(fresh.size());
     slots_.reserve(slots_.size() + fresh.size());
-    for (std::size_t k = 0; k < fresh.size(); ++k) {
+    listedAt_.reserve(slots_.capacity());
+    for (std::size_t k = 0; k < fresh.size(); ++k)
         next.ids[fresh[k]] = made[k] = NewSlot();
-        terms[k] = next.At(fresh[k]);
-    }
-    MakeSlots(terms, made);
     std::swap(listed_, next);
+    for (std::size_t i = 0; i < listed_.ids.size(); ++i)
+        listedAt_[listed_.ids[i]] = static_cast<std::uint32_t>(i);
+    if (gone == 0 && fresh.empty())
+        return false;
+
+    std::vector<std::string_view> terms(fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        terms[k] = listed_.At(fresh[k]);
+    MakeSlots(terms, made);
 
     // The new rows sorted among themselves: most comparisons end in the first eight bytes of
     // the keys, held beside each slot so that sorting hardly touches the slots.
@@ -311,10 +388,14 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
             return keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]);
         };
         InParallel(parts, [&](std::size_t p) { std::sort(at(p), at(p + 1), before); });
-        for (std::size_t width = 1; width < parts; width *= 2)
-            for (std::size_t p = 0; p + width < parts; p += 2 * width)
+        for (std::size_t width = 1; width < parts; width *= 2) {
+            const std::size_t merges = (parts - width + 2 * width - 1) / (2 * width);
+            InParallel(merges, [&](std::size_t m) {
+                const std::size_t p = 2 * width * m;
                 std::inplace_merge(
                     at(p), at(p + width), at(std::min(p + 2 * width, parts)), before);
+            });
+        }
         for (std::size_t k = 0; k < keys.size(); ++k)
             made[k] = keys[k].second;
     }
@@ -341,14 +422,24 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
         std::merge(sorted_.begin(), sorted_.end(), made.begin(), made.end(), rows.begin(), before);
         sorted_ = std::move(rows);
     }
+    CompactKeys();
     return true;
+}
+
+void TListRows::DropRows()
+{
+    slots_.clear();
+    free_.clear();
+    blocks_.clear();
+    freeBlocks_.clear();
+    keyBytes_ = blockBytes_ = 0;
+    sorted_.clear();
+    listedAt_.clear();
 }
 
 void TListRows::Clear()
 {
-    slots_.clear();
-    free_.clear();
-    sorted_.clear();
+    DropRows();
     listed_.Clear();
     context_ = {};
 }
@@ -356,7 +447,7 @@ void TListRows::Clear()
 std::optional<std::size_t> TListRows::Find(std::string_view bytes) const
 {
     for (std::size_t row = 0; row < sorted_.size(); ++row)
-        if (slots_[sorted_[row]].bytes == bytes)
+        if (BytesOf(sorted_[row]) == bytes)
             return row;
     return std::nullopt;
 }
@@ -366,22 +457,22 @@ void TListRows::Erase(std::size_t row)
     const std::uint32_t s = sorted_[row];
     sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(row));
     // Its place in the last filling's list now holds nothing; its bytes stay to be walked.
-    std::replace(listed_.ids.begin(), listed_.ids.end(), s, UINT32_MAX);
-    slots_[s] = TSlot {};
-    free_.push_back(s);
+    listed_.ids[listedAt_[s]] = UINT32_MAX;
+    FreeSlot(s);
 }
 
 std::size_t TListRows::Insert(
     std::string_view bytes, const std::function<void(std::size_t row)> &placed)
 {
     const std::uint32_t s = NewSlot();
-    MakeSlots({ bytes }, { s });
+    listed_.Add(bytes, s);
+    listedAt_[s] = static_cast<std::uint32_t>(listed_.ids.size() - 1);
+    MakeSlots({ BytesOf(s) }, { s });
     const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), s,
         [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
     const auto row = static_cast<std::size_t>(at - sorted_.begin());
     if (placed)
         placed(row);
     sorted_.insert(at, s);
-    listed_.Add(bytes, s);
     return row;
 }
