@@ -195,7 +195,7 @@ void TMainThing::RecordHistory()
                                  .count();
     TDictHistory history = LoadHistory(DictFolder());
     for (const TOutcome &o : dictation_.Outcomes())
-        history.RecordAnswer(o.Term.Str(), o.RightFirst, now);
+        history.RecordAnswer(o.Term, o.RightFirst, now);
     history.RecordTest({ now, RightCount, AskedCount });
     SaveHistory(DictFolder(), history);
 }

@@ -1,8 +1,8 @@
 // Whole tests on large dictionaries: every question's pick in the three orders (alone, and
-// with the judging of its answer where the dictation class is there), and the media
-// lookups of a question whose entry has a picture and a recording, in a folder that holds the
-// files of half the entries. Prints the figures and the growth from 10,000 to 100,000 entries.
-// Usage: bench_dictation [entries...]   (default 10000 100000)
+// with the judging of its answer where the dictation class is there; the median of five runs each),
+// and the media lookups of a question whose entry has a picture and a recording, in a folder that
+// holds the files of half the entries. Prints the figures and the growth from 10,000 to 100,000
+// entries. Usage: bench_dictation [entries...]   (default 10000 100000)
 #include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+// Each whole test runs this many times and counts its median run.
+int Rounds = 5;
 
 // A dictionary as loading a saved one leaves it: records in Meaning order, entrance numbers
 // in random order. Every second entry names a recording and a picture, which exist.
@@ -107,25 +110,26 @@ double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
 }
 
 #ifdef VOCABRIX_BENCH_DICTATION
-// A whole test as the program runs it, every answer right: the choice of each question, the
-// judging of its answer and the progress text.
+// A whole test as the program runs it, every answer right: the flags cleared at its start, the
+// choice of each question, the judging of its answer and the progress text.
 double WholeDictationMs(int order)
 {
-    SeedRandom(1);
-    ClearAskedFlags();
-    TDictationState state;
-    TDictation dictation(state);
-    TDictationRules rules;
-    rules.Order = order;
     std::size_t shown = 0;
-    const auto start = TClock::now();
-    dictation.Start(rules, CountTerms());
-    do {
-        dictation.AskNext();
-        shown += dictation.Progress().size();
-        dictation.Judge(state.CurrentTerm.Term);
-    } while (!dictation.IsComplete());
-    const double ms = MsSince(start);
+    const double ms = MedianMs(
+        Rounds, [] { SeedRandom(1); },
+        [&] {
+            ClearAskedFlags();
+            TDictationState state;
+            TDictation dictation(state);
+            TDictationRules rules;
+            rules.Order = order;
+            dictation.Start(rules, CountTerms());
+            do {
+                dictation.AskNext();
+                shown += dictation.Progress().size();
+                dictation.Judge(state.CurrentTerm.Term);
+            } while (!dictation.IsComplete());
+        });
     ClearAskedFlags();
     if (shown == 0)
         std::abort();
@@ -164,8 +168,15 @@ const char *const OrderNames[] = { "", "random order", "list order", "entrance n
 int main(int argc, char **argv)
 {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool judgedOnce = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--judged-once")
+            judgedOnce = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (judgedOnce)
+        Rounds = 1;
     if (sizes.empty())
         sizes = { 10000, 100000 };
     const std::string base = MakeBenchFolder();
@@ -178,8 +189,21 @@ int main(int argc, char **argv)
     for (int count : sizes) {
         MakeDictionary(count);
         TFigures f {};
-        for (int order = 1; order <= 3; ++order)
-            f.order[order] = WholeTestMs(order, false, budgetMs, f.cut[order]);
+#ifdef VOCABRIX_BENCH_DICTATION
+        if (judgedOnce) {
+            for (int order = 1; order <= 3; ++order)
+                std::printf("%7d entries, whole test with its answers judged, %s: %.2f ms\n",
+                    count, OrderNames[order], WholeDictationMs(order));
+            continue;
+        }
+#endif
+        for (int order = 1; order <= 3; ++order) {
+            std::vector<double> runs;
+            for (int round = 0; round < Rounds; ++round)
+                runs.push_back(WholeTestMs(order, false, budgetMs, f.cut[order]));
+            std::sort(runs.begin(), runs.end());
+            f.order[order] = runs[runs.size() / 2];
+        }
 #ifdef VOCABRIX_BENCH_DICTATION
         for (int order = 1; order <= 3; ++order)
             f.dictation[order] = WholeDictationMs(order);

@@ -233,29 +233,19 @@ void TDictation::Start(
         state_.TermsToAsk = count;
     state_.RightCount = 0;
     state_.TryCount = 0;
-    entranceOrder_ = EntranceOrderWhenNumbersStray();
+    outcomes_.reserve(static_cast<std::size_t>(std::max(state_.TermsToAsk, 0)));
+    entranceOrder_.clear();
+    if (rules_.Order == 3 && !EntryNumbersAreOneToN())
+        entranceOrder_ = EntranceOrderWhenNumbersStray();
 }
 
-// List positions in ascending entrance number (equal numbers in list order), when the numbers
-// are not 1 to n as a record file from elsewhere may have them; empty when they are, and the
-// entry of each number is asked by its number.
+// List positions in ascending entrance number (equal numbers in list order), for numbers that
+// are not 1 to n, as a record file from elsewhere may have them.
 std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
 {
     std::vector<std::int32_t> numbers;
     ForEachTerm(
         [&numbers](const TTermEntry &, std::int32_t entryNo) { numbers.push_back(entryNo); });
-    const auto n = static_cast<std::int64_t>(numbers.size());
-    std::vector<bool> seen(numbers.size() + 1, false);
-    bool oneToN = true;
-    for (std::int32_t no : numbers) {
-        if (no < 1 || no > n || seen[static_cast<std::size_t>(no)]) {
-            oneToN = false;
-            break;
-        }
-        seen[static_cast<std::size_t>(no)] = true;
-    }
-    if (oneToN)
-        return {};
     std::vector<std::int32_t> positions(numbers.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<std::int32_t>(i + 1);
@@ -281,27 +271,27 @@ void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShor
 void TDictation::AskNext()
 {
     ++state_.AskedCount;
-    TTermEntry picked = state_.CurrentTerm;
+    // An entry that cannot be found leaves the last one on screen.
     if (!queue_.empty()) {
         const std::size_t at = std::min(static_cast<std::size_t>(state_.AskedCount), queue_.size());
-        FindTerm(queue_[at - 1], picked);
+        FindTerm(queue_[at - 1], state_.CurrentTerm);
     } else {
         switch (rules_.Order) {
         case 1:
-            PickRandomTerm(picked);
+            PickRandomTerm(state_.CurrentTerm);
             break;
         case 3:
             if (entranceOrder_.empty())
-                GetTermByEntryNo(state_.AskedCount, picked);
+                GetTermByEntryNo(state_.AskedCount, state_.CurrentTerm);
             else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))
-                GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)], picked);
+                GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)],
+                    state_.CurrentTerm);
             break;
         default:
-            GetTermAt(state_.AskedCount, picked);
+            GetTermAt(state_.AskedCount, state_.CurrentTerm);
             break;
         }
     }
-    state_.CurrentTerm = picked;
     state_.TryCount = 0;
     nearMissUsed_ = false;
     wrongOnScreen_ = false;
@@ -315,7 +305,7 @@ bool TDictation::IsComplete() const
 
 TVerdict TDictation::Reveal()
 {
-    outcomes_.push_back({ state_.CurrentTerm.Term, false, false });
+    outcomes_.push_back({ state_.CurrentTerm.Term.Str(), false, false });
     wrongOnScreen_ = false;
     TVerdict v;
     v.Kind = TVerdict::TKind::Revealed;
@@ -328,7 +318,8 @@ TVerdict TDictation::Reveal()
 TVerdict TDictation::Right(const TShortString &answer, TVerdict::TKind kind)
 {
     ++state_.RightCount;
-    outcomes_.push_back({ state_.CurrentTerm.Term, true, state_.TryCount == 0 && !nearMissUsed_ });
+    outcomes_.push_back(
+        { state_.CurrentTerm.Term.Str(), true, state_.TryCount == 0 && !nearMissUsed_ });
     wrongOnScreen_ = false;
     TVerdict v;
     v.Kind = kind;
@@ -406,7 +397,7 @@ std::vector<TShortString> TDictation::Missed() const
     std::vector<TShortString> missed;
     for (const TOutcome &o : outcomes_)
         if (!o.Right)
-            missed.push_back(o.Term);
+            missed.emplace_back(o.Term);
     return missed;
 }
 

@@ -69,7 +69,7 @@ struct TVerdict {
 
 // One question as it ended.
 struct TOutcome {
-    TShortString Term;
+    std::string Term; // as the dictionary holds it; kept small, a test may ask 100,000 terms
     bool Right = false;
     bool RightFirst = false;
 };

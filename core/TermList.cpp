@@ -1,6 +1,9 @@
 #include "core/TermList.h"
 #include "core/Random.h"
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +21,8 @@
 namespace {
 struct TTermNode {
     TTermEntry Entry;
-    bool Asked = false;
+    // Asked in this test when it equals AskedRound.
+    std::uint32_t AskedIn = 0;
     TTermNode *Next = nullptr;
     std::int32_t EntryNo = 0;
     // Bookkeeping: lets a node found through an index leave the list without a walk.
@@ -33,14 +37,22 @@ struct TTermNode {
 #ifndef VOCABRIX_HEAP_NODES
 // Nodes come in slabs of many: a load makes one per record, and the general heap spends more
 // time finding each its place than the load spends reading the record. A freed node waits on
-// a list for the next one, so the memory stays with the list for the next dictionary.
+// a list for the next one, so the memory stays with the list for the next dictionary. A slab is
+// one large page where the system gives them: a test visits entries all over a large list, and
+// with small pages nearly every visit would also miss the processor's address cache.
 class TNodeSlabs {
 public:
     void *Take()
     {
         if (!free_) {
-            slabs_.push_back(std::make_unique<TSlot[]>(SlabNodes));
-            TSlot *slab = slabs_.back().get();
+            slabs_.reserve(slabs_.size() + 1);
+            void *memory = std::aligned_alloc(SlabBytes, SlabBytes);
+            if (!memory)
+                throw std::bad_alloc();
+            // Only advice: without large pages the slab works the same.
+            static_cast<void>(::madvise(memory, SlabBytes, MADV_HUGEPAGE));
+            slabs_.push_back(memory);
+            auto *slab = static_cast<TSlot *>(memory);
             for (std::size_t i = SlabNodes; i > 0; --i)
                 Give(&slab[i - 1]);
         }
@@ -56,13 +68,14 @@ public:
     }
 
 private:
-    static constexpr std::size_t SlabNodes = 1024;
+    static constexpr std::size_t SlabBytes = std::size_t(2) << 20;
+    static constexpr std::size_t SlabNodes = SlabBytes / sizeof(TTermNode);
     union TSlot {
         TSlot *next;
         alignas(TTermNode) unsigned char bytes[sizeof(TTermNode)];
     };
     TSlot *free_ = nullptr;
-    std::vector<std::unique_ptr<TSlot[]>> slabs_;
+    std::vector<void *> slabs_;
 };
 
 // Never destroyed, so that nothing freed late at exit outlives it.
@@ -87,6 +100,9 @@ void TTermNode::operator delete(void *p)
 #endif
 
 TTermNode *TermHead = nullptr;
+// Clearing the asked flags starts a new round instead of touching every entry.
+std::uint32_t AskedRound = 1;
+bool IsAsked(const TTermNode *node) { return node->AskedIn == AskedRound; }
 // Bookkeeping that keeps saving, loading and the editor's sequential reads linear;
 // it never changes which node an operation picks.
 TTermNode *TermTail = nullptr;
@@ -112,6 +128,8 @@ bool OrderedValid = false;
 // The first node in list order bearing each entrance number from 1 to the count.
 std::vector<TTermNode *> ByEntryNo;
 bool ByEntryNoValid = false;
+// Every number from 1 to the count borne by exactly one node.
+bool ByEntryNoOneToN = false;
 
 // Nodes per Term. With one node the slot names it; with more (a damaged file), the walk
 // decides which comes first. Keys view the Term bytes of the node in `Owner`.
@@ -170,7 +188,7 @@ void BuildOrdered()
     NextFree.resize(Ordered.size() + 1);
     for (std::int32_t i = 0; i < count; ++i)
         NextFree[static_cast<std::size_t>(i)]
-            = Ordered[static_cast<std::size_t>(i)]->Asked ? i + 1 : i;
+            = IsAsked(Ordered[static_cast<std::size_t>(i)]) ? i + 1 : i;
     NextFree[Ordered.size()] = count;
     OrderedValid = true;
 }
@@ -192,10 +210,16 @@ void BuildByEntryNo()
     if (ByEntryNoValid)
         return;
     ByEntryNo.assign(static_cast<std::size_t>(TermCount) + 1, nullptr);
+    std::int32_t placed = 0;
     for (TTermNode *n = TermHead; n; n = n->Next)
         if (n->EntryNo >= 1 && n->EntryNo <= TermCount
-            && !ByEntryNo[static_cast<std::size_t>(n->EntryNo)])
+            && !ByEntryNo[static_cast<std::size_t>(n->EntryNo)]) {
             ByEntryNo[static_cast<std::size_t>(n->EntryNo)] = n;
+            ++placed;
+        }
+    // As many numbers placed as there are nodes: no node was left out by a repeat or a number
+    // out of range.
+    ByEntryNoOneToN = placed == TermCount;
     ByEntryNoValid = true;
 }
 
@@ -327,6 +351,17 @@ TTermNode *FindByTerm(const TShortString &term)
 
 const std::int32_t LongWalk = 64;
 
+// Starts fetching an entry the test will soon copy, so that its trip from memory overlaps the
+// work on the question before it.
+void FetchAhead(const TTermNode *node)
+{
+    if (!node)
+        return;
+    const auto *bytes = reinterpret_cast<const char *>(&node->Entry);
+    for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
 TTermNode *NodeAt(std::int32_t position)
 {
     if (!TermHead)
@@ -357,8 +392,12 @@ TTermNode *NodeAt(std::int32_t position)
 
 void ClearAskedFlags()
 {
-    for (TTermNode *n = TermHead; n; n = n->Next)
-        n->Asked = false;
+    if (++AskedRound == 0) {
+        // After four billion tests, once: no entry may still bear the new round.
+        for (TTermNode *n = TermHead; n; n = n->Next)
+            n->AskedIn = 0;
+        AskedRound = 1;
+    }
     if (OrderedValid)
         for (std::size_t i = 0; i < NextFree.size(); ++i)
             NextFree[i] = static_cast<std::int32_t>(i);
@@ -553,11 +592,15 @@ void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest)
     // memory, so start fetching the one a few questions ahead while this one is copied.
     const std::size_t ahead = 4;
     if (static_cast<std::size_t>(entryNo) + ahead <= static_cast<std::size_t>(TermCount))
-        if (const TTermNode *following = ByEntryNo[static_cast<std::size_t>(entryNo) + ahead])
-            for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
-                __builtin_prefetch(reinterpret_cast<const char *>(&following->Entry) + at);
+        FetchAhead(ByEntryNo[static_cast<std::size_t>(entryNo) + ahead]);
     if (TTermNode *n = ByEntryNo[static_cast<std::size_t>(entryNo)])
         dest = n->Entry;
+}
+
+bool EntryNumbersAreOneToN()
+{
+    BuildByEntryNo();
+    return ByEntryNoOneToN;
 }
 
 void PickRandomTerm(TTermEntry &dest)
@@ -574,8 +617,16 @@ void PickRandomTerm(TTermEntry &dest)
     if (taken == TermCount)
         return;
     TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
-    node->Asked = true;
+    node->AskedIn = AskedRound;
     NextFree[static_cast<std::size_t>(taken)] = taken + 1;
+    // The next question's draw is known already (unless something else draws first): start
+    // fetching its entry, which lies anywhere in memory, while this one is asked.
+    std::int32_t later = FirstFreeFrom(PeekRandomInt(TermCount, 0));
+    if (later == TermCount)
+        later = FirstFreeFrom(0);
+    if (later != TermCount) {
+        FetchAhead(Ordered[static_cast<std::size_t>(later)]);
+    }
     dest = node->Entry;
 }
 

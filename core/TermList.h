@@ -37,6 +37,9 @@ std::int32_t CountTerms();
 void GetTermAt(std::int32_t position, TTermEntry &dest);
 void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest);
 void PickRandomTerm(TTermEntry &dest);
+// True when the entrance numbers are 1 to CountTerms(), each borne once, as this program numbers
+// them (a record file made elsewhere may repeat or skip numbers).
+bool EntryNumbersAreOneToN();
 
 // Changes whenever an entry is added or removed or the list is emptied, not when an entry's
 // fields are updated: a view of the terms that saw this value is still true.

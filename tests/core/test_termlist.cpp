@@ -501,6 +501,49 @@ TEST(Random, DrawsCoverTheRangeAndRepeatWithTheSeed)
 }
 
 namespace {
+std::vector<std::int32_t> Draws(std::uint32_t seed, std::int32_t n, int count)
+{
+    SeedRandom(seed);
+    std::vector<std::int32_t> draws;
+    for (int i = 0; i < count; ++i)
+        draws.push_back(RandomInt(n));
+    return draws;
+}
+
+// Ranges near 2^31 make many draws take a second output of the generator.
+const std::int32_t Ranges[] = { 1, 2, 7, 10000, 100000, 0x40000001, 0x7fffffff };
+}
+
+TEST(Random, LookingAheadForeseesTheDrawsAndChangesNone)
+{
+    for (std::int32_t n : Ranges) {
+        SCOPED_TRACE(n);
+        const std::vector<std::int32_t> plain = Draws(99, n, 60);
+        SeedRandom(99);
+        for (std::size_t i = 0; i + 6 < plain.size(); ++i) {
+            for (std::size_t ahead = 0; ahead < 6; ++ahead)
+                ASSERT_EQ(PeekRandomInt(n, ahead), plain[i + ahead]) << i << " + " << ahead;
+            ASSERT_EQ(RandomInt(n), plain[i]) << i;
+        }
+    }
+}
+
+TEST(Random, LookingAheadWithOtherRangesOrBeforeSeedingChangesNothing)
+{
+    const std::vector<std::int32_t> plain = Draws(7, 1000, 300);
+    SeedRandom(7);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        // Looks far ahead at a range the draws never use.
+        static_cast<void>(PeekRandomInt(0x7fffffff, i % 9));
+        ASSERT_EQ(RandomInt(1000), plain[i]) << i;
+    }
+    static_cast<void>(PeekRandomInt(1000, 20));
+    EXPECT_EQ(Draws(7, 1000, 300), plain) << "seeding forgets what was looked at";
+    EXPECT_EQ(PeekRandomInt(0, 3), 0);
+    EXPECT_EQ(RandomInt(0), 0);
+}
+
+namespace {
 // The list as the plain walks from the head define it: the reference that the indexed list
 // must agree with, draw for draw.
 struct TWalkedNode {
@@ -564,6 +607,17 @@ public:
             if (n.entryNo == number)
                 return &n.entry;
         return nullptr;
+    }
+    bool NumbersOneToN() const
+    {
+        std::vector<bool> borne(nodes.size() + 1, false);
+        for (const auto &n : nodes) {
+            if (n.entryNo < 1 || n.entryNo > static_cast<std::int32_t>(nodes.size())
+                || borne[static_cast<std::size_t>(n.entryNo)])
+                return false;
+            borne[static_cast<std::size_t>(n.entryNo)] = true;
+        }
+        return true;
     }
     bool MeaningElsewhere(const TTermEntry &e) const
     {
@@ -668,9 +722,12 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                         const std::uint32_t seed = 77 * run + static_cast<std::uint32_t>(asked);
                         SeedRandom(seed);
                         const std::int32_t start = RandomInt(CountTerms());
+                        const std::int32_t following = RandomInt(1 << 30);
                         SeedRandom(seed);
                         PickRandomTerm(got);
                         want = walked.Pick(start);
+                        ASSERT_EQ(RandomInt(1 << 30), following)
+                            << context << ": a pick takes exactly one draw";
                     } else if (order == 1) {
                         GetTermAt(asked, got);
                         want = &walked.nodes[std::min<std::size_t>(asked, walked.nodes.size()) - 1]
@@ -694,6 +751,7 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                 }
             } else {
                 ASSERT_EQ(TermExists(e), walked.Find(e.Term) >= 0) << context;
+                ASSERT_EQ(EntryNumbersAreOneToN(), walked.NumbersOneToN()) << context;
                 ASSERT_EQ(MeaningExists(e), walked.MeaningThere(e)) << context;
                 ASSERT_EQ(MeaningUsedElsewhere(e), walked.MeaningElsewhere(e)) << context;
                 TTermEntry found = Entry("none", "none");
