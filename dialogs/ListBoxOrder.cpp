@@ -80,7 +80,7 @@ void AppendSortKey(UCollator *c, const UChar *units, std::int32_t length, std::s
 {
     const std::size_t at = keys.size();
     if (c) {
-        auto room = static_cast<std::size_t>(2 * length + 16);
+        std::size_t room = 2 * static_cast<std::size_t>(length) + 16;
         for (;;) {
             keys.resize(at + room);
             const std::int32_t needed = ucol_getSortKey(c, units, length,
