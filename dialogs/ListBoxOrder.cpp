@@ -74,32 +74,36 @@ UCollator *ListCollator()
 
 const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
 
-// Appends the sort key of the case-folded text `units` to `keys`; keys compare bytewise as the
-// texts collate.
-void AppendSortKey(UCollator *c, const UChar *units, std::int32_t length, std::string &keys)
+// Writes the sort key of the case-folded text `units` into `keys` at `end`, growing it as
+// needed, and moves `end` past it; keys compare bytewise as the texts collate. `keys` holds
+// room beyond `end`, so that each key does not resize it.
+void AppendSortKey(
+    UCollator *c, const UChar *units, std::int32_t length, std::string &keys, std::size_t &end)
 {
-    const std::size_t at = keys.size();
+    auto makeRoom = [&keys, &end](std::size_t room) {
+        if (keys.size() < end + room)
+            keys.resize(std::max(2 * keys.size(), end + room));
+    };
     if (c) {
         std::size_t room = 2 * static_cast<std::size_t>(length) + 16;
         for (;;) {
-            keys.resize(at + room);
+            makeRoom(room);
             const std::int32_t needed = ucol_getSortKey(c, units, length,
-                reinterpret_cast<std::uint8_t *>(&keys[at]), static_cast<std::int32_t>(room));
-            if (needed <= 0) {
-                keys.resize(at);
+                reinterpret_cast<std::uint8_t *>(&keys[end]), static_cast<std::int32_t>(room));
+            if (needed <= 0)
                 return;
-            }
             if (static_cast<std::size_t>(needed) <= room) {
-                keys.resize(at + static_cast<std::size_t>(needed) - 1); // without the final 0
+                end += static_cast<std::size_t>(needed) - 1; // without the final 0
                 return;
             }
             room = static_cast<std::size_t>(needed);
         }
     }
     // Without collation data: the case-folded text in code-unit order.
+    makeRoom(2 * static_cast<std::size_t>(length));
     for (std::int32_t i = 0; i < length; ++i) {
-        keys.push_back(static_cast<char>(units[i] >> 8));
-        keys.push_back(static_cast<char>(units[i] & 0xff));
+        keys[end++] = static_cast<char>(units[i] >> 8);
+        keys[end++] = static_cast<char>(units[i] & 0xff);
     }
 }
 
@@ -243,7 +247,8 @@ void TListRows::MakeSlots(
         TKeyBlock &keys = blocks_[block[p]];
         const std::size_t begin = terms.size() * p / parts;
         const std::size_t end = terms.size() * (p + 1) / parts;
-        keys.keys.reserve((end - begin) * 24);
+        keys.keys.resize((end - begin) * 24);
+        std::size_t filled = 0;
         std::array<UChar, 256> ascii {};
         for (std::size_t k = begin; k < end; ++k) {
             const std::string_view bytes = terms[k];
@@ -265,13 +270,14 @@ void TListRows::MakeSlots(
                 units = Units(folded);
                 length = static_cast<std::int32_t>(folded.size());
             }
-            const std::size_t offset = keys.keys.size();
-            AppendSortKey(c, units, length, keys.keys);
+            const std::size_t offset = filled;
+            AppendSortKey(c, units, length, keys.keys, filled);
             slot.block = block[p];
             slot.offset = static_cast<std::uint32_t>(offset);
-            slot.length = static_cast<std::uint32_t>(keys.keys.size() - offset);
-            slot.prefix = Prefix(std::string_view(keys.keys).substr(offset));
+            slot.length = static_cast<std::uint32_t>(filled - offset);
+            slot.prefix = Prefix(std::string_view(keys.keys).substr(offset, slot.length));
         }
+        keys.keys.resize(filled);
         keys.used = end - begin;
     });
     for (UCollator *clone : clones)
