@@ -1,8 +1,9 @@
-// Whole tests on large dictionaries: every question's pick in the three orders (alone, and
-// with the judging of its answer where the dictation class is there; the median of five runs each),
+// Whole tests on large dictionaries in the three orders, as the program runs them (the choice of
+// each question, the judging of its answer) and their picks alone, the median of five runs each;
 // and the media lookups of a question whose entry has a picture and a recording, in a folder that
-// holds the files of half the entries. Prints the figures and the growth from 10,000 to 100,000
-// entries. Usage: bench_dictation [entries...]   (default 10000 100000)
+// holds the files of half the entries. Prints the figures and the growth from size to size.
+// Usage: bench_dictation [--judged-once] [entries...]   (default 10000 100000)
+// --judged-once runs only the whole tests, once each (for bench/count-instructions.sh).
 #include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
@@ -192,8 +193,8 @@ int main(int argc, char **argv)
 #ifdef VOCABRIX_BENCH_DICTATION
         if (judgedOnce) {
             for (int order = 1; order <= 3; ++order)
-                std::printf("%7d entries, whole test with its answers judged, %s: %.2f ms\n",
-                    count, OrderNames[order], WholeDictationMs(order));
+                std::printf("%7d entries, whole test with its answers judged, %s: %.2f ms\n", count,
+                    OrderNames[order], WholeDictationMs(order));
             continue;
         }
 #endif
@@ -212,30 +213,31 @@ int main(int argc, char **argv)
         f.withMedia = WholeTestMs(1, true, budgetMs, f.mediaCut);
         all.push_back(f);
         std::printf("%7d entries, half with a picture and a recording:\n", count);
-        for (int order = 1; order <= 3; ++order)
-            std::printf("  whole test, %-17s %10.2f ms%s\n", OrderNames[order], f.order[order],
-                f.cut[order] ? " (extrapolated)" : "");
         if (f.dictation[1] > 0)
             for (int order = 1; order <= 3; ++order)
-                std::printf("  whole test with its answers judged, %-17s %8.2f ms\n",
+                std::printf("  whole test as the program runs it, %-17s %8.2f ms\n",
                     OrderNames[order], f.dictation[order]);
+        for (int order = 1; order <= 3; ++order)
+            std::printf("  its picks alone, %-17s %25.2f ms%s\n", OrderNames[order], f.order[order],
+                f.cut[order] ? " (extrapolated)" : "");
         std::printf("  one question's picture and recording lookups %8.3f ms\n", f.question);
         std::printf("  whole test with media, random order %10.2f ms%s\n", f.withMedia,
             f.mediaCut ? " (extrapolated)" : "");
     }
     for (std::size_t i = 1; i < all.size(); ++i) {
         const TFigures &a = all[i - 1], &b = all[i];
-        std::printf("growth %d -> %d entries (x%.0f): random %.1fx, list order %.1fx, entrance "
-                    "numbers %.1fx, question with media %.1fx, test with media %.1fx\n",
-            sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1], b.order[1] / a.order[1],
-            b.order[2] / a.order[2], b.order[3] / a.order[3], b.question / a.question,
-            b.withMedia / a.withMedia);
+        std::printf("growth %d -> %d entries (x%.0f):\n", sizes[i - 1], sizes[i],
+            double(sizes[i]) / sizes[i - 1]);
         if (a.dictation[1] > 0)
-            std::printf(
-                "  with the answers judged: random %.1fx, list order %.1fx, entrance numbers "
-                "%.1fx\n",
+            std::printf("  whole test: random %.1fx, list order %.1fx, entrance numbers %.1fx\n",
                 b.dictation[1] / a.dictation[1], b.dictation[2] / a.dictation[2],
                 b.dictation[3] / a.dictation[3]);
+        // Each pick copies a whole 1 KB entry; a small list stays in the processor's caches, a
+        // large one is read from memory, so this growth is mostly memory speed.
+        std::printf("  picks alone: random %.1fx, list order %.1fx, entrance numbers %.1fx\n",
+            b.order[1] / a.order[1], b.order[2] / a.order[2], b.order[3] / a.order[3]);
+        std::printf("  question with media %.1fx, test with media %.1fx\n", b.question / a.question,
+            b.withMedia / a.withMedia);
     }
     FreeAllTerms();
     std::filesystem::remove_all(base);

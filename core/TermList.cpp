@@ -360,6 +360,7 @@ void FetchAhead(const TTermNode *node)
     const auto *bytes = reinterpret_cast<const char *>(&node->Entry);
     for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
         __builtin_prefetch(bytes + at);
+    __builtin_prefetch(&node->AskedIn, 1);
 }
 
 TTermNode *NodeAt(std::int32_t position)
@@ -619,14 +620,17 @@ void PickRandomTerm(TTermEntry &dest)
     TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
     node->AskedIn = AskedRound;
     NextFree[static_cast<std::size_t>(taken)] = taken + 1;
-    // The next question's draw is known already (unless something else draws first): start
-    // fetching its entry, which lies anywhere in memory, while this one is asked.
-    std::int32_t later = FirstFreeFrom(PeekRandomInt(TermCount, 0));
-    if (later == TermCount)
-        later = FirstFreeFrom(0);
-    if (later != TermCount) {
-        FetchAhead(Ordered[static_cast<std::size_t>(later)]);
-    }
+    // The next draws are known already (unless something else draws first). Whatever they
+    // lead to lies anywhere in memory: fetch the positions of the question after next, and the
+    // entry of the next one, whose positions were fetched by the question before this one.
+    const auto afterNext = static_cast<std::size_t>(PeekRandomInt(TermCount, 1));
+    __builtin_prefetch(&NextFree[afterNext], 1);
+    __builtin_prefetch(&Ordered[afterNext]);
+    std::int32_t next = FirstFreeFrom(PeekRandomInt(TermCount, 0));
+    if (next == TermCount)
+        next = FirstFreeFrom(0);
+    if (next != TermCount)
+        FetchAhead(Ordered[static_cast<std::size_t>(next)]);
     dest = node->Entry;
 }
 

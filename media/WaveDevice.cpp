@@ -3,6 +3,7 @@
 #include "media/PortAudioUse.h"
 #include "media/PortAudioWaveDevice.h"
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <future>
 #include <portaudio.h>
 
@@ -23,7 +24,29 @@ std::unique_ptr<TWaveDevice> CreateWaveDevice()
 
 void SetWaveDeviceFactory(TWaveDeviceFactory factory) { Factory() = std::move(factory); }
 
-bool ProbeWaveDevice()
+bool DefaultPcmPlays()
+{
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return false;
+    snd_pcm_hw_params_t *params = nullptr;
+    bool plays = snd_pcm_hw_params_malloc(&params) == 0;
+    if (plays) {
+        unsigned int rate = 44100;
+        plays = snd_pcm_hw_params_any(pcm, params) >= 0
+            && snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0
+            && snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16) >= 0
+            && (snd_pcm_hw_params_set_channels(pcm, params, 2) >= 0
+                || snd_pcm_hw_params_set_channels(pcm, params, 1) >= 0)
+            && snd_pcm_hw_params_set_rate_near(pcm, params, &rate, nullptr) >= 0
+            && snd_pcm_hw_params(pcm, params) >= 0;
+        snd_pcm_hw_params_free(params);
+    }
+    snd_pcm_close(pcm);
+    return plays;
+}
+
+bool PortAudioOutputPlays()
 {
     TPortAudioUse portAudio;
     // No sound device at all: the device cannot be opened, which start-up reports.
@@ -49,6 +72,11 @@ bool ProbeWaveDevice()
     Pa_CloseStream(stream);
     return true;
 }
+
+// PortAudio's start opens every PCM the system defines (plugins such as a52 load a codec library
+// each, jack looks for a server): 40-90 ms. Its default output is ALSA's "default" whenever that
+// one plays, so when it does, that is the answer; any other case is left to PortAudio.
+bool ProbeWaveDevice() { return DefaultPcmPlays() || PortAudioOutputPlays(); }
 
 TWaveProbe StartWaveProbe()
 {

@@ -35,6 +35,11 @@ void SetWaveDeviceFactory(TWaveDeviceFactory factory); // empty: the real device
 // Throws TMediaError when it cannot be opened (no sound system or no sound device at all);
 // false when there is a device but no output that opens.
 bool ProbeWaveDevice();
+// Its two ways of asking. ALSA alone: the "default" PCM takes a 16-bit stream of 2 (or 1)
+// channels; false says nothing about the other outputs. PortAudio: its default output opens a
+// stream, after PortAudio has looked at every output there is (throws as above).
+bool DefaultPcmPlays();
+bool PortAudioOutputPlays();
 // Starts ProbeWaveDevice on a worker thread at once and gives a probe that waits for its result
 // (or its error) when start-up asks for it, so that the windows are made meanwhile.
 TWaveProbe StartWaveProbe();

@@ -280,7 +280,13 @@ protected:
     std::string tone;
 };
 
-TEST_F(PulseTest, ProbeFindsTheOutput) { EXPECT_TRUE(ProbeWaveDevice()); }
+// The quick answer through ALSA and PortAudio's own agree on the server's output.
+TEST_F(PulseTest, ProbeFindsTheOutput)
+{
+    EXPECT_TRUE(ProbeWaveDevice());
+    EXPECT_TRUE(DefaultPcmPlays());
+    EXPECT_TRUE(PortAudioOutputPlays());
+}
 
 // With the sound server gone and no sound card there is no device to open: the error says so,
 // for start-up to show.
@@ -290,6 +296,8 @@ TEST_F(PulseTest, ProbeWithoutAnyDeviceFailsWithAClearError)
         GTEST_SKIP() << "this machine has a sound card";
     const std::string server = std::getenv("PULSE_SERVER");
     setenv("PULSE_SERVER", (base / "no-such-socket").c_str(), 1);
+    // The quick way finds nothing and leaves the answer to PortAudio.
+    EXPECT_FALSE(DefaultPcmPlays());
     std::string error;
     try {
         ProbeWaveDevice();
