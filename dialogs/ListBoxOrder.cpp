@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <cstdint>
@@ -105,6 +106,27 @@ void AppendSortKey(
         keys[end++] = static_cast<char>(units[i] >> 8);
         keys[end++] = static_cast<char>(units[i] & 0xff);
     }
+}
+
+// Equal bytes; short texts, most terms, are compared in a few loads without a call, which
+// keeps the walk over the term list from waiting on each entry in turn.
+bool SameBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    auto load = [](const char *p, std::size_t size) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, size);
+        return v;
+    };
+    if (n >= 8 && n <= 16)
+        return load(a.data(), 8) == load(b.data(), 8)
+            && load(a.data() + n - 8, 8) == load(b.data() + n - 8, 8);
+    if (n >= 4 && n < 8)
+        return load(a.data(), 4) == load(b.data(), 4)
+            && load(a.data() + n - 4, 4) == load(b.data() + n - 4, 4);
+    return a == b;
 }
 
 bool IsAscii(std::string_view bytes)
@@ -336,7 +358,7 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
         std::uint32_t match = none;
         for (std::size_t d = 0; d <= ahead && j + d < listed_.ids.size(); ++d) {
             const std::uint32_t s = listed_.ids[j + d];
-            if (s != none && listed_.At(j + d) == term) {
+            if (s != none && SameBytes(listed_.At(j + d), term)) {
                 match = s;
                 kept[s] = true;
                 j += d + 1;

@@ -508,6 +508,16 @@ TEST_F(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
     UseUtf8();
     terms = bytes;
     checkRows("back in the user's language");
+    // Terms of every length in place of ones that differ only in their first or last byte.
+    terms.clear();
+    for (std::size_t n = 1; n <= 40; ++n) {
+        terms.push_back(std::string(n - 1, 'k') + 'a');
+        terms.push_back('a' + std::string(n - 1, 'k'));
+    }
+    checkRows("alike");
+    for (std::string &term : terms)
+        std::replace(term.begin(), term.end(), 'a', 'b');
+    checkRows("alike, one byte changed");
     terms.clear();
     checkRows("emptied");
 }
