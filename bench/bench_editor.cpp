@@ -1,7 +1,8 @@
 // The dictionary editor on large dictionaries: opening it (FormActivate) against a plain Qt
-// list view filled with the same terms unsorted, DELETE of one entry, and DELETE ALL with the
-// media files of half the entries. Prints the figures and the growth between the sizes.
-// Usage: bench_editor [entries...] [--no-delete-all]   (default 10000 100000)
+// list view filled with the same terms unsorted, the first opening on a dictionary it never
+// showed, DELETE of one entry, and DELETE ALL with the media files of half the entries. Prints the
+// figures and the growth between the sizes. Usage: bench_editor [entries...] [--no-delete-all]
+// (default 10000 100000)
 #include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Messages.h"
@@ -43,13 +44,13 @@ public:
 
 // Terms of mixed case in random order against meanings in ascending order, so the list box
 // really has to sort. With `media`, every second entry names a recording and a picture that
-// exist in the folder.
-void MakeDictionary(int count, bool media)
+// exist in the folder. Another `seed` makes other terms.
+void MakeDictionary(int count, bool media, unsigned seed = 12345)
 {
     FreeAllTerms();
     std::filesystem::remove_all(DictFolder());
     EnsureDictFolder(DictName, AppDir);
-    std::mt19937 random(12345);
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> letter(0, 25), length(3, 12), upper(0, 3);
     int i = 0;
     InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
@@ -137,7 +138,7 @@ double DeleteAllMs(TEditFieldsForm &form)
 }
 
 struct TFigures {
-    double plain, open, reopen, ratio, deleteOne, deleteAll;
+    double plain, open, reopen, ratio, first, deleteOne, deleteAll;
 };
 }
 
@@ -188,6 +189,12 @@ int main(int argc, char **argv)
         f.reopen = BestOf(3, [&] { return OpenMs(form, count); });
         f.ratio = f.open / f.plain;
         f.deleteOne = DeleteOneMs(form);
+        // The first opening after loading a dictionary the editor never showed: all terms new.
+        unsigned seed = 1;
+        f.first = BestOf(3, [&] {
+            MakeDictionary(count, false, seed++);
+            return OpenMs(form, count);
+        });
         if (deleteAll) {
             MakeDictionary(count, true);
             OpenMs(form, count);
@@ -198,6 +205,8 @@ int main(int argc, char **argv)
                     "(x%.1f)\n",
             count, f.open, f.plain, f.ratio);
         std::printf("                opening again on the same terms %8.2f ms\n", f.reopen);
+        std::printf("                first opening on another dictionary %8.1f ms (x%.1f)\n",
+            f.first, f.first / f.plain);
         std::printf("                DELETE of one entry %8.2f ms", f.deleteOne);
         if (deleteAll)
             std::printf(", DELETE ALL with media (half the entries) %9.1f ms", f.deleteAll);
@@ -205,9 +214,10 @@ int main(int argc, char **argv)
     }
     for (std::size_t i = 1; i < all.size(); ++i) {
         const TFigures &a = all[i - 1], &b = all[i];
-        std::printf("growth %d -> %d entries (x%.0f): open %.1fx, plain list %.1fx, DELETE %.1fx",
+        std::printf("growth %d -> %d entries (x%.0f): open %.1fx, plain list %.1fx, first opening "
+                    "%.1fx, DELETE %.1fx",
             sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1], b.open / a.open,
-            b.plain / a.plain, b.deleteOne / a.deleteOne);
+            b.plain / a.plain, b.first / a.first, b.deleteOne / a.deleteOne);
         if (deleteAll)
             std::printf(", DELETE ALL %.1fx", b.deleteAll / a.deleteAll);
         std::printf("\n");

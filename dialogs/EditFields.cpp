@@ -26,13 +26,59 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QShowEvent>
-#include <QStringListModel>
+#include <QAbstractListModel>
 #include <QStyle>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The list box's items: the editor's rows as they are, with nothing copied.
+class TListRowsModel final : public QAbstractListModel {
+public:
+    TListRowsModel(const TListRows &rows, QObject *parent)
+        : QAbstractListModel(parent)
+        , rows_(rows)
+    {
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.Count());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount()
+            || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return rows_.Text(static_cast<std::size_t>(index.row()));
+    }
+    // Each runs a change of the rows, telling the views about it.
+    template <class F> void Reset(F change)
+    {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+    template <class F> void Remove(int row, F change)
+    {
+        beginRemoveRows(QModelIndex(), row, row);
+        change();
+        endRemoveRows();
+    }
+    // Adds a row for `bytes` at its place; returns that row.
+    int Add(TListRows &rows, std::string_view bytes)
+    {
+        const std::size_t row = rows.Insert(bytes, [this](std::size_t at) {
+            beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+        });
+        endInsertRows();
+        return static_cast<int>(row);
+    }
+
+private:
+    const TListRows &rows_;
+};
 
 TEditFieldsForm *EditFieldsForm = nullptr;
 TTermEntry EditEntry;
@@ -96,8 +142,8 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
     DeleteBMP1 = addItem("DeleteBMP1", "Delete BMP", &TEditFieldsForm::Button4Click);
     AssignBMP1 = addItem("AssignBMP1", "Assign BMP", &TEditFieldsForm::Button5Click);
 
-    // The list holds plain strings: a model of them fills in one go, with no item objects.
-    items_ = new QStringListModel(this);
+    // The list shows the rows as they are: nothing is copied into item objects.
+    items_ = new TListRowsModel(rows_, this);
     ui->ListBox1->setModel(items_);
     // The view itself must still hear of every change (to scroll and repaint); only the
     // editor's own changes of the list do not count as a click.
@@ -139,6 +185,8 @@ TEditFieldsForm::TEditFieldsForm(QWidget *parent)
 
 TEditFieldsForm::~TEditFieldsForm()
 {
+    // The model reads the rows, which go before the form's children do.
+    delete items_;
     if (EditFieldsForm == this)
         EditFieldsForm = nullptr;
 }
@@ -162,48 +210,22 @@ void TEditFieldsForm::ApplyListFontRule(bool afterDelete)
 void TEditFieldsForm::FillList()
 {
     const QScopedValueRollback<bool> quiet(quiet_, true);
-    items_->setStringList({});
-    rows_.clear();
-
-    // Sorting once and adding in one go keeps a large dictionary quick to open; adding one by
-    // one to a list that sorts itself is quadratic.
-    std::vector<std::string> terms;
-    terms.reserve(static_cast<std::size_t>(std::max(EditTermCount, 0)));
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) { terms.push_back(entry.Term.Str()); });
-    std::vector<QString> texts;
-    texts.reserve(terms.size());
-    for (const std::string &term : terms)
-        texts.push_back(QString::fromStdString(FromCodePage(term)));
-    const std::vector<std::size_t> order = ListOrder(texts);
-
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(order.size()));
-    rows_.reserve(order.size());
-    for (std::size_t i : order) {
-        items.append(std::move(texts[i]));
-        rows_.push_back(std::move(terms[i]));
-    }
-    items_->setStringList(items);
+    // Only terms that came since the last filling are converted and keyed.
+    items_->Reset([this] {
+        rows_.Fill(
+            [](const std::function<void(std::string_view)> &take) {
+                ForEachTerm(
+                    [&take](const TTermEntry &entry, std::int32_t) { take(entry.Term.View()); });
+            },
+            static_cast<std::size_t>(std::max(CountTerms(), 0)));
+    });
     rowsVersion_ = TermSetVersion();
 }
 
 int TEditFieldsForm::InsertSorted(const TShortString &term)
 {
-    const QString text = ShortToField(term);
-    int low = 0;
-    int high = ListCount();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (CompareListItems(items_->index(mid).data().toString(), text) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
     const QScopedValueRollback<bool> quiet(quiet_, true);
-    items_->insertRows(low, 1);
-    items_->setData(items_->index(low), text);
-    rows_.insert(rows_.begin() + low, term.Str());
-    return low;
+    return items_->Add(rows_, term.View());
 }
 
 void TEditFieldsForm::SelectRow(int row)
@@ -225,10 +247,8 @@ int TEditFieldsForm::SelectedRow() const
 
 int TEditFieldsForm::RowOf(const TShortString &term) const
 {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i] == term.View())
-            return static_cast<int>(i);
-    return -1;
+    const std::optional<std::size_t> row = rows_.Find(term.View());
+    return row ? static_cast<int>(*row) : -1;
 }
 
 void TEditFieldsForm::SetDictionaryLabel(const QString &text)
@@ -241,8 +261,8 @@ void TEditFieldsForm::FormActivate()
 {
     EditTermCount = CountTerms();
     ApplyListFontRule(false);
-    // Sorting is the cost of opening: rows that still show the same terms stay.
-    if (rowsVersion_ != TermSetVersion())
+    // Sorting is the cost of opening: rows that still show the same terms the same way stay.
+    if (rowsVersion_ != TermSetVersion() || !rows_.Current())
         FillList();
     const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
     SetDictionaryLabel(prefix
@@ -272,7 +292,7 @@ void TEditFieldsForm::ShowSelectedEntry()
     if (SelectedRow() < 0)
         SelectRow(0);
     const int row = SelectedRow();
-    FindTerm(TShortString(rows_[static_cast<std::size_t>(row)]), EditEntry);
+    FindTerm(TShortString(rows_.Bytes(static_cast<std::size_t>(row))), EditEntry);
     ui->Memo1->setText(ShortToField(EditEntry.Term));
     ui->Memo2->setText(ShortToField(EditEntry.Meaning));
     ui->Memo1->setCursorPosition(0);
@@ -453,8 +473,7 @@ void TEditFieldsForm::Button6Click()
     ApplyListFontRule(false);
     if (row >= 0 && !TermExists(gone)) {
         const QScopedValueRollback<bool> quiet(quiet_, true);
-        items_->removeRows(row, 1);
-        rows_.erase(rows_.begin() + row);
+        items_->Remove(row, [this, row] { rows_.Erase(static_cast<std::size_t>(row)); });
         rowsVersion_ = TermSetVersion();
     } else {
         FillList();
@@ -495,8 +514,7 @@ void TEditFieldsForm::Button9Click()
     EditTermCount = 0;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);
-        items_->setStringList({});
-        rows_.clear();
+        items_->Reset([this] { rows_.Clear(); });
         rowsVersion_ = TermSetVersion();
     }
     ApplyListFontRule(false);
@@ -530,8 +548,8 @@ void TEditFieldsForm::Button7Click()
             const int oldRow = RowOf(EditEntry.Term);
             if (oldRow >= 0) {
                 const QScopedValueRollback<bool> quiet(quiet_, true);
-                items_->removeRows(oldRow, 1);
-                rows_.erase(rows_.begin() + oldRow);
+                items_->Remove(
+                    oldRow, [this, oldRow] { rows_.Erase(static_cast<std::size_t>(oldRow)); });
             }
             SelectRow(InsertSorted(renamed.Term));
             rowsVersion_ = TermSetVersion();

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TermList.h"
+#include "dialogs/ListBoxOrder.h"
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -16,7 +17,7 @@ class QAction;
 class QKeyEvent;
 class QShowEvent;
 class QPoint;
-class QStringListModel;
+class TListRowsModel;
 
 // A copy of the entry that the editor shows.
 extern TTermEntry EditEntry;
@@ -80,11 +81,11 @@ private:
     void ShowListPopup(const QPoint &pos);
 
     std::unique_ptr<Ui::TEditFieldsForm> ui;
-    // The code-page text of each row, so the selected entry is found by its exact bytes.
-    std::vector<std::string> rows_;
+    // The rows with their stored bytes, so the selected entry is found by its exact bytes.
+    TListRows rows_;
     // The term list's version that the rows show; none before the first filling.
     std::optional<std::uint64_t> rowsVersion_;
-    QStringListModel *items_ = nullptr;
+    TListRowsModel *items_ = nullptr;
     // Set while the editor itself changes the list or its selection.
     bool quiet_ = false;
     QMenu *popup_ = nullptr;

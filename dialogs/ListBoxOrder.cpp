@@ -2,11 +2,12 @@
 #include "core/DictProperties.h"
 #include <QLocale>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <unicode/ucol.h>
@@ -74,34 +75,63 @@ UCollator *ListCollator()
 
 const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
 
-// Appends the sort key of `text` to `arena`; keys compare bytewise as the texts collate.
-void AppendSortKey(UCollator *c, const QString &text, std::string &arena)
+// Writes the sort key of the case-folded text `units` into `keys` at `end`, growing it as
+// needed, and moves `end` past it; keys compare bytewise as the texts collate. `keys` holds
+// room beyond `end`, so that each key does not resize it.
+void AppendSortKey(
+    UCollator *c, const UChar *units, std::int32_t length, std::string &keys, std::size_t &end)
 {
-    const QString folded = text.toCaseFolded();
+    auto makeRoom = [&keys, &end](std::size_t room) {
+        if (keys.size() < end + room)
+            keys.resize(std::max(2 * keys.size(), end + room));
+    };
     if (c) {
-        const std::size_t at = arena.size();
-        std::size_t room = 2 * static_cast<std::size_t>(folded.size()) + 16;
+        std::size_t room = 2 * static_cast<std::size_t>(length) + 16;
         for (;;) {
-            arena.resize(at + room);
-            const std::int32_t needed
-                = ucol_getSortKey(c, Units(folded), static_cast<std::int32_t>(folded.size()),
-                    reinterpret_cast<std::uint8_t *>(&arena[at]), static_cast<std::int32_t>(room));
-            if (needed <= 0) {
-                arena.resize(at);
+            makeRoom(room);
+            const std::int32_t needed = ucol_getSortKey(c, units, length,
+                reinterpret_cast<std::uint8_t *>(&keys[end]), static_cast<std::int32_t>(room));
+            if (needed <= 0)
                 return;
-            }
             if (static_cast<std::size_t>(needed) <= room) {
-                arena.resize(at + static_cast<std::size_t>(needed) - 1); // without the final 0
+                end += static_cast<std::size_t>(needed) - 1; // without the final 0
                 return;
             }
             room = static_cast<std::size_t>(needed);
         }
     }
     // Without collation data: the case-folded text in code-unit order.
-    for (QChar ch : folded) {
-        arena.push_back(static_cast<char>(ch.unicode() >> 8));
-        arena.push_back(static_cast<char>(ch.unicode() & 0xff));
+    makeRoom(2 * static_cast<std::size_t>(length));
+    for (std::int32_t i = 0; i < length; ++i) {
+        keys[end++] = static_cast<char>(units[i] >> 8);
+        keys[end++] = static_cast<char>(units[i] & 0xff);
     }
+}
+
+// Equal bytes; short texts, most terms, are compared in a few loads without a call, which
+// keeps the walk over the term list from waiting on each entry in turn.
+bool SameBytes(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    auto load = [](const char *p, std::size_t size) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, size);
+        return v;
+    };
+    if (n >= 8 && n <= 16)
+        return load(a.data(), 8) == load(b.data(), 8)
+            && load(a.data() + n - 8, 8) == load(b.data() + n - 8, 8);
+    if (n >= 4 && n < 8)
+        return load(a.data(), 4) == load(b.data(), 4)
+            && load(a.data() + n - 4, 4) == load(b.data() + n - 4, 4);
+    return a == b;
+}
+
+bool IsAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; });
 }
 
 std::uint64_t Prefix(std::string_view key)
@@ -110,6 +140,22 @@ std::uint64_t Prefix(std::string_view key)
     for (std::size_t i = 0; i < 8; ++i)
         p = (p << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     return p;
+}
+
+// Large jobs run in parts at once: `work(p)` for p below `n`, on this thread and n - 1 others.
+void InParallel(std::size_t n, const std::function<void(std::size_t)> &work)
+{
+    std::vector<std::thread> helpers;
+    for (std::size_t p = 1; p < n; ++p)
+        helpers.emplace_back(work, p);
+    work(0);
+    for (std::thread &t : helpers)
+        t.join();
+}
+
+std::size_t PartsFor(std::size_t count)
+{
+    return count < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
 } // namespace
@@ -131,58 +177,81 @@ int CompareListItems(const QString &a, const QString &b)
     return exact < 0 ? -1 : exact > 0 ? 1 : 0;
 }
 
-std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
+TListRows::TContext TListRows::CurrentContext()
 {
-    // The keys lie side by side in one block, and most comparisons end in their first eight
-    // bytes, held next to the index: sorting then hardly touches memory at random.
-    struct TKey {
-        std::uint64_t prefix;
-        std::size_t offset;
-        std::size_t length;
-        std::size_t index;
-    };
-    // The texts of the last call with their keys: a key depends on nothing but its text and
-    // the collator, so the next list, mostly the same texts in the same order, keys only what
-    // is new.
-    struct TKnown {
-        UCollator *collator = nullptr;
-        std::vector<QString> texts;
-        std::string arena;
-        std::vector<std::pair<std::size_t, std::size_t>> keys; // offset, length
-    };
-    // Two of them, used in turn, so that their memory serves again rather than afresh.
-    static TKnown known, spare;
-    UCollator *const shared = ListCollator();
-    if (known.collator != shared)
-        known = {};
-    const std::size_t count = texts.size();
-    // Walks both lists side by side; a text removed or added shifts them apart, and a short
-    // look ahead brings them together again.
-    const std::size_t none = SIZE_MAX;
-    std::vector<std::size_t> from(count, none);
-    std::vector<std::size_t> fresh;
-    {
-        const std::size_t ahead = 16;
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t d = 0; d <= ahead && j + d < known.texts.size(); ++d) {
-                if (known.texts[j + d] == texts[i]) {
-                    j += d;
-                    from[i] = j++;
-                    break;
-                }
-            }
-            if (from[i] == none)
-                fresh.push_back(i);
-        }
-    }
+    return { ListCollator(), CurrentCodePage(), DictTextEncoding() };
+}
 
-    // Many new keys are made in parts at once, each part with a collator of its own.
-    std::size_t parts = fresh.size() < 20000
-        ? 1
-        : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+QString TListRows::TextOf(std::uint32_t slot) const
+{
+    const QString &text = slots_[slot].text;
+    if (!text.isNull())
+        return text;
+    const std::string_view bytes = BytesOf(slot);
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool TListRows::Before(std::uint32_t a, std::uint32_t b) const
+{
+    const TSlot &x = slots_[a];
+    const TSlot &y = slots_[b];
+    if (x.prefix != y.prefix)
+        return x.prefix < y.prefix;
+    const int byKey = KeyOf(a).compare(KeyOf(b));
+    if (byKey != 0)
+        return byKey < 0;
+    // ASCII texts compare as their bytes do.
+    if (x.text.isNull() && y.text.isNull())
+        return BytesOf(a) < BytesOf(b);
+    return TextOf(a).compare(TextOf(b)) < 0;
+}
+
+std::uint32_t TListRows::NewSlot()
+{
+    if (!free_.empty()) {
+        const std::uint32_t s = free_.back();
+        free_.pop_back();
+        return s;
+    }
+    slots_.emplace_back();
+    listedAt_.push_back(0);
+    return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+void TListRows::FreeSlot(std::uint32_t slot)
+{
+    TSlot &s = slots_[slot];
+    TKeyBlock &block = blocks_[s.block];
+    keyBytes_ -= s.length;
+    if (--block.used == 0) {
+        blockBytes_ -= block.keys.size();
+        block = TKeyBlock {};
+        freeBlocks_.push_back(s.block);
+    }
+    s = TSlot {};
+    free_.push_back(slot);
+}
+
+std::uint32_t TListRows::NewBlock()
+{
+    if (!freeBlocks_.empty()) {
+        const std::uint32_t b = freeBlocks_.back();
+        freeBlocks_.pop_back();
+        return b;
+    }
+    blocks_.emplace_back();
+    return static_cast<std::uint32_t>(blocks_.size() - 1);
+}
+
+void TListRows::MakeSlots(
+    const std::vector<std::string_view> &terms, const std::vector<std::uint32_t> &into)
+{
+    if (terms.empty())
+        return;
+    UCollator *const shared = ListCollator();
+    // Each part has a collator and a block of keys of its own.
     std::vector<UCollator *> clones;
-    for (std::size_t p = 1; shared && p < parts; ++p) {
+    for (std::size_t p = 1; shared && p < PartsFor(terms.size()); ++p) {
         UErrorCode status = U_ZERO_ERROR;
         UCollator *clone = ucol_clone(shared, &status);
         if (U_FAILURE(status)) {
@@ -191,104 +260,247 @@ std::vector<std::size_t> ListOrder(const std::vector<QString> &texts)
         }
         clones.push_back(clone);
     }
-    if (shared)
-        parts = clones.size() + 1;
-    auto inParallel = [](std::size_t n, const std::function<void(std::size_t)> &work) {
-        std::vector<std::thread> helpers;
-        for (std::size_t p = 1; p < n; ++p)
-            helpers.emplace_back(work, p);
-        work(0);
-        for (std::thread &t : helpers)
-            t.join();
-    };
-    struct TPart {
-        std::string arena;
-        std::vector<std::pair<std::size_t, std::size_t>> keys;
-    };
-    std::vector<TPart> part(parts);
-    inParallel(parts, [&](std::size_t p) {
+    const std::size_t parts = shared ? clones.size() + 1 : PartsFor(terms.size());
+    std::vector<std::uint32_t> block(parts);
+    for (std::uint32_t &b : block)
+        b = NewBlock();
+    InParallel(parts, [&](std::size_t p) {
         UCollator *c = p == 0 ? shared : clones[p - 1];
-        TPart &t = part[p];
-        const std::size_t begin = fresh.size() * p / parts;
-        const std::size_t end = fresh.size() * (p + 1) / parts;
-        t.keys.reserve(end - begin);
+        TKeyBlock &keys = blocks_[block[p]];
+        const std::size_t begin = terms.size() * p / parts;
+        const std::size_t end = terms.size() * (p + 1) / parts;
+        keys.keys.resize((end - begin) * 24);
+        std::size_t filled = 0;
+        std::array<UChar, 256> ascii {};
         for (std::size_t k = begin; k < end; ++k) {
-            const std::size_t offset = t.arena.size();
-            AppendSortKey(c, texts[fresh[k]], t.arena);
-            t.keys.emplace_back(offset, t.arena.size() - offset);
+            const std::string_view bytes = terms[k];
+            TSlot &slot = slots_[into[k]];
+            slot.text = QString();
+            const UChar *units = ascii.data();
+            std::int32_t length = 0;
+            QString folded;
+            if (bytes.size() <= ascii.size() && IsAscii(bytes)) {
+                // Its text is its bytes, folded letter by letter.
+                for (char b : bytes)
+                    ascii[static_cast<std::size_t>(length++)]
+                        = static_cast<UChar>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+            } else {
+                slot.text = QString::fromStdString(FromCodePage(bytes));
+                if (slot.text.isNull())
+                    slot.text = QString(""); // null stands for the bytes
+                folded = slot.text.toCaseFolded();
+                units = Units(folded);
+                length = static_cast<std::int32_t>(folded.size());
+            }
+            const std::size_t offset = filled;
+            AppendSortKey(c, units, length, keys.keys, filled);
+            slot.block = block[p];
+            slot.offset = static_cast<std::uint32_t>(offset);
+            slot.length = static_cast<std::uint32_t>(filled - offset);
+            slot.prefix = Prefix(std::string_view(keys.keys).substr(offset, slot.length));
         }
+        keys.keys.resize(filled);
+        keys.used = end - begin;
     });
     for (UCollator *clone : clones)
         ucol_close(clone);
-
-    TKnown &next = spare;
-    next.collator = shared;
-    next.texts.assign(texts.begin(), texts.end());
-    next.arena.clear();
-    next.keys.clear();
-    next.arena.reserve(known.arena.size() + [&part] {
-        std::size_t n = 0;
-        for (const TPart &t : part)
-            n += t.arena.size();
-        return n;
-    }());
-    next.keys.reserve(count);
-    std::vector<TKey> keys;
-    keys.reserve(count);
-    // The new keys in the order of `fresh`, part after part.
-    std::size_t made = 0;
-    std::size_t within = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string_view key;
-        if (from[i] != none) {
-            const auto [offset, length] = known.keys[from[i]];
-            key = std::string_view(known.arena).substr(offset, length);
-        } else {
-            while (within == part[made].keys.size()) {
-                ++made;
-                within = 0;
-            }
-            const auto [offset, length] = part[made].keys[within++];
-            key = std::string_view(part[made].arena).substr(offset, length);
-        }
-        const std::size_t offset = next.arena.size();
-        next.arena.append(key);
-        next.keys.emplace_back(offset, key.size());
-        keys.push_back({ Prefix(key), offset, key.size(), i });
+    for (std::uint32_t b : block) {
+        blockBytes_ += blocks_[b].keys.size();
+        keyBytes_ += blocks_[b].keys.size();
     }
-    std::swap(known, spare);
-    spare.texts.clear();
-    const std::string_view all(known.arena);
+}
 
-    auto before = [&](const TKey &a, const TKey &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int byKey = all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length));
-        if (byKey != 0)
-            return byKey < 0;
-        return texts[a.index].compare(texts[b.index]) < 0;
-    };
-    // Large lists are sorted in parts at once, then merged: the order is the same.
-    const std::size_t sortParts
-        = count < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::size_t> bounds;
-    for (std::size_t p = 0; p <= sortParts; ++p)
-        bounds.push_back(count * p / sortParts);
-    inParallel(sortParts, [&](std::size_t p) {
-        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-            keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + 1]), before);
+void TListRows::CompactKeys()
+{
+    // Blocks whose rows went only in part keep their keys: once they hold more dead keys than
+    // live ones, the live ones move into one block.
+    if (blockBytes_ <= 2 * keyBytes_ + 65536)
+        return;
+    TKeyBlock all;
+    all.keys.reserve(keyBytes_);
+    for (std::uint32_t s : sorted_) {
+        const std::string_view key = KeyOf(s);
+        TSlot &slot = slots_[s];
+        slot.block = 0;
+        slot.offset = static_cast<std::uint32_t>(all.keys.size());
+        all.keys.append(key);
+    }
+    all.used = sorted_.size();
+    blocks_.clear();
+    freeBlocks_.clear();
+    blocks_.push_back(std::move(all));
+    blockBytes_ = keyBytes_ = blocks_[0].keys.size();
+}
+
+bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
+{
+    const TContext now = CurrentContext();
+    if (!(now == context_)) {
+        Clear();
+        context_ = now;
+    }
+    // Walks the new list beside the last one; a term removed or added shifts them apart, and a
+    // short look ahead brings them together again. What is not met again is gone, what is not
+    // met before is new. After a long run of new terms (another dictionary, or a block of new
+    // terms that a look at the next old term ends) the look ahead is taken only now and then.
+    const std::uint32_t none = UINT32_MAX;
+    TListed &next = spare_;
+    next.Clear();
+    next.ids.reserve(std::max(expected, listed_.ids.size()));
+    next.ends.reserve(std::max(expected, listed_.ids.size()));
+    next.bytes.reserve(std::max(expected * 16, listed_.bytes.size()));
+    std::vector<std::size_t> fresh;
+    std::vector<bool> kept(slots_.size(), false);
+    std::size_t j = 0;
+    std::size_t missed = 0;
+    walk([&](std::string_view term) {
+        const std::size_t ahead = missed < 64 || missed % 64 == 0 ? 16 : 0;
+        std::uint32_t match = none;
+        for (std::size_t d = 0; d <= ahead && j + d < listed_.ids.size(); ++d) {
+            const std::uint32_t s = listed_.ids[j + d];
+            if (s != none && SameBytes(listed_.At(j + d), term)) {
+                match = s;
+                kept[s] = true;
+                j += d + 1;
+                break;
+            }
+        }
+        missed = match == none ? missed + 1 : 0;
+        if (match == none)
+            fresh.push_back(next.ids.size());
+        next.Add(term, match);
     });
-    for (std::size_t width = 1; width < sortParts; width *= 2)
-        for (std::size_t p = 0; p + width < sortParts; p += 2 * width)
-            std::inplace_merge(keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]),
-                keys.begin() + static_cast<std::ptrdiff_t>(bounds[p + width]),
-                keys.begin()
-                    + static_cast<std::ptrdiff_t>(bounds[std::min(p + 2 * width, sortParts)]),
-                before);
+    const std::size_t gone = sorted_.size() - (next.ids.size() - fresh.size());
+    if (gone == sorted_.size()) {
+        DropRows(); // none stay: nothing to pick out
+    } else if (gone > 0) {
+        for (std::uint32_t s : sorted_)
+            if (!kept[s])
+                FreeSlot(s);
+        sorted_.erase(std::remove_if(sorted_.begin(), sorted_.end(),
+                          [&kept](std::uint32_t s) { return !kept[s]; }),
+            sorted_.end());
+    }
+    std::vector<std::uint32_t> made(fresh.size());
+    slots_.reserve(slots_.size() + fresh.size());
+    listedAt_.reserve(slots_.capacity());
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        next.ids[fresh[k]] = made[k] = NewSlot();
+    std::swap(listed_, next);
+    for (std::size_t i = 0; i < listed_.ids.size(); ++i)
+        listedAt_[listed_.ids[i]] = static_cast<std::uint32_t>(i);
+    if (gone == 0 && fresh.empty())
+        return false;
 
-    std::vector<std::size_t> order;
-    order.reserve(keys.size());
-    for (const TKey &k : keys)
-        order.push_back(k.index);
-    return order;
+    std::vector<std::string_view> terms(fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        terms[k] = listed_.At(fresh[k]);
+    MakeSlots(terms, made);
+
+    // The new rows sorted among themselves: most comparisons end in the first eight bytes of
+    // the keys, held beside each slot so that sorting hardly touches the slots.
+    {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+        keys.reserve(made.size());
+        for (std::uint32_t s : made)
+            keys.emplace_back(slots_[s].prefix, s);
+        auto before = [this](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
+        };
+        // Large lists are sorted in parts at once, then merged: the order is the same.
+        const std::size_t parts = PartsFor(keys.size());
+        std::vector<std::size_t> bounds;
+        for (std::size_t p = 0; p <= parts; ++p)
+            bounds.push_back(keys.size() * p / parts);
+        auto at = [&keys, &bounds](std::size_t p) {
+            return keys.begin() + static_cast<std::ptrdiff_t>(bounds[p]);
+        };
+        InParallel(parts, [&](std::size_t p) { std::sort(at(p), at(p + 1), before); });
+        for (std::size_t width = 1; width < parts; width *= 2) {
+            const std::size_t merges = (parts - width + 2 * width - 1) / (2 * width);
+            InParallel(merges, [&](std::size_t m) {
+                const std::size_t p = 2 * width * m;
+                std::inplace_merge(
+                    at(p), at(p + width), at(std::min(p + 2 * width, parts)), before);
+            });
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            made[k] = keys[k].second;
+    }
+
+    // Then among the rows kept: a few new ones each find their place by halving, many are
+    // merged in one pass.
+    auto before = [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); };
+    if (sorted_.empty()) {
+        sorted_ = std::move(made);
+    } else if (made.size() * 32 < sorted_.size()) {
+        std::vector<std::uint32_t> rows;
+        rows.reserve(sorted_.size() + made.size());
+        auto from = sorted_.begin();
+        for (std::uint32_t s : made) {
+            const auto to = std::upper_bound(from, sorted_.end(), s, before);
+            rows.insert(rows.end(), from, to);
+            rows.push_back(s);
+            from = to;
+        }
+        rows.insert(rows.end(), from, sorted_.end());
+        sorted_ = std::move(rows);
+    } else {
+        std::vector<std::uint32_t> rows(sorted_.size() + made.size());
+        std::merge(sorted_.begin(), sorted_.end(), made.begin(), made.end(), rows.begin(), before);
+        sorted_ = std::move(rows);
+    }
+    CompactKeys();
+    return true;
+}
+
+void TListRows::DropRows()
+{
+    slots_.clear();
+    free_.clear();
+    blocks_.clear();
+    freeBlocks_.clear();
+    keyBytes_ = blockBytes_ = 0;
+    sorted_.clear();
+    listedAt_.clear();
+}
+
+void TListRows::Clear()
+{
+    DropRows();
+    listed_.Clear();
+    context_ = {};
+}
+
+std::optional<std::size_t> TListRows::Find(std::string_view bytes) const
+{
+    for (std::size_t row = 0; row < sorted_.size(); ++row)
+        if (BytesOf(sorted_[row]) == bytes)
+            return row;
+    return std::nullopt;
+}
+
+void TListRows::Erase(std::size_t row)
+{
+    const std::uint32_t s = sorted_[row];
+    sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(row));
+    // Its place in the last filling's list now holds nothing; its bytes stay to be walked.
+    listed_.ids[listedAt_[s]] = UINT32_MAX;
+    FreeSlot(s);
+}
+
+std::size_t TListRows::Insert(
+    std::string_view bytes, const std::function<void(std::size_t row)> &placed)
+{
+    const std::uint32_t s = NewSlot();
+    listed_.Add(bytes, s);
+    listedAt_[s] = static_cast<std::uint32_t>(listed_.ids.size() - 1);
+    MakeSlots({ BytesOf(s) }, { s });
+    const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), s,
+        [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    const auto row = static_cast<std::size_t>(at - sorted_.begin());
+    if (placed)
+        placed(row);
+    sorted_.insert(at, s);
+    return row;
 }

@@ -344,7 +344,59 @@ TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
     EXPECT_EQ(form->focusWidget(), Btn("Button1"));
 }
 
-TEST(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
+// The rows of `terms` (UTF-8, stored as the open dictionary stores its text) are these terms,
+// each showing its text as a field would, in the order the comparison gives: the order a first
+// sorting of that list gives.
+void ExpectRowsOfAFreshSort(TListRows &rows, const std::vector<std::string> &terms)
+{
+    std::vector<std::string> stored;
+    for (const std::string &term : terms)
+        stored.push_back(DictTextEncoding() == TTextEncoding::Utf8 ? term : ToCodePage(term));
+    rows.Fill([&stored](const std::function<void(std::string_view)> &take) {
+        for (const std::string &term : stored)
+            take(term);
+    });
+    ASSERT_EQ(rows.Count(), stored.size());
+    std::vector<std::string> shown;
+    for (std::size_t row = 0; row < rows.Count(); ++row) {
+        shown.push_back(std::string(rows.Bytes(row)));
+        ASSERT_EQ(rows.Text(row), QString::fromStdString(FromCodePage(rows.Bytes(row))));
+        if (row > 0) {
+            ASSERT_LE(CompareListItems(rows.Text(row - 1), rows.Text(row)), 0)
+                << rows.Text(row - 1).toStdString() << " / " << rows.Text(row).toStdString();
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(stored.begin(), stored.end());
+    ASSERT_EQ(shown, stored);
+}
+
+class ListBoxOrder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base.OpenDict("Test");
+        SetCodePage(1252);
+    }
+    void TearDown() override
+    {
+        ResetOpenDictProperties();
+        ResetCodePage();
+    }
+    // The open dictionary in UTF-8, sorted in `language` (none: the user's).
+    static void UseUtf8(const std::string &language = "")
+    {
+        if (DictTextEncoding() != TTextEncoding::Utf8)
+            SwitchOpenDictionaryToUtf8();
+        TDictProperties p = OpenDictProperties();
+        p.Language = language;
+        SetOpenDictProperties(p);
+    }
+
+    TTempBase base;
+};
+
+TEST_F(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
 {
     // Case variants are different terms; they keep one fixed order between them.
     EXPECT_LT(CompareListItems("Cat", "cat"), 0);
@@ -352,19 +404,22 @@ TEST(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
     EXPECT_EQ(CompareListItems("cat", "cat"), 0);
     EXPECT_LT(CompareListItems("apple", "Banana"), 0);
     EXPECT_LT(CompareListItems("Zebra", "zebras"), 0);
-    const std::vector<QString> texts { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle",
-        "b" };
-    const std::vector<std::size_t> order = ListOrder(texts);
-    ASSERT_EQ(order.size(), texts.size());
-    for (std::size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(CompareListItems(texts[order[i - 1]], texts[order[i]]), 0)
-            << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
+    TListRows rows;
+    ExpectRowsOfAFreshSort(
+        rows, { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle", "b", "É" });
+    std::vector<std::string> shown;
+    for (std::size_t row = 0; row < rows.Count(); ++row)
+        shown.push_back(rows.Text(row).toStdString());
+    EXPECT_EQ(shown,
+        (std::vector<std::string> {
+            "Apple", "apple", "b", "Cat", "cat", "É", "Eagle", "éclair", "pear" }));
 }
 
 // Large lists are keyed and sorted in parts: the order is the one the comparison gives.
-TEST(ListBoxOrder, LargeListsTakeTheSameOrder)
+TEST_F(ListBoxOrder, LargeListsTakeTheSameOrder)
 {
-    std::vector<QString> texts;
+    UseUtf8();
+    std::vector<std::string> terms;
     const QString letters = "aAbBcCeE\u00e9\u00c9zZ ";
     std::uint32_t state = 12345;
     auto next = [&state]() {
@@ -375,25 +430,16 @@ TEST(ListBoxOrder, LargeListsTakeTheSameOrder)
         QString text;
         for (int n = 1 + static_cast<int>(next() % 5); n > 0; --n)
             text += letters[static_cast<int>(next() % letters.size())];
-        texts.push_back(text);
+        terms.push_back(text.toStdString());
     }
-    const std::vector<std::size_t> order = ListOrder(texts);
-    ASSERT_EQ(order.size(), texts.size());
-    std::vector<bool> seen(texts.size(), false);
-    for (std::size_t i : order) {
-        ASSERT_LT(i, texts.size());
-        ASSERT_FALSE(seen[i]);
-        seen[i] = true;
-    }
-    for (std::size_t i = 1; i < order.size(); ++i)
-        ASSERT_LE(CompareListItems(texts[order[i - 1]], texts[order[i]]), 0)
-            << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
+    TListRows rows;
+    ExpectRowsOfAFreshSort(rows, terms);
 }
 
-// One list after another, each changed from the last (texts gone, added, moved, replaced, the
-// dictionary's language switched): every order is the one the comparison gives, as a first
-// sorting of that list would.
-TEST(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
+// One list after another, each changed from the last (terms gone, added, moved, replaced, rows
+// the editor erased or added itself, another dictionary's terms, the dictionary's language or
+// encoding switched): every time the rows are those of a first sorting of that list.
+TEST_F(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
 {
     std::uint32_t state = 777;
     auto next = [&state](std::uint32_t below) {
@@ -405,49 +451,75 @@ TEST(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
         QString t;
         for (std::size_t n = 1 + next(6); n > 0; --n)
             t += letters[static_cast<qsizetype>(next(static_cast<std::uint32_t>(letters.size())))];
-        return t;
+        return t.toStdString();
     };
-    std::vector<QString> texts;
+    UseUtf8();
+    std::vector<std::string> terms;
     for (int i = 0; i < 25000; ++i)
-        texts.push_back(text());
-    auto checkOrder = [&](const char *step) {
+        terms.push_back(text());
+    TListRows rows;
+    auto checkRows = [&](const char *step) {
         SCOPED_TRACE(step);
-        const std::vector<std::size_t> order = ListOrder(texts);
-        ASSERT_EQ(order.size(), texts.size());
-        std::vector<bool> seen(texts.size(), false);
-        for (std::size_t i : order) {
-            ASSERT_LT(i, texts.size());
-            ASSERT_FALSE(seen[i]);
-            seen[i] = true;
-        }
-        for (std::size_t i = 1; i < order.size(); ++i)
-            ASSERT_LE(CompareListItems(texts[order[i - 1]], texts[order[i]]), 0)
-                << texts[order[i - 1]].toStdString() << " / " << texts[order[i]].toStdString();
+        ExpectRowsOfAFreshSort(rows, terms);
     };
-    checkOrder("first");
-    checkOrder("the same again");
-    auto anywhere = [&] { return next(static_cast<std::uint32_t>(texts.size())); };
+    checkRows("first");
+    checkRows("the same again");
+    auto anywhere = [&] { return next(static_cast<std::uint32_t>(terms.size())); };
     for (int round = 0; round < 6; ++round) {
         for (int k = 0; k < 40; ++k)
-            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(anywhere()));
+            terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(anywhere()));
         for (int k = 0; k < 40; ++k)
-            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(anywhere()), text());
+            terms.insert(terms.begin() + static_cast<std::ptrdiff_t>(anywhere()), text());
         for (int k = 0; k < 40; ++k)
-            texts[anywhere()] = text();
-        std::swap(texts[anywhere()], texts[anywhere()]);
-        checkOrder("changed");
+            terms[anywhere()] = text();
+        std::swap(terms[anywhere()], terms[anywhere()]);
+        // As the editor's DELETE and rename do: the row goes, a row comes at its place, and the
+        // term list changes alike (the new term somewhere in it).
+        for (int k = 0; k < 3; ++k) {
+            const std::size_t row = next(static_cast<std::uint32_t>(rows.Count()));
+            const std::string gone(rows.Bytes(row));
+            rows.Erase(row);
+            terms.erase(std::find(terms.begin(), terms.end(), gone));
+            const std::string added = text();
+            const std::size_t at = rows.Insert(added);
+            ASSERT_EQ(rows.Bytes(at), added);
+            ASSERT_TRUE(rows.Find(added));
+            ASSERT_LE(*rows.Find(added), at);
+            terms.insert(terms.begin() + static_cast<std::ptrdiff_t>(anywhere()), added);
+        }
+        checkRows(round % 2 ? "changed" : "changed by the editor too");
     }
-    std::reverse(texts.begin(), texts.end());
-    checkOrder("reversed");
-    texts.resize(100);
-    checkOrder("shortened");
-    TDictProperties properties;
-    properties.Encoding = TTextEncoding::Utf8;
-    properties.Language = "sv";
-    SetOpenDictProperties(properties);
-    checkOrder("in Swedish");
+    std::reverse(terms.begin(), terms.end());
+    checkRows("reversed");
+    for (std::string &term : terms)
+        term = text();
+    checkRows("another dictionary");
+    terms.resize(100);
+    checkRows("shortened");
+    UseUtf8("sv");
+    checkRows("in Swedish");
+    // The same bytes read in the code page show other texts, with keys of their own.
     ResetOpenDictProperties();
-    checkOrder("back in the user's language");
+    std::vector<std::string> bytes = terms;
+    terms.clear();
+    for (const std::string &term : bytes)
+        terms.push_back(FromCodePage(term));
+    checkRows("in the code page");
+    UseUtf8();
+    terms = bytes;
+    checkRows("back in the user's language");
+    // Terms of every length in place of ones that differ only in their first or last byte.
+    terms.clear();
+    for (std::size_t n = 1; n <= 40; ++n) {
+        terms.push_back(std::string(n - 1, 'k') + 'a');
+        terms.push_back('a' + std::string(n - 1, 'k'));
+    }
+    checkRows("alike");
+    for (std::string &term : terms)
+        std::replace(term.begin(), term.end(), 'a', 'b');
+    checkRows("alike, one byte changed");
+    terms.clear();
+    checkRows("emptied");
 }
 
 // The list is sorted again only when terms came or went since it was filled; what the editor

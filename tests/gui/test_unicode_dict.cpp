@@ -171,6 +171,31 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
     EXPECT_LT(at("あめ"), at("すし"));
 }
 
+// The same editor opened again after the language changed, with no term changed.
+TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
+{
+    UseUtf8("sv");
+    InsertTerm(TypedEntry("öl", "beer"), 1);
+    InsertTerm(TypedEntry("zebra", "zebra"), 2);
+    InsertTerm(TypedEntry("ost", "cheese"), 3);
+    TEditFieldsForm form;
+    auto items = [&form] {
+        form.FormActivate();
+        std::vector<std::string> out;
+        for (int i = 0; i < form.ListCount(); ++i)
+            out.push_back(form.ListItem(i).toStdString());
+        return out;
+    };
+    EXPECT_EQ(items(), (std::vector<std::string> { "ost", "zebra", "öl" }));
+    TDictProperties p = OpenDictProperties();
+    p.Language = "de";
+    SetOpenDictProperties(p);
+    EXPECT_EQ(items(), (std::vector<std::string> { "öl", "ost", "zebra" }));
+    p.Language = "sv";
+    SetOpenDictProperties(p);
+    EXPECT_EQ(items(), (std::vector<std::string> { "ost", "zebra", "öl" }));
+}
+
 TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 {
     InsertTerm(TypedEntry("cat", "animal"), 1);
