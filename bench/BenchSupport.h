@@ -15,34 +15,49 @@ inline double MsSince(TClock::time_point start)
     return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
 }
 
-// Best of several runs, in milliseconds; `prepare` runs untimed before each.
-inline double BestMs(
-    int runs, const std::function<void()> &prepare, const std::function<void()> &body)
+// Best of several runs of `run`, which gives its own time in milliseconds.
+inline double BestOf(int rounds, const std::function<double()> &run)
 {
     double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const auto start = TClock::now();
-        body();
-        best = std::min(best, MsSince(start));
-    }
+    for (int r = 0; r < rounds; ++r)
+        best = std::min(best, run());
     return best;
 }
 
-// Median of several runs, in milliseconds; `prepare` runs untimed before each. Unlike the best
+// Median of several runs of `run`, which gives its own time in milliseconds. Unlike the best
 // run, the median does not favour a size whose data stayed in the processor's caches by luck.
-inline double MedianMs(
-    int runs, const std::function<void()> &prepare, const std::function<void()> &body)
+inline double MedianOf(int rounds, const std::function<double()> &run)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    for (int r = 0; r < rounds; ++r)
+        times.push_back(run());
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// `body` timed, after `prepare` untimed.
+inline std::function<double()> Timed(
+    const std::function<void()> &prepare, const std::function<void()> &body)
+{
+    return [prepare, body] {
         prepare();
         const auto start = TClock::now();
         body();
-        times.push_back(MsSince(start));
-    }
-    std::sort(times.begin(), times.end());
-    return times.empty() ? 0 : times[times.size() / 2];
+        return MsSince(start);
+    };
+}
+
+// Best and median of several runs, in milliseconds; `prepare` runs untimed before each.
+inline double BestMs(
+    int runs, const std::function<void()> &prepare, const std::function<void()> &body)
+{
+    return BestOf(runs, Timed(prepare, body));
+}
+
+inline double MedianMs(
+    int runs, const std::function<void()> &prepare, const std::function<void()> &body)
+{
+    return MedianOf(runs, Timed(prepare, body));
 }
 
 // A new folder "vocabrix-bench-XXXXXX" below `parent` (the temporary folder by default);

@@ -198,13 +198,9 @@ int main(int argc, char **argv)
             continue;
         }
 #endif
-        for (int order = 1; order <= 3; ++order) {
-            std::vector<double> runs;
-            for (int round = 0; round < Rounds; ++round)
-                runs.push_back(WholeTestMs(order, false, budgetMs, f.cut[order]));
-            std::sort(runs.begin(), runs.end());
-            f.order[order] = runs[runs.size() / 2];
-        }
+        for (int order = 1; order <= 3; ++order)
+            f.order[order] = MedianOf(
+                Rounds, [&] { return WholeTestMs(order, false, budgetMs, f.cut[order]); });
 #ifdef VOCABRIX_BENCH_DICTATION
         for (int order = 1; order <= 3; ++order)
             f.dictation[order] = WholeDictationMs(order);

@@ -78,14 +78,6 @@ void MakeDictionary(int count, bool media, unsigned seed = 12345)
     });
 }
 
-double BestOf(int rounds, const std::function<double()> &run)
-{
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r)
-        best = std::min(best, run());
-    return best;
-}
-
 // What any list of the terms costs: read them, make texts, hand them to a view.
 double PlainListMs(QListView &view, QStringListModel &model)
 {

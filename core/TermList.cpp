@@ -286,6 +286,14 @@ std::int32_t FirstFreeFrom(std::int32_t from)
     return i;
 }
 
+// The pick's rule: the node at `from` when it is free, else the first free one after it, else
+// the first free one from the head (Ordered.size() when every node is Asked).
+std::int32_t FirstFreeWrapping(std::int32_t from)
+{
+    const std::int32_t found = FirstFreeFrom(from);
+    return found == TermCount ? FirstFreeFrom(0) : found;
+}
+
 void BuildByEntryNo()
 {
     if (ByEntryNoValid)
@@ -787,10 +795,7 @@ void PickRandomTerm(TTermEntry &dest)
     // The draw comes first, as in the walk: the same draws give the same questions.
     const std::int32_t start = RandomInt(TermCount);
     BuildOrdered();
-    // The start node when it is free, else the first free one after it, else from the head.
-    std::int32_t taken = FirstFreeFrom(start);
-    if (taken == TermCount)
-        taken = FirstFreeFrom(0);
+    const std::int32_t taken = FirstFreeWrapping(start);
     if (taken == TermCount)
         return;
     TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
@@ -802,9 +807,7 @@ void PickRandomTerm(TTermEntry &dest)
     const auto afterNext = static_cast<std::size_t>(PeekRandomInt(TermCount, 1));
     __builtin_prefetch(&NextFree[afterNext], 1);
     __builtin_prefetch(&Ordered[afterNext]);
-    std::int32_t next = FirstFreeFrom(PeekRandomInt(TermCount, 0));
-    if (next == TermCount)
-        next = FirstFreeFrom(0);
+    const std::int32_t next = FirstFreeWrapping(PeekRandomInt(TermCount, 0));
     if (next != TermCount)
         FetchAhead(Ordered[static_cast<std::size_t>(next)]);
     dest = node->Entry;

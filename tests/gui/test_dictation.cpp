@@ -20,16 +20,6 @@ protected:
         InsertTerm(TypedEntry("apple", "a fruit"), 2);
         InsertTerm(TypedEntry("moon", "b night light"), 3);
     }
-    std::string TermOf(const std::string &meaning)
-    {
-        for (int i = 1; i <= CountTerms(); ++i) {
-            TTermEntry e;
-            GetTermAt(i, e);
-            if (Utf8(e.Meaning) == meaning)
-                return Utf8(e.Term);
-        }
-        return "?";
-    }
     std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
     void Answer(const std::string &text)

@@ -38,16 +38,6 @@ protected:
         Edit("MeaningDictEdit")->setText(QString::fromStdString(text));
         Btn("DictOK")->click();
     }
-    std::string TermOf(const std::string &meaning)
-    {
-        for (int i = 1; i <= CountTerms(); ++i) {
-            TTermEntry e;
-            GetTermAt(i, e);
-            if (Utf8(e.Meaning) == meaning)
-                return Utf8(e.Term);
-        }
-        return "?";
-    }
     // Answers each question right unless its term is in `miss`; returns the terms asked.
     std::vector<std::string> RunThrough(const std::set<std::string> &miss = {})
     {

@@ -112,6 +112,18 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
 
 inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
 
+// The term of the first entry with this meaning (UTF-8), "?" when there is none.
+inline std::string TermOf(const std::string &meaning)
+{
+    for (int i = 1; i <= CountTerms(); ++i) {
+        TTermEntry e;
+        GetTermAt(i, e);
+        if (Utf8(e.Meaning) == meaning)
+            return Utf8(e.Term);
+    }
+    return "?";
+}
+
 // Visibility and enabled state of every control and menu item: what a mode is made of.
 using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;
 inline TModeSnapshot Snapshot(TMainThing &w)
