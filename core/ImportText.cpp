@@ -1,5 +1,6 @@
 #include "core/ImportText.h"
 #include "core/AsciiText.h"
+#include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/TextCodec.h"
 #include "core/Utf8Text.h"
@@ -9,17 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <csv.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/ucsdet.h>
 
 namespace {
 
 const std::size_t BlockBytes = std::size_t(64) * 1024;
-// No field of a word list comes near this; a quote left open would otherwise take the rest of
-// the file into one field, in memory.
-const std::size_t FieldLimit = std::size_t(1024) * 1024;
+const std::size_t FieldLimit = ListFieldLimit;
 
 void *LimitedRealloc(void *block, std::size_t bytes)
 {
@@ -30,6 +31,9 @@ const char *const CodePageNames[] = { "CP1252", "CP1250", "CP1251", "CP1253", "C
     "CP1256", "CP1257", "CP1258", "CP874" };
 
 const char Replacement[] = "\xEF\xBF\xBD";
+
+// libcsv's parser state once a field has begun (its states before: no row, no field yet).
+const int FieldBegun = 2;
 
 // An iconv conversion to UTF-8 that carries an incomplete sequence over to the next block.
 class TDecoder final {
@@ -257,12 +261,17 @@ std::vector<std::size_t> FieldCounts(std::string_view text, char delimiter, std:
     return counter.counts;
 }
 
-std::size_t ByteSize(const std::string &path)
+// The list as a stream; the descriptor is the stream's from then on.
+std::FILE *OpenListStream(const std::string &path)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
-    return static_cast<std::size_t>(st.st_size);
+    const int fd = OpenListFile(path);
+    std::FILE *f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(error));
+    }
+    return f;
 }
 
 } // namespace
@@ -358,11 +367,21 @@ TTextFormat DetectTextFormat(std::string_view start, const std::string &fileName
     return format;
 }
 
+int OpenListFile(const std::string &path)
+{
+    const int fd = OpenPlainFileToRead(path);
+    if (fd < 0 && errno == EINVAL)
+        throw TIOError("Cannot open \"" + path + "\": it is not a plain file");
+    if (fd < 0)
+        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    // Opened without waiting; reading a plain file blocks as it always does.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string ReadFileStart(const std::string &path, std::size_t bytes)
 {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    std::FILE *f = OpenListStream(path);
     std::string out(bytes, '\0');
     std::size_t got = std::fread(out.data(), 1, bytes, f);
     bool failed = std::ferror(f) != 0;
@@ -513,11 +532,11 @@ TTextRowReader::TTextRowReader(const std::string &path, const TTextFormat &forma
     : state_(std::make_unique<TState>())
     , format_(format)
 {
-    totalBytes_ = ByteSize(path);
     state_->decoder = std::make_unique<TDecoder>(format.Encoding);
-    state_->file = std::fopen(path.c_str(), "rb");
-    if (!state_->file)
-        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    state_->file = OpenListStream(path);
+    struct stat st;
+    if (::fstat(::fileno(state_->file), &st) == 0)
+        totalBytes_ = static_cast<std::uint64_t>(st.st_size);
     csv_init(&state_->parser, 0);
     csv_set_delim(&state_->parser, static_cast<unsigned char>(format.Delimiter));
     // Blanks are kept as they stand; callers trim.
@@ -535,6 +554,8 @@ TTextRowReader::~TTextRowReader()
 
 void TTextRowReader::FieldDone(const char *text, std::size_t length)
 {
+    // The next field begins on this line; after a line break the next piece says so.
+    fieldLine_ = line_;
     if (current_.Fields.empty()) {
         // The line breaks inside the field (CR LF counted once) lie between its start and here.
         int breaks = 0;
@@ -555,10 +576,18 @@ void TTextRowReader::RowDone()
 void TTextRowReader::FeedLine(std::string_view piece)
 {
     auto parse = [this](std::string_view bytes) {
+        // No field begun yet: the next one begins on this line.
+        if (state_->parser.pstate < FieldBegun)
+            fieldLine_ = line_;
         if (csv_parse(&state_->parser, bytes.data(), bytes.size(), OnField, OnRow, this)
-            != bytes.size())
-            throw TAppError("Line " + std::to_string(line_) + " is inside a field of more than "
-                + std::to_string(FieldLimit / 1024 / 1024) + " MB (is a quote left open?)");
+            == bytes.size())
+            return;
+        const std::string limit = std::to_string(FieldLimit / 1024 / 1024) + " MB";
+        if (state_->parser.quoted)
+            throw TAppError("The quoted field that starts on line " + std::to_string(fieldLine_)
+                + " is longer than " + limit + " (is a quote left open?)");
+        throw TAppError("Line " + std::to_string(fieldLine_) + " is longer than " + limit
+            + ": no field of a word list is that long");
     };
     // The line feed of a CR LF pair: the line was counted at its CR.
     if (afterCR_ && piece == "\n") {

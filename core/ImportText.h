@@ -47,6 +47,14 @@ TTextFormat DetectTextFormat(std::string_view start, const std::string &fileName
 char DetectDelimiter(std::string_view utf8, char preferred = '\t');
 bool LooksLikeHeader(const std::vector<std::string> &fields);
 
+// No field of a word list comes near this; a quote left open would otherwise take the rest of
+// the file into one field, in memory. Every reader of lists bounds its fields by it.
+constexpr std::size_t ListFieldLimit = std::size_t(1024) * 1024;
+
+// Opens a word list for reading: a pipe, a device or a folder is refused, never waited for.
+// Gives the descriptor; throws TIOError.
+int OpenListFile(const std::string &path);
+
 // Reads the first bytes of a file (at most `bytes`); throws TIOError.
 std::string ReadFileStart(const std::string &path, std::size_t bytes = std::size_t(64) * 1024);
 // Detects the format of the file and reads its first `rows` rows.
@@ -99,6 +107,8 @@ private:
     std::deque<TTextRow> ready_;
     TTextRow current_;
     int line_ = 1;
+    // Line on which the field being read began.
+    int fieldLine_ = 1;
     bool atLineStart_ = true;
     bool inPreamble_ = true;
     bool skippingHeaderLine_ = false;

@@ -1,9 +1,11 @@
 #include "exchange/Kvtml.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/ImportText.h"
 #include "core/ReplaceFile.h"
 #include <QBuffer>
 #include <cstring>
+#include <unistd.h>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -21,16 +23,19 @@ std::string FolderOf(const std::string &path)
 } // namespace
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
-    : file_(QFile::decodeName(QByteArray::fromStdString(path)))
-    , folder_(FolderOf(path))
+    : folder_(FolderOf(path))
 {
-    if (!file_.open(QIODevice::ReadOnly))
+    // A pipe or a device is refused before anything waits on it.
+    const int fd = OpenListFile(path);
+    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw TIOError("Cannot open \"" + path + "\": " + Std(file_.errorString()));
+    }
     if (file_.size() == 0)
         throw TAppError("The file is empty");
-    xml_.setDevice(&file_);
-    if (!xml_.readNextStartElement())
-        Fail(xml_.hasError() ? xml_.errorString() : QStringLiteral("no document element"));
+    while (Read() != QXmlStreamReader::StartElement)
+        if (xml_.atEnd() || xml_.hasError())
+            Fail(xml_.hasError() ? xml_.errorString() : QStringLiteral("no document element"));
     if (xml_.name() != QLatin1String("kvtml"))
         throw TAppError("The file is not a kvtml file");
     const QString version = xml_.attributes().value(QLatin1String("version")).toString();
@@ -39,13 +44,13 @@ TKvtmlReader::TKvtmlReader(const std::string &path)
             + Std(version.isEmpty() ? QStringLiteral("1") : version)
             + "; only kvtml 2 can be imported");
     // Everything up to the entries: the languages come first.
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
         if (xml_.name() == QLatin1String("identifiers"))
             ReadIdentifiers();
         else if (xml_.name() == QLatin1String("entries"))
             return;
         else
-            xml_.skipCurrentElement();
+            Skip();
     }
     if (xml_.hasError())
         Fail(xml_.errorString());
@@ -57,21 +62,125 @@ void TKvtmlReader::Fail(const QString &why)
         + std::to_string(xml_.lineNumber()) + ")");
 }
 
+bool TKvtmlReader::Feed()
+{
+    char block[64 * 1024];
+    const qint64 got = file_.read(block, sizeof block);
+    if (got < 0)
+        throw TIOError(
+            "Cannot read \"" + Std(file_.fileName()) + "\": " + Std(file_.errorString()));
+    if (got == 0)
+        return false;
+    for (qint64 i = 0; i < got; ++i) {
+        if (block[i] == '<') {
+            run_ = 0;
+        } else {
+            if (run_++ == 0)
+                runLine_ = line_;
+            if (run_ > ListFieldLimit)
+                throw TAppError("Line " + std::to_string(runLine_)
+                    + " of the kvtml file holds text of more than "
+                    + std::to_string(ListFieldLimit / 1024 / 1024)
+                    + " MB without a tag: no field of a word list is that long");
+        }
+        if (block[i] == '\n')
+            ++line_;
+    }
+    xml_.addData(QByteArray(block, static_cast<int>(got)));
+    return true;
+}
+
+QXmlStreamReader::TokenType TKvtmlReader::Read()
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml_.readNext();
+        if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError || !Feed())
+            return token;
+    }
+}
+
+bool TKvtmlReader::NextChild()
+{
+    for (;;) {
+        switch (Read()) {
+        case QXmlStreamReader::StartElement:
+            return true;
+        case QXmlStreamReader::EndElement:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+void TKvtmlReader::Skip()
+{
+    for (int depth = 1; depth > 0;) {
+        switch (Read()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+QString TKvtmlReader::Text()
+{
+    QString text;
+    for (int depth = 1; depth > 0;) {
+        switch (Read()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml_.text();
+            if (static_cast<std::size_t>(text.size()) > ListFieldLimit)
+                throw TAppError("Line " + std::to_string(xml_.lineNumber())
+                    + " of the kvtml file is inside a field of more than "
+                    + std::to_string(ListFieldLimit / 1024 / 1024) + " MB");
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxNesting)
+                throw TAppError("Line " + std::to_string(xml_.lineNumber())
+                    + " of the kvtml file nests its elements more than "
+                    + std::to_string(MaxNesting) + " deep");
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            return text;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 void TKvtmlReader::ReadIdentifiers()
 {
     int found = 0;
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
         if (xml_.name() != QLatin1String("identifier") || found == 2) {
-            xml_.skipCurrentElement();
+            Skip();
             continue;
         }
         ids_[found] = xml_.attributes().value(QLatin1String("id")).toString();
         QString name;
-        while (xml_.readNextStartElement()) {
+        while (NextChild()) {
             if (xml_.name() == QLatin1String("name"))
-                name = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
+                name = Text();
             else
-                xml_.skipCurrentElement();
+                Skip();
         }
         language_[found] = Std(name.isEmpty() ? ids_[found] : name);
         ++found;
@@ -84,37 +193,37 @@ void TKvtmlReader::ReadEntry(TKvtmlRow &row)
 {
     row = TKvtmlRow();
     row.Line = static_cast<int>(xml_.lineNumber());
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
         if (xml_.name() != QLatin1String("translation")) {
-            xml_.skipCurrentElement();
+            Skip();
             continue;
         }
         const QString id = xml_.attributes().value(QLatin1String("id")).toString();
         const int which = id == ids_[0] ? 0 : id == ids_[1] ? 1 : -1;
-        while (xml_.readNextStartElement()) {
+        while (NextChild()) {
             const auto name = xml_.name();
             if (which >= 0 && name == QLatin1String("text"))
-                row.Text[which] = Std(xml_.readElementText(QXmlStreamReader::IncludeChildElements));
+                row.Text[which] = Std(Text());
             else if (which >= 0 && name == QLatin1String("sound"))
-                row.Sound[which] = Std(xml_.readElementText().trimmed());
+                row.Sound[which] = Std(Text().trimmed());
             else if (which >= 0 && name == QLatin1String("image"))
-                row.Image[which] = Std(xml_.readElementText().trimmed());
+                row.Image[which] = Std(Text().trimmed());
             else
-                xml_.skipCurrentElement();
+                Skip();
         }
     }
 }
 
 bool TKvtmlReader::Next(TKvtmlRow &row)
 {
-    while (xml_.readNextStartElement()) {
+    while (NextChild()) {
         if (xml_.name() == QLatin1String("entry")) {
             ReadEntry(row);
             if (xml_.hasError())
                 Fail(xml_.errorString());
             return true;
         }
-        xml_.skipCurrentElement();
+        Skip();
     }
     if (xml_.hasError())
         Fail(xml_.errorString());

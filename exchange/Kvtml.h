@@ -20,7 +20,10 @@ struct TKvtmlRow {
 };
 
 // Streams the entries of a kvtml file. Throws TAppError when the file is not kvtml 2 (with the
-// XML reader's own words and the line), TIOError when it cannot be read.
+// XML reader's own words and the line), TIOError when it cannot be read. The file is fed to the
+// XML reader a block at a time, and a block holding more than a field's worth of text without a
+// tag is refused before the reader takes it, so memory stays within a few fields; a field
+// nested deeper than MaxNesting is refused, and no step recurses per level.
 class TKvtmlReader final {
 public:
     explicit TKvtmlReader(const std::string &path);
@@ -29,8 +32,18 @@ public:
     const std::string &Language(int which) const { return language_[which]; }
     double Done() const;
 
+    static constexpr int MaxNesting = 32;
+
 private:
     [[noreturn]] void Fail(const QString &why);
+    // The reader's next token, fed more of the file while it runs short.
+    QXmlStreamReader::TokenType Read();
+    bool Feed();
+    // The next child element of the current one (true), or its end (false).
+    bool NextChild();
+    void Skip();
+    // The text of the current element and of the elements inside it.
+    QString Text();
     void ReadIdentifiers();
     void ReadEntry(TKvtmlRow &row);
 
@@ -39,6 +52,10 @@ private:
     QString ids_[2] = { QStringLiteral("0"), QStringLiteral("1") };
     std::string language_[2];
     std::string folder_;
+    // Bytes fed since the last '<', and the line they began on (counted in the bytes fed).
+    std::size_t run_ = 0;
+    int runLine_ = 1;
+    int line_ = 1;
 };
 
 // Import items from a kvtml file; `swap` takes the second language as the term.

@@ -171,10 +171,44 @@ TEST(ReadText, AQuoteLeftOpenStopsAtTheFieldLimit)
         reader.Next(row);
         FAIL() << "no error";
     } catch (const TAppError &e) {
-        EXPECT_NE(
-            std::string(e.what()).find("is inside a field of more than 1 MB"), std::string::npos)
-            << e.what();
+        // Where the quote opened, not where the field passed the limit.
+        EXPECT_STREQ(e.what(),
+            "The quoted field that starts on line 2 is longer than 1 MB (is a quote left open?)");
     }
+}
+
+TEST(ReadText, ALongLineWithoutQuotesIsNotAskedAboutAQuote)
+{
+    TTempBase base;
+    WriteFile(base / "long.csv", "a,b\nc,d\n" + std::string(2 * 1024 * 1024, 'x') + "\n");
+    TTextFormat format;
+    TTextRowReader reader(base / "long.csv", format);
+    TTextRow row;
+    ASSERT_TRUE(reader.Next(row));
+    ASSERT_TRUE(reader.Next(row));
+    try {
+        reader.Next(row);
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_STREQ(e.what(), "Line 3 is longer than 1 MB: no field of a word list is that long");
+    }
+}
+
+// A pipe named as the list would hold the import until someone writes to it.
+TEST(ReadText, APipeIsRefusedWithoutWaiting)
+{
+    TTempBase base;
+    ASSERT_TRUE(MakeFifo(base / "list.csv"));
+    try {
+        TBlockingBound bound(10);
+        SampleTextFile(base / "list.csv");
+        FAIL() << "no error";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot open \"" + base / "list.csv" + "\": it is not a plain file");
+    }
+    TBlockingBound bound(10);
+    EXPECT_THROW(TTextRowReader(base / "list.csv", TTextFormat()), TIOError);
 }
 
 TEST(ReadText, MissingFileIsAnIoError)

@@ -34,3 +34,33 @@ inline std::string ReadFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Bounds a call that could block for ever (an open of a pipe): after `seconds` the call fails
+// with EINTR instead of hanging the test.
+class TBlockingBound {
+public:
+    explicit TBlockingBound(unsigned seconds)
+    {
+        struct sigaction action { };
+        action.sa_handler = [](int) {};
+        ::sigaction(SIGALRM, &action, &old_);
+        ::alarm(seconds);
+    }
+    ~TBlockingBound()
+    {
+        ::alarm(0);
+        ::sigaction(SIGALRM, &old_, nullptr);
+    }
+    TBlockingBound(const TBlockingBound &) = delete;
+    TBlockingBound &operator=(const TBlockingBound &) = delete;
+
+private:
+    struct sigaction old_ { };
+};
+
+// A named pipe at `path`, with nobody writing to it.
+inline bool MakeFifo(const std::string &path) { return ::mkfifo(path.c_str(), 0600) == 0; }

@@ -1,0 +1,193 @@
+// Hostile word lists: deep nesting, long fields, pipes, media from outside the list's folder.
+#include "core/DictFiles.h"
+#include "core/Errors.h"
+#include "core/Paths.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include "exchange/Kvtml.h"
+#include "exchange/WordLists.h"
+#include "tests/support/RecordFile.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VOCABRIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOCABRIX_ASAN 1
+#endif
+#endif
+
+namespace {
+
+#ifdef VOCABRIX_ASAN
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*)(const volatile void *, std::size_t), void (*)(const volatile void *));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void *);
+
+std::atomic<long long> LiveBytes { 0 };
+std::atomic<long long> PeakBytes { 0 };
+
+void OnMalloc(const volatile void *, std::size_t size)
+{
+    const long long now = LiveBytes += static_cast<long long>(size);
+    long long peak = PeakBytes.load();
+    while (now > peak && !PeakBytes.compare_exchange_weak(peak, now)) { }
+}
+
+void OnFree(const volatile void *p)
+{
+    LiveBytes -= static_cast<long long>(__sanitizer_get_allocated_size(p));
+}
+
+// The most heap that `run` held at once beyond what was held before it; -1 where it cannot be
+// told (a build without the sanitizer's hooks).
+template <typename F> long long PeakGrowth(F run)
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    if (!installed)
+        return -1;
+    const long long start = LiveBytes.load();
+    PeakBytes = start;
+    run();
+    return PeakBytes.load() - start;
+}
+#else
+template <typename F> long long PeakGrowth(F run)
+{
+    run();
+    return -1;
+}
+#endif
+
+std::string KvtmlWith(const std::string &identifierName, const std::string &text)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n<identifiers>\n"
+           "<identifier id=\"0\"><name>"
+        + identifierName
+        + "</name></identifier>\n<identifier id=\"1\"><name>B</name></identifier>\n"
+          "</identifiers>\n<entries>\n<entry id=\"0\">\n<translation id=\"0\"><text>"
+        + text
+        + "</text></translation>\n<translation id=\"1\"><text>meaning</text></translation>\n"
+          "</entry>\n</entries>\n</kvtml>\n";
+}
+
+std::string Nested(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<b>";
+    s += "x";
+    for (int i = 0; i < depth; ++i)
+        s += "</b>";
+    return s;
+}
+
+class ListSafety : public TTempBaseTest {
+protected:
+    void SetUp() override
+    {
+        SetCodePage(1252);
+        base.OpenDict("Words");
+        InsertTerm(Entry("tree", "Baum"), 1);
+    }
+    void TearDown() override { ResetCodePage(); }
+
+    // The import of `path` is refused with a message that begins with `text`; the dictionary
+    // is as it was.
+    void ExpectRefused(const std::string &path, const std::string &text)
+    {
+        try {
+            ImportList(PreviewList(path).Request);
+            ADD_FAILURE() << "no error";
+        } catch (const TAppError &e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, text.size()), text) << e.what();
+        }
+        EXPECT_EQ(CountTerms(), 1);
+        EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
+    }
+};
+
+struct TNestingCase {
+    const char *name;
+    bool inName;
+};
+class KvtmlNesting : public ListSafety, public ::testing::WithParamInterface<TNestingCase> { };
+
+// 60,000 levels inside a field would take the stack of a reader that recurses per level.
+TEST_P(KvtmlNesting, DeepNestingIsRefusedWithAMessage)
+{
+    const std::string deep = Nested(60000);
+    const bool inName = GetParam().inName;
+    WriteFile(base / "deep.kvtml", KvtmlWith(inName ? deep : "A", inName ? "term" : deep));
+    ExpectRefused(base / "deep.kvtml", "Line ");
+    try {
+        PreviewList(base / "deep.kvtml");
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_NE(
+            std::string(e.what()).find("nests its elements more than 32 deep"), std::string::npos)
+            << e.what();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Fields, KvtmlNesting,
+    ::testing::Values(TNestingCase { "Text", false }, TNestingCase { "LanguageName", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ListSafety, ShallowNestingInAFieldStillReads)
+{
+    WriteFile(base / "shallow.kvtml", KvtmlWith("A", "<b>bo</b>ld"));
+    TKvtmlReader reader(base / "shallow.kvtml");
+    TKvtmlRow row;
+    ASSERT_TRUE(reader.Next(row));
+    EXPECT_EQ(row.Text[0], "bold");
+}
+
+// A field is bounded as the CSV reader bounds one, and the reader never holds the whole field.
+TEST_F(ListSafety, KvtmlFieldOverTheLimitIsRefusedInBoundedMemory)
+{
+    WriteFile(base / "long.kvtml", KvtmlWith("A", std::string(16 * 1024 * 1024, 'x')));
+    const long long grown = PeakGrowth([&]() {
+        ExpectRefused(base / "long.kvtml", "Line 9 of the kvtml file holds text of more than 1 MB");
+    });
+    if (grown >= 0) {
+        EXPECT_LT(grown, 8LL * 1024 * 1024);
+    }
+}
+
+TEST_F(ListSafety, KvtmlFieldJustUnderTheLimitImports)
+{
+    const std::string term(200, 't');
+    std::string text = KvtmlWith("A", term);
+    // Blanks between the entries count for nothing; a long run of them is still under the bound.
+    text.insert(text.find("<entries>"), std::string(900 * 1024, ' '));
+    WriteFile(base / "fine.kvtml", text);
+    TImportSummary summary = ImportList(PreviewList(base / "fine.kvtml").Request);
+    EXPECT_EQ(summary.Imported, 1);
+}
+
+struct TPipeCase {
+    const char *name;
+    const char *file;
+};
+class PipeAsList : public ListSafety, public ::testing::WithParamInterface<TPipeCase> { };
+
+// Opened without waiting and refused: a pipe would hold the import for ever.
+TEST_P(PipeAsList, IsRefusedWithoutWaiting)
+{
+    const std::string path = base / GetParam().file;
+    ASSERT_TRUE(MakeFifo(path));
+    TBlockingBound bound(10);
+    ExpectRefused(path, "Cannot open \"" + path + "\": it is not a plain file");
+}
+INSTANTIATE_TEST_SUITE_P(Files, PipeAsList,
+    ::testing::Values(TPipeCase { "Kvtml", "list.kvtml" }, TPipeCase { "Csv", "list.csv" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
