@@ -16,6 +16,12 @@
 
 namespace {
 
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 std::string BaseName(const std::string &path)
 {
     std::size_t slash = path.find_last_of('/');
@@ -48,6 +54,8 @@ void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(
         const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
 {
+    // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
+    RemoveDeadLeftovers(FolderOf(path));
     const std::string folder = DictFolder();
     // The folder is listed once: names are matched without regard to case.
     std::map<std::string, std::string> files;

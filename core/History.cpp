@@ -5,6 +5,7 @@
 #include "core/ReplaceFile.h"
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -150,9 +151,9 @@ void SaveHistory(const std::string &folder, const TDictHistory &history)
 {
     const std::string path = FilePath(folder);
     const std::string text = EncodeHistory(history);
-    if (ReplaceFile(path, [&text](int fd) { return WriteAllBytes(fd, text.data(), text.size()); })
-        != 0)
-        throw TIOError("Unable to write to " + path);
+    if (const int error = ReplaceFile(
+            path, [&text](int fd) { return WriteAllBytes(fd, text.data(), text.size()); }))
+        throw TIOError("Unable to write to " + path + ": " + std::strerror(error));
 }
 
 void CopyHistory(const std::string &fromFolder, const std::string &toFolder)

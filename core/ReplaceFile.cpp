@@ -25,6 +25,7 @@ const char KeepPrefix[] = "vocabrix-old.";
 const time_t QuietSeconds = 60;
 
 TReplaceSeam Seam;
+std::function<int(int fd, mode_t mode)> ModeSeam;
 
 int Fault(TReplaceStep step) { return Seam.fail ? Seam.fail(step) : 0; }
 
@@ -33,6 +34,13 @@ int RenameFile(const std::string &from, const std::string &to)
     if (Seam.rename)
         return Seam.rename(from, to);
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int SetMode(int fd, mode_t mode)
+{
+    if (ModeSeam)
+        return ModeSeam(fd, mode);
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
 std::string FolderOf(const std::string &path)
@@ -219,8 +227,12 @@ int OpenTemporary(const std::string &path, TLeftovers &left, bool &hadOld)
     left.temp = temp;
     // Held while the file is written: a cleanup by another process leaves it alone.
     ::flock(left.fd, LOCK_EX | LOCK_NB);
-    if (::fchmod(left.fd, mode) != 0)
-        return errno;
+    // The old file's mode is a nicety: a file system that cannot set modes at all (fusefat
+    // answers ENOSYS) still takes the save.
+    const int modeError = SetMode(left.fd, mode);
+    if (modeError && modeError != ENOSYS && modeError != EPERM && modeError != ENOTSUP
+        && modeError != EOPNOTSUPP)
+        return modeError;
     if (hadOld && ::fchown(left.fd, old.st_uid, old.st_gid) != 0) {
         // Not everyone may hand a file to its old owner; the content is what matters.
     }
@@ -399,3 +411,5 @@ void RemoveDeadLeftovers(const std::string &folder)
 }
 
 void SetReplaceSeam(const TReplaceSeam &seam) { Seam = seam; }
+
+void SetModeSeam(const std::function<int(int fd, mode_t mode)> &chmod) { ModeSeam = chmod; }

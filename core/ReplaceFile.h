@@ -54,3 +54,5 @@ struct TReplaceSeam {
     std::function<int(const std::string &from, const std::string &to)> rename;
 };
 void SetReplaceSeam(const TReplaceSeam &seam);
+// For tests: stands in for fchmod(2) on the temporary file (0 or an errno); empty: the real one.
+void SetModeSeam(const std::function<int(int fd, mode_t mode)> &chmod);

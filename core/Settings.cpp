@@ -6,6 +6,7 @@
 #include "core/ReplaceFile.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -44,39 +45,48 @@ enum class TRead { Missing, Read, Failed, TooLarge };
 const std::uintmax_t MaxOptionsBytes = 1u << 20;
 
 // Reads the whole file at `path`; a path that is not there is Missing, one that is there but
-// is no readable regular file is Failed, one over the bound is TooLarge and is not read.
-TRead ReadFile(const std::string &path, std::string &data)
+// is no readable regular file is Failed (with the reason in `why`), one over the bound is
+// TooLarge and is not read.
+TRead ReadFile(const std::string &path, std::string &data, std::string *why = nullptr)
 {
+    auto failed = [why](const std::string &reason) {
+        if (why)
+            *why = reason;
+        return TRead::Failed;
+    };
     std::error_code ec;
     const fs::file_status link = fs::symlink_status(path, ec);
     if (ec || link.type() == fs::file_type::not_found)
         return TRead::Missing;
-    if (!fs::is_regular_file(fs::status(path, ec)) || ec)
-        return TRead::Failed;
+    const fs::file_status target = fs::status(path, ec);
+    if (ec)
+        return failed(ec.message());
+    if (fs::is_directory(target))
+        return failed(std::strerror(EISDIR));
+    if (!fs::is_regular_file(target))
+        return failed("it is not a plain file");
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec)
-        return TRead::Failed;
+        return failed(ec.message());
     if (size > MaxOptionsBytes)
         return TRead::TooLarge;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return TRead::Failed;
+        return failed(std::strerror(errno));
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
-        return TRead::Failed;
+        return failed("it cannot be read");
     return TRead::Read;
 }
 
 // Replaces `path` by a file holding `data` through the one replacement routine; a link the
-// user made stays and the file it points to is replaced.
-bool ReplaceFile(const std::string &path, const std::string &data)
+// user made stays and the file it points to is replaced. 0 or the errno of the failing step.
+int ReplaceFile(const std::string &path, const std::string &data)
 {
     TReplaceOptions options;
     options.followLink = true;
     return ::ReplaceFile(
-               path, [&data](int fd) { return WriteAllBytes(fd, data.data(), data.size()); },
-               options)
-        == 0;
+        path, [&data](int fd) { return WriteAllBytes(fd, data.data(), data.size()); }, options);
 }
 
 } // namespace
@@ -141,12 +151,18 @@ void SaveOptions()
 {
     RemoveDeadLeftovers(AppDir);
     const std::string path = OptionsFilePath();
-    const TIOError failure("Unable to write to " + path);
+    // The reason goes with the path, as the record file's errors give it.
+    const auto failure = [&path](const std::string &why) {
+        return TIOError("Unable to write to " + path + ": " + why);
+    };
     std::string data;
     // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
-    const TRead read = ReadFile(path, data);
-    if (read == TRead::Failed || read == TRead::TooLarge)
-        throw failure;
+    std::string why;
+    const TRead read = ReadFile(path, data, &why);
+    if (read == TRead::Failed)
+        throw failure(why);
+    if (read == TRead::TooLarge)
+        throw failure("it is larger than 1 MiB, so what it holds cannot be kept");
     TOptionValues values;
     values.NumberOfGuesses = NumberOfGuesses;
     values.NumberOfTerms = NumberOfTerms;
@@ -163,8 +179,10 @@ void SaveOptions()
     values.HardestFirst = HardestFirst;
     values.KeepHistory = KeepHistory;
     const std::optional<std::string> text = WriteOptionsText(data, values);
-    if (!text || !ReplaceFile(path, *text))
-        throw failure;
+    if (!text)
+        throw failure("what it holds cannot be read as options, so it is kept as it is");
+    if (const int error = ReplaceFile(path, *text))
+        throw failure(std::strerror(error));
 }
 
 void ResetSettings()

@@ -33,7 +33,7 @@ void SetStartupDefaults(const TWaveProbe &probe);
 // Reads "Dict.INI" of AppDir; missing file, keys or bad values give the key defaults.
 void LoadOptions();
 // Writes all eight keys, and the answer rules' section once it is in use; throws TIOError
-// "Unable to write to <path>" when it cannot.
+// "Unable to write to <path>: <reason>" when it cannot.
 void SaveOptions();
 // Zeros and false, as before start-up (for tests).
 void ResetSettings();

@@ -109,7 +109,14 @@ TEST_F(HistoryTest, KeptInAFileOfItsOwnBesideTheRecordFile)
 
 TEST_F(HistoryTest, AFolderThatCannotTakeTheFileIsAnError)
 {
-    EXPECT_THROW(SaveHistory(base / "missing-folder", Sample()), TIOError);
+    try {
+        SaveHistory(base / "missing-folder", Sample());
+        ADD_FAILURE() << "no error";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Unable to write to " + base / "missing-folder/History.txt"
+                + ": No such file or directory");
+    }
 }
 
 TEST(History, StatisticsFigures)

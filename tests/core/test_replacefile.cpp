@@ -1,6 +1,7 @@
 // What a killed save leaves behind goes at the next load or save of that folder; nothing that
 // a running process may still be writing goes with it.
 #include "core/DictFiles.h"
+#include "core/ExportText.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/Settings.h"
@@ -162,7 +163,11 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
         { "save", folder, record, [] { SaveDataFile(); } },
         { "options load", base.Path(), options, [] { LoadOptions(); } },
         { "options save", base.Path(), options, [] { SaveOptions(); } },
+        // A killed export leaves its temporary file beside the list, outside every dictionary.
+        { "export", base / "lists", record,
+            [] { ExportDelimited(AppDir + "/lists/out.csv", ','); } },
     };
+    fs::create_directories(base / "lists");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(JoinPath(c.dir, c.name), "left");
@@ -170,6 +175,30 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
         EXPECT_FALSE(fs::exists(JoinPath(c.dir, c.name)));
     }
     ResetSettings();
+}
+
+// A file system that cannot set a file's mode (fusefat gives ENOSYS) still takes the save; the
+// mode is a nicety. Any other failure of it keeps the old file.
+TEST_F(LeftoversTest, AModeThatCannotBeSetIsNoReasonNotToSave)
+{
+    const struct {
+        int error;
+        bool saves;
+    } cases[] = { { ENOSYS, true }, { EPERM, true }, { ENOTSUP, true }, { EIO, false } };
+    const std::string target = In("file.txt");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        WriteFile(target, "old");
+        SetModeSeam([&c](int, mode_t) { return c.error; });
+        const int error = ReplaceFile(target, [](int fd) { return WriteAllBytes(fd, "new", 3); });
+        SetModeSeam(nullptr);
+        EXPECT_EQ(error, c.saves ? 0 : c.error);
+        EXPECT_EQ(ReadFile(target), c.saves ? "new" : "old");
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string> { "file.txt" });
+    }
 }
 
 } // namespace

@@ -320,11 +320,12 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     struct TCase {
         const char *what;
         std::string appDir;
+        const char *reason;
     };
     fs::create_directory(base / "folder");
     fs::create_directory(base / "folder/Dict.INI");
-    const TCase cases[]
-        = { { "missing folder", base / "gone" }, { "folder named Dict.INI", base / "folder" } };
+    const TCase cases[] = { { "missing folder", base / "gone", ": No such file or directory" },
+        { "folder named Dict.INI", base / "folder", ": Is a directory" } };
     Store(MissingDefaults);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,7 +334,9 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
             SaveOptions();
             ADD_FAILURE() << "no error";
         } catch (const TIOError &e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + c.appDir + "/Dict.INI");
+            // The reason, as the record file's errors give it.
+            EXPECT_EQ(
+                std::string(e.what()), "Unable to write to " + c.appDir + "/Dict.INI" + c.reason);
         }
     }
     AppDir = base.Path();
@@ -367,7 +370,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(error, "Unable to write to " + Ini());
+    EXPECT_EQ(error, "Unable to write to " + Ini() + ": File too large");
     EXPECT_EQ(ReadFile(Ini()), old);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" });
 }

@@ -1,6 +1,7 @@
 // The record file, the options file and a recording are replaced by the one routine: whichever
 // step fails, the old file stays byte for byte, the error box says so and nothing is left over.
 #include "core/DictFiles.h"
+#include "core/History.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
@@ -66,8 +67,23 @@ const std::vector<TCaller> &Callers()
                 return path;
             },
             [](const std::string &) { SaveOptions(); },
-            [](const std::string &path, const std::string &) {
-                return "Unable to write to " + path + ".";
+            [](const std::string &path, const std::string &reason) {
+                return "Unable to write to " + path + ": " + reason + ".";
+            } },
+        { "history file",
+            [](TTempBase &base) {
+                base.OpenDict("Spanish");
+                const std::string path = JoinPath(DictFolder(), HistoryFileName);
+                WriteFile(path, "Vocabrix history 1\n");
+                return path;
+            },
+            [](const std::string &) {
+                TDictHistory history;
+                history.RecordAnswer("new", true, 1);
+                SaveHistory(DictFolder(), history);
+            },
+            [](const std::string &path, const std::string &reason) {
+                return "Unable to write to " + path + ": " + reason + ".";
             } },
         { "recording",
             [](TTempBase &base) {
