@@ -100,7 +100,9 @@ int RunWordListCommand(
         AppDir = std::filesystem::current_path().string();
         // Not beside a window on the same folder, which would save over what comes in here.
         TBaseLock lock;
-        lock.Take(AppDir);
+        const std::string note = lock.Take(AppDir);
+        if (!note.empty())
+            err << "vocabrix: " << note << "." << std::endl;
         if (importing) {
             if (!Import(line, file, out, err))
                 status = 1;

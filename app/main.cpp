@@ -42,7 +42,10 @@ int main(int argc, char **argv)
     const std::filesystem::path current = std::filesystem::current_path(ec);
     if (!ec) {
         try {
-            baseLock.Take(current.string());
+            // A file system without locks is used all the same, said once.
+            const std::string note = baseLock.Take(current.string());
+            if (!note.empty())
+                Messages().ShowMessage(note + ".");
         } catch (const TIOError &error) {
             ReportError(error);
             SetMessages(nullptr);

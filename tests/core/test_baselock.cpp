@@ -2,7 +2,9 @@
 #include "core/BaseLock.h"
 #include "core/Errors.h"
 #include "tests/support/TempBase.h"
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,5 +66,61 @@ TEST_F(BaseLockTest, ACopyInAnotherProcessIsRefusedAndAKilledOneBlocksNothing)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(SecondTaking(), "");
 }
+
+// A folder that cannot be opened for reading (mode 711) is still locked, through the lock file.
+TEST_F(BaseLockTest, AFolderThatCannotBeReadIsLockedThroughTheLockFile)
+{
+    const std::string folder = base.Path();
+    SetBaseLockSeam(
+        [folder](const std::string &path) { return path == folder ? EACCES : 0; }, nullptr);
+    {
+        TBaseLock first;
+        EXPECT_EQ(first.Take(folder), "");
+        EXPECT_EQ(SecondTaking(), Refusal());
+    }
+    EXPECT_EQ(SecondTaking(), "");
+    SetBaseLockSeam(nullptr, nullptr);
+}
+
+struct TLockCase {
+    const char *name;
+    int openError; // of both the folder and the lock file
+    int lockError; // of flock on both
+    const char *refusal; // after the folder's name; "" when the folder is used
+    bool noted; // the user is told once that it runs without the lock
+};
+class LockFailures : public BaseLockTest, public ::testing::WithParamInterface<TLockCase> { };
+
+// Only a file system without locks is used unlocked, and it says so; any other failure to lock
+// is refused with the reason rather than skipped without a word.
+TEST_P(LockFailures, AreRefusedOrSaidOnce)
+{
+    const TLockCase &c = GetParam();
+    SetBaseLockSeam([&c](const std::string &) { return c.openError; },
+        c.lockError ? std::function<int(int)>([&c](int) { return c.lockError; }) : nullptr);
+    TBaseLock lock;
+    std::string note, error;
+    try {
+        note = lock.Take(base.Path());
+    } catch (const TIOError &e) {
+        error = e.what();
+    }
+    SetBaseLockSeam(nullptr, nullptr);
+    const std::string start = "Cannot lock the folder \"" + base.Path() + "\": ";
+    if (*c.refusal)
+        EXPECT_EQ(error.substr(0, start.size() + std::strlen(c.refusal)), start + c.refusal);
+    else
+        EXPECT_EQ(error, "");
+    EXPECT_EQ(
+        note.find("cannot lock files, so Vocabrix uses it without the lock") != std::string::npos,
+        c.noted)
+        << note;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LockFailures,
+    ::testing::Values(TLockCase { "NothingOpens", EACCES, 0, "Permission denied.", false },
+        TLockCase { "NoLocksAvailable", 0, ENOLCK, "No locks available.", false },
+        TLockCase { "LockingNotSupported", 0, EOPNOTSUPP, "", true },
+        TLockCase { "NoLockSystemCall", 0, ENOSYS, "", true }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
