@@ -75,11 +75,13 @@ echo "== --version, --help"
 if "$program" --no-such-option 2>/dev/null; then fail "a wrong option is accepted"; fi
 
 # Starts the installed program for a few seconds under Xvfb in folder $1 with the home $home and
-# the rest of the arguments; its messages go to $work/stderr.
+# the rest of the arguments; its messages go to $work/stderr. It gets no session bus: with
+# dbus-x11 installed (every desktop) D-Bus would autolaunch one into the scratch home's ~/.dbus,
+# which is not Vocabrix's to answer for.
 run_program() {
   local dir="$1" rc=0
   shift
-  (cd "$dir" && env -u XDG_DATA_HOME -u QT_QPA_PLATFORM HOME="$home" "$@" \
+  (cd "$dir" && env -u XDG_DATA_HOME -u QT_QPA_PLATFORM HOME="$home" DBUS_SESSION_BUS_ADDRESS=disabled: "$@" \
     xvfb-run -a timeout 8 "$program" "${args[@]}") 2>"$work/stderr" || rc=$?
   [ "$rc" -eq 124 ] || { cat "$work/stderr" >&2; fail "the program ended early (exit code $rc)"; }
 }
