@@ -1,6 +1,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/DictProperties.h"
+#include "core/MediaNumbers.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/RecordCodec.h"
@@ -210,36 +211,6 @@ std::string MediaPathIn(TFolderNames &folder, const TShortString &name, bool for
 }
 
 bool Hidden(const std::string &name) { return !name.empty() && name[0] == '.'; }
-
-// The smallest N from 1 up with no entry "N<ext>" (any case) in the folder. Anything of that
-// name counts as taken, a dangling link too, so a new file never lands on it.
-std::int32_t NextFreeNumber(const std::string &ext)
-{
-    const std::string folder = DictFolder();
-    std::vector<std::string> names;
-    // Without the folder's names any number may be taken; a folder that is not there has none.
-    if (int error = ListNames(folder, names); error && error != ENOENT)
-        Fail("Cannot read", folder, error);
-    // Only numbers up to the entry count + 1 can be the answer.
-    std::vector<bool> taken(names.size() + 2, false);
-    for (const std::string &name : names) {
-        std::string f = Folded(name);
-        if (f.size() <= ext.size() || f.compare(f.size() - ext.size(), ext.size(), ext) != 0)
-            continue;
-        std::string digits = f.substr(0, f.size() - ext.size());
-        if (digits[0] == '0' || digits.size() > 10
-            || !std::all_of(
-                digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        unsigned long long n = std::stoull(digits);
-        if (n < taken.size())
-            taken[n] = true;
-    }
-    std::int32_t n = 1;
-    while (taken[n])
-        ++n;
-    return n;
-}
 
 // The record file the open dictionary was read from, and what it was then.
 struct TLoadedRecord {
@@ -471,6 +442,8 @@ void LoadDataFile()
     });
     if (int error = file.Close())
         Fail("Cannot close", path, error);
+    // Media that a killed import or batch stored, and that no entry came to name, go now.
+    SweepMediaJournals(folder);
 }
 
 TDamagedTail LoadedDamagedTail()
@@ -483,9 +456,14 @@ TDamagedTail LoadedDamagedTail()
 
 void SetLoadMemoryBudget(std::size_t bytes) { LoadMemoryBudget = bytes; }
 
-std::int32_t NextFreeWavNumber() { return NextFreeNumber(".wav"); }
+std::int32_t NextFreeWavNumber() { return TMediaNumbers().Next(TMediaKind::Recording); }
 
-std::int32_t NextFreeBmpNumber() { return NextFreeNumber(".bmp"); }
+std::int32_t NextFreeBmpNumber() { return TMediaNumbers().Next(TMediaKind::Picture); }
+
+int ListFolderNames(const std::string &dir, std::vector<std::string> &names)
+{
+    return ListNames(dir, names);
+}
 
 void EmptyDictFolder()
 {

@@ -20,6 +20,8 @@ struct TDamagedTail {
 TDamagedTail LoadedDamagedTail();
 // The memory a load may count on, in bytes; 0 restores the machine's own (for tests).
 void SetLoadMemoryBudget(std::size_t bytes);
+// The number a new recording or picture gets (see TMediaNumbers): nothing in the folder has
+// it, in any case, and no entry names it.
 std::int32_t NextFreeWavNumber();
 std::int32_t NextFreeBmpNumber();
 void EmptyDictFolder();
@@ -47,6 +49,8 @@ std::optional<std::string> FindFileNoCase(const std::string &dir, const std::str
 // symbolic link, gives "": nothing outside the dictionary's folder is reached through a name
 // read from the record file. `forDeleting` keeps a link, since deleting one deletes the link.
 std::string MediaFilePath(const TShortString &name, bool forDeleting = false);
+// Every name in `dir` ("." and ".." left out), sorted; 0 or the errno that stopped the listing.
+int ListFolderNames(const std::string &dir, std::vector<std::string> &names);
 // Plain visible files of `dir` (not directories, hidden or system files) whose names match a
 // pattern such as "*.bmp" without regard to case, in name order.
 std::vector<std::string> ListPlainFiles(const std::string &dir, const std::string &pattern);

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -36,16 +37,6 @@ bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::
     if (!in.read(head.data(), static_cast<std::streamsize>(head.size())))
         return false;
     return std::memcmp(head.data() + at, magic, n) == 0;
-}
-
-std::set<std::string> LowerNames(const std::string &folder, const char *pattern)
-{
-    std::set<std::string> out;
-    for (const std::string &file : ListPlainFiles(folder, pattern)) {
-        std::size_t slash = file.find_last_of('/');
-        out.insert(AsciiLower(slash == std::string::npos ? file : file.substr(slash + 1)));
-    }
-    return out;
 }
 
 // Any kind of file takes a name: a link or a folder at N.wav is passed over like a file.
@@ -173,6 +164,9 @@ TImportBatch::TImportBatch(TDuplicateRule rule, TMediaStore store, TDictEncoder 
     , store_(std::move(store))
     , encode_(std::move(encode))
 {
+    // What an import that was killed stored without saving goes first.
+    if (!DictName.empty())
+        SweepMediaJournals(DictFolder());
     ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
         meaningOf_.emplace(entry.Term.Str(), entry.Meaning.Str());
         ++meaningCount_[entry.Meaning.Str()];
@@ -217,27 +211,18 @@ std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
 {
     if (source.empty())
         return "";
-    const bool wav = kind == TMediaKind::Recording;
-    std::int32_t &next = wav ? nextWav_ : nextBmp_;
-    const std::string folder = DictFolder();
-    const char *ext = wav ? ".wav" : ".bmp";
-    if (next == 0) {
-        next = wav ? NextFreeWavNumber() : NextFreeBmpNumber();
-        taken_[wav] = LowerNames(folder, wav ? "*.wav" : "*.bmp");
-    }
-    while (taken_[wav].count(std::to_string(next) + ext)
-        || NameTaken(JoinPath(folder, std::to_string(next) + ext)))
-        ++next;
-    std::string name = std::to_string(next) + ext;
-    const std::string target = JoinPath(folder, name);
-    TMediaOutcome outcome = store_(source, kind, target);
-    if (outcome != TMediaOutcome::Stored) {
-        // A store that fails leaves nothing; a name taken meanwhile is not ours to delete.
+    TMediaOutcome outcome = TMediaOutcome::LeftOut;
+    const std::string name = numbers_.Create(kind, [&](const std::string &target) {
+        outcome = store_(source, kind, target);
+        if (outcome == TMediaOutcome::Stored)
+            return 0;
+        // A store that fails leaves nothing: what is there came meanwhile, and is not ours.
+        return outcome == TMediaOutcome::LeftOut && NameTaken(target) ? EEXIST : -1;
+    });
+    if (name.empty()) {
         ++(outcome == TMediaOutcome::Missing ? summary_.MediaMissing : summary_.MediaLeftOut);
         return "";
     }
-    storedFiles_.push_back(target);
-    taken_[wav].insert(name);
     ++summary_.MediaStored;
     return name;
 }
@@ -324,8 +309,8 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
 
 void TImportBatch::Commit()
 {
-    done_ = true;
-    if (!storedFiles_.empty()) {
+    committed_ = true;
+    if (!numbers_.Made().empty()) {
         // The media were copied without a flush each; one flush of the file system holds them all.
         int dir = ::open(DictFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -351,21 +336,56 @@ void TImportBatch::Commit()
     all.reserve(static_cast<std::size_t>(CountTerms()) + added_.size());
     ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
         auto update = updates_.find(entry.Term.Str());
+        if (update != updates_.end())
+            replaced_.push_back(entry);
         all.push_back({ update == updates_.end() ? entry : update->second, entryNo });
     });
     all.insert(all.end(), added_.begin(), added_.end());
-    added_.clear();
     FreeAllTerms();
+    std::vector<TPending> mine;
+    mine.swap(added_);
     added_.swap(all);
     InsertTermsFrom(yieldAdded);
+    added_.swap(mine);
+}
+
+void TImportBatch::Settle()
+{
+    done_ = true;
+    numbers_.Settle();
 }
 
 void TImportBatch::Abandon()
 {
     done_ = true;
-    for (const std::string &file : storedFiles_)
-        DeleteFileQuietly(file);
-    storedFiles_.clear();
+    if (committed_) {
+        committed_ = false;
+        // The new entries go, the updated ones get back what they held.
+        for (const TPending &pending : added_)
+            DeleteTerm(pending.Entry);
+        if (!replaced_.empty()) {
+            std::vector<TPending> all;
+            all.reserve(static_cast<std::size_t>(CountTerms()));
+            std::unordered_map<std::string, const TTermEntry *> before;
+            for (const TTermEntry &entry : replaced_)
+                before.emplace(entry.Term.Str(), &entry);
+            ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+                auto old = before.find(entry.Term.Str());
+                all.push_back({ old == before.end() ? entry : *old->second, entryNo });
+            });
+            FreeAllTerms();
+            std::size_t at = 0;
+            InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+                if (at == all.size())
+                    return false;
+                entry = all[at].Entry;
+                entryNo = all[at].EntryNo;
+                ++at;
+                return true;
+            });
+        }
+    }
+    numbers_.Abandon();
 }
 
 TColumns SuggestColumns(const TTextFormat &format, const std::vector<std::string> &firstRow)
@@ -482,10 +502,12 @@ TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMedi
             return cancelled;
         }
         batch.Commit();
+        // Should the save fail, the list and the folder go back to what they were.
+        SaveDataFile();
     } catch (...) {
         batch.Abandon();
         throw;
     }
-    SaveDataFile();
+    batch.Settle();
     return batch.Summary();
 }

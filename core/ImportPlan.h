@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Errors.h"
 #include "core/ImportText.h"
+#include "core/MediaNumbers.h"
 #include "core/TermList.h"
 #include <cstdint>
 #include <functional>
@@ -36,7 +37,6 @@ enum class TRowVerdict {
     CannotHold,
 };
 
-enum class TMediaKind { Recording, Picture };
 enum class TMediaOutcome { Stored, Missing, LeftOut };
 // Puts the media file `source` into the dictionary as `target` (a full path ending in ".wav" or
 // ".bmp"), converting it when it needs to be. `target` is a name nothing holds yet; the store
@@ -86,7 +86,8 @@ using TDictEncoder = std::function<std::string(const std::string &utf8)>;
 std::string EncodeForDictionary(const std::string &utf8);
 
 // Checks rows against the open dictionary and against the rows before them; Commit puts the
-// result into the term list, Abandon deletes the media files already stored.
+// result into the term list, Abandon deletes the media files already stored. The media are
+// journaled (see TMediaNumbers) until Settle, once the record file that names them is saved.
 class TImportBatch final {
 public:
     explicit TImportBatch(TDuplicateRule rule, TMediaStore store = StoreMediaAsIs,
@@ -98,6 +99,9 @@ public:
     TRowVerdict Add(const TImportItem &item);
     // The term list gains the new entries and the updated meanings; nothing is saved.
     void Commit();
+    // The saved record file names the media: they are the dictionary's now.
+    void Settle();
+    // Deletes the media stored; after a Commit, takes the term list back to what it was before.
     void Abandon();
     const TImportSummary &Summary() const { return summary_; }
     // The first row that only the code page refused, its line in the message; null: none.
@@ -128,12 +132,11 @@ private:
     std::vector<TPending> added_;
     // Existing terms whose meaning (and missing media) the import changes.
     std::unordered_map<std::string, TTermEntry> updates_;
-    std::vector<std::string> storedFiles_;
     std::int32_t nextEntryNo_ = 1;
-    std::int32_t nextWav_ = 0;
-    std::int32_t nextBmp_ = 0;
-    // Lower-cased media names in the folder, [0] pictures, [1] recordings.
-    std::set<std::string> taken_[2];
+    TMediaNumbers numbers_ { true };
+    // What Commit changed, so that Abandon can take it back: the updated entries as they were.
+    std::vector<TTermEntry> replaced_;
+    bool committed_ = false;
     bool done_ = false;
     std::optional<TCodePageError> codePageRefusal_;
 };

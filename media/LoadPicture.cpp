@@ -1,5 +1,6 @@
 #include "media/LoadPicture.h"
 #include "core/DictFiles.h"
+#include "core/MediaNumbers.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/ShortString.h"
@@ -85,7 +86,8 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     std::error_code ec;
     const fs::path target = fs::canonical(chosen, ec);
     const std::string source = ec ? chosen : target.string();
-    const std::int32_t number = NextFreeBmpNumber();
+    TMediaNumbers numbers;
+    const std::int32_t number = numbers.Next(TMediaKind::Picture);
     const std::string copy = JoinPath(DictFolder(), std::to_string(number) + ".bmp");
     if (!CopyFileReplacing(source, copy)) {
         throw TMediaError("Cannot load the picture \"" + chosen + "\": "
@@ -101,8 +103,10 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     if (replacedPath.empty())
         return std::to_string(number) + ".bmp";
     DeleteFileQuietly(replacedPath);
-    // The replaced picture's number is free again, and the smallest free number is the rule.
-    const std::int32_t lowest = NextFreeBmpNumber();
+    // The replaced picture's number is free again (the entry names it no more), and the
+    // smallest free number is the rule.
+    numbers.Release(current.Str());
+    const std::int32_t lowest = numbers.Next(TMediaKind::Picture);
     if (lowest < number
         && MoveToFreeName(copy, JoinPath(DictFolder(), std::to_string(lowest) + ".bmp")))
         return std::to_string(lowest) + ".bmp";

@@ -2,6 +2,7 @@
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/MediaNumbers.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
@@ -38,15 +39,48 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
         return outcome;
 
     const auto keepGoing = [&]() { return !progress || progress(outcome.spoken, outcome.total); };
+    // One count of the numbers for the batch; the files are journaled until the record file
+    // that names them is saved.
+    TMediaNumbers numbers(true);
+    std::vector<TShortString> spoken;
+    const auto save = [&]() {
+        if (spoken.empty())
+            return;
+        try {
+            SaveDataFile();
+        } catch (...) {
+            // Not saved: the entries lose the names again and the files go.
+            for (const TShortString &term : spoken) {
+                TTermEntry entry;
+                FindTerm(term, entry);
+                entry.WavFile.Clear();
+                UpdateTerm(entry);
+            }
+            numbers.Abandon();
+            throw;
+        }
+        numbers.Settle();
+    };
     try {
         for (const TShortString &term : terms) {
             if (!keepGoing()) {
                 outcome.cancelled = true;
                 break;
             }
-            const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
-            if (!SpeakToWave(FromCodePage(term.View()), properties.Language, properties.Voice,
-                    JoinPath(DictFolder(), name), WaveQuality, keepGoing)) {
+            const std::string name = numbers.Reserve(TMediaKind::Recording);
+            const std::string path = JoinPath(DictFolder(), name);
+            bool whole = false;
+            try {
+                whole = SpeakToWave(FromCodePage(term.View()), properties.Language,
+                    properties.Voice, path, WaveQuality, keepGoing);
+            } catch (...) {
+                DeleteFileQuietly(path);
+                numbers.Release(name);
+                throw;
+            }
+            if (!whole) {
+                DeleteFileQuietly(path);
+                numbers.Release(name);
                 outcome.cancelled = true;
                 break;
             }
@@ -54,15 +88,14 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
             FindTerm(term, entry);
             entry.WavFile = TShortString(name);
             UpdateTerm(entry);
+            spoken.push_back(term);
             ++outcome.spoken;
         }
     } catch (...) {
         // What was spoken before the failure stays named by its entries.
-        if (outcome.spoken > 0)
-            SaveDataFile();
+        save();
         throw;
     }
-    if (outcome.spoken > 0)
-        SaveDataFile();
+    save();
     return outcome;
 }

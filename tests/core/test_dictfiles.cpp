@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/MediaNumbers.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/Process.h"
@@ -465,11 +466,14 @@ TEST_F(DictFilesTest, MediaNumbers)
         EXPECT_EQ(NextFreeWavNumber(), c.wav);
         EXPECT_EQ(NextFreeBmpNumber(), c.bmp);
     }
-    // Only the disk counts: a name that an entry holds but that is gone is handed out again.
+    // A name that an entry holds stays taken when its file is gone: a new file under it would
+    // play for that entry too, and deleting either entry would delete the other's.
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
-    InsertTerm(Entry("t", "m", "1.wav", "1.bmp"), 1);
-    EXPECT_EQ(NextFreeWavNumber(), 1);
+    InsertTerm(Entry("t", "m", "1.wav", "1.BMP"), 1);
+    EXPECT_EQ(NextFreeWavNumber(), 2);
+    EXPECT_EQ(NextFreeBmpNumber(), 2);
+    FreeAllTerms();
     // A dangling link or a folder of that name is taken all the same.
     std::filesystem::create_symlink(base / "nowhere", In("1.wav"));
     std::filesystem::create_directory(In("2.wav"));
@@ -1038,4 +1042,36 @@ TEST_F(DictFilesTest, SameFileOrFolderFollowsLinksAndWantsBothThere)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SameFileOrFolder(c.a, c.b), c.same) << c.a << " ~ " << c.b;
+}
+
+// The counter of one batch: the folder is listed once, and each new file is made with O_EXCL,
+// so a name that appeared after the listing only moves the number on.
+TEST_F(DictFilesTest, MediaNumbersAreCountedAndCheckedAsFilesAreMade)
+{
+    Touch(In("2.WAV"));
+    InsertTerm(Entry("t", "m", "3.wav", ""), 1);
+    TMediaNumbers numbers;
+    EXPECT_EQ(numbers.Next(TMediaKind::Recording), 1);
+    Touch(In("1.wav")); // after the listing
+    std::vector<std::string> tried;
+    const auto create = [&tried](const std::string &path) {
+        tried.push_back(path.substr(path.rfind('/') + 1));
+        const int fd = CreateNewFile(path);
+        if (fd < 0)
+            return errno;
+        ::close(fd);
+        return 0;
+    };
+    EXPECT_EQ(numbers.Create(TMediaKind::Recording, create), "4.wav");
+    EXPECT_EQ(tried, (std::vector<std::string> { "1.wav", "4.wav" }));
+    EXPECT_EQ(numbers.Create(TMediaKind::Recording, create), "5.wav");
+    EXPECT_EQ(numbers.Create(TMediaKind::Picture, create), "1.bmp");
+    // A store that fails leaves the number free.
+    EXPECT_EQ(numbers.Create(TMediaKind::Recording, [](const std::string &) { return EIO; }), "");
+    EXPECT_EQ(numbers.Next(TMediaKind::Recording), 6);
+    numbers.Abandon();
+    EXPECT_FALSE(FileExists(In("4.wav")) || FileExists(In("5.wav")) || FileExists(In("1.bmp")));
+    EXPECT_TRUE(FileExists(In("1.wav")) && FileExists(In("2.WAV")));
+    EXPECT_EQ(numbers.Next(TMediaKind::Recording), 4);
+    FreeAllTerms();
 }

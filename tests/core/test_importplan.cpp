@@ -10,6 +10,8 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -401,4 +403,128 @@ TEST_F(ImportTest, ExportedMediaReplaceALinkInsteadOfWritingThroughIt)
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(ReadFile(copy), ReadFile(media + "/cat.wav"));
 }
+} // namespace
+
+namespace {
+
+std::vector<std::string> FolderNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    ListFolderNames(folder, names);
+    return names;
+}
+
+// A list in its own folder with a recording and a picture beside it, each row naming both.
+class ImportMediaTest : public ImportTest {
+protected:
+    std::string List(int rows, const std::string &firstTerm = "w")
+    {
+        const std::string lists = base / "lists";
+        ::mkdir(lists.c_str(), 0777);
+        CopyFileReplacing(Fixture("media/cat.wav"), lists + "/cat.wav");
+        CopyFileReplacing(Fixture("media/dog.bmp"), lists + "/dog.bmp");
+        std::string text = "term,meaning,recording,picture\n";
+        for (int i = 0; i < rows; ++i)
+            text += firstTerm + std::to_string(i) + ",m" + firstTerm + std::to_string(i)
+                + ",cat.wav,dog.bmp\n";
+        WriteFile(lists + "/list.csv", text);
+        return lists + "/list.csv";
+    }
+};
+
+// An entry that names 1.wav and 1.bmp whose files are missing keeps those numbers: the import
+// stores its media under others, and neither entry plays or deletes the other's.
+TEST_F(ImportMediaTest, ANumberAnEntryStillNamesIsNotReused)
+{
+    InsertTerm(Entry("old", "alt", "1.wav", "1.bmp"), 1);
+    ImportText(List(1));
+    TTermEntry added;
+    FindTerm(TShortString("w0"), added);
+    EXPECT_EQ(added.WavFile.Str() + " " + added.BmpFile.Str(), "2.wav 2.bmp");
+    EXPECT_FALSE(FileExists(JoinPath(DictFolder(), "1.wav")));
+}
+
+// A failed final save leaves the list and the folder as they were, whatever the duplicate rule.
+TEST_F(ImportMediaTest, AFailedFinalSaveRemovesTheMediaAndTheEntries)
+{
+    for (TDuplicateRule rule : { TDuplicateRule::Skip, TDuplicateRule::UpdateMeaning }) {
+        SCOPED_TRACE(static_cast<int>(rule));
+        FreeAllTerms();
+        InsertTerm(Entry("w0", "before"), 1);
+        InsertTerm(Entry("tree", "Baum"), 2);
+        SaveDataFile();
+        const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+        const std::string before = ReadFile(record);
+        const std::vector<std::string> names = FolderNames(DictFolder());
+        SetReplaceSeam({ nullptr, [record](const std::string &from, const std::string &to) {
+                            return to == record ? ENOSPC
+                                                : (::rename(from.c_str(), to.c_str()) ? errno : 0);
+                        } });
+        EXPECT_THROW(ImportText(List(50), rule), TIOError);
+        SetReplaceSeam({});
+        EXPECT_EQ(FolderNames(DictFolder()), names);
+        EXPECT_EQ(ReadFile(record), before);
+        EXPECT_EQ(CountTerms(), 2);
+        TTermEntry kept;
+        FindTerm(TShortString("w0"), kept);
+        EXPECT_EQ(kept.Meaning.Str(), "before");
+        EXPECT_TRUE(kept.WavFile.Empty());
+        // What is saved next is the dictionary as it was.
+        SaveDataFile();
+        EXPECT_EQ(ReadFile(record), before);
+    }
+}
+
+struct TKilledCase {
+    const char *name;
+    bool nextIsImport; // else a load
+};
+class KilledImport : public ImportMediaTest, public ::testing::WithParamInterface<TKilledCase> { };
+
+// Imports killed part way, one after another, leave media no entry names; the next load or
+// import of the dictionary removes them, and keeps what saved entries name.
+TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
+{
+    InsertTerm(Entry("tree", "Baum", "", ""), 1);
+    SaveDataFile();
+    const std::string list = List(20);
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int stored = 0;
+            TTextSample sample = SampleTextFile(list);
+            TTextImportSource source(
+                list, sample.Format, SuggestColumns(sample.Format, sample.Rows[0]));
+            RunImport(source, TDuplicateRule::Skip,
+                [&stored](const std::string &from, TMediaKind kind, const std::string &to) {
+                    if (++stored == 7)
+                        ::raise(SIGKILL); // as kill -9 part way
+                    return StoreMediaAsIs(from, kind, to);
+                });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // Each killed import took away what the one before it left: only the last one's stay.
+    ASSERT_EQ(ListPlainFiles(DictFolder(), "*.wav").size(), 3u);
+    FreeAllTerms();
+    if (GetParam().nextIsImport) {
+        InsertTerm(Entry("tree", "Baum", "", ""), 1);
+        ImportText(List(2, "z"));
+        EXPECT_EQ(
+            ListPlainFiles(DictFolder(), "*.wav"), (std::vector<std::string> { "1.wav", "2.wav" }));
+        EXPECT_EQ(
+            ListPlainFiles(DictFolder(), "*.bmp"), (std::vector<std::string> { "1.bmp", "2.bmp" }));
+    } else {
+        LoadDataFile();
+        EXPECT_EQ(FolderNames(DictFolder()), std::vector<std::string> { "DicT.Dat" });
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Next, KilledImport,
+    ::testing::Values(TKilledCase { "Load", false }, TKilledCase { "Import", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

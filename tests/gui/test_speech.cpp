@@ -2,6 +2,7 @@
 // entry and in the editor, and the batch of missing recordings with its Cancel.
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/ReplaceFile.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/PropertiesUnit.h"
 #include "dialogs/SpeakProgress.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 
@@ -288,3 +290,38 @@ TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
     EXPECT_EQ(CountMissingRecordings(), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "1 of 1 recordings spoken." });
 }
+
+namespace {
+
+// An entry that names 1.wav whose file is missing keeps its number; and a batch whose final
+// save fails leaves neither names nor files behind.
+TEST_F(SpeechTest, MissingRecordingsTakeNoNamedNumberAndGoWhenTheSaveFails)
+{
+    InsertTerm(TypedEntry("uno", "one", "1.wav"), 1);
+    InsertTerm(TypedEntry("dos", "two"), 2);
+    InsertTerm(TypedEntry("tres", "three"), 3);
+    SaveDataFile();
+    const std::string record = InFolder("DicT.Dat");
+    const std::string before = ReadFile(record);
+    const std::vector<std::string> files = FilesIn(Folder());
+    SetReplaceSeam({ nullptr, [record](const std::string &from, const std::string &to) {
+                        return to == record ? ENOSPC
+                                            : (::rename(from.c_str(), to.c_str()) ? errno : 0);
+                    } });
+    EXPECT_THROW(SpeakMissingRecordings(), TIOError);
+    SetReplaceSeam({});
+    EXPECT_EQ(FilesIn(Folder()), files);
+    EXPECT_EQ(ReadFile(record), before);
+    EXPECT_EQ(CountMissingRecordings(), 2);
+
+    const TSpeakOutcome outcome = SpeakMissingRecordings();
+    EXPECT_EQ(outcome.spoken, 2);
+    TTermEntry dos, tres;
+    FindTerm(TShortString("dos"), dos);
+    FindTerm(TShortString("tres"), tres);
+    EXPECT_EQ((std::set<std::string> { dos.WavFile.Str(), tres.WavFile.Str() }),
+        (std::set<std::string> { "2.wav", "3.wav" }));
+    EXPECT_FALSE(std::filesystem::exists(InFolder("1.wav")));
+}
+
+} // namespace
