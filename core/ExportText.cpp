@@ -9,8 +9,14 @@
 #include <csv.h>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <stdio.h>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,52 +56,180 @@ std::string TExportResult::Text(const std::string &path) const
     return text;
 }
 
+struct TStagedMedia {
+    std::string folder; // the new media, until they take the media folder's name
+    ~TStagedMedia()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
+namespace {
+
+const char StagePart[] = ".vocabrix-export.";
+
+std::string ProcessId() { return std::to_string(::getpid()); }
+
+// A folder of earlier exports' media that a killed export left beside the list: gone, unless
+// the process that made it still runs.
+void RemoveDeadStages(const std::string &mediaFolder)
+{
+    const std::string listFolder = FolderOf(mediaFolder);
+    const std::string stem = BaseName(mediaFolder) + StagePart;
+    std::vector<std::string> names;
+    ListFolderNames(listFolder, names);
+    for (const std::string &name : names) {
+        if (name.compare(0, stem.size(), stem) != 0)
+            continue;
+        const std::string rest = name.substr(stem.size());
+        const std::string pid = rest.substr(0, rest.find('.'));
+        if (pid.empty() || pid.size() > 9
+            || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long id = std::atol(pid.c_str());
+        if (id == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(id), 0) == 0
+            || errno == EPERM)
+            continue;
+        std::error_code ec;
+        std::filesystem::remove_all(JoinPath(listFolder, name), ec);
+    }
+}
+
+// Gives `a` the name `b` and `b` the name `a`, in one step where the file system can.
+int Exchange(const std::string &a, const std::string &b)
+{
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    const std::string aside = a + ".swap";
+    if (::rename(a.c_str(), aside.c_str()) != 0)
+        return errno;
+    if (::rename(b.c_str(), a.c_str()) != 0) {
+        const int error = errno;
+        ::rename(aside.c_str(), a.c_str());
+        return error;
+    }
+    if (::rename(aside.c_str(), b.c_str()) != 0) {
+        const int error = errno;
+        ::rename(a.c_str(), b.c_str());
+        ::rename(aside.c_str(), a.c_str());
+        return error;
+    }
+    return 0;
+}
+
+void SyncFileSystemOf(const std::string &folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::syncfs(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace
+
 void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(
         const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
 {
     // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
     RemoveDeadLeftovers(FolderOf(path));
+    const std::string mediaFolder = ExportMediaFolder(path);
+    RemoveDeadStages(mediaFolder);
     const std::string folder = DictFolder();
     // The folder is listed once: names are matched without regard to case.
     std::map<std::string, std::string> files;
     for (const std::string &name : ListPlainFiles(folder, "*"))
         files.emplace(AsciiLower(name), name);
-    const std::string mediaFolder = ExportMediaFolder(path);
     const std::string mediaName = BaseName(mediaFolder);
-    auto copy = [&](const TShortString &stored) -> std::string {
+    auto staged = std::make_shared<TStagedMedia>();
+    std::int32_t failed = 0;
+    std::string firstFailure;
+    std::set<std::string> copied;
+    auto copy = [&](const TTermEntry &entry, const TShortString &stored) -> std::string {
         if (stored.Empty())
             return "";
         const std::string name = FromCodePage(stored.View());
         auto found = files.find(AsciiLower(name));
-        if (found == files.end() || name.find('/') != std::string::npos)
-            return "";
-        if (result.MediaFolder.empty()) {
-            if (::mkdir(mediaFolder.c_str(), 0777) != 0 && errno != EEXIST)
-                throw TIOError(
-                    "Cannot create the folder \"" + mediaFolder + "\": " + std::strerror(errno));
-            result.MediaFolder = mediaFolder;
+        int error = ENOENT;
+        if (found != files.end() && copied.count(found->second))
+            return mediaName + "/" + found->second; // a file two entries name goes once
+        if (found != files.end() && name.find('/') == std::string::npos) {
+            if (staged->folder.empty()) {
+                const std::string stage = mediaFolder + StagePart + ProcessId();
+                std::error_code ec;
+                std::filesystem::remove_all(stage, ec);
+                if (::mkdir(stage.c_str(), 0777) != 0)
+                    throw TIOError(
+                        "Cannot create the folder \"" + stage + "\": " + std::strerror(errno));
+                staged->folder = stage;
+            }
+            // Plain copies, flushed together at the end: one flush per file is slow for many.
+            errno = 0;
+            if (CopyToNewFile(
+                    JoinPath(folder, found->second), JoinPath(staged->folder, found->second))) {
+                ++result.MediaCopied;
+                copied.insert(found->second);
+                return mediaName + "/" + found->second;
+            }
+            error = errno ? errno : EIO;
         }
-        // Plain copies, flushed together at the end: one flush per file is slow for many files.
-        // What an earlier export left at the name goes first; a link goes as a link.
-        const std::string target = JoinPath(mediaFolder, found->second);
-        DeleteFileQuietly(target);
-        if (!CopyToNewFile(JoinPath(folder, found->second), target))
-            return "";
-        ++result.MediaCopied;
-        return mediaName + "/" + found->second;
+        if (failed++ == 0)
+            firstFailure = "\"" + JoinPath(folder, name) + "\" of \""
+                + FromCodePage(entry.Term.View()) + "\": " + std::strerror(error);
+        return "";
     };
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
         visit(FromCodePage(entry.Term.View()), FromCodePage(entry.Meaning.View()),
-            copy(entry.WavFile), copy(entry.BmpFile));
+            copy(entry, entry.WavFile), copy(entry, entry.BmpFile));
         ++result.Entries;
     });
-    if (result.MediaCopied) {
-        int dir = ::open(mediaFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
+    if (failed)
+        throw TIOError("Cannot export to \"" + path + "\": " + std::to_string(failed)
+            + (failed == 1 ? " recording or picture" : " recordings and pictures")
+            + " could not be copied (" + firstFailure + ")");
+    if (!staged->folder.empty()) {
+        SyncFileSystemOf(staged->folder);
+        result.MediaFolder = mediaFolder;
+        result.Staged = staged;
+    }
+}
+
+void PutExportInPlace(
+    const std::string &path, TExportResult &result, const std::function<int(int fd)> &writeList)
+{
+    const std::shared_ptr<TStagedMedia> staged = result.Staged;
+    const std::string &media = result.MediaFolder;
+    bool swapped = false, hadOld = false;
+    if (staged && !staged->folder.empty()) {
+        struct stat st;
+        hadOld = ::lstat(media.c_str(), &st) == 0;
+        const int error = hadOld
+            ? Exchange(staged->folder, media)
+            : (::rename(staged->folder.c_str(), media.c_str()) == 0 ? 0 : errno);
+        if (error)
+            throw TIOError("Cannot write \"" + media + "\": " + std::strerror(error));
+        swapped = true;
+    }
+    if (const int error = ReplaceFile(path, writeList)) {
+        // The list stays as it was, and so do its media.
+        if (swapped) {
+            if (hadOld)
+                Exchange(staged->folder, media);
+            else
+                ::rename(media.c_str(), staged->folder.c_str());
         }
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+    }
+    if (staged) {
+        // The old media, under the staged name now, go with it; a new folder took the name.
+        if (!hadOld)
+            staged->folder.clear();
+        result.Staged.reset();
     }
 }
 
@@ -121,8 +255,7 @@ TExportResult ExportDelimited(const std::string &path, char delimiter)
                 + "\r\n";
         });
     // A list that is there already stays whole unless the new one is written completely.
-    if (int error
-        = ReplaceFile(path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+    PutExportInPlace(
+        path, result, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); });
     return result;
 }

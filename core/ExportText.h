@@ -2,15 +2,21 @@
 #include "core/TermList.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Writing the open dictionary out as a word list that other programs read.
+
+// The media of an export, copied into a folder of their own beside the list until the list is
+// put in place; it goes with the last copy of the pointer unless it took the media folder's name.
+struct TStagedMedia;
 
 struct TExportResult {
     std::int32_t Entries = 0;
     std::int32_t MediaCopied = 0;
     // Where the media went (full path); empty when there was none to copy.
     std::string MediaFolder;
+    std::shared_ptr<TStagedMedia> Staged;
     // What the user reads afterwards.
     std::string Text(const std::string &path) const;
 };
@@ -19,11 +25,18 @@ struct TExportResult {
 std::string ExportMediaFolder(const std::string &path);
 
 // Walks the open dictionary in list order with each entry's texts in UTF-8 and its media as
-// references relative to the exported file ("words_media/1.wav"), copying the media files
-// into the folder beside it. Used by every export format.
+// references relative to the exported file ("words_media/1.wav"), copying the media files into
+// a new folder beside the media folder; nothing of an earlier export is touched yet. A medium
+// that an entry names but that cannot be copied (missing, unreadable, a full disk) fails the
+// export with TIOError, and the copies go. Used by every export format, then PutExportInPlace.
 void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(const std::string &term, const std::string &meaning,
         const std::string &recording, const std::string &picture)> &visit);
+// Swaps the new media folder in for the old one, then replaces the list through ReplaceFile
+// with what `writeList` writes; should that fail, the old media folder is put back. The old
+// media go only once both are in place. Throws TIOError.
+void PutExportInPlace(
+    const std::string &path, TExportResult &result, const std::function<int(int fd)> &writeList);
 
 // CSV (UTF-8, RFC 4180, CRLF, the header "term,meaning,recording,picture") or, with a tab as
 // the delimiter, TSV. Throws TIOError when the file cannot be written.

@@ -345,8 +345,7 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     xml.writeEndDocument();
     if (xml.hasError())
         throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
-    if (int error = ReplaceFile(
-            path, [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); }))
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+    PutExportInPlace(path, result,
+        [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); });
     return result;
 }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -526,5 +527,68 @@ TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
 INSTANTIATE_TEST_SUITE_P(Next, KilledImport,
     ::testing::Values(TKilledCase { "Load", false }, TKilledCase { "Import", true }),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+std::map<std::string, std::string> FolderFiles(const std::string &folder)
+{
+    std::map<std::string, std::string> out;
+    std::vector<std::string> names;
+    ListFolderNames(folder, names);
+    for (const std::string &name : names)
+        out[name] = DirectoryExists(JoinPath(folder, name)) ? "(folder)"
+                                                            : ReadFile(JoinPath(folder, name));
+    return out;
+}
+
+// An export over an earlier one builds its media beside the old ones and swaps them in only
+// when whole: a medium that cannot be copied, or a list that cannot be written, fails the
+// export and leaves the earlier list and its media as they were.
+TEST_F(ImportTest, AFailedExportKeepsTheEarlierExportsMedia)
+{
+    const std::string media = Fixture("media");
+    CopyFileReplacing(media + "/cat.wav", JoinPath(DictFolder(), "1.wav"));
+    CopyFileReplacing(media + "/dog.bmp", JoinPath(DictFolder(), "1.bmp"));
+    InsertTerm(Entry("cat", "Katze", "1.wav", "1.bmp"), 1);
+    const std::string lists = base / "lists";
+    ::mkdir(lists.c_str(), 0777);
+    const std::string path = lists + "/out.csv";
+    ExportDelimited(path, ',');
+    const auto before = FolderFiles(lists);
+    const auto mediaBefore = FolderFiles(ExportMediaFolder(path));
+    ASSERT_EQ(mediaBefore.size(), 2u);
+
+    // A recording the entry names is missing.
+    InsertTerm(Entry("dog", "Hund", "2.wav", ""), 2);
+    try {
+        ExportDelimited(path, ',');
+        ADD_FAILURE() << "no error";
+    } catch (const TIOError &e) {
+        EXPECT_EQ(std::string(e.what()),
+            "Cannot export to \"" + path + "\": 1 recording or picture could not be copied (\""
+                + JoinPath(DictFolder(), "2.wav") + "\" of \"dog\": No such file or directory)");
+    }
+    EXPECT_EQ(FolderFiles(lists), before);
+    EXPECT_EQ(FolderFiles(ExportMediaFolder(path)), mediaBefore);
+
+    // The list cannot be written after the media were swapped in.
+    TTermEntry dog;
+    FindTerm(TShortString("dog"), dog);
+    dog.WavFile = TShortString("1.wav");
+    UpdateTerm(dog);
+    SetReplaceSeam(
+        { [](TReplaceStep step) { return step == TReplaceStep::Rename ? ENOSPC : 0; }, nullptr });
+    EXPECT_THROW(ExportDelimited(path, ','), TIOError);
+    SetReplaceSeam({});
+    EXPECT_EQ(FolderFiles(lists), before);
+    EXPECT_EQ(FolderFiles(ExportMediaFolder(path)), mediaBefore);
+
+    // A whole export replaces both, and leaves nothing else beside them.
+    ExportDelimited(path, ',');
+    EXPECT_NE(ReadFile(path), before.at("out.csv"));
+    EXPECT_EQ(FolderFiles(lists).size(), 2u);
+}
 
 } // namespace
