@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -57,6 +58,67 @@ bool IsWavFile(const std::string &path)
 
 bool IsBmpFile(const std::string &path) { return StartsWith(path, "BM", 2); }
 
+bool PictureSizeFits(std::int64_t width, std::int64_t height, std::uint64_t bytes)
+{
+    width = width < 0 ? -width : width;
+    height = height < 0 ? -height : height;
+    return bytes <= LargestPictureBytes && width <= LargestPictureSide
+        && height <= LargestPictureSide
+        && static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height)
+        <= LargestPicturePixels;
+}
+
+bool SoundLengthFits(std::int64_t frames, std::int64_t rate)
+{
+    return rate > 0 && frames >= 0 && frames <= rate * LongestSoundSeconds;
+}
+
+namespace {
+
+std::uint32_t Little32(const unsigned char *p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// A WAV or BMP copied as it is, within the bounds: the sound's length from its header (and a
+// file no larger than that length needs), the picture's size from its header.
+bool WithinBounds(const std::string &path, TMediaKind kind)
+{
+    const int fd = OpenPlainFileToRead(path);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    unsigned char head[4096];
+    const bool stated = ::fstat(fd, &st) == 0;
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (!stated || got < 30)
+        return false;
+    const auto bytes = static_cast<std::uint64_t>(st.st_size);
+    if (kind == TMediaKind::Picture)
+        return PictureSizeFits(static_cast<std::int32_t>(Little32(head + 18)),
+            static_cast<std::int32_t>(Little32(head + 22)), bytes);
+    // The chunks of the header: "fmt " gives the bytes per second, "data" the sound's bytes.
+    std::uint64_t perSecond = 0;
+    for (std::size_t at = 12; at + 8 <= static_cast<std::size_t>(got);) {
+        const std::uint32_t size = Little32(head + at + 4);
+        if (std::memcmp(head + at, "fmt ", 4) == 0 && at + 20 <= static_cast<std::size_t>(got))
+            perSecond = Little32(head + at + 16);
+        if (std::memcmp(head + at, "data", 4) == 0) {
+            if (perSecond == 0)
+                return false;
+            const std::uint64_t limit = perSecond * LongestSoundSeconds;
+            // A header that cannot tell ("as much as there is") counts the file's bytes.
+            const std::uint64_t sound = size == 0xFFFFFFFFu ? bytes - at - 8 : size;
+            return sound <= limit && bytes <= limit + at + 8 + 1024 * 1024;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+} // namespace
+
 TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const std::string &target)
 {
     if (!FileExists(source))
@@ -66,6 +128,8 @@ TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const s
     bool fits = kind == TMediaKind::Recording ? IsWavFile(source) : IsBmpFile(source);
     if (!fits)
         return TMediaOutcome::LeftOut;
+    if (!WithinBounds(source, kind))
+        return TMediaOutcome::Refused;
     // A plain copy to a new name: the files are flushed to the disk together before the record
     // file is saved.
     return CopyToNewFile(source, target) ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
@@ -105,6 +169,43 @@ std::string ResolveMediaPath(const std::string &folder, const std::string &refer
     return JoinPath(folder, ref);
 }
 
+TListMedia TakeListMedia(const std::string &folder, const std::string &reference)
+{
+    namespace fs = std::filesystem;
+    TListMedia media;
+    const std::string named = ResolveMediaPath(folder, reference);
+    if (named.empty())
+        return media;
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) {
+        media.Refused = true;
+        return media;
+    }
+    auto inside = [&root](const fs::path &path) {
+        const fs::path relative = path.lexically_relative(root);
+        return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute()
+            && relative != ".";
+    };
+    // Links resolved: a link in the folder that leads out is refused like "../". A name
+    // with nothing there is resolved as far as it goes, and counted missing when inside.
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(named, ec), ec);
+    media.Refused = ec || !inside(resolved);
+    media.Path = media.Refused ? "" : resolved.string();
+    return media;
+}
+
+void TakeMedia(const std::string &folder, const std::string &recording, const std::string &picture,
+    TImportItem &item)
+{
+    const TListMedia sound = TakeListMedia(folder, recording);
+    const TListMedia image = TakeListMedia(folder, picture);
+    item.RecordingPath = sound.Path;
+    item.RecordingRefused = sound.Refused;
+    item.PicturePath = image.Path;
+    item.PictureRefused = image.Refused;
+}
+
 std::string TImportSummary::Text(std::size_t notesShown) const
 {
     std::ostringstream out;
@@ -121,9 +222,14 @@ std::string TImportSummary::Text(std::size_t notesShown) const
         << ", duplicate meaning " << DuplicateMeanings << ").";
     out << "\nRefused: " << Refused() << " (empty " << Empty << ", over 255 bytes " << TooLong
         << ", text the dictionary cannot hold " << CannotHold << ").";
-    if (MediaStored || MediaMissing || MediaLeftOut)
+    if (MediaStored || MediaMissing || MediaLeftOut || MediaRefused) {
         out << "\nRecordings and pictures: " << MediaStored << " stored, " << MediaMissing
-            << " not found, " << MediaLeftOut << " left out (format not readable).";
+            << " not found, " << MediaLeftOut << " left out (format not readable)";
+        if (MediaRefused)
+            out << ", " << MediaRefused
+                << " refused (outside the list's folder, or too long or too large)";
+        out << ".";
+    }
     std::size_t shown = 0;
     for (const TNote &note : Notes) {
         if (shown == notesShown)
@@ -207,8 +313,12 @@ void TImportBatch::Note(TRowVerdict verdict, const TImportItem &item)
         ++summary_.NotesNotKept;
 }
 
-std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
+std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind, bool refused)
 {
+    if (refused) {
+        ++summary_.MediaRefused;
+        return "";
+    }
     if (source.empty())
         return "";
     TMediaOutcome outcome = TMediaOutcome::LeftOut;
@@ -220,7 +330,9 @@ std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind)
         return outcome == TMediaOutcome::LeftOut && NameTaken(target) ? EEXIST : -1;
     });
     if (name.empty()) {
-        ++(outcome == TMediaOutcome::Missing ? summary_.MediaMissing : summary_.MediaLeftOut);
+        ++(outcome == TMediaOutcome::Missing        ? summary_.MediaMissing
+                : outcome == TMediaOutcome::Refused ? summary_.MediaRefused
+                                                    : summary_.MediaLeftOut);
         return "";
     }
     ++summary_.MediaStored;
@@ -282,9 +394,11 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         }
         entry->Meaning = TShortString(meaning);
         if (entry->WavFile.Empty())
-            entry->WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
+            entry->WavFile = TShortString(
+                StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
         if (entry->BmpFile.Empty())
-            entry->BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
+            entry->BmpFile = TShortString(
+                StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
         ++summary_.Updated;
         return TRowVerdict::Updated;
     }
@@ -295,8 +409,10 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
     TPending pending;
     pending.Entry.Term = TShortString(term);
     pending.Entry.Meaning = TShortString(meaning);
-    pending.Entry.WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
-    pending.Entry.BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
+    pending.Entry.WavFile = TShortString(
+        StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
+    pending.Entry.BmpFile
+        = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
     pending.EntryNo = nextEntryNo_++;
     meaningOf_.emplace(term, meaning);
     ++meaningCount_[meaning];
@@ -457,8 +573,7 @@ bool TTextImportSource::Next(TImportItem &item)
         if (recording.empty())
             recording = sound;
     }
-    item.RecordingPath = ResolveMediaPath(folder_, recording);
-    item.PicturePath = ResolveMediaPath(folder_, picture);
+    TakeMedia(folder_, recording, picture, item);
     return true;
 }
 

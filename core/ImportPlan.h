@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/ImportText.h"
 #include "core/MediaNumbers.h"
+#include "core/Settings.h"
 #include "core/TermList.h"
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,9 @@ struct TImportItem {
     std::string Meaning;
     std::string RecordingPath;
     std::string PicturePath;
+    // The row named a recording or picture outside the list's folder (see TakeListMedia).
+    bool RecordingRefused = false;
+    bool PictureRefused = false;
 };
 
 enum class TDuplicateRule { Skip, UpdateMeaning };
@@ -37,7 +41,18 @@ enum class TRowVerdict {
     CannotHold,
 };
 
-enum class TMediaOutcome { Stored, Missing, LeftOut };
+// Refused: too long a sound or too large a picture to be a dictionary's (see the bounds below).
+enum class TMediaOutcome { Stored, Missing, LeftOut, Refused };
+// What an imported medium may be at most: a sound as long as the longest recording the program
+// keeps, a picture of a size a dictionary's picture box could ever show.
+constexpr std::int32_t LongestSoundSeconds = LongestRecordingSeconds;
+constexpr std::int32_t LargestPictureSide = 8192;
+constexpr std::uint64_t LargestPicturePixels = std::uint64_t(4096) * 4096;
+constexpr std::uint64_t LargestPictureBytes = std::uint64_t(64) * 1024 * 1024;
+// Whether a picture of `width` x `height` pixels and `bytes` bytes is within the bounds.
+bool PictureSizeFits(std::int64_t width, std::int64_t height, std::uint64_t bytes);
+// Whether a sound of `frames` at `rate` (per second) is within the bound.
+bool SoundLengthFits(std::int64_t frames, std::int64_t rate);
 // Puts the media file `source` into the dictionary as `target` (a full path ending in ".wav" or
 // ".bmp"), converting it when it needs to be. `target` is a name nothing holds yet; the store
 // creates it as a new file (never through a link) and leaves nothing there when it fails.
@@ -65,6 +80,8 @@ struct TImportSummary {
     std::int32_t MediaStored = 0;
     std::int32_t MediaMissing = 0;
     std::int32_t MediaLeftOut = 0;
+    // Outside the list's folder, too long or too large.
+    std::int32_t MediaRefused = 0;
     // The rows left out, with their line numbers; at most NoteLimit of them are kept.
     std::vector<TNote> Notes;
     std::int32_t NotesNotKept = 0;
@@ -117,7 +134,7 @@ private:
         std::int32_t EntryNo;
     };
     void Note(TRowVerdict verdict, const TImportItem &item);
-    std::string StoreMedia(const std::string &source, TMediaKind kind);
+    std::string StoreMedia(const std::string &source, TMediaKind kind, bool refused);
 
     TDuplicateRule rule_;
     TMediaStore store_;
@@ -194,3 +211,16 @@ TImportSummary RunImport(IImportSource &source, TDuplicateRule rule,
 // A media reference of a list as a full path: absolute as it stands, relative to `folder`,
 // "file:" URLs without their scheme.
 std::string ResolveMediaPath(const std::string &folder, const std::string &reference);
+
+// A media reference of a list, taken only from the list's folder and below: `Path` is the file
+// with every link resolved, or the path as named when nothing is there (it is then counted as
+// missing); `Refused` when it leads out of `folder` (by "..", an absolute path, a link or a
+// "file:" URL). Nothing outside is opened. Every import of media from a folder goes through it.
+struct TListMedia {
+    std::string Path;
+    bool Refused = false;
+};
+TListMedia TakeListMedia(const std::string &folder, const std::string &reference);
+// A row's recording and picture references taken so into the item.
+void TakeMedia(const std::string &folder, const std::string &recording, const std::string &picture,
+    TImportItem &item);

@@ -23,6 +23,9 @@ extern bool ClaimRight; // "I was right" counts a wrong verdict or a reveal as r
 extern bool HardestFirst; // tests ask the entries with the lowest share of right answers first
 extern bool KeepHistory; // each test adds to the dictionary's history file
 
+// The longest recording the program keeps, in seconds; an imported sound is held to it too.
+constexpr std::int32_t LongestRecordingSeconds = 300;
+
 // The wave-audio probe: true when the device opened and can play; throws TMediaError when it
 // cannot be opened. The sound layer supplies it.
 using TWaveProbe = std::function<bool()>;

@@ -257,8 +257,7 @@ bool TKvtmlImportSource::Next(TImportItem &item)
     // The term's own sound first (it is the word said); a picture from either side.
     const std::string &sound = row.Sound[term].empty() ? row.Sound[meaning] : row.Sound[term];
     const std::string &image = row.Image[meaning].empty() ? row.Image[term] : row.Image[meaning];
-    item.RecordingPath = ResolveMediaPath(folder_, sound);
-    item.PicturePath = ResolveMediaPath(folder_, image);
+    TakeMedia(folder_, sound, image, item);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ReplaceFile.h"
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -17,7 +18,17 @@ TMediaOutcome ConvertPicture(const std::string &source, const std::string &targe
 {
     QImageReader reader(QFile::decodeName(QByteArray::fromStdString(source)));
     reader.setAutoTransform(true);
+    // Bounded before anything is decoded: the header's size and the file's.
+    const QSize size = reader.size();
+    const qint64 fileBytes = QFileInfo(reader.fileName()).size();
+    if (size.isValid()
+        && !PictureSizeFits(size.width(), size.height(), static_cast<std::uint64_t>(fileBytes)))
+        return TMediaOutcome::Refused;
+    if (static_cast<std::uint64_t>(fileBytes) > LargestPictureBytes)
+        return TMediaOutcome::Refused;
     QImage image = reader.read();
+    if (!image.isNull() && !PictureSizeFits(image.width(), image.height(), 0))
+        return TMediaOutcome::Refused;
     if (image.isNull())
         return TMediaOutcome::LeftOut;
     // BMP has no alpha worth keeping: transparent parts over white, as a viewer shows them.
@@ -57,6 +68,13 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
     SNDFILE *from = sf_open(source.c_str(), SFM_READ, &in);
     if (!from)
         return TMediaOutcome::LeftOut;
+    // A header that claims more than the longest recording is refused before a byte is
+    // written; one that cannot tell is held to it while converting.
+    const bool known = in.frames > 0 && in.frames != SF_COUNT_MAX;
+    if (known && !SoundLengthFits(in.frames, in.samplerate)) {
+        sf_close(from);
+        return TMediaOutcome::Refused;
+    }
     SF_INFO out {};
     out.samplerate = in.samplerate;
     out.channels = in.channels;
@@ -73,11 +91,17 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
     }
     std::vector<short> frames(4096 * static_cast<std::size_t>(in.channels));
     bool ok = true;
+    bool tooLong = false;
     sf_count_t total = 0;
     for (;;) {
         sf_count_t got = sf_readf_short(from, frames.data(), 4096);
         if (got <= 0)
             break;
+        if (!SoundLengthFits(total + got, in.samplerate)) {
+            ok = false;
+            tooLong = true;
+            break;
+        }
         if (sf_writef_short(to, frames.data(), got) != got) {
             ok = false;
             break;
@@ -89,7 +113,7 @@ TMediaOutcome ConvertSound(const std::string &source, const std::string &target)
     ok = sf_close(to) == 0 && ok;
     if (!ok)
         DeleteFileQuietly(target);
-    return ok ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
+    return ok ? TMediaOutcome::Stored : tooLong ? TMediaOutcome::Refused : TMediaOutcome::LeftOut;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Settings.h"
 #include "media/PortAudioUse.h"
 #include "media/SampleRing.h"
 #include "media/WaveDevice.h"
@@ -17,7 +18,7 @@ typedef void PaStream;
 class TPortAudioWaveDevice final : public TWaveDevice {
 public:
     // Longest recording kept; what comes after is not stored.
-    static constexpr int MaxRecordingSeconds = 300;
+    static constexpr int MaxRecordingSeconds = LongestRecordingSeconds;
 
     // A capture format to use instead of the file's, as hardware without it would force.
     struct TCaptureFormat {

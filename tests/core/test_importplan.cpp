@@ -45,6 +45,15 @@ protected:
         TTextImportSource source(path, sample.Format, columns);
         return RunImport(source, rule, StoreMediaAsIs, progress);
     }
+    // The sample media copied beside the lists of the base folder, where an import takes them.
+    std::string MediaBesideTheLists()
+    {
+        const std::string media = base / "media";
+        ::mkdir(media.c_str(), 0777);
+        for (const char *name : { "cat.wav", "cat.png", "dog.bmp", "noise.ogg" })
+            CopyFileReplacing(Fixture("media/") + name, media + "/" + name);
+        return media;
+    }
 };
 
 struct TVerdictCase {
@@ -179,7 +188,7 @@ TEST_F(ImportTest, OverlongTermIsRefusedWithItsLine)
 
 TEST_F(ImportTest, MediaColumnsAreCopiedOrCounted)
 {
-    const std::string media = Fixture("media");
+    const std::string media = MediaBesideTheLists();
     WriteFile(base / "list.csv",
         "term,meaning,recording,picture\n"
         "cat,Katze,"
@@ -208,7 +217,7 @@ TEST_F(ImportTest, MediaColumnsAreCopiedOrCounted)
 // a source that is not a plain file (a pipe nobody writes to) is not waited for.
 TEST_F(ImportTest, MediaNeverWriteThroughALinkNorReadAPipe)
 {
-    const std::string media = Fixture("media");
+    const std::string media = MediaBesideTheLists();
     const std::string outside = base / "outside.txt";
     WriteFile(outside, "keep");
     WriteFile(JoinPath(DictFolder(), "1.wav"), "taken");

@@ -11,7 +11,9 @@
 #include "tests/support/TestFiles.h"
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -189,5 +191,102 @@ TEST_P(PipeAsList, IsRefusedWithoutWaiting)
 INSTANTIATE_TEST_SUITE_P(Files, PipeAsList,
     ::testing::Values(TPipeCase { "Kvtml", "list.kvtml" }, TPipeCase { "Csv", "list.csv" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A 44-byte WAV header for 16-bit mono at 8000 Hz whose data chunk claims `dataBytes`, then
+// the file stretched (sparsely) to `fileBytes`.
+void WriteSparseWav(const std::string &path, std::uint32_t dataBytes, off_t fileBytes)
+{
+    unsigned char h[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+        16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't',
+        'a', 0, 0, 0, 0 };
+    for (int i = 0; i < 4; ++i)
+        h[40 + i] = static_cast<unsigned char>(dataBytes >> (8 * i));
+    WriteFile(path, std::string(reinterpret_cast<const char *>(h), sizeof h));
+    ASSERT_EQ(::truncate(path.c_str(), fileBytes), 0);
+}
+
+// A BMP header of `side` x `side` pixels, the file stretched sparsely to hold them.
+void WriteSparseBmp(const std::string &path, std::int32_t side)
+{
+    unsigned char h[54] = { 'B', 'M' };
+    h[10] = 54;
+    h[14] = 40;
+    for (int i = 0; i < 4; ++i) {
+        h[18 + i] = static_cast<unsigned char>(side >> (8 * i));
+        h[22 + i] = static_cast<unsigned char>(side >> (8 * i));
+    }
+    h[26] = 1;
+    h[28] = 24;
+    WriteFile(path, std::string(reinterpret_cast<const char *>(h), sizeof h));
+    ASSERT_EQ(::truncate(path.c_str(), 54 + off_t(side) * side * 3), 0);
+}
+
+// Media are taken only from the list's folder and below, links resolved; the others are
+// refused and counted, as are a sound longer than the longest recording and too large a picture.
+TEST_F(ListSafety, MediaComeOnlyFromTheListsFolderAndWithinBounds)
+{
+    const std::string lists = base / "lists";
+    std::filesystem::create_directories(lists + "/inside");
+    std::filesystem::copy_file(Fixture("media/cat.wav"), base / "outside.wav");
+    std::filesystem::copy_file(Fixture("media/cat.wav"), lists + "/inside/cat.wav");
+    std::filesystem::copy_file(Fixture("media/dog.bmp"), lists + "/dog.bmp");
+    std::filesystem::create_symlink(base / "outside.wav", lists + "/link.wav");
+    std::filesystem::create_symlink(base.Path(), lists + "/up");
+    WriteSparseWav(lists + "/long.wav", 0xFFFFFFF0u, off_t(3) * 1024 * 1024 * 1024);
+    WriteSparseWav(lists + "/padded.wav", 16000, off_t(1) * 1024 * 1024 * 1024);
+    WriteSparseBmp(lists + "/huge.bmp", 20000);
+    const struct {
+        const char *recording;
+        const char *picture;
+        bool stored; // both that are named
+    } rows[] = {
+        { "inside/cat.wav", "dog.bmp", true },
+        { "file:inside/cat.wav", "", true },
+        { "../outside.wav", "", false },
+        { "link.wav", "", false },
+        { "up/outside.wav", "", false },
+        { "/etc/shadow", "/proc/self/mem", false },
+        { "long.wav", "huge.bmp", false },
+        { "padded.wav", "", false },
+    };
+    std::string text = "term,meaning,recording,picture\n";
+    int n = 0, refused = 0;
+    const std::string absolute = base / "outside.wav";
+    text += "abs,a," + absolute + ",\nurl,u,file://" + absolute + ",\n";
+    refused += 2;
+    for (const auto &row : rows) {
+        text += "t" + std::to_string(n) + ",m" + std::to_string(n) + "," + row.recording + ","
+            + row.picture + "\n";
+        ++n;
+        if (!row.stored)
+            refused += (*row.recording ? 1 : 0) + (*row.picture ? 1 : 0);
+    }
+    WriteFile(lists + "/list.csv", text);
+    const TImportSummary summary = ImportList(PreviewList(lists + "/list.csv").Request);
+    EXPECT_EQ(summary.Imported, n + 2);
+    EXPECT_EQ(summary.MediaStored, 3);
+    EXPECT_EQ(summary.MediaRefused, refused);
+    EXPECT_NE(summary.Text().find(std::to_string(refused)
+                  + " refused (outside the list's folder, or too long or too large)"),
+        std::string::npos)
+        << summary.Text();
+    std::vector<std::string> kept = ListPlainFiles(DictFolder(), "*");
+    EXPECT_EQ(kept, (std::vector<std::string> { "1.bmp", "1.wav", "2.wav", "DicT.Dat" }));
+}
+
+// The kvtml reader's media references go through the same gate.
+TEST_F(ListSafety, KvtmlMediaOutsideTheListsFolderAreRefused)
+{
+    std::filesystem::create_directories(base / "lists");
+    std::filesystem::copy_file(Fixture("media/cat.wav"), base / "outside.wav");
+    std::string text = KvtmlWith("A", "gato");
+    text.insert(text.find("</translation>"),
+        "<sound>file://" + base / "outside.wav" + "</sound><image>../outside.wav</image>");
+    WriteFile(base / "lists/list.kvtml", text);
+    const TImportSummary summary = ImportList(PreviewList(base / "lists/list.kvtml").Request);
+    EXPECT_EQ(summary.Imported, 1);
+    EXPECT_EQ(summary.MediaRefused, 2);
+    EXPECT_EQ(summary.MediaStored, 0);
+}
 
 } // namespace
