@@ -1,0 +1,38 @@
+// Any bytes as a kvtml list: the reader fails only with the program's own error, never crashes
+// or recurses per level, hands out no field beyond the field bound, and its progress stays
+// between 0 and 1.
+#include "core/Errors.h"
+#include "core/ImportText.h"
+#include "exchange/Kvtml.h"
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
+{
+    const std::string path = "/tmp/fuzz_kvtml." + std::to_string(::getpid()) + ".kvtml";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    try {
+        TKvtmlReader reader(path);
+        int last = 0;
+        for (TKvtmlRow row; reader.Next(row);) {
+            for (int i = 0; i < 2; ++i)
+                if (row.Text[i].size() > 3 * ListFieldLimit
+                    || row.Sound[i].size() > 3 * ListFieldLimit
+                    || row.Image[i].size() > 3 * ListFieldLimit)
+                    std::abort();
+            if (row.Line < last)
+                std::abort();
+            last = row.Line;
+            if (reader.Done() < 0.0 || reader.Done() > 1.0)
+                std::abort();
+        }
+    } catch (const TAppError &) {
+        // Not kvtml, or beyond a bound: refused, which is what should happen.
+    }
+    std::remove(path.c_str());
+    return 0;
+}
