@@ -110,7 +110,7 @@ bool WithinBounds(const std::string &path, TMediaKind kind)
             const std::uint64_t limit = perSecond * LongestSoundSeconds;
             // A header that cannot tell ("as much as there is") counts the file's bytes.
             const std::uint64_t sound = size == 0xFFFFFFFFu ? bytes - at - 8 : size;
-            return sound <= limit && bytes <= limit + at + 8 + 1024 * 1024;
+            return sound <= limit && bytes <= limit + at + 8 + std::uint64_t(1024) * 1024;
         }
         at += 8 + size + (size & 1);
     }
@@ -322,7 +322,7 @@ std::string TImportBatch::StoreMedia(const std::string &source, TMediaKind kind,
     if (source.empty())
         return "";
     TMediaOutcome outcome = TMediaOutcome::LeftOut;
-    const std::string name = numbers_.Create(kind, [&](const std::string &target) {
+    std::string name = numbers_.Create(kind, [&](const std::string &target) {
         outcome = store_(source, kind, target);
         if (outcome == TMediaOutcome::Stored)
             return 0;
@@ -434,17 +434,8 @@ void TImportBatch::Commit()
             ::close(dir);
         }
     }
-    std::size_t at = 0;
-    auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
-        if (at == added_.size())
-            return false;
-        entry = added_[at].Entry;
-        entryNo = added_[at].EntryNo;
-        ++at;
-        return true;
-    };
     if (updates_.empty()) {
-        InsertTermsFrom(yieldAdded);
+        InsertPending(added_);
         return;
     }
     // A changed meaning moves its entry: the list is built again, in one sorted pass.
@@ -458,11 +449,20 @@ void TImportBatch::Commit()
     });
     all.insert(all.end(), added_.begin(), added_.end());
     FreeAllTerms();
-    std::vector<TPending> mine;
-    mine.swap(added_);
-    added_.swap(all);
-    InsertTermsFrom(yieldAdded);
-    added_.swap(mine);
+    InsertPending(all);
+}
+
+void TImportBatch::InsertPending(const std::vector<TPending> &entries)
+{
+    std::size_t at = 0;
+    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+        if (at == entries.size())
+            return false;
+        entry = entries[at].Entry;
+        entryNo = entries[at].EntryNo;
+        ++at;
+        return true;
+    });
 }
 
 void TImportBatch::Settle()
@@ -490,15 +490,7 @@ void TImportBatch::Abandon()
                 all.push_back({ old == before.end() ? entry : *old->second, entryNo });
             });
             FreeAllTerms();
-            std::size_t at = 0;
-            InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
-                if (at == all.size())
-                    return false;
-                entry = all[at].Entry;
-                entryNo = all[at].EntryNo;
-                ++at;
-                return true;
-            });
+            InsertPending(all);
         }
     }
     numbers_.Abandon();

@@ -134,6 +134,8 @@ private:
         std::int32_t EntryNo;
     };
     void Note(TRowVerdict verdict, const TImportItem &item);
+    // Adds the entries to the term list in one pass.
+    static void InsertPending(const std::vector<TPending> &entries);
     std::string StoreMedia(const std::string &source, TMediaKind kind, bool refused);
 
     TDuplicateRule rule_;

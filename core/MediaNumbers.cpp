@@ -123,7 +123,7 @@ std::string TMediaNumbers::Create(TMediaKind kind, const TCreate &create)
 {
     for (;;) {
         const std::int32_t n = Next(kind);
-        const std::string name = std::to_string(n) + Extension(kind);
+        std::string name = std::to_string(n) + Extension(kind);
         Note(name);
         const int result = create(JoinPath(folder_, name));
         // Taken by what came after the listing, or made now: either way not free.

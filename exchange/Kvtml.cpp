@@ -115,12 +115,35 @@ bool TKvtmlReader::NextChild()
     }
 }
 
-void TKvtmlReader::Skip()
+void TKvtmlReader::Skip() { Walk(nullptr); }
+
+QString TKvtmlReader::Text()
+{
+    QString text;
+    Walk(&text);
+    return text;
+}
+
+void TKvtmlReader::Walk(QString *text)
 {
     for (int depth = 1; depth > 0;) {
         switch (Read()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (!text)
+                break;
+            *text += xml_.text();
+            if (static_cast<std::size_t>(text->size()) > ListFieldLimit)
+                throw TAppError("Line " + std::to_string(xml_.lineNumber())
+                    + " of the kvtml file is inside a field of more than "
+                    + std::to_string(ListFieldLimit / 1024 / 1024) + " MB");
+            break;
         case QXmlStreamReader::StartElement:
-            ++depth;
+            // What is skipped may nest as it likes; a field's text may not.
+            if (++depth > MaxNesting && text)
+                throw TAppError("Line " + std::to_string(xml_.lineNumber())
+                    + " of the kvtml file nests its elements more than "
+                    + std::to_string(MaxNesting) + " deep");
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -132,38 +155,6 @@ void TKvtmlReader::Skip()
             break;
         }
     }
-}
-
-QString TKvtmlReader::Text()
-{
-    QString text;
-    for (int depth = 1; depth > 0;) {
-        switch (Read()) {
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            text += xml_.text();
-            if (static_cast<std::size_t>(text.size()) > ListFieldLimit)
-                throw TAppError("Line " + std::to_string(xml_.lineNumber())
-                    + " of the kvtml file is inside a field of more than "
-                    + std::to_string(ListFieldLimit / 1024 / 1024) + " MB");
-            break;
-        case QXmlStreamReader::StartElement:
-            if (++depth > MaxNesting)
-                throw TAppError("Line " + std::to_string(xml_.lineNumber())
-                    + " of the kvtml file nests its elements more than "
-                    + std::to_string(MaxNesting) + " deep");
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Invalid:
-            return text;
-        default:
-            break;
-        }
-    }
-    return text;
 }
 
 void TKvtmlReader::ReadIdentifiers()

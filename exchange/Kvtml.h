@@ -44,6 +44,8 @@ private:
     void Skip();
     // The text of the current element and of the elements inside it.
     QString Text();
+    // Reads to the end of the current element, gathering its text into `text` unless null.
+    void Walk(QString *text);
     void ReadIdentifiers();
     void ReadEntry(TKvtmlRow &row);
 

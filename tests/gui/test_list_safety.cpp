@@ -18,13 +18,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VOCABRIX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VOCABRIX_ASAN 1
-#endif
-#endif
+#include "tests/support/Sanitizer.h"
 
 namespace {
 

@@ -42,13 +42,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VOCABRIX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VOCABRIX_ASAN 1
-#endif
-#endif
+#include "tests/support/Sanitizer.h"
 #ifdef VOCABRIX_ASAN
 // The sanitizer runtime's count of live heap bytes (its header is not always installed).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
