@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Verdicts,
             "world", TRowVerdict::CannotHold, "Katze" },
         TVerdictCase { "AccentsFitCp1252", TDuplicateRule::Skip, "caf\xC3\xA9", "Kaffee",
             TRowVerdict::Imported, "Katze" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(ImportTest, TsvFileIsSavedOnceWithItsSummary)
 {
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Columns,
             { 0, 1, 2, 3 } },
         TColumnCase { "SwappedHeader", true, {}, { "Definition", "Word" }, { 1, 0, -1, -1 } },
         TColumnCase { "AnkiNames", false, {}, { "Back", "Front", "Tags" }, { 1, 0, -1, -1 } }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 struct TRoundTrip {
     const char *file;
