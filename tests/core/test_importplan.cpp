@@ -332,10 +332,12 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
     InsertTerm(Entry("cat", "Katze, \"klein\"", "1.wav", ""), 1);
     InsertTerm(Entry("caf\xE9", "Kaffee; mit Milch", "", "1.bmp"), 2);
     InsertTerm(Entry("dog", "Hund", "", ""), 3);
+    // In CSV a field of the delimiter alone is quoted, or it reads back as two empty fields.
+    InsertTerm(Entry("comma", ",", "", ""), 4);
     std::vector<TTermEntry> before = Entries();
     const std::string path = base / GetParam().file;
     TExportResult result = ExportDelimited(path, GetParam().delimiter);
-    EXPECT_EQ(result.Entries, 3);
+    EXPECT_EQ(result.Entries, 4);
     EXPECT_EQ(result.MediaCopied, 2);
     EXPECT_EQ(result.MediaFolder, ExportMediaFolder(path));
     std::string written = ReadFile(path);
@@ -346,7 +348,7 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
     FreeAllTerms();
     base.OpenDict("Copy");
     TImportSummary summary = ImportText(path);
-    EXPECT_EQ(summary.Imported, 3) << summary.Text();
+    EXPECT_EQ(summary.Imported, 4) << summary.Text();
     std::vector<TTermEntry> after = Entries();
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {

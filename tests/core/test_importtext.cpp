@@ -195,7 +195,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Html,
         THtmlCase { "&lt;x&gt; &amp; &quot;y&quot;", "<x> & \"y\"" },
         THtmlCase { "caf&#233; &#x263A;", "caf\xC3\xA9 \xE2\x98\xBA" },
         THtmlCase { "a&nbsp;b", "a b" }, THtmlCase { "AT&T", "AT&T" },
-        THtmlCase { "5 < 6", "5 < 6" }));
+        THtmlCase { "5 < 6", "5 < 6" }, THtmlCase { "it&apos;s", "it's" },
+        THtmlCase { "&#x1F600; &#128512;", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80" },
+        THtmlCase { "STRA&#x1E9E;E",
+            "STRA\xE1\xBA\x9E"
+            "E" },
+        // A reference to half of a surrogate pair, or beyond Unicode, names no character: it
+        // stays as written.
+        THtmlCase { "&#xD83D;&#xDE00;", "&#xD83D;&#xDE00;" }, THtmlCase { "&#55296;", "&#55296;" },
+        THtmlCase { "&#xDFFF;", "&#xDFFF;" }, THtmlCase { "&#x110000;", "&#x110000;" }));
 
 TEST(ReadText, SoundReferencesAreTakenOut)
 {
