@@ -92,12 +92,7 @@ protected:
         form->FormActivate();
         return *form;
     }
-    template <typename T> T *W(const char *name) const
-    {
-        T *w = form->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T *W(const char *name) const { return FindControl<T>(form.get(), name); }
     QCheckBox *Box(const char *name) const { return W<QCheckBox>(name); }
     QLineEdit *Edit(const char *name) const { return W<QLineEdit>(name); }
     QRadioButton *Radio(const char *name) const { return W<QRadioButton>(name); }
