@@ -77,6 +77,7 @@ const THandMade Cases[] = {
         { "DicT.Dat" } },
 };
 
+void PrintTo(const THandMade &row, std::ostream *os) { *os << row.folder; }
 class HandMadeRecords : public TTempBaseTest, public ::testing::WithParamInterface<THandMade> { };
 
 TEST_P(HandMadeRecords, LoadAskSaveKeep)

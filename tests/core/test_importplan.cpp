@@ -53,6 +53,7 @@ struct TVerdictCase {
     const char *meaningAfter; // of "cat"
 };
 
+void PrintTo(const TVerdictCase &row, std::ostream *os) { *os << row.name; }
 class Verdicts : public ImportTest, public ::testing::WithParamInterface<TVerdictCase> { };
 
 TEST_P(Verdicts, RowAgainstTheDictionary)
@@ -293,6 +294,7 @@ struct TColumnCase {
     std::vector<std::string> names; // the header row, or Anki's column names
     TColumns want;
 };
+void PrintTo(const TColumnCase &row, std::ostream *os) { *os << row.name; }
 class Columns : public ::testing::TestWithParam<TColumnCase> { };
 TEST_P(Columns, AreSuggestedFromTheirNames)
 {
@@ -322,6 +324,7 @@ struct TRoundTrip {
     const char *file;
     char delimiter;
 };
+void PrintTo(const TRoundTrip &row, std::ostream *os) { *os << row.file; }
 class RoundTrip : public ImportTest, public ::testing::WithParamInterface<TRoundTrip> { };
 
 TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)

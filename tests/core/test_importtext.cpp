@@ -22,6 +22,7 @@ struct TDetectCase {
     TTextKind kind;
 };
 
+void PrintTo(const TDetectCase &row, std::ostream *os) { *os << row.file; }
 class DetectFormat : public ::testing::TestWithParam<TDetectCase> {
 protected:
     void SetUp() override { SetCodePage(1252); }
@@ -124,6 +125,10 @@ struct TSeparatorCase {
     const char *header;
     char delimiter;
 };
+void PrintTo(const TSeparatorCase &row, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(row.header));
+}
 class AnkiSeparator : public ::testing::TestWithParam<TSeparatorCase> { };
 TEST_P(AnkiSeparator, IsTakenFromTheHeader)
 {
@@ -142,6 +147,7 @@ struct TBadCase {
     const char *file;
     const char *text;
 };
+void PrintTo(const TBadCase &row, std::ostream *os) { *os << row.file; }
 class BadText : public ::testing::TestWithParam<TBadCase> { };
 TEST_P(BadText, IsRefusedWithAMessage)
 {
@@ -186,6 +192,10 @@ struct THtmlCase {
     const char *html;
     const char *text;
 };
+void PrintTo(const THtmlCase &row, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(row.html));
+}
 class Html : public ::testing::TestWithParam<THtmlCase> { };
 TEST_P(Html, IsPlainText) { EXPECT_EQ(StripHtml(GetParam().html), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(Cases, Html,
@@ -218,6 +228,10 @@ struct TDelimiterCase {
     const char *text;
     char delimiter;
 };
+void PrintTo(const TDelimiterCase &row, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(row.text));
+}
 class Delimiter : public ::testing::TestWithParam<TDelimiterCase> { };
 TEST_P(Delimiter, IsDetected)
 {

@@ -447,6 +447,10 @@ struct TMendCase {
     const char *mended;
 };
 
+void PrintTo(const TMendCase &row, std::ostream *os)
+{
+    *os << row.field << " " << ::testing::PrintToString(std::string(row.typed));
+}
 class OptionsMendTest : public OptionsTest, public ::testing::WithParamInterface<TMendCase> { };
 
 TEST_P(OptionsMendTest, FieldIsMendedWhenLeft)

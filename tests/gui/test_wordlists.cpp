@@ -159,6 +159,7 @@ struct TBadList {
     const char *file;
     const char *text;
 };
+void PrintTo(const TBadList &row, std::ostream *os) { *os << row.file; }
 class BadLists : public WordLists, public ::testing::WithParamInterface<TBadList> { };
 TEST_P(BadLists, AreRefusedAndChangeNothing)
 {
@@ -404,6 +405,7 @@ struct TCommandCase {
     const char *term;
     const char *meaning; // in the record file (code page 1252)
 };
+void PrintTo(const TCommandCase &row, std::ostream *os) { *os << row.file; }
 class CommandLineImport : public WordLists, public ::testing::WithParamInterface<TCommandCase> { };
 TEST_P(CommandLineImport, FixtureBecomesRecords)
 {
@@ -433,6 +435,11 @@ struct TCommandError {
     int status;
     const char *message;
 };
+void PrintTo(const TCommandError &row, std::ostream *os)
+{
+    for (const char *argument : row.arguments)
+        *os << (argument == row.arguments.front() ? "" : " ") << argument;
+}
 class CommandLineErrors : public WordLists, public ::testing::WithParamInterface<TCommandError> { };
 TEST_P(CommandLineErrors, SayWhyOnStandardError)
 {
