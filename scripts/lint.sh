@@ -78,4 +78,4 @@ if ! run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$filter" >"$log" 2>&1; the
   failed=1
 fi
 [ "$failed" -eq 0 ] || exit 1
-echo "clang-format and clang-tidy: clean (${#program[@]} sources)"
+echo "layers, clang-format and clang-tidy: clean (${#program[@]} sources)"
