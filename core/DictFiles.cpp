@@ -487,11 +487,13 @@ std::int32_t NextFreeWavNumber() { return NextFreeNumber(".wav"); }
 
 std::int32_t NextFreeBmpNumber() { return NextFreeNumber(".bmp"); }
 
-void EmptyDictFolder()
+void EmptyDictFolder() { EmptyDictFolder(DictName); }
+
+void EmptyDictFolder(const std::string &name)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = JoinPath(AppDir, name);
     // Only a real dictionary folder is swept: never the base directory, never through a link.
-    if (!BareName(DictName) || KindOf(folder) != TKind::Directory)
+    if (!BareName(name) || KindOf(folder) != TKind::Directory)
         return;
     for (const char *pattern : { "*.bmp", "*.dat", "*.wav", "*" }) {
         for (const std::string &name : EntryNames(folder)) {
