@@ -506,14 +506,19 @@ void TEditFieldsForm::Button9Click()
     ShowSelectedEntry();
 }
 
-void TEditFieldsForm::Button7Click()
+std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 {
-    ChangingWord = true;
+    ChangingWord = word;
     const TTextEncoding encoding = DictTextEncoding();
-    const std::optional<TShortString> text = Changesss->AskText();
+    std::optional<TShortString> text = Changesss->AskText();
     if (DictTextEncoding() != encoding)
         RefillAfterSwitch();
-    if (text) {
+    return text;
+}
+
+void TEditFieldsForm::Button7Click()
+{
+    if (const std::optional<TShortString> text = AskChangedText(true)) {
         TTermEntry renamed = EditEntry;
         renamed.Term = *text;
         if (TermExists(renamed)) {
@@ -538,12 +543,7 @@ void TEditFieldsForm::Button7Click()
 
 void TEditFieldsForm::Button8Click()
 {
-    ChangingWord = false;
-    const TTextEncoding encoding = DictTextEncoding();
-    const std::optional<TShortString> text = Changesss->AskText();
-    if (DictTextEncoding() != encoding)
-        RefillAfterSwitch();
-    if (text) {
+    if (const std::optional<TShortString> text = AskChangedText(false)) {
         TTermEntry changed = EditEntry;
         changed.Meaning = *text;
         if (MeaningUsedElsewhere(changed))
