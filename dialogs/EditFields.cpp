@@ -411,7 +411,7 @@ void TEditFieldsForm::Button5Click()
                 = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
-            Messages().ShowMessage(std::string(error.what()) + ".");
+            Messages().ShowMessage(Sentence(error));
         }
     }
     UpdateTerm(EditEntry);
