@@ -50,8 +50,8 @@ for f in "${sources[@]}"; do
     esac
     echo "$f:$line: includes \"$header\"; $folder may include only ${allowed// /, }" >&2
     failed=1
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" \
-    | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*("|<(core|media|exchange|dialogs|app|bench|tests)/)' "$f" \
+    | sed -E 's/^([0-9]+):[^"<]*["<]([^">]*)[">].*/\1:\2/')
 done
 
 echo "== clang-format"
