@@ -20,22 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string &path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
 std::string ExportMediaFolder(const std::string &path)
 {
     std::size_t slash = path.find_last_of('/');
@@ -76,8 +60,8 @@ std::string ProcessId() { return std::to_string(::getpid()); }
 // the process that made it still runs.
 void RemoveDeadStages(const std::string &mediaFolder)
 {
-    const std::string listFolder = FolderOf(mediaFolder);
-    const std::string stem = BaseName(mediaFolder) + StagePart;
+    const std::string listFolder = FolderOfPath(mediaFolder);
+    const std::string stem = BaseNameOf(mediaFolder) + StagePart;
     std::vector<std::string> names;
     ListFolderNames(listFolder, names);
     for (const std::string &name : names) {
@@ -137,7 +121,7 @@ void ForEachExported(const std::string &path, TExportResult &result,
         const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
 {
     // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
-    RemoveDeadLeftovers(FolderOf(path));
+    RemoveDeadLeftovers(FolderOfPath(path));
     const std::string mediaFolder = ExportMediaFolder(path);
     RemoveDeadStages(mediaFolder);
     const std::string folder = DictFolder();
@@ -145,7 +129,7 @@ void ForEachExported(const std::string &path, TExportResult &result,
     std::map<std::string, std::string> files;
     for (const std::string &name : ListPlainFiles(folder, "*"))
         files.emplace(AsciiLower(name), name);
-    const std::string mediaName = BaseName(mediaFolder);
+    const std::string mediaName = BaseNameOf(mediaFolder);
     auto staged = std::make_shared<TStagedMedia>();
     std::int32_t failed = 0;
     std::string firstFailure;

@@ -533,8 +533,7 @@ TTextImportSource::TTextImportSource(
     , columns_(columns)
     , headerPending_(format.Header)
 {
-    std::size_t slash = path.find_last_of('/');
-    folder_ = slash == std::string::npos ? "." : path.substr(0, slash);
+    folder_ = FolderOfPath(path);
 }
 
 bool TTextImportSource::Next(TImportItem &item)

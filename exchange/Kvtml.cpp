@@ -2,6 +2,7 @@
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/ImportText.h"
+#include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include <QBuffer>
 #include <cstring>
@@ -14,16 +15,10 @@ std::string Std(const QString &s) { return s.toStdString(); }
 
 QString Qs(const std::string &s) { return QString::fromStdString(s); }
 
-std::string FolderOf(const std::string &path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
-    : folder_(FolderOf(path))
+    : folder_(FolderOfPath(path))
 {
     // A pipe or a device is refused before anything waits on it.
     const int fd = OpenListFile(path);
@@ -229,7 +224,7 @@ double TKvtmlReader::Done() const
 
 TKvtmlImportSource::TKvtmlImportSource(const std::string &path, bool swap)
     : reader_(path)
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
     , swap_(swap)
 {
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,7 @@ struct TLockCase {
     const char *refusal; // after the folder's name; "" when the folder is used
     bool noted; // the user is told once that it runs without the lock
 };
+void PrintTo(const TLockCase &row, std::ostream *os) { *os << row.name; }
 class LockFailures : public BaseLockTest, public ::testing::WithParamInterface<TLockCase> { };
 
 // Only a file system without locks is used unlocked, and it says so; any other failure to lock
@@ -121,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockFailures,
         TLockCase { "NoLocksAvailable", 0, ENOLCK, "No locks available.", false },
         TLockCase { "LockingNotSupported", 0, EOPNOTSUPP, "", true },
         TLockCase { "NoLockSystemCall", 0, ENOSYS, "", true }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ struct TNestingCase {
     const char *name;
     bool inName;
 };
+void PrintTo(const TNestingCase &row, std::ostream *os) { *os << row.name; }
 class KvtmlNesting : public ListSafety, public ::testing::WithParamInterface<TNestingCase> { };
 
 // 60,000 levels inside a field would take the stack of a reader that recurses per level.
@@ -134,7 +136,7 @@ TEST_P(KvtmlNesting, DeepNestingIsRefusedWithAMessage)
 }
 INSTANTIATE_TEST_SUITE_P(Fields, KvtmlNesting,
     ::testing::Values(TNestingCase { "Text", false }, TNestingCase { "LanguageName", true }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(ListSafety, ShallowNestingInAFieldStillReads)
 {
@@ -172,6 +174,7 @@ struct TPipeCase {
     const char *name;
     const char *file;
 };
+void PrintTo(const TPipeCase &row, std::ostream *os) { *os << row.name; }
 class PipeAsList : public ListSafety, public ::testing::WithParamInterface<TPipeCase> { };
 
 // Opened without waiting and refused: a pipe would hold the import for ever.
@@ -184,7 +187,7 @@ TEST_P(PipeAsList, IsRefusedWithoutWaiting)
 }
 INSTANTIATE_TEST_SUITE_P(Files, PipeAsList,
     ::testing::Values(TPipeCase { "Kvtml", "list.kvtml" }, TPipeCase { "Csv", "list.csv" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 // A 44-byte WAV header for 16-bit mono at 8000 Hz whose data chunk claims `dataBytes`, then
 // the file stretched (sparsely) to `fileBytes`.
