@@ -14,7 +14,9 @@
 
 namespace {
 
-const char JournalPrefix[] = "vocabrix-media.";
+// One name per folder, so that a load finds it with one look, without listing the folder; it is
+// locked while a batch writes it.
+const char JournalName[] = "vocabrix-media.journal";
 
 const char *Extension(TMediaKind kind) { return kind == TMediaKind::Recording ? ".wav" : ".bmp"; }
 
@@ -26,18 +28,6 @@ std::string Lower(std::string s)
 }
 
 int Index(TMediaKind kind) { return kind == TMediaKind::Recording ? 0 : 1; }
-
-// The journal's process id, 0 for a name that is no journal.
-long JournalPid(const std::string &name)
-{
-    const std::size_t n = std::strlen(JournalPrefix);
-    if (name.compare(0, n, JournalPrefix) != 0 || name.size() == n || name.size() > n + 9)
-        return 0;
-    const std::string pid = name.substr(n);
-    if (pid.find_first_not_of("0123456789") != std::string::npos || pid[0] == '0')
-        return 0;
-    return std::atol(pid.c_str());
-}
 
 } // namespace
 
@@ -106,7 +96,7 @@ void TMediaNumbers::Note(const std::string &name)
     if (!journaled_)
         return;
     if (journalFd_ < 0) {
-        journalPath_ = JoinPath(folder_, JournalPrefix + std::to_string(::getpid()));
+        journalPath_ = JoinPath(folder_, JournalName);
         journalFd_ = ::open(
             journalPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (journalFd_ < 0)
@@ -196,52 +186,40 @@ void TMediaNumbers::Abandon()
 
 void SweepMediaJournals(const std::string &folder)
 {
-    std::vector<std::string> names;
-    if (ListFolderNames(folder, names) != 0)
+    const std::string path = JoinPath(folder, JournalName);
+    const int fd = OpenPlainFileToRead(path);
+    if (fd < 0)
         return;
-    std::unordered_set<std::string> named;
-    bool listed = false;
-    for (const std::string &journal : names) {
-        const long pid = JournalPid(journal);
-        if (pid == 0 || pid == static_cast<long>(::getpid()))
-            continue;
-        const std::string path = JoinPath(folder, journal);
-        const int fd = OpenPlainFileToRead(path);
-        if (fd < 0)
-            continue;
-        // A process that still holds its journal may still name the files.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        if (!listed) {
-            ForEachTerm([&named](const TTermEntry &entry, std::int32_t) {
-                named.insert(Lower(entry.WavFile.Str()));
-                named.insert(Lower(entry.BmpFile.Str()));
-            });
-            listed = true;
-        }
-        std::string text;
-        char block[4096];
-        for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;)
-            text.append(block, static_cast<std::size_t>(got));
+    // A batch that still holds the journal may still name the files.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            const std::string name = text.substr(at, end - at);
-            at = end + 1;
-            const bool media = MediaNumberOf(name, TMediaKind::Recording)
-                || MediaNumberOf(name, TMediaKind::Picture);
-            if (media && !named.count(Lower(name))) {
-                // Any spelling of the name: the journal notes the one that was made.
-                struct stat st;
-                const std::string file = JoinPath(folder, name);
-                if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    ::unlink(file.c_str());
-            }
-        }
-        ::unlink(path.c_str());
+        return;
     }
+    std::unordered_set<std::string> named;
+    ForEachTerm([&named](const TTermEntry &entry, std::int32_t) {
+        named.insert(Lower(entry.WavFile.Str()));
+        named.insert(Lower(entry.BmpFile.Str()));
+    });
+    std::string text;
+    char block[4096];
+    for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;)
+        text.append(block, static_cast<std::size_t>(got));
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string name = text.substr(at, end - at);
+        at = end + 1;
+        const bool media = MediaNumberOf(name, TMediaKind::Recording)
+            || MediaNumberOf(name, TMediaKind::Picture);
+        if (!media || named.count(Lower(name)))
+            continue;
+        // Only the plain file the batch made; a link or folder of that name is not its.
+        struct stat st;
+        const std::string file = JoinPath(folder, name);
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.c_str());
+    }
+    ::unlink(path.c_str());
+    ::close(fd);
 }

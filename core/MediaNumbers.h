@@ -15,8 +15,8 @@ enum class TMediaKind { Recording, Picture };
 // meanwhile only moves on to the next number. The owner keeps it for as long as the numbers it
 // knows stay true: a batch (an import, Speak missing recordings) or while a dictionary is open.
 //
-// Journaled, it also notes every name in "vocabrix-media.<pid>" in the folder before the file
-// is made: should the process die before the entries that name them are saved, the next load
+// Journaled, it also notes every name in "vocabrix-media.journal" in the folder before the
+// file is made: should the process die before the entries that name them are saved, the next load
 // or import of the dictionary removes the files no entry names (see SweepMediaJournals).
 class TMediaNumbers final {
 public:
@@ -62,7 +62,7 @@ private:
 // The number of a media name ("3.wav", "3.WAV" -> 3 for a recording), 0 when it is none.
 std::int32_t MediaNumberOf(const std::string &name, TMediaKind kind);
 
-// Removes what journals of processes that died before settling left in `folder`: each file
-// they list that no entry of the term list names, then the journal. The term list must hold
-// the folder's dictionary. A journal its process still holds is left alone.
+// Removes what a batch that died before settling left in `folder`: each file its journal lists
+// that no entry of the term list names, then the journal. The term list must hold the folder's
+// dictionary. A journal a running batch holds is left alone. Without a journal, one look.
 void SweepMediaJournals(const std::string &folder);
