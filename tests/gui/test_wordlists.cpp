@@ -492,6 +492,21 @@ TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
     }
 }
 
+// A pipe named as the list is refused at once, not waited on for ever.
+TEST_F(WordLists, CommandLineRefusesAPipeAsTheList)
+{
+    for (const char *name : { "list.csv", "list.kvtml" }) {
+        const std::string pipe = base / name;
+        ASSERT_TRUE(MakeFifo(pipe));
+        TRun run = RunProgram({ "--import", QString::fromStdString(pipe), "--dictionary", "Words",
+                                  "--base-dir", QString::fromStdString(base.Path()) },
+            "/");
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.err.find("\"" + pipe + "\": it is not a plain file"), std::string::npos)
+            << run.err;
+    }
+}
+
 TEST_F(WordLists, CommandLineWaitsForNoWindowButRefusesAHeldFolder)
 {
     TBaseLock window;
