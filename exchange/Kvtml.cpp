@@ -18,7 +18,8 @@ QString Qs(const std::string &s) { return QString::fromStdString(s); }
 } // namespace
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
-    : folder_(FolderOfPath(path))
+    : path_(path)
+    , folder_(FolderOfPath(path))
 {
     // A pipe or a device is refused before anything waits on it.
     const int fd = OpenListFile(path);
@@ -62,8 +63,7 @@ bool TKvtmlReader::Feed()
     char block[64 * 1024];
     const qint64 got = file_.read(block, sizeof block);
     if (got < 0)
-        throw TIOError(
-            "Cannot read \"" + Std(file_.fileName()) + "\": " + Std(file_.errorString()));
+        throw TIOError("Cannot read \"" + path_ + "\": " + Std(file_.errorString()));
     if (got == 0)
         return false;
     for (qint64 i = 0; i < got; ++i) {

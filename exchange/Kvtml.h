@@ -53,6 +53,7 @@ private:
     QXmlStreamReader xml_;
     QString ids_[2] = { QStringLiteral("0"), QStringLiteral("1") };
     std::string language_[2];
+    std::string path_;
     std::string folder_;
     // Bytes fed since the last '<', and the line they began on (counted in the bytes fed).
     std::size_t run_ = 0;
