@@ -377,7 +377,7 @@ void TEditFieldsForm::SpeakButtonClick()
     const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
     SpeakToWave(FromCodePage(EditEntry.Term.View()), properties.Language, properties.Voice,
         JoinPath(DictFolder(), name), WaveQuality);
-    // A named file that was missing may have handed its number to the new one.
+    // The entry's own name, even of a missing file, kept its number: the new one differs.
     if (EditEntry.WavFile.Str() != name)
         DeleteMediaFile(EditEntry.WavFile);
     EditEntry.WavFile = TShortString(name);
