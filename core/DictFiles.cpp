@@ -397,8 +397,11 @@ void LoadDataFile()
             Fail("Cannot read", folder, error);
         found = FindInNames(folder, names, RecordFileName, NotALink);
     }
-    if (!found)
+    if (!found) {
+        // A first import killed before its save left media that nothing names.
+        SweepMediaJournals(folder);
         return;
+    }
     const std::string &path = *found;
     // No link is followed, and a pipe of that name must not block the open.
     TFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -494,6 +494,7 @@ TEST_F(ImportMediaTest, AFailedFinalSaveRemovesTheMediaAndTheEntries)
 struct TKilledCase {
     const char *name;
     bool nextIsImport; // else a load
+    bool firstImport; // into a dictionary that has no record file yet
 };
 void PrintTo(const TKilledCase &row, std::ostream *os) { *os << row.name; }
 class KilledImport : public ImportMediaTest, public ::testing::WithParamInterface<TKilledCase> { };
@@ -502,8 +503,10 @@ class KilledImport : public ImportMediaTest, public ::testing::WithParamInterfac
 // import of the dictionary removes them, and keeps what saved entries name.
 TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
 {
-    InsertTerm(Entry("tree", "Baum", "", ""), 1);
-    SaveDataFile();
+    if (!GetParam().firstImport) {
+        InsertTerm(Entry("tree", "Baum", "", ""), 1);
+        SaveDataFile();
+    }
     const std::string list = List(20);
     for (int round = 0; round < 3; ++round) {
         const pid_t child = fork();
@@ -537,11 +540,14 @@ TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
             ListPlainFiles(DictFolder(), "*.bmp"), (std::vector<std::string> { "1.bmp", "2.bmp" }));
     } else {
         LoadDataFile();
-        EXPECT_EQ(FolderNames(DictFolder()), std::vector<std::string> { "DicT.Dat" });
+        EXPECT_EQ(FolderNames(DictFolder()),
+            GetParam().firstImport ? std::vector<std::string>()
+                                   : std::vector<std::string> { "DicT.Dat" });
     }
 }
 INSTANTIATE_TEST_SUITE_P(Next, KilledImport,
-    ::testing::Values(TKilledCase { "Load", false }, TKilledCase { "Import", true }),
+    ::testing::Values(TKilledCase { "Load", false, false }, TKilledCase { "Import", true, false },
+        TKilledCase { "LoadOfANewDictionary", false, true }),
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
