@@ -334,8 +334,10 @@ struct TAnkiPackage::TState {
                     tooLarge();
             }
             ZSTD_inBuffer input { bytes.data(), bytes.size(), 0 };
-            while (input.pos < input.size) {
-                ZSTD_outBuffer output { out.data(), out.size(), 0 };
+            ZSTD_outBuffer output { out.data(), out.size(), 0 };
+            // A full output may leave bytes inside the decoder: it is asked again.
+            do {
+                output.pos = 0;
                 zstdLeft = ZSTD_decompressStream(dctx.get(), &output, &input);
                 if (ZSTD_isError(zstdLeft))
                     Damaged(Quote(name) + ": " + ZSTD_getErrorName(zstdLeft));
@@ -343,26 +345,11 @@ struct TAnkiPackage::TState {
                 if (total > limit)
                     tooLarge();
                 sink(std::string_view(out.data(), output.pos));
-            }
+            } while (input.pos < input.size || output.pos == output.size);
         }
-        if (unzstd) {
-            // What the decoder still holds after the last input.
-            for (;;) {
-                ZSTD_inBuffer input { nullptr, 0, 0 };
-                ZSTD_outBuffer output { out.data(), out.size(), 0 };
-                zstdLeft = ZSTD_decompressStream(dctx.get(), &output, &input);
-                if (ZSTD_isError(zstdLeft))
-                    Damaged(Quote(name) + ": " + ZSTD_getErrorName(zstdLeft));
-                total += output.pos;
-                if (total > limit)
-                    tooLarge();
-                sink(std::string_view(out.data(), output.pos));
-                if (output.pos == 0)
-                    break;
-            }
-            if (first || zstdLeft != 0)
-                Damaged(Quote(name) + " is cut short");
-        }
+        // A frame the decoder has not finished is cut short.
+        if (unzstd && (first || zstdLeft != 0))
+            Damaged(Quote(name) + " is cut short");
     }
 
     std::string ReadWhole(zip_uint64_t index, bool unzstd)
