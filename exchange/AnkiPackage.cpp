@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
+#include "exchange/MediaConvert.h"
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -621,11 +622,25 @@ bool TAnkiPackage::NextNote(TAnkiNote &note)
     return true;
 }
 
+namespace {
+
+// Names as the fields give them, or percent-encoded as some note editors write them.
+template <typename TMap> auto FindMedia(TMap &media, const std::string &name)
+{
+    auto at = media.find(name);
+    return at != media.end() ? at : media.find(PercentDecoded(name));
+}
+
+} // namespace
+
+bool TAnkiPackage::HasMedia(const std::string &name) const
+{
+    return FindMedia(state_->media, name) != state_->media.end();
+}
+
 bool TAnkiPackage::ExtractMedia(const std::string &name, const std::string &target)
 {
-    auto at = state_->media.find(name);
-    if (at == state_->media.end())
-        at = state_->media.find(PercentDecoded(name));
+    auto at = FindMedia(state_->media, name);
     if (at == state_->media.end())
         return false;
     state_->WriteEntry(at->second, state_->zstd, target);
@@ -702,20 +717,46 @@ void TAnkiImportSource::RemoveExtracted()
     extracted_.clear();
 }
 
-std::string TAnkiImportSource::Extract(const std::string &name, const std::string &extension)
+std::string TAnkiImportSource::Pending(const std::string &name)
 {
-    const std::string target
-        = JoinPath(package_.TempFolder(), "media" + std::to_string(++mediaNo_) + extension);
-    if (!package_.ExtractMedia(name, target))
-        return target; // not there: the import counts it as not found
-    extracted_.push_back(target);
-    return target;
+    const std::string path = JoinPath(
+        package_.TempFolder(), "media" + std::to_string(++mediaNo_) + SafeExtension(name));
+    pending_[path] = name;
+    return path;
+}
+
+TMediaOutcome TAnkiImportSource::StoreMedia(
+    const std::string &source, TMediaKind kind, const std::string &target)
+{
+    auto at = pending_.find(source);
+    if (at == pending_.end())
+        return StoreMediaConverting(source, kind, target);
+    const std::string name = at->second;
+    if (!package_.HasMedia(name))
+        return TMediaOutcome::Missing;
+    try {
+        // Most packages' media need converting; WAV and BMP files need only their bytes.
+        const bool wav = kind == TMediaKind::Recording;
+        if (SafeExtension(name) == (wav ? ".wav" : ".bmp")) {
+            package_.ExtractMedia(name, target);
+            if (wav ? IsWavFile(target) : IsBmpFile(target))
+                return TMediaOutcome::Stored;
+            DeleteFileQuietly(target);
+        }
+        package_.ExtractMedia(name, source);
+    } catch (const TIOError &) {
+        // A file that cannot be written is left out, as a copy that fails is.
+        return TMediaOutcome::LeftOut;
+    }
+    extracted_.push_back(source);
+    return StoreMediaConverting(source, kind, target);
 }
 
 bool TAnkiImportSource::Next(TImportItem &item)
 {
     // The media of the row before have been stored by now.
     RemoveExtracted();
+    pending_.clear();
     TAnkiNote note;
     while (package_.NextNote(note)) {
         ++read_;
@@ -736,9 +777,9 @@ bool TAnkiImportSource::Next(TImportItem &item)
         item.Meaning = ReducedField(
             NoteField(note, ChosenField(type, choice_.MeaningField)), sound, picture);
         if (!sound.empty())
-            item.RecordingPath = Extract(sound, SafeExtension(sound));
+            item.RecordingPath = Pending(sound);
         if (!picture.empty())
-            item.PicturePath = Extract(picture, SafeExtension(picture));
+            item.PicturePath = Pending(picture);
         return true;
     }
     return false;

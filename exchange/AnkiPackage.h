@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Anki's packages (.apkg, .colpkg): a zip archive holding a collection, an SQLite database, and
@@ -68,6 +69,7 @@ public:
     const TAnkiNoteType *NoteType(std::int64_t id) const;
     // Streams the notes in the order Anki made them.
     bool NextNote(TAnkiNote &note);
+    bool HasMedia(const std::string &name) const;
     // Writes the media file the notes name `name` into `target` (a new file). False when the
     // package has no such file.
     bool ExtractMedia(const std::string &name, const std::string &target);
@@ -86,7 +88,8 @@ int AnkiFieldIndex(const TAnkiNoteType &type, const std::string &choice);
 
 // Notes of a package as import items: the chosen fields reduced to text as Anki's text export
 // is, the first "[sound:x]" and "<img src="x">" of the two fields their recording and picture.
-// Cloze notes are passed over and counted.
+// Cloze notes are passed over and counted. An item's media paths stand for files of the
+// package that StoreMedia takes out when the import stores them.
 class TAnkiImportSource final : public IImportSource {
 public:
     TAnkiImportSource(const std::string &path, const TAnkiChoice &choice);
@@ -94,13 +97,18 @@ public:
     bool Next(TImportItem &item) override;
     double Done() const override;
     std::int32_t ClozeNotes() const { return cloze_; }
+    // The media store for this source's items: a WAV or BMP goes straight into the dictionary,
+    // another format through a temporary file into the converting store.
+    TMediaOutcome StoreMedia(const std::string &source, TMediaKind kind, const std::string &target);
 
 private:
-    std::string Extract(const std::string &name, const std::string &extension);
+    std::string Pending(const std::string &name);
     void RemoveExtracted();
 
     TAnkiPackage package_;
     TAnkiChoice choice_;
+    // Paths handed out for the current item -> the media names they stand for.
+    std::unordered_map<std::string, std::string> pending_;
     std::vector<std::string> extracted_;
     std::int64_t read_ = 0;
     std::int32_t cloze_ = 0;

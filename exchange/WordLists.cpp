@@ -111,8 +111,12 @@ TImportSummary ImportOnce(
     }
     if (request.Format == TListFormat::AnkiPackage) {
         TAnkiImportSource source(request.Path, request.Anki);
-        TImportSummary summary
-            = RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+        TImportSummary summary = RunImport(
+            source, request.Duplicates,
+            [&source](const std::string &from, TMediaKind kind, const std::string &target) {
+                return source.StoreMedia(from, kind, target);
+            },
+            progress, offerUtf8);
         summary.ClozeLeftOut = source.ClozeNotes();
         return summary;
     }

@@ -97,6 +97,8 @@ std::string CollectionBytes(const TFixturePackage &package, int schema, const st
     sqlite3 *db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, db);
     sqlite3_create_collation(db, "unicase", SQLITE_UTF8, nullptr, Unicase);
+    // One transaction: the benches make collections of many thousand notes.
+    Exec(db, "PRAGMA synchronous = OFF; BEGIN");
     Exec(db,
         "CREATE TABLE col (id integer primary key, crt integer not null, mod integer not null, "
         "scm integer not null, ver integer not null, dty integer not null, usn integer not null, "
@@ -193,6 +195,7 @@ std::string CollectionBytes(const TFixturePackage &package, int schema, const st
             "INSERT INTO cards VALUES (" + std::to_string(id) + ", " + std::to_string(id) + ", "
                 + std::to_string(note.Deck) + ", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '')");
     }
+    Exec(db, "COMMIT");
     sqlite3_close(db);
     std::string bytes = ReadFile(path);
     std::remove(path.c_str());
