@@ -160,14 +160,15 @@ void TImportForm::SetPreview(const TListPreview &preview)
         for (const std::string &f : type.Fields)
             fields << Qs(f);
         types << Qs(type.Name) + " (" + fields.join(", ") + "): " + QString::number(type.Notes)
-                + (type.Cloze ? " cloze notes, left out" : " notes");
+                + (type.Notes == 1 ? " note" : " notes") + (type.Cloze ? ", cloze, left out" : "");
     }
     noteTypesLabel_->setText(types.isEmpty() ? QString() : "Note types: " + types.join("; "));
     noteTypesLabel_->setVisible(package);
     deckList_->clear();
     for (const TAnkiDeck &deck : preview.Anki.Decks) {
-        auto *item = new QListWidgetItem(
-            Qs(deck.Name) + " (" + QString::number(deck.Notes) + " notes)", deckList_);
+        auto *item = new QListWidgetItem(Qs(deck.Name) + " (" + QString::number(deck.Notes)
+                + (deck.Notes == 1 ? " note)" : " notes)"),
+            deckList_);
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(deck.Id));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool chosen = r.Anki.Decks.empty()

@@ -1,5 +1,7 @@
 // Anki packages in, of every generation, and out; kvtml media that KDE's readers find.
 #include "app/CommandLine.h"
+#include "app/Mainunit.h"
+#include "app/Windows.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
@@ -7,14 +9,20 @@
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "dialogs/ImportUnit.h"
+#include "dialogs/SaveingName.h"
 #include "exchange/AnkiPackage.h"
 #include "exchange/WordLists.h"
 #include "tests/support/AnkiFixtures.h"
+#include "tests/support/CaptionCheck.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/RecordFile.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -536,6 +544,49 @@ TEST_F(Anki, CommandLineImportsChoosesFieldsAndRefusesBadPackages)
         base.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Exported 5 entries"), std::string::npos) << run.out;
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// File|Import... with a package: the preview, the UTF-8 offer for the Cyrillic note, a deck left
+// out, the summary; then File|Export... writes a package of the dictionary.
+TEST_F(Anki, ThroughTheMenus)
+{
+    ShutDownDone = false;
+    NameAccepted = false;
+    CreateWindows();
+    TMainThing *window = MainThing;
+    TScriptedMessages messages;
+    const std::string deck = Sample(3);
+    messages.QueueFile(deck);
+    messages.QueueConfirm(true);
+    std::string format, types;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
+        types = d->findChild<QLabel *>("NoteTypesLabel")->text().toStdString();
+        ExpectCaptionsFit(d);
+        d->findChild<QListWidget *>("DeckList")->item(1)->setCheckState(Qt::Unchecked);
+        d->findChild<QPushButton *>("ImportButton")->click();
+    });
+    window->findChild<QAction *>("Import1")->trigger();
+    EXPECT_TRUE(*previewed);
+    EXPECT_EQ(format, "Anki package (collection.anki21b, zstd)");
+    EXPECT_NE(types.find("Cloze (Text, Back Extra): 1 note, cloze, left out"), std::string::npos)
+        << types;
+    ASSERT_FALSE(messages.MessagesShown().empty());
+    const std::string summary = messages.MessagesShown().back();
+    EXPECT_NE(summary.find("Imported: 4 entries."), std::string::npos) << summary;
+    EXPECT_NE(summary.find("1 cloze note left out."), std::string::npos) << summary;
+    EXPECT_EQ(CountTerms(), 4); // the Greek deck left out
+    messages.Clear();
+    messages.QueueFile(base / "out.apkg");
+    window->findChild<QAction *>("Export1")->trigger();
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_EQ(
+        messages.MessagesShown()[0].rfind("Exported 4 entries to " + (base / "out.apkg"), 0), 0u)
+        << messages.MessagesShown()[0];
+    EXPECT_EQ(ZipEntryNames(base / "out.apkg").front(), "collection.anki2");
+    DestroyWindows();
+    ShutDownDone = false;
     EXPECT_TRUE(TempLeftovers().empty());
 }
 
