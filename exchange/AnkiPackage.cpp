@@ -203,7 +203,7 @@ bool ForEachProtoField(std::string_view in, const std::function<void(const TProt
 std::string FieldNumberOrName(const std::string &choice, int &number)
 {
     number = 0;
-    const std::string trimmed = Trimmed(choice);
+    std::string trimmed = Trimmed(choice);
     if (!trimmed.empty() && trimmed.size() < 6
         && std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; }))
         number = std::atoi(trimmed.c_str());
@@ -554,7 +554,7 @@ TAnkiPackage::TAnkiPackage(const std::string &path)
             type.Name = model.value("name").toString().toStdString();
             type.Cloze = model.value("type").toInt() == 1;
             std::vector<std::pair<int, std::string>> fields;
-            for (const QJsonValue &f : model.value("flds").toArray())
+            for (const auto &f : model.value("flds").toArray())
                 fields.emplace_back(f.toObject().value("ord").toInt(),
                     f.toObject().value("name").toString().toStdString());
             std::stable_sort(fields.begin(), fields.end(),
@@ -719,7 +719,7 @@ void TAnkiImportSource::RemoveExtracted()
 
 std::string TAnkiImportSource::Pending(const std::string &name)
 {
-    const std::string path = JoinPath(
+    std::string path = JoinPath(
         package_.TempFolder(), "media" + std::to_string(++mediaNo_) + SafeExtension(name));
     pending_[path] = name;
     return path;
@@ -827,29 +827,10 @@ std::vector<std::vector<std::string>> SampleAnkiNotes(const std::string &path, s
 
 namespace {
 
+// "a <b> c" stays text in a field, which Anki reads as HTML.
 std::string EscapeHtml(const std::string &text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
 }
 
 std::string Sha1Hex(const std::string &text)
@@ -1001,7 +982,7 @@ TExportResult ExportAnkiPackage(const std::string &path, const std::string &deck
             const std::string file = MediaFilePath(stored);
             if (file.empty() || !IsPlainFileToRead(file))
                 return "";
-            const std::string name = file.substr(file.find_last_of('/') + 1);
+            std::string name = file.substr(file.find_last_of('/') + 1);
             if (mediaNamed.emplace(name, true).second)
                 media.emplace_back(file, name);
             return name;
@@ -1081,7 +1062,8 @@ TExportResult ExportAnkiPackage(const std::string &path, const std::string &deck
         add(std::to_string(i), zip_source_file(zip, media[i].first.c_str(), 0, -1), false);
     if (zip_close(zip) != 0)
         fail(zip_strerror(zip));
-    discard.release();
+    // Closed: the archive is freed.
+    (void)discard.release();
 
     if (int error = ReplaceFile(path, [&zipPath](int fd) {
             const int from = OpenPlainFileToRead(zipPath);
