@@ -37,6 +37,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sndfile.h>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -156,6 +157,37 @@ TEST_P(Generations, NotesBecomeEntriesWithTheirMedia)
 }
 INSTANTIATE_TEST_SUITE_P(Anki, Generations, ::testing::Values(1, 2, 3));
 
+// A FLAC recording (made here through libsndfile) goes through the converting store.
+TEST_F(Anki, RecordingsInOtherFormatsAreConverted)
+{
+    const std::string flac = base / "tmp-hello.flac";
+    {
+        SF_INFO info {};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        SNDFILE *f = sf_open(flac.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<short> samples(800, 3000);
+        sf_writef_short(f, samples.data(), sf_count_t(samples.size()));
+        sf_close(f);
+    }
+    for (int generation : { 1, 3 }) {
+        SCOPED_TRACE(generation);
+        TFixturePackage package = SamplePackage(generation, wav_, png_);
+        package.Notes = { { 1700000000001, 1, { "hello[sound:hello.flac]", "Hallo" } } };
+        package.Media = { { "hello.flac", ReadFile(flac) } };
+        WritePackage(base / "flac.apkg", package);
+        FreeAllTerms();
+        const TImportSummary summary = ImportList(PreviewList(base / "flac.apkg").Request);
+        EXPECT_EQ(summary.MediaStored, 1) << summary.Text();
+        const TTermEntry hello = Find("hello");
+        ASSERT_FALSE(hello.WavFile.Empty());
+        EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), hello.WavFile.Str())));
+        EXPECT_TRUE(TempLeftovers().empty());
+    }
+}
+
 TEST_F(Anki, FieldsChosenByNameOrNumberAndDecksLeftOut)
 {
     SwitchOpenDictionaryToUtf8();
@@ -246,6 +278,18 @@ const TBadPackage BadPackagesTable[] = {
             WriteZip(p, entries);
         },
         "expands beyond 200 times its compressed size" },
+    { "zstd expands beyond 256 MB",
+        [](const std::string &p, const std::string &folder) {
+            // Enough bytes after the frame that the ratio alone would let it pass.
+            std::vector<TZipEntry> entries = Entries(3, folder);
+            std::string noise(std::size_t(3) << 19, '\0');
+            std::uint32_t x = 12345;
+            for (char &c : noise)
+                c = char((x = x * 1103515245u + 12345u) >> 24);
+            entries[1].Bytes = ZstdZeros(std::size_t(300) << 20) + noise;
+            WriteZip(p, entries);
+        },
+        "expands beyond 256 MB" },
     { "header claims less",
         [](const std::string &p, const std::string &) { WriteFile(p, LyingZip(p)); },
         "Anki package" },

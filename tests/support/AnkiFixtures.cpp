@@ -1,5 +1,6 @@
 #include "tests/support/AnkiFixtures.h"
 #include "tests/support/TestFiles.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -209,6 +210,29 @@ std::string ZstdBytes(const std::string &bytes)
     if (ZSTD_isError(n))
         throw std::runtime_error("fixture: zstd failed");
     out.resize(n);
+    return out;
+}
+
+std::string ZstdZeros(std::size_t size)
+{
+    std::unique_ptr<ZSTD_CCtx, std::size_t (*)(ZSTD_CCtx *)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    ZSTD_CCtx_setPledgedSrcSize(cctx.get(), size);
+    const std::string zeros(std::size_t(1) << 20, '\0');
+    std::string out, buffer(ZSTD_CStreamOutSize(), '\0');
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t n = std::min(zeros.size(), size - done);
+        done += n;
+        ZSTD_inBuffer in { zeros.data(), n, 0 };
+        const ZSTD_EndDirective mode = done == size ? ZSTD_e_end : ZSTD_e_continue;
+        for (bool finished = false; !finished;) {
+            ZSTD_outBuffer to { buffer.data(), buffer.size(), 0 };
+            const std::size_t left = ZSTD_compressStream2(cctx.get(), &to, &in, mode);
+            if (ZSTD_isError(left))
+                throw std::runtime_error("fixture: zstd failed");
+            out.append(buffer.data(), to.pos);
+            finished = mode == ZSTD_e_end ? left == 0 : in.pos == in.size;
+        }
+    }
     return out;
 }
 

@@ -55,6 +55,8 @@ std::vector<TZipEntry> PackageEntries(const TFixturePackage &package, const std:
 void WriteZip(const std::string &path, const std::vector<TZipEntry> &entries);
 void WritePackage(const std::string &path, const TFixturePackage &package);
 std::string ZstdBytes(const std::string &bytes);
+// A zstd frame of `size` zero bytes (its header saying so), made without holding them.
+std::string ZstdZeros(std::size_t size);
 std::string ZstdDecompressed(const std::string &bytes);
 // The bytes of one entry of a zip archive ("" when it has none) and the names of all.
 std::string ZipEntryBytes(const std::string &path, const std::string &name);
