@@ -35,6 +35,8 @@ const std::uint64_t RatioLimit = 200;
 // An entry of a few pages (an almost empty collection) may shrink further than the ratio does.
 const std::uint64_t SmallEntry = std::uint64_t(64) * 1024;
 const std::size_t ChunkBytes = std::size_t(64) * 1024;
+// A media map of a million files is some 40 MB.
+const std::uint64_t MapLimit = std::uint64_t(64) * 1024 * 1024;
 
 std::string Quote(const std::string &s) { return "\"" + s + "\""; }
 
@@ -280,8 +282,8 @@ struct TAnkiPackage::TState {
 
     // Streams an entry's bytes to `sink`, decompressing zstd when asked; the bound holds for
     // what comes out, whatever the headers claim.
-    void ReadEntry(
-        zip_uint64_t index, bool unzstd, const std::function<void(std::string_view)> &sink)
+    void ReadEntry(zip_uint64_t index, bool unzstd,
+        const std::function<void(std::string_view)> &sink, std::uint64_t cap = EntryLimit)
     {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -289,14 +291,12 @@ struct TAnkiPackage::TState {
             Damaged(zip_strerror(zip));
         const std::string name = st.name ? st.name : "?";
         const std::uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        const std::uint64_t limit
-            = std::min(EntryLimit, std::max(SmallEntry, compressed * RatioLimit));
+        const std::uint64_t limit = std::min(cap, std::max(SmallEntry, compressed * RatioLimit));
         auto tooLarge = [&]() {
             throw TAppError("The Anki package \"" + path + "\" is refused: its entry " + Quote(name)
                 + " expands beyond "
-                + (limit == EntryLimit
-                        ? std::string("256 MB")
-                        : std::to_string(RatioLimit) + " times its compressed size"));
+                + (limit == cap ? std::to_string(cap >> 20) + " MB"
+                                : std::to_string(RatioLimit) + " times its compressed size"));
         };
         if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
             tooLarge();
@@ -353,10 +353,12 @@ struct TAnkiPackage::TState {
             Damaged(Quote(name) + " is cut short");
     }
 
+    // The small entries read into memory (the package's version, its media map).
     std::string ReadWhole(zip_uint64_t index, bool unzstd)
     {
         std::string out;
-        ReadEntry(index, unzstd, [&out](std::string_view bytes) { out.append(bytes); });
+        ReadEntry(
+            index, unzstd, [&out](std::string_view bytes) { out.append(bytes); }, MapLimit);
         return out;
     }
 

@@ -236,19 +236,6 @@ std::string ZstdZeros(std::size_t size)
     return out;
 }
 
-std::string ZstdDecompressed(const std::string &bytes)
-{
-    const unsigned long long size = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
-    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN)
-        return "";
-    std::string out(size, '\0');
-    const std::size_t n = ZSTD_decompress(out.data(), out.size(), bytes.data(), bytes.size());
-    if (ZSTD_isError(n))
-        return "";
-    out.resize(n);
-    return out;
-}
-
 std::vector<TZipEntry> PackageEntries(const TFixturePackage &package, const std::string &folder)
 {
     std::vector<TZipEntry> entries;

@@ -57,7 +57,6 @@ void WritePackage(const std::string &path, const TFixturePackage &package);
 std::string ZstdBytes(const std::string &bytes);
 // A zstd frame of `size` zero bytes (its header saying so), made without holding them.
 std::string ZstdZeros(std::size_t size);
-std::string ZstdDecompressed(const std::string &bytes);
 // The bytes of one entry of a zip archive ("" when it has none) and the names of all.
 std::string ZipEntryBytes(const std::string &path, const std::string &name);
 std::vector<std::string> ZipEntryNames(const std::string &path);
