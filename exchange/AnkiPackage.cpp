@@ -23,6 +23,8 @@
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <zip.h>
@@ -47,16 +49,38 @@ bool IsBareName(const std::string &name)
         && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+// What a killed process left in the temporary folder: "vocabrix-anki.<pid>.XXXXXX" folders of
+// this user whose process no longer runs.
+void RemoveDeadTempFolders(const std::filesystem::path &temp)
+{
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(temp, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("vocabrix-anki.", 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + 14, nullptr, 10);
+        struct stat st;
+        if (pid <= 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+            || st.st_uid != ::getuid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(it->path(), ignored);
+    }
+}
+
 // A folder of its own in the system's temporary folder, removed with the object.
 class TTempFolder final {
 public:
     TTempFolder()
     {
         std::error_code ec;
-        std::string pattern
-            = (std::filesystem::temp_directory_path(ec) / "vocabrix-anki.XXXXXX").string();
+        std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
         if (ec)
-            pattern = "/tmp/vocabrix-anki.XXXXXX";
+            temp = "/tmp";
+        RemoveDeadTempFolders(temp);
+        std::string pattern
+            = (temp / ("vocabrix-anki." + std::to_string(::getpid()) + ".XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw TIOError(
                 "Cannot create a temporary folder \"" + pattern + "\": " + std::strerror(errno));

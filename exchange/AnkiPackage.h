@@ -55,9 +55,10 @@ struct TAnkiNote {
 };
 
 // An opened package. Nothing is unpacked onto the disk but the collection, into a private folder
-// of the system's temporary folder that goes with the object; every entry read is bounded (256
-// MB, 200 times its compressed size) by the bytes that come out, not by what its header says.
-// Throws TAppError for anything that is not a whole package.
+// of the system's temporary folder that goes with the object (such folders of killed processes
+// are swept); every entry read is bounded (256 MB, 200 times its compressed size) by the bytes
+// that come out, not by what its header says. Throws TAppError for anything that is not a whole
+// package.
 class TAnkiPackage final {
 public:
     explicit TAnkiPackage(const std::string &path);

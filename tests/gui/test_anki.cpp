@@ -40,6 +40,7 @@
 #include <sndfile.h>
 #include <sqlite3.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -186,6 +187,22 @@ TEST_F(Anki, RecordingsInOtherFormatsAreConverted)
         EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), hello.WavFile.Str())));
         EXPECT_TRUE(TempLeftovers().empty());
     }
+}
+
+// A process killed while it read a package left its folder; the next package sweeps it, not
+// the folder of a process that still runs.
+TEST_F(Anki, FoldersOfKilledImportsAreSwept)
+{
+    const std::string dead = base / "tmp/vocabrix-anki.2147483646.abcdef";
+    const std::string live = base / "tmp/vocabrix-anki." + std::to_string(::getpid()) + ".ghijkl";
+    for (const std::string &folder : { dead, live }) {
+        fs::create_directory(folder);
+        WriteFile(folder + "/collection", "left over");
+    }
+    PreviewList(Sample(1));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live + "/collection"));
+    fs::remove_all(live);
 }
 
 TEST_F(Anki, FieldsChosenByNameOrNumberAndDecksLeftOut)
