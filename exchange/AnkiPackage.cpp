@@ -783,7 +783,7 @@ bool TAnkiImportSource::Next(TImportItem &item)
     // The media of the row before have been stored by now.
     RemoveExtracted();
     pending_.clear();
-    TAnkiNote note;
+    TAnkiNote &note = note_;
     while (package_.NextNote(note)) {
         ++read_;
         if (!choice_.Decks.empty()

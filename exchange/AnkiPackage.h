@@ -98,6 +98,9 @@ public:
     bool Next(TImportItem &item) override;
     double Done() const override;
     std::int32_t ClozeNotes() const { return cloze_; }
+    // The note the last item came from: its id finds its cards (and their review log) when
+    // scheduling is taken along.
+    const TAnkiNote &CurrentNote() const { return note_; }
     // The media store for this source's items: a WAV or BMP goes straight into the dictionary,
     // another format through a temporary file into the converting store.
     TMediaOutcome StoreMedia(const std::string &source, TMediaKind kind, const std::string &target);
@@ -111,6 +114,7 @@ private:
     // Paths handed out for the current item -> the media names they stand for.
     std::unordered_map<std::string, std::string> pending_;
     std::vector<std::string> extracted_;
+    TAnkiNote note_;
     std::int64_t read_ = 0;
     std::int32_t cloze_ = 0;
     std::int32_t mediaNo_ = 0;
