@@ -177,6 +177,13 @@ void TImportForm::SetPreview(const TListPreview &preview)
     }
     deckList_->setVisible(package);
     importButton_->setEnabled(true);
+    // A package's notes have fields, not columns.
+    if (auto *form = findChild<QFormLayout *>()) {
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(termBox_)))
+            label->setText(package ? "Term field:" : "Term column:");
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(meaningBox_)))
+            label->setText(package ? "Meaning field:" : "Meaning column:");
+    }
     encodingBox_->setEnabled(text);
     delimiterBox_->setEnabled(text);
     headerCheck_->setEnabled(r.Format == TListFormat::Delimited);

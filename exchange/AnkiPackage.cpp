@@ -619,7 +619,10 @@ TAnkiPackage::TAnkiPackage(const std::string &path)
         for (const auto &[id, notes] : perDeck) {
             auto name = deckNames.find(id);
             contents_.Decks.push_back({ id,
-                name != deckNames.end() ? name->second : "Deck " + std::to_string(id), notes });
+                name != deckNames.end() ? name->second
+                    : id == 0           ? "(notes without cards)"
+                                        : "Deck " + std::to_string(id),
+                notes });
         }
         std::sort(contents_.Decks.begin(), contents_.Decks.end(),
             [](const TAnkiDeck &a, const TAnkiDeck &b) { return a.Name < b.Name; });

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
+#include <QFormLayout>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -544,6 +545,10 @@ TEST_F(Anki, ImportFormPicksFieldsAndDecks)
 {
     TImportForm form;
     form.SetPreview(PreviewList(Sample(2)));
+    auto *box = form.findChild<QComboBox *>("TermColumnBox");
+    auto *formLayout = form.findChild<QFormLayout *>();
+    ASSERT_NE(formLayout, nullptr);
+    EXPECT_EQ(qobject_cast<QLabel *>(formLayout->labelForField(box))->text(), "Term field:");
     auto *decks = form.findChild<QListWidget *>("DeckList");
     ASSERT_NE(decks, nullptr);
     ASSERT_EQ(decks->count(), 2);
