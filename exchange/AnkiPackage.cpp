@@ -1011,7 +1011,7 @@ TExportResult ExportAnkiPackage(const std::string &path, const std::string &deck
             const std::string file = MediaFilePath(stored);
             if (file.empty() || !IsPlainFileToRead(file))
                 return "";
-            std::string name = file.substr(file.find_last_of('/') + 1);
+            std::string name = BaseNameOf(file);
             if (mediaNamed.emplace(name, true).second)
                 media.emplace_back(file, name);
             return name;

@@ -1,6 +1,7 @@
 #include "exchange/Kvtml.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include <QBuffer>
 #include <QUrl>
@@ -21,17 +22,11 @@ QString FileUrl(const std::string &relative)
         + QString::fromLatin1(QUrl::toPercentEncoding(Qs(relative), "/"));
 }
 
-std::string FolderOf(const std::string &path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
     : file_(QFile::decodeName(QByteArray::fromStdString(path)))
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
 {
     if (!file_.open(QIODevice::ReadOnly))
         throw TIOError("Cannot open \"" + path + "\": " + Std(file_.errorString()));
@@ -138,7 +133,7 @@ double TKvtmlReader::Done() const
 
 TKvtmlImportSource::TKvtmlImportSource(const std::string &path, bool swap)
     : reader_(path)
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
     , swap_(swap)
 {
 }

@@ -618,7 +618,6 @@ TEST_F(Anki, CommandLineImportsChoosesFieldsAndRefusesBadPackages)
 TEST_F(Anki, ThroughTheMenus)
 {
     ShutDownDone = false;
-    NameAccepted = false;
     CreateWindows();
     TMainThing *window = MainThing;
     TScriptedMessages messages;

@@ -1,4 +1,5 @@
 #include "tests/support/AnkiFixtures.h"
+#include "core/Paths.h"
 #include "tests/support/TestFiles.h"
 #include <algorithm>
 #include <cstdio>
@@ -302,9 +303,7 @@ void WriteZip(const std::string &path, const std::vector<TZipEntry> &entries)
 
 void WritePackage(const std::string &path, const TFixturePackage &package)
 {
-    const std::size_t slash = path.find_last_of('/');
-    WriteZip(
-        path, PackageEntries(package, slash == std::string::npos ? "." : path.substr(0, slash)));
+    WriteZip(path, PackageEntries(package, FolderOfPath(path)));
 }
 
 std::string ZipEntryBytes(const std::string &path, const std::string &name)
