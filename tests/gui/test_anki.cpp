@@ -18,6 +18,7 @@
 #include "tests/support/RecordFile.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <QAction>
@@ -163,17 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Anki, Generations, ::testing::Values(1, 2, 3));
 TEST_F(Anki, RecordingsInOtherFormatsAreConverted)
 {
     const std::string flac = base / "tmp-hello.flac";
-    {
-        SF_INFO info {};
-        info.samplerate = 8000;
-        info.channels = 1;
-        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-        SNDFILE *f = sf_open(flac.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        std::vector<short> samples(800, 3000);
-        sf_writef_short(f, samples.data(), sf_count_t(samples.size()));
-        sf_close(f);
-    }
+    ASSERT_TRUE(sound::WriteTone(flac, 0.1, 440, 8000, 1, SF_FORMAT_PCM_16, 0.5, SF_FORMAT_FLAC));
     for (int generation : { 1, 3 }) {
         SCOPED_TRACE(generation);
         TFixturePackage package = SamplePackage(generation, wav_, png_);
