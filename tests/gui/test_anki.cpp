@@ -160,6 +160,22 @@ TEST_P(Generations, NotesBecomeEntriesWithTheirMedia)
 }
 INSTANTIATE_TEST_SUITE_P(Anki, Generations, ::testing::Values(1, 2, 3));
 
+// Cancelled at its end, when every recording and picture has been stored: none stays.
+TEST_F(Anki, CancelledImportLeavesNothing)
+{
+    SwitchOpenDictionaryToUtf8();
+    const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+    const std::string before = ReadFile(record);
+    const TImportSummary summary
+        = ImportList(PreviewList(Sample(3)).Request, [](double) { return false; });
+    EXPECT_TRUE(summary.Cancelled);
+    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(ReadFile(record), before);
+    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*.wav").empty());
+    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*.bmp").empty());
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
 // A FLAC recording (made here through libsndfile) goes through the converting store.
 TEST_F(Anki, RecordingsInOtherFormatsAreConverted)
 {
