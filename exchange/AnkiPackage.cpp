@@ -351,6 +351,12 @@ struct TAnkiPackage::TState {
             }
             if (first) {
                 first = false;
+                // Current packages compress their media; one stored as it is passes as it is.
+                if (bytes.size() < 4 || std::memcmp(bytes.data(), "\x28\xB5\x2F\xFD", 4) != 0) {
+                    unzstd = false;
+                    sink(bytes);
+                    continue;
+                }
                 const unsigned long long claimed
                     = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
                 if (claimed == ZSTD_CONTENTSIZE_ERROR)

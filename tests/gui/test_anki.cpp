@@ -160,6 +160,21 @@ TEST_P(Generations, NotesBecomeEntriesWithTheirMedia)
 }
 INSTANTIATE_TEST_SUITE_P(Anki, Generations, ::testing::Values(1, 2, 3));
 
+// A current package whose recording was stored without zstd still gives it.
+TEST_F(Anki, AnUncompressedMediaFileOfACurrentPackageIsTaken)
+{
+    std::vector<TZipEntry> entries = PackageEntries(SamplePackage(3, wav_, png_), base / "tmp");
+    for (TZipEntry &entry : entries)
+        if (entry.Name == "0")
+            entry.Bytes = wav_;
+    WriteZip(base / "raw.apkg", entries);
+    SwitchOpenDictionaryToUtf8();
+    const TImportSummary summary = ImportList(PreviewList(base / "raw.apkg").Request);
+    EXPECT_EQ(summary.MediaStored, 2) << summary.Text();
+    const TTermEntry cat = Find("\xD0\xBA\xD0\xBE\xD1\x82");
+    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), cat.WavFile.Str())), wav_);
+}
+
 // Cancelled at its end, when every recording and picture has been stored: none stays.
 TEST_F(Anki, CancelledImportLeavesNothing)
 {
