@@ -19,12 +19,12 @@ namespace {
 
 void ApplyImportFormat(TImportRequest &request, const std::string &format)
 {
-    if (format == "kvtml") {
-        request.Format = TListFormat::Kvtml;
+    if (format == "kvtml" || format == "apkg") {
+        request.Format = format == "kvtml" ? TListFormat::Kvtml : TListFormat::AnkiPackage;
         request.Columns = TColumns();
         return;
     }
-    if (request.Format == TListFormat::Kvtml) {
+    if (request.Format == TListFormat::Kvtml || request.Format == TListFormat::AnkiPackage) {
         // Text after all: take the file's own text format.
         TTextSample sample = SampleTextFile(request.Path, 1);
         request.Text = sample.Format;
@@ -47,6 +47,15 @@ bool Import(const TCommandLine &line, const std::string &file, std::ostream &out
         ApplyImportFormat(request, line.format);
     if (line.duplicates == "update")
         request.Duplicates = TDuplicateRule::UpdateMeaning;
+    if (!line.termField.empty() || !line.meaningField.empty()) {
+        if (request.Format != TListFormat::AnkiPackage)
+            throw TAppError(
+                "--term-field and --meaning-field go with Anki packages (.apkg, .colpkg)");
+        if (!line.termField.empty())
+            request.Anki.TermField = line.termField;
+        if (!line.meaningField.empty())
+            request.Anki.MeaningField = line.meaningField;
+    }
     EnsureDictFolder(line.dictionary, AppDir);
     NameDictionary(line.dictionary);
     ReadDictionary();

@@ -65,6 +65,8 @@ struct TImportSummary {
     std::int32_t MediaStored = 0;
     std::int32_t MediaMissing = 0;
     std::int32_t MediaLeftOut = 0;
+    // Notes of Anki's cloze note types, which hold no term and meaning.
+    std::int32_t ClozeLeftOut = 0;
     // The rows left out, with their line numbers; at most NoteLimit of them are kept.
     std::vector<TNote> Notes;
     std::int32_t NotesNotKept = 0;

@@ -18,6 +18,7 @@
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordFile.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -369,34 +370,6 @@ TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
         EXPECT_EQ(records[0].Term, "tea");
         EXPECT_EQ(records[1].Term, "\xD0\xBA\xD0\xBE\xD1\x82");
     }
-}
-
-// The program itself, run without a display.
-struct TRun {
-    int status;
-    std::string out, err;
-};
-TRun RunProgram(const QStringList &arguments, const std::string &directory)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("LC_ALL", "C.UTF-8");
-    // The sanitizers' leak report would be the child's, not ours.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QString::fromStdString(directory));
-    process.start(VOCABRIX_EXE, arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return { -1, "", "timed out" };
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput().toStdString(),
-        process.readAllStandardError().toStdString() };
 }
 
 struct TCommandCase {
