@@ -607,11 +607,11 @@ TAnkiPackage::TAnkiPackage(const std::string &path)
     }
 
     // A note's deck is the deck of its first card.
-    static const char *const FirstCards
+    static const char *const firstCards
         = "(SELECT nid, did, min(ord) FROM cards GROUP BY nid) c ON c.nid = n.id";
     {
         const std::string sql = std::string("SELECT n.mid, c.did, count(*) FROM notes n LEFT JOIN ")
-            + FirstCards + " GROUP BY n.mid, c.did";
+            + firstCards + " GROUP BY n.mid, c.did";
         TStatement counts(s.db.Get(), sql.c_str(), fail);
         std::map<std::int64_t, std::int64_t> perDeck;
         while (counts.Step()) {
@@ -634,7 +634,7 @@ TAnkiPackage::TAnkiPackage(const std::string &path)
             [](const TAnkiDeck &a, const TAnkiDeck &b) { return a.Name < b.Name; });
     }
     const std::string sql = std::string("SELECT n.id, n.mid, n.flds, c.did FROM notes n LEFT JOIN ")
-        + FirstCards + " ORDER BY n.id";
+        + firstCards + " ORDER BY n.id";
     s.notes = std::make_unique<TStatement>(s.db.Get(), sql.c_str(), fail);
 }
 

@@ -391,8 +391,8 @@ TEST_P(BadPackages, AreRefusedAndChangeNothing)
     EXPECT_TRUE(TempLeftovers().empty());
 }
 INSTANTIATE_TEST_SUITE_P(Anki, BadPackages, ::testing::ValuesIn(BadPackagesTable),
-    [](const ::testing::TestParamInfo<TBadPackage> &info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<TBadPackage> &row) {
+        std::string name = row.param.what;
         for (char &c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
