@@ -22,6 +22,10 @@ struct TCommandLine {
     std::string dictionary;
     std::string format;
     std::string duplicates;
+    // --term-field / --meaning-field: the fields of an Anki package's notes (a number from 1 or
+    // a name); empty: the first and the second.
+    std::string termField;
+    std::string meaningField;
     bool WordListCommand() const { return !importFile.empty() || !exportFile.empty(); }
 };
 

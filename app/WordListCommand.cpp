@@ -19,12 +19,12 @@ namespace {
 
 void ApplyImportFormat(TImportRequest &request, const std::string &format)
 {
-    if (format == "kvtml") {
-        request.Format = TListFormat::Kvtml;
+    if (format == "kvtml" || format == "apkg") {
+        request.Format = format == "kvtml" ? TListFormat::Kvtml : TListFormat::AnkiPackage;
         request.Columns = TColumns();
         return;
     }
-    if (request.Format == TListFormat::Kvtml) {
+    if (request.Format == TListFormat::Kvtml || request.Format == TListFormat::AnkiPackage) {
         // Text after all: take the file's own text format.
         TTextSample sample = SampleTextFile(request.Path, 1);
         request.Text = sample.Format;
@@ -47,6 +47,15 @@ bool Import(const TCommandLine &line, const std::string &file, std::ostream &out
         ApplyImportFormat(request, line.format);
     if (line.duplicates == "update")
         request.Duplicates = TDuplicateRule::UpdateMeaning;
+    if (!line.termField.empty() || !line.meaningField.empty()) {
+        if (request.Format != TListFormat::AnkiPackage)
+            throw TAppError(
+                "--term-field and --meaning-field go with Anki packages (.apkg, .colpkg)");
+        if (!line.termField.empty())
+            request.Anki.TermField = line.termField;
+        if (!line.meaningField.empty())
+            request.Anki.MeaningField = line.meaningField;
+    }
     EnsureDictFolder(line.dictionary, AppDir);
     NameDictionary(line.dictionary);
     ReadDictionary();
@@ -64,7 +73,8 @@ bool Import(const TCommandLine &line, const std::string &file, std::ostream &out
     return !failed;
 }
 
-void Export(const TCommandLine &line, const std::string &file, std::ostream &out)
+// False when media the entries name were missing: the summary then goes to `err`.
+bool Export(const TCommandLine &line, const std::string &file, std::ostream &out, std::ostream &err)
 {
     TExportFormat as = ExportFormatFor(file);
     if (!line.format.empty())
@@ -74,7 +84,10 @@ void Export(const TCommandLine &line, const std::string &file, std::ostream &out
         throw TAppError("There is no dictionary \"" + line.dictionary + "\" in " + AppDir);
     NameDictionary(line.dictionary);
     ReadDictionary();
-    out << ExportList(file, as).Text(file) << std::endl;
+    const TExportResult result = ExportList(file, as);
+    // Media the list lacks are a failure to report, though the list was written.
+    (result.MediaMissing ? err : out) << result.Text(file) << std::endl;
+    return result.MediaMissing == 0;
 }
 
 } // namespace
@@ -107,7 +120,8 @@ int RunWordListCommand(
             if (!Import(line, file, out, err))
                 status = 1;
         } else {
-            Export(line, file, out);
+            if (!Export(line, file, out, err))
+                status = 1;
         }
     } catch (const std::exception &e) {
         err << "vocabrix: " << e.what() << "." << std::endl;

@@ -37,6 +37,12 @@ std::string TExportResult::Text(const std::string &path) const
     if (MediaCopied)
         text += "\n" + std::to_string(MediaCopied) + " recordings and pictures copied to "
             + MediaFolder + ".";
+    if (MediaMissing)
+        text += "\n" + std::to_string(MediaMissing)
+            + (MediaMissing == 1 ? " recording or picture that an entry names is"
+                                 : " recordings and pictures that entries name are")
+            + " not in the dictionary's folder, so the list lacks "
+            + (MediaMissing == 1 ? "it" : "them") + " (" + FirstMissing + ").";
     return text;
 }
 
@@ -133,16 +139,27 @@ void ForEachExported(const std::string &path, TExportResult &result,
     auto staged = std::make_shared<TStagedMedia>();
     std::int32_t failed = 0;
     std::string firstFailure;
-    std::set<std::string> copied;
+    std::set<std::string> copied, broken;
     auto copy = [&](const TTermEntry &entry, const TShortString &stored) -> std::string {
         if (stored.Empty())
             return "";
         const std::string name = FromCodePage(stored.View());
         auto found = files.find(AsciiLower(name));
-        int error = ENOENT;
-        if (found != files.end() && copied.count(found->second))
+        const auto which = [&]() {
+            return "\"" + JoinPath(folder, name) + "\" of \"" + FromCodePage(entry.Term.View())
+                + "\"";
+        };
+        if (found == files.end() || name.find('/') != std::string::npos) {
+            // Not there to copy: the list is whole without it, and says so.
+            if (result.MediaMissing++ == 0)
+                result.FirstMissing = which();
+            return "";
+        }
+        if (broken.count(found->second))
+            return ""; // counted once, at its first entry
+        if (copied.count(found->second))
             return mediaName + "/" + found->second; // a file two entries name goes once
-        if (found != files.end() && name.find('/') == std::string::npos) {
+        {
             if (staged->folder.empty()) {
                 const std::string stage = mediaFolder + StagePart + ProcessId();
                 std::error_code ec;
@@ -160,11 +177,11 @@ void ForEachExported(const std::string &path, TExportResult &result,
                 copied.insert(found->second);
                 return mediaName + "/" + found->second;
             }
-            error = errno ? errno : EIO;
+            const int error = errno ? errno : EIO;
+            broken.insert(found->second);
+            if (failed++ == 0)
+                firstFailure = which() + ": " + std::strerror(error);
         }
-        if (failed++ == 0)
-            firstFailure = "\"" + JoinPath(folder, name) + "\" of \""
-                + FromCodePage(entry.Term.View()) + "\": " + std::strerror(error);
         return "";
     };
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {

@@ -14,6 +14,10 @@ struct TStagedMedia;
 struct TExportResult {
     std::int32_t Entries = 0;
     std::int32_t MediaCopied = 0;
+    // Named by entries but not in the dictionary's folder: the list goes without them, and the
+    // export is reported as failed (the first one named for the message).
+    std::int32_t MediaMissing = 0;
+    std::string FirstMissing;
     // Where the media went (full path); empty when there was none to copy.
     std::string MediaFolder;
     std::shared_ptr<TStagedMedia> Staged;
@@ -27,8 +31,9 @@ std::string ExportMediaFolder(const std::string &path);
 // Walks the open dictionary in list order with each entry's texts in UTF-8 and its media as
 // references relative to the exported file ("words_media/1.wav"), copying the media files into
 // a new folder beside the media folder; nothing of an earlier export is touched yet. A medium
-// that an entry names but that cannot be copied (missing, unreadable, a full disk) fails the
-// export with TIOError, and the copies go. Used by every export format, then PutExportInPlace.
+// that is there but cannot be copied (unreadable, a full disk) fails the export with TIOError,
+// and the copies go; one that an entry names but the folder lacks is counted in MediaMissing. Used
+// by every export format, then PutExportInPlace.
 void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(const std::string &term, const std::string &meaning,
         const std::string &recording, const std::string &picture)> &visit);

@@ -80,9 +80,9 @@ std::uint32_t Little32(const unsigned char *p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// A WAV or BMP copied as it is, within the bounds: the sound's length from its header (and a
-// file no larger than that length needs), the picture's size from its header.
-bool WithinBounds(const std::string &path, TMediaKind kind)
+} // namespace
+
+bool MediaWithinBounds(const std::string &path, TMediaKind kind)
 {
     const int fd = OpenPlainFileToRead(path);
     if (fd < 0)
@@ -117,8 +117,6 @@ bool WithinBounds(const std::string &path, TMediaKind kind)
     return false;
 }
 
-} // namespace
-
 TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const std::string &target)
 {
     if (!FileExists(source))
@@ -128,7 +126,7 @@ TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const s
     bool fits = kind == TMediaKind::Recording ? IsWavFile(source) : IsBmpFile(source);
     if (!fits)
         return TMediaOutcome::LeftOut;
-    if (!WithinBounds(source, kind))
+    if (!MediaWithinBounds(source, kind))
         return TMediaOutcome::Refused;
     // A plain copy to a new name: the files are flushed to the disk together before the record
     // file is saved.
@@ -230,6 +228,9 @@ std::string TImportSummary::Text(std::size_t notesShown) const
                 << " refused (outside the list's folder, or too long or too large)";
         out << ".";
     }
+    if (ClozeLeftOut)
+        out << "\n"
+            << ClozeLeftOut << (ClozeLeftOut == 1 ? " cloze note" : " cloze notes") << " left out.";
     std::size_t shown = 0;
     for (const TNote &note : Notes) {
         if (shown == notesShown)

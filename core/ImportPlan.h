@@ -53,6 +53,9 @@ constexpr std::uint64_t LargestPictureBytes = std::uint64_t(64) * 1024 * 1024;
 bool PictureSizeFits(std::int64_t width, std::int64_t height, std::uint64_t bytes);
 // Whether a sound of `frames` at `rate` (per second) is within the bound.
 bool SoundLengthFits(std::int64_t frames, std::int64_t rate);
+// Whether a WAV or BMP file taken as it is keeps within the bounds: the sound's length from its
+// header (and a file no larger than that length needs), the picture's size from its header.
+bool MediaWithinBounds(const std::string &path, TMediaKind kind);
 // Puts the media file `source` into the dictionary as `target` (a full path ending in ".wav" or
 // ".bmp"), converting it when it needs to be. `target` is a name nothing holds yet; the store
 // creates it as a new file (never through a link) and leaves nothing there when it fails.
@@ -82,6 +85,8 @@ struct TImportSummary {
     std::int32_t MediaLeftOut = 0;
     // Outside the list's folder, too long or too large.
     std::int32_t MediaRefused = 0;
+    // Notes of Anki's cloze note types, which hold no term and meaning.
+    std::int32_t ClozeLeftOut = 0;
     // The rows left out, with their line numbers; at most NoteLimit of them are kept.
     std::vector<TNote> Notes;
     std::int32_t NotesNotKept = 0;

@@ -663,3 +663,41 @@ bool TTextRowReader::Next(TTextRow &row)
     ready_.pop_front();
     return true;
 }
+
+std::string FirstImageSource(std::string_view html)
+{
+    const std::string lower = AsciiLower(html);
+    for (std::size_t at = lower.find("<img"); at != std::string::npos;
+         at = lower.find("<img", at + 4)) {
+        const std::size_t end = lower.find('>', at);
+        const std::string_view tag = std::string_view(lower).substr(
+            at, end == std::string::npos ? std::string::npos : end - at);
+        for (std::size_t src = tag.find("src"); src != std::string_view::npos;
+             src = tag.find("src", src + 3)) {
+            // An attribute of its own ("data-src" is not), then "=", then the value.
+            const char before = tag[src - 1];
+            if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
+                continue;
+            std::size_t pos = src + 3;
+            while (pos < tag.size() && std::isspace(static_cast<unsigned char>(tag[pos])))
+                ++pos;
+            if (pos >= tag.size() || tag[pos] != '=')
+                continue;
+            ++pos;
+            while (pos < tag.size() && std::isspace(static_cast<unsigned char>(tag[pos])))
+                ++pos;
+            std::size_t from = pos, to;
+            if (pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\'')) {
+                from = pos + 1;
+                to = tag.find(tag[pos], from);
+            } else {
+                to = tag.find_first_of(" \t\r\n/", from);
+            }
+            if (to == std::string_view::npos)
+                to = tag.size();
+            // The value in its own spelling: names keep their case.
+            return StripHtml(html.substr(at + from, to - from));
+        }
+    }
+    return "";
+}

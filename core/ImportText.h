@@ -117,3 +117,6 @@ private:
     bool skippedLine_ = false;
     bool finished_ = false;
 };
+
+// The file the first "<img src=...>" of an HTML field names, its entities decoded; "" when none.
+std::string FirstImageSource(std::string_view html);

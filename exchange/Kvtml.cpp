@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include <QBuffer>
+#include <QUrl>
 #include <cstring>
 #include <unistd.h>
 #include <QXmlStreamWriter>
@@ -14,6 +15,14 @@ namespace {
 std::string Std(const QString &s) { return s.toStdString(); }
 
 QString Qs(const std::string &s) { return QString::fromStdString(s); }
+
+// KDE's readers take a media reference as a URL and resolve only "file:" ones against the
+// document's folder: "file:words_media/1.wav".
+QString FileUrl(const std::string &relative)
+{
+    return QStringLiteral("file:")
+        + QString::fromLatin1(QUrl::toPercentEncoding(Qs(relative), "/"));
+}
 
 } // namespace
 
@@ -303,13 +312,13 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
             xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
             xml.writeTextElement(QStringLiteral("text"), Qs(term));
             if (!recording.empty())
-                xml.writeTextElement(QStringLiteral("sound"), Qs(recording));
+                xml.writeTextElement(QStringLiteral("sound"), FileUrl(recording));
             xml.writeEndElement();
             xml.writeStartElement(QStringLiteral("translation"));
             xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
             xml.writeTextElement(QStringLiteral("text"), Qs(meaning));
             if (!picture.empty())
-                xml.writeTextElement(QStringLiteral("image"), Qs(picture));
+                xml.writeTextElement(QStringLiteral("image"), FileUrl(picture));
             xml.writeEndElement();
             xml.writeEndElement();
         });

@@ -31,7 +31,7 @@ declare -A may=(
   [tests/fuzz]="core media exchange"
   [tests/support]="core media exchange dialogs app tests/support"
   [tests/gui]="core media exchange dialogs app tests/support"
-  [bench]="core media exchange dialogs app bench"
+  [bench]="core media exchange dialogs app bench tests/support"
 )
 for f in "${sources[@]}"; do
   folder="${f%/*}"

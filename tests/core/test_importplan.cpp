@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -582,30 +583,46 @@ TEST_F(ImportTest, AFailedExportKeepsTheEarlierExportsMedia)
     const auto mediaBefore = FolderFiles(ExportMediaFolder(path));
     ASSERT_EQ(mediaBefore.size(), 2u);
 
-    // A recording the entry names is missing.
-    InsertTerm(Entry("dog", "Hund", "2.wav", ""), 2);
+    // A copy that fails part way (the file-size limit stands in for a full disk).
+    InsertTerm(Entry("dog", "Hund", "1.wav", ""), 2);
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
     try {
         ExportDelimited(path, ',');
-        ADD_FAILURE() << "no error";
     } catch (const TIOError &e) {
-        EXPECT_EQ(std::string(e.what()),
-            "Cannot export to \"" + path + "\": 1 recording or picture could not be copied (\""
-                + JoinPath(DictFolder(), "2.wav") + "\" of \"dog\": No such file or directory)");
+        error = e.what();
     }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error,
+        "Cannot export to \"" + path + "\": 1 recording or picture could not be copied (\""
+            + JoinPath(DictFolder(), "1.wav") + "\" of \"dog\": File too large)");
     EXPECT_EQ(FolderFiles(lists), before);
     EXPECT_EQ(FolderFiles(ExportMediaFolder(path)), mediaBefore);
 
     // The list cannot be written after the media were swapped in.
-    TTermEntry dog;
-    FindTerm(TShortString("dog"), dog);
-    dog.WavFile = TShortString("1.wav");
-    UpdateTerm(dog);
     SetReplaceSeam(
         { [](TReplaceStep step) { return step == TReplaceStep::Rename ? ENOSPC : 0; }, nullptr });
     EXPECT_THROW(ExportDelimited(path, ','), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(FolderFiles(lists), before);
     EXPECT_EQ(FolderFiles(ExportMediaFolder(path)), mediaBefore);
+
+    // A recording an entry names that the folder lacks: the list is written without it, and
+    // the result says so (the command line then fails).
+    InsertTerm(Entry("owl", "Eule", "7.wav", ""), 3);
+    const TExportResult result = ExportDelimited(path, ',');
+    EXPECT_EQ(result.MediaMissing, 1);
+    EXPECT_NE(result.Text(path).find("1 recording or picture that an entry names is not in the "
+                                     "dictionary's folder, so the list lacks it (\""
+                  + JoinPath(DictFolder(), "7.wav") + "\" of \"owl\")"),
+        std::string::npos)
+        << result.Text(path);
 
     // A whole export replaces both, and leaves nothing else beside them.
     ExportDelimited(path, ',');

@@ -18,6 +18,7 @@
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordFile.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -365,34 +366,6 @@ TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
     }
 }
 
-// The program itself, run without a display.
-struct TRun {
-    int status;
-    std::string out, err;
-};
-TRun RunProgram(const QStringList &arguments, const std::string &directory)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("LC_ALL", "C.UTF-8");
-    // The sanitizers' leak report would be the child's, not ours.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QString::fromStdString(directory));
-    process.start(VOCABRIX_EXE, arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return { -1, "", "timed out" };
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput().toStdString(),
-        process.readAllStandardError().toStdString() };
-}
-
 struct TCommandCase {
     const char *file;
     int imported;
@@ -490,6 +463,22 @@ TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
         EXPECT_TRUE((c.status == 0 ? run.err : run.out).empty()) << c.text;
         std::filesystem::remove_all(base / "Words");
     }
+}
+
+// An export whose entries name media the dictionary lacks is no success: the list is written
+// without them, and the command says so on standard error with status 1.
+TEST_F(WordLists, CommandLineExportWithMissingMediaFails)
+{
+    InsertTerm(Entry("gato", "cat", "3.wav", ""), 1);
+    SaveDataFile();
+    const std::string out = base / "out.csv";
+    TRun run = RunProgram({ "--export", QString::fromStdString(out), "--dictionary", "Words",
+                              "--base-dir", QString::fromStdString(base.Path()) },
+        "/");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not in the dictionary's folder"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(ReadFile(out).find("gato,cat,,"), std::string::npos);
 }
 
 // A pipe named as the list is refused at once, not waited on for ever.
