@@ -121,17 +121,20 @@ TEST(Utf8Text, CutsOnlyOnCharacterBoundaries)
         EXPECT_EQ(Utf8CutPoint(c.text, c.limit), c.cut) << c.text;
 }
 
-TEST(Utf8Text, FullCaseFolding)
+TEST(Utf8Text, CaseFoldingChangesCasesNotSpellings)
 {
     struct TCase {
         const char *a;
         const char *b;
     };
     const TCase same[] = { { "ПРИВЕТ", "привет" }, { "ΚΑΛΗΜΈΡΑ", "καλημέρα" }, { "ΣΟΦΟΣ", "σοφος" },
-        { "σοφος", "σοφοσ" }, { "STRASSE", "straße" }, { "日本語", "日本語" } };
+        { "σοφος", "σοφοσ" }, { "STRAẞE", "straße" }, { "日本語", "日本語" } };
     for (const TCase &c : same)
         EXPECT_EQ(FoldCaseUtf8(c.a), FoldCaseUtf8(c.b)) << c.a << " / " << c.b;
     EXPECT_NE(FoldCaseUtf8("привет"), FoldCaseUtf8("превет"));
+    // "ß" is a letter of its own, not "ss": that takes ignoring accents.
+    EXPECT_NE(FoldCaseUtf8("STRASSE"), FoldCaseUtf8("straße"));
+    EXPECT_EQ(FoldCaseUtf8("ﬁ"), "ﬁ");
 }
 
 TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)

@@ -111,7 +111,7 @@ TEST_F(UnicodeDictTest, EntryCutsALongTextOnACharacterBoundary)
     EXPECT_EQ(Utf8(e.Term), "ab" + term.substr(0, 252));
 }
 
-TEST_F(UnicodeDictTest, TestIgnoresCaseByFullCaseFolding)
+TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
 {
     UseUtf8("ru");
     struct TCase {
@@ -121,7 +121,8 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseByFullCaseFolding)
     const TCase cases[] = {
         { "привет", "ПРИВЕТ", true },
         { "ΣΟΦΟΣ", "σοφος", true },
-        { "Straße", "STRASSE", true },
+        { "STRAẞE", "straße", true },
+        { "Straße", "STRASSE", false }, // a spelling, not a case: only ignoring accents allows it
         { "日本語", "日本語", true },
         { "привет", "превет", false },
     };
