@@ -1,6 +1,6 @@
 #include "core/OptionsText.h"
+#include "core/AsciiText.h"
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <utility>
 
@@ -180,29 +180,17 @@ std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionV
 namespace {
 
 // The section name of a line "[Name]" (blanks around allowed); nothing for any other line.
-std::string_view Trimmed(std::string_view s)
+std::optional<std::string> SectionOf(std::string_view line)
 {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::optional<std::string_view> SectionOf(std::string_view line)
-{
-    line = Trimmed(line);
-    if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+    const std::string text = Trimmed(line);
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
         return std::nullopt;
-    return Trimmed(line.substr(1, line.size() - 2));
+    return Trimmed(std::string_view(text).substr(1, text.size() - 2));
 }
 
 bool SameNameNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x))
-            == std::tolower(static_cast<unsigned char>(y));
-    });
+    return AsciiLower(a) == AsciiLower(b);
 }
 
 } // namespace
@@ -219,7 +207,7 @@ std::string WriteAnswerRulesText(std::string_view old, const TOptionValues &valu
     for (std::size_t at = 0; at < old.size();) {
         std::size_t next = old.find('\n', at);
         next = next == std::string_view::npos ? old.size() : next + 1;
-        const std::optional<std::string_view> name = SectionOf(old.substr(at, next - at));
+        const std::optional<std::string> name = SectionOf(old.substr(at, next - at));
         if (name && begin != std::string_view::npos) {
             end = at;
             break;
@@ -246,10 +234,10 @@ std::string WriteAnswerRulesText(std::string_view old, const TOptionValues &valu
         std::size_t next = old.find('\n', at);
         next = next == std::string_view::npos || next >= end ? end : next + 1;
         const std::string_view line = old.substr(at, next - at);
-        const std::string_view key = Trimmed(line.substr(0, line.find('=')));
+        const std::string key = Trimmed(line.substr(0, line.find('=')));
         const bool ours = line.find('=') != std::string_view::npos
             && std::any_of(std::begin(RuleKeys), std::end(RuleKeys),
-                [key](const auto &rule) { return SameNameNoCase(key, rule.first); });
+                [&key](const auto &rule) { return SameNameNoCase(key, rule.first); });
         if (!ours)
             kept += line;
         at = next;

@@ -7,6 +7,7 @@
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "dialogs/ListBoxOrder.h"
+#include "exchange/MediaConvert.h"
 #include "media/LoadPicture.h"
 #include "core/Messages.h"
 #include "core/OpenDictionary.h"
@@ -424,11 +425,12 @@ void TEditFieldsForm::Button5Click()
 {
     EnterBaseDirectory();
     LetEventsRun();
-    const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.Bmp", "", AppDir);
+    const std::optional<std::string> chosen
+        = Messages().OpenFile(std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", AppDir);
     if (chosen) {
         try {
-            EditEntry.BmpFile
-                = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
+            EditEntry.BmpFile = TShortString(
+                AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile, StoreMediaConverting));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
             Messages().ShowMessage(std::string(error.what()) + ".");
