@@ -91,6 +91,8 @@ TImportForm::TImportForm(QWidget *parent)
     table_ = new QTableWidget(this);
     table_->setObjectName("PreviewTable");
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys still walk the cells.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QLineEdit>
 #include <cstring>
 #include <sndfile.h>
@@ -637,6 +638,29 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     EXPECT_EQ(CountTerms(), 0);
     EXPECT_TRUE(messages.MessagesShown().empty());
     EXPECT_FALSE(FileExists(base / "Open/DicT.Dat"));
+}
+
+// Tab goes on to the next control, not from cell to cell of the preview.
+TEST_F(ImportMenu, TabLeavesThePreviewTable)
+{
+    base.OpenDict("Open");
+    messages.QueueFile(Fixture("words.tsv"));
+    QWidget *after = nullptr, *table = nullptr, *back = nullptr;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto *preview = d->findChild<QTableWidget *>("PreviewTable");
+        table = preview;
+        preview->setFocus();
+        preview->setCurrentCell(0, 0);
+        QTest::keyClick(preview, Qt::Key_Tab);
+        after = d->focusWidget();
+        QTest::keyClick(after, Qt::Key_Backtab);
+        back = d->focusWidget();
+        d->findChild<QPushButton *>("CancelButton")->click();
+    });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    EXPECT_NE(after, table);
+    EXPECT_EQ(back, table) << "Shift+Tab comes back to it";
 }
 
 // Bytes the program holds on the heap now (under ASan its own count, which leaves out the
