@@ -16,7 +16,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
+#include <unicode/unistr.h>
 #include <utility>
 #include <vector>
 
@@ -195,6 +198,39 @@ bool IsLanguageTag(const std::string &tag)
     UErrorCode status = U_ZERO_ERROR;
     uloc_forLanguageTag(tag.c_str(), buffer, sizeof buffer, &parsed, &status);
     return U_SUCCESS(status) && parsed == static_cast<std::int32_t>(tag.size());
+}
+
+std::string LanguageName(const std::string &tag, const std::string &displayLocale)
+{
+    if (tag.empty() || !IsLanguageTag(tag))
+        return std::string();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    if (U_FAILURE(status) || locale.isBogus() || !*locale.getLanguage())
+        return std::string();
+    const icu::Locale display
+        = displayLocale.empty() ? icu::Locale::getDefault() : icu::Locale(displayLocale.c_str());
+    // ICU gives the code back for a language it has no name for.
+    icu::UnicodeString language;
+    locale.getDisplayLanguage(display, language);
+    if (language.isEmpty() || language == icu::UnicodeString::fromUTF8(locale.getLanguage()))
+        return std::string();
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    const UChar32 first = name.char32At(0);
+    name.replace(0, U16_LENGTH(first), icu::UnicodeString(u_totitle(first)));
+    std::string out;
+    name.toUTF8String(out);
+    return out;
+}
+
+std::string DesktopLanguage()
+{
+    const icu::Locale &desktop = icu::Locale::getDefault();
+    const std::string language = desktop.getLanguage(), region = desktop.getCountry();
+    if (language.empty())
+        return "en";
+    return region.empty() ? language : language + "-" + region;
 }
 
 namespace {

@@ -70,6 +70,13 @@ void SetOpenDictProperties(const TDictProperties &properties);
 
 // A BCP 47 language tag such as "es", "pt-BR" or "sr-Latn"; "" is accepted as "not set".
 bool IsLanguageTag(const std::string &tag);
+// The name of a tag's language in the language of `displayLocale` (an ICU locale name; "" for
+// the desktop's), with a capital first letter: "German" for "de", "Русский" for "ru" in Russian.
+// "" when the tag is none or ICU knows no such language.
+std::string LanguageName(const std::string &tag, const std::string &displayLocale = std::string());
+// The desktop's language as a tag with its region ("de-AT"), from the locale ICU took from the
+// environment.
+std::string DesktopLanguage();
 
 // Re-encodes every entry of the open dictionary from the code page into UTF-8, saves the record
 // file and the properties, and makes UTF-8 the text encoding. `alsoHeld` are copies of entries

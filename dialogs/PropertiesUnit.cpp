@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,15 +33,17 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     language_ = new QComboBox(this);
     language_->setObjectName("LanguageBox");
     language_->setEditable(true);
+    language_->setInsertPolicy(QComboBox::NoInsert);
     language_->addItem(QString());
     try {
-        for (const std::string &tag : SpeechLanguages())
-            language_->addItem(Text(tag));
+        for (const TSpeechLanguage &choice : SpeechLanguageChoices())
+            language_->addItem(Text(choice.Caption), Text(choice.Tag));
     } catch (const TAppError &) {
         // Without the synthesiser the language is still typed by hand.
     }
-    language_->setEditText(Text(properties.Language));
-    language_->setToolTip("A language tag such as es, ru or pt-BR");
+    language_->setEditText(
+        properties.Language.empty() ? QString() : Text(LanguageCaption(properties.Language)));
+    language_->setToolTip("Choose the language of the terms, or type its tag (es, ru, pt-BR)");
 
     voice_ = new QComboBox(this);
     voice_->setObjectName("VoiceBox");
@@ -92,13 +95,53 @@ void TPropertiesForm::showEvent(QShowEvent *event)
     CentreOnScreen(*this);
 }
 
+std::optional<std::string> TPropertiesForm::TypedLanguage() const
+{
+    const QString text = language_->currentText().trimmed();
+    if (text.isEmpty())
+        return std::string();
+    for (int i = 1; i < language_->count(); ++i)
+        if (language_->itemText(i) == text)
+            return language_->itemData(i).toString().toStdString();
+    // A name of the list typed by hand, in any case ("german").
+    for (int i = 1; i < language_->count(); ++i) {
+        const QString caption = language_->itemText(i);
+        const qsizetype dash = caption.lastIndexOf(QString::fromUtf8(" \u2014 "));
+        if (dash > 0 && caption.left(dash).compare(text, Qt::CaseInsensitive) == 0)
+            return language_->itemData(i).toString().toStdString();
+    }
+    // "Name — tag" of a language the list lacks, or a tag alone.
+    std::string tag = text.toStdString();
+    const std::size_t dash = tag.rfind(" \u2014 ");
+    if (dash != std::string::npos)
+        tag = tag.substr(dash + std::char_traits<char>::length(" \u2014 "));
+    if (IsLanguageTag(tag) && !LanguageName(tag).empty())
+        return tag;
+    return std::nullopt;
+}
+
+void TPropertiesForm::PresetLanguage(const std::string &tag)
+{
+    const QString wanted = Text(tag).toLower().replace('_', '-');
+    const QString primary = wanted.section('-', 0, 0);
+    int found = -1;
+    for (int i = 1; i < language_->count() && found < 0; ++i)
+        if (language_->itemData(i).toString() == wanted)
+            found = i;
+    for (int i = 1; i < language_->count() && found < 0; ++i)
+        if (language_->itemData(i).toString() == primary)
+            found = i;
+    if (found >= 0)
+        language_->setEditText(language_->itemText(found));
+}
+
 void TPropertiesForm::LanguageChange()
 {
     const QString typed = voice_->currentText();
     voice_->clear();
     voice_->addItem(QString());
-    const std::string tag = Trimmed(language_);
-    if (!tag.empty() && IsLanguageTag(tag)) {
+    const std::string tag = TypedLanguage().value_or(std::string());
+    if (!tag.empty()) {
         try {
             for (const std::string &name : SpeechVoices(tag))
                 voice_->addItem(Text(name));
@@ -130,12 +173,18 @@ void TPropertiesForm::Utf8ButtonClick()
 
 void TPropertiesForm::OkButtonClick()
 {
-    const std::string tag = Trimmed(language_);
-    if (!IsLanguageTag(tag)) {
-        Messages().ShowMessage("\"" + tag + "\" is no language tag (such as es, ru or pt-BR).");
+    const std::optional<std::string> typed = TypedLanguage();
+    if (!typed) {
+        const std::string text = Trimmed(language_);
+        Messages().ShowMessage(IsLanguageTag(text)
+                ? "\"" + text
+                    + "\" is no language known here: choose one from the list, or type a tag "
+                      "such as es, ru or pt-BR."
+                : "\"" + text + "\" is no language tag (such as es, ru or pt-BR).");
         language_->setFocus();
         return;
     }
+    const std::string tag = *typed;
     TDictProperties properties = OpenDictProperties();
     properties.Language = tag;
     properties.Voice = Trimmed(voice_);

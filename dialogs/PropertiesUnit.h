@@ -1,5 +1,7 @@
 #pragma once
 #include <QDialog>
+#include <optional>
+#include <string>
 
 class QComboBox;
 class QLabel;
@@ -15,6 +17,11 @@ public:
     QComboBox *VoiceBox() const { return voice_; }
     QLabel *EncodingLabel() const { return encoding_; }
     QPushButton *Utf8Button() const { return utf8_; }
+    // Shows the language of the list nearest to `tag` ("de-AT" finds "de"), when there is one.
+    void PresetLanguage(const std::string &tag);
+    // The tag that the language box names: one of its captions, a listed language's name or a
+    // tag that ICU knows; "" for none chosen, nothing for text that is no known language.
+    std::optional<std::string> TypedLanguage() const;
 
 public slots:
     void OkButtonClick();

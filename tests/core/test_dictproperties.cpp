@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unicode/uloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -280,4 +281,38 @@ TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
     EXPECT_EQ(after.Entries.at("été").Asked, 1);
     EXPECT_EQ(after.Entries.at("été").RightFirst, 1);
     EXPECT_EQ(after.Tests.size(), 1u);
+}
+
+// Languages are shown by name, in the desktop's language, with a capital first letter.
+TEST(LanguageNames, InTheDisplayLanguageOrNothingForAnUnknownOne)
+{
+    struct TCase {
+        const char *tag, *display, *name;
+    };
+    const TCase cases[] = {
+        { "de", "en_US", "German" },
+        { "ru", "ru_RU", "Русский" },
+        { "de", "ru_RU", "Немецкий" },
+        { "pt-BR", "en", "Portuguese (Brazil)" },
+        { "en-us", "de_DE", "Englisch (Vereinigte Staaten)" },
+        { "tlh", "en", "Klingon" },
+        { "German", "en", "" },
+        { "qqq", "en", "" },
+        { "en_US", "en", "" },
+        { "", "en", "" },
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(LanguageName(c.tag, c.display), c.name) << c.tag << " in " << c.display;
+}
+
+TEST(LanguageNames, TheDesktopLanguageIsTheDefaultLocalesTag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string before = uloc_getDefault();
+    uloc_setDefault("de_AT", &status);
+    EXPECT_EQ(DesktopLanguage(), "de-AT");
+    EXPECT_EQ(LanguageName("fr"), "Französisch");
+    uloc_setDefault("en_US_POSIX", &status);
+    EXPECT_EQ(DesktopLanguage(), "en-US");
+    uloc_setDefault(before.c_str(), &status);
 }
