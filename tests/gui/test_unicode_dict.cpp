@@ -274,9 +274,8 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
         EXPECT_EQ(language->itemData(german).toString(), "de");
         EXPECT_GT(language->findText(QString::fromUtf8(c.russian)), 0);
         language->setCurrentIndex(german);
-        EXPECT_EQ(
-            form.VoiceBox()->findText(QString::fromStdString(SpeechVoices("de").front())) > 0, true)
-            << "the voices follow the language";
+        const QString voice = QString::fromStdString(SpeechVoices("de").front());
+        EXPECT_GT(form.VoiceBox()->findText(voice), 0) << "the voices follow the language";
     }
     uloc_setDefault("en_US", &status);
 
