@@ -3,6 +3,7 @@
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/FieldText.h"
+#include "dialogs/SpeakProgress.h"
 #include "exchange/MediaConvert.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
@@ -172,11 +173,9 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+    if (!ChooseSpeechLanguage(this))
         return;
-    }
+    const TDictProperties &properties = OpenDictProperties();
     EnterAppDir();
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";

@@ -7,6 +7,7 @@
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "dialogs/ListBoxOrder.h"
+#include "dialogs/SpeakProgress.h"
 #include "exchange/MediaConvert.h"
 #include "media/LoadPicture.h"
 #include "core/Messages.h"
@@ -384,11 +385,9 @@ void TEditFieldsForm::SpeakButtonClick()
 {
     if (EditEntry.Term.Empty())
         return;
-    const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+    if (!ChooseSpeechLanguage(this))
         return;
-    }
+    const TDictProperties &properties = OpenDictProperties();
     EnterBaseDirectory();
     LetEventsRun();
     // The old recording goes only once the new one is whole.
