@@ -48,6 +48,15 @@ const TOptionRow Options[] = {
     { { "duplicates" }, "RULE",
         "skip (the default) or update: what --import does\nwith a term the dictionary holds",
         [](TCommandLine &line, const QString &value) { line.duplicates = Local(value); } },
+    { { "term-language" }, "LANG",
+        "the language of a kvtml list that --import takes as\nthe terms, by its name or locale "
+        "(the first one)",
+        [](TCommandLine &line, const QString &value) { line.termLanguage = Local(value); } },
+    { { "meaning-language" }, "LANG", "the one it takes as the meanings (the second one)",
+        [](TCommandLine &line, const QString &value) { line.meaningLanguage = Local(value); } },
+    { { "header" }, "WHEN",
+        "yes, no or auto (the default): whether the first row\nof a text list names its columns",
+        [](TCommandLine &line, const QString &value) { line.header = Local(value); } },
     { { "h", "help" }, "", "display this help and exit",
         [](TCommandLine &line, const QString &) { line.action = TCommandLine::TAction::Help; } },
     { { "V", "version" }, "", "output version information and exit",
@@ -91,7 +100,8 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (importing && exporting)
         return "--import and --export cannot be used together";
     if (!importing && !exporting) {
-        for (const char *name : { "dictionary", "format", "duplicates" })
+        for (const char *name :
+            { "dictionary", "format", "duplicates", "term-language", "meaning-language", "header" })
             if (parser.isSet(name))
                 return std::string("--") + name + " goes with --import or --export";
         return "";
@@ -111,6 +121,13 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (parser.isSet("duplicates")
         && (exporting || (line.duplicates != "skip" && line.duplicates != "update")))
         return exporting ? "--duplicates goes with --import" : "--duplicates takes skip or update";
+    if (exporting)
+        for (const char *name : { "term-language", "meaning-language", "header" })
+            if (parser.isSet(name))
+                return std::string("--") + name + " goes with --import";
+    if (parser.isSet("header") && line.header != "yes" && line.header != "no"
+        && line.header != "auto")
+        return "--header takes yes, no or auto";
     return "";
 }
 
@@ -210,6 +227,8 @@ std::string HelpText(const TBaseDirContext &context)
     std::string text = "Usage: vocabrix [OPTION]...\n"
                        "  or:  vocabrix --import FILE --dictionary NAME [--base-dir DIR]\n"
                        "                [--format csv|tsv|anki|kvtml] [--duplicates skip|update]\n"
+                       "                [--term-language LANG --meaning-language LANG]\n"
+                       "                [--header yes|no|auto]\n"
                        "  or:  vocabrix --export FILE --dictionary NAME [--base-dir DIR]\n"
                        "                [--format csv|tsv|kvtml]\n"
                        "Learn vocabulary by dictation: keep dictionaries of terms with their "

@@ -22,6 +22,11 @@ struct TCommandLine {
     std::string dictionary;
     std::string format;
     std::string duplicates;
+    // --term-language X / --meaning-language Y: two languages of a kvtml list, by name or
+    // locale; --header yes|no|auto: whether a text list's first row names the columns.
+    std::string termLanguage;
+    std::string meaningLanguage;
+    std::string header;
     bool WordListCommand() const { return !importFile.empty() || !exportFile.empty(); }
 };
 

@@ -133,6 +133,8 @@ std::string TImportSummary::Text(std::size_t notesShown) const
     if (MediaStored || MediaMissing || MediaLeftOut)
         out << "\nRecordings and pictures: " << MediaStored << " stored, " << MediaMissing
             << " not found, " << MediaLeftOut << " left out (format not readable).";
+    for (const std::string &remark : Remarks)
+        out << "\n" << remark;
     std::size_t shown = 0;
     for (const TNote &note : Notes) {
         if (shown == notesShown)

@@ -3,17 +3,23 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-bool IsValidUtf8(std::string_view bytes)
+std::size_t FirstInvalidUtf8(std::string_view bytes)
 {
     const auto *s = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const auto length = static_cast<std::int32_t>(bytes.size());
     for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0)
-            return false;
+            return static_cast<std::size_t>(start);
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    return FirstInvalidUtf8(bytes) == std::string_view::npos;
 }
 
 std::string RepairUtf8(std::string_view bytes)

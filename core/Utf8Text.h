@@ -6,6 +6,8 @@
 // Helpers for dictionaries whose record file holds UTF-8.
 
 bool IsValidUtf8(std::string_view bytes);
+// Where the first ill-formed sequence starts; npos when there is none.
+std::size_t FirstInvalidUtf8(std::string_view bytes);
 // Appends the UTF-8 form of one code point below U+110000.
 void AppendUtf8(std::string &out, char32_t cp);
 // The bytes with every ill-formed sequence replaced by U+FFFD, so that they can be shown.

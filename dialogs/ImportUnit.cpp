@@ -127,9 +127,10 @@ void TImportForm::SetPreview(const TListPreview &preview)
     filling_ = true;
     fileLabel_->setText(QFileInfo(Qs(r.Path)).fileName());
     const bool text = r.Format != TListFormat::Kvtml;
-    formatLabel_->setText(r.Format == TListFormat::Kvtml ? "kvtml 2 (KWordQuiz, Parley)"
-            : r.Format == TListFormat::Anki              ? "Anki notes in plain text"
-                                                         : "Delimited text");
+    formatLabel_->setText(r.Format == TListFormat::Kvtml
+            ? (preview.KvtmlVersion == 1 ? "kvtml 1 (KVocTrain)" : "kvtml 2 (KWordQuiz, Parley)")
+            : r.Format == TListFormat::Anki ? "Anki notes in plain text"
+                                            : "Delimited text");
     encodingBox_->setEnabled(text);
     delimiterBox_->setEnabled(text);
     headerCheck_->setEnabled(r.Format == TListFormat::Delimited);

@@ -25,6 +25,7 @@ struct TListPreview {
     std::vector<std::string> Headings;
     // The first rows (the header row left out), UTF-8.
     std::vector<std::vector<std::string>> Rows;
+    int KvtmlVersion = 2; // of a kvtml list: 1 (KVocTrain) or 2
 };
 
 // kvtml by its extension or its first bytes; otherwise text (Anki when its header lines say so).

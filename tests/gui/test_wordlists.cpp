@@ -177,8 +177,100 @@ TEST_P(BadLists, AreRefusedAndChangeNothing)
 INSTANTIATE_TEST_SUITE_P(Files, BadLists,
     ::testing::Values(TBadList { "notxml.kvtml", "The file is not a kvtml file" },
         TBadList { "binary.bin", "The file is not a text file" },
-        TBadList { "empty.csv", "The file is empty" },
-        TBadList { "old.kvtml", "The file is kvtml 1; only kvtml 2 can be imported" }));
+        TBadList { "empty.csv", "The file is empty" }));
+
+// More than two languages: the preview shows them all, any two are taken, and the summary says
+// what the dictionary does not keep.
+TEST_F(WordLists, KvtmlWithThreeLanguagesTakesTheTwoChosen)
+{
+    TListPreview preview = PreviewList(Fixture("three.kvtml"));
+    EXPECT_EQ(preview.Headings,
+        (std::vector<std::string> { "English", "Deutsch",
+            "Fran\xC3\xA7"
+            "ais" }));
+    ASSERT_EQ(preview.Rows.size(), 3u);
+    EXPECT_EQ(preview.Rows[2], (std::vector<std::string> { "blue", "blau", "bleu" }))
+        << "by the translations' ids, whatever their order";
+    EXPECT_EQ(preview.Request.Columns.Term, 0);
+    EXPECT_EQ(preview.Request.Columns.Meaning, 1);
+
+    preview.Request.Columns.Term = 2;
+    preview.Request.Columns.Meaning = 0;
+    const TImportSummary summary = ImportList(preview.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(Find("rouge").Meaning.Str(), "red");
+    EXPECT_EQ(Find("bleu").Meaning.Str(), "blue");
+    const std::string text = summary.Text();
+    for (const char *said :
+        { "Languages left out: Deutsch.", "The list's 2 lessons were merged into one.",
+            "1 entry the list marks inactive came in like the others." })
+        EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+}
+
+// kvtml 1 (KVocTrain, the older KDE lists): <e><o>term</o><t>meaning</t></e>; a row without a
+// meaning is refused as empty, as in every import.
+TEST_F(WordLists, Kvtml1IsRead)
+{
+    TListPreview old = PreviewList(Fixture("old.kvtml"));
+    EXPECT_EQ(old.KvtmlVersion, 1);
+    EXPECT_EQ(old.Headings, (std::vector<std::string> { "Original", "Translation" }));
+    EXPECT_EQ(ImportList(old.Request).Imported, 1);
+    EXPECT_EQ(Find("cat").Meaning.Str(), "Katze");
+
+    FreeAllTerms();
+    TListPreview named = PreviewList(Fixture("kvoctrain.kvtml"));
+    EXPECT_EQ(named.Headings, (std::vector<std::string> { "de", "en" }));
+    ASSERT_EQ(named.Rows.size(), 4u);
+    EXPECT_EQ(named.Rows[3], (std::vector<std::string> { "B\xC3\xA4r", "bear" }));
+    const TImportSummary summary = ImportList(named.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(summary.Empty, 1);
+    ASSERT_FALSE(summary.Notes.empty());
+    EXPECT_EQ(summary.Notes[0].Line, 15) << "Maus has no meaning";
+    EXPECT_EQ(Find("Hund").Meaning.Str(), "dog");
+}
+
+// KWordQuiz writes "Title:" and "Author:" lines before its rows (in the user's language).
+TEST_F(WordLists, KWordQuizCsvExportComesInWithoutItsPreamble)
+{
+    TListPreview preview = PreviewList(Fixture("kwordquiz.csv"));
+    EXPECT_EQ(preview.Request.Text.Delimiter, '\t');
+    EXPECT_FALSE(preview.Request.Text.Header);
+    ASSERT_EQ(preview.Rows.size(), 3u);
+    EXPECT_EQ(preview.Rows[0], (std::vector<std::string> { "cat", "Katze" }));
+    const TImportSummary summary = ImportList(preview.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_TRUE(Find("Title:").Term.Empty());
+
+    WriteFile(base / "titel.csv", "Titel:,Tiere\nAutor:,\ncat,Katze\n");
+    EXPECT_EQ(PreviewList(base / "titel.csv").Rows.front(),
+        (std::vector<std::string> { "cat", "Katze" }));
+    // An ordinary list whose rows end in colons is read whole.
+    WriteFile(base / "colons.csv", "note:,a\nsee:,b\nlook:,c\n");
+    EXPECT_EQ(PreviewList(base / "colons.csv").Rows.size(), 3u);
+}
+
+// An XML file that is not UTF-8 where it says it is: the message names the line of the byte.
+TEST_F(WordLists, KvtmlEncodingErrorNamesTheLineOfTheByte)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                       "<identifiers><identifier id=\"0\"/><identifier id=\"1\"/></identifiers>\n"
+                       "<entries>\n";
+    for (int i = 0; i < 107; ++i)
+        text += "<entry><translation id=\"0\"><text>w" + std::to_string(i)
+            + "</text></translation><translation id=\"1\"><text>m</text></translation></entry>\n";
+    text += "<entry><translation id=\"0\"><text>bad \xFF</text></translation></entry>\n";
+    text += "</entries>\n</kvtml>\n";
+    WriteFile(base / "bad.kvtml", text);
+    try {
+        ImportList(PreviewList(base / "bad.kvtml").Request);
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_NE(std::string(e.what()).find("line 112"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(CountTerms(), 0);
+}
 
 TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
 {
@@ -377,7 +469,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CommandLineImport,
         TCommandCase { "cp1252.csv", 8, "gar\xE7on", "Kellner im Caf\xE9" },
         TCommandCase { "words.tsv", 3, "house", "Haus" },
         TCommandCase { "anki.txt", 3, "hello", "a greeting said on meeting" },
-        TCommandCase { "animals.kvtml", 3, "dog", "Hund & Co" }));
+        TCommandCase { "animals.kvtml", 3, "dog", "Hund & Co" },
+        TCommandCase { "old.kvtml", 1, "cat", "Katze" },
+        TCommandCase { "kvoctrain.kvtml", 3, "B\xE4r", "bear" },
+        TCommandCase { "kwordquiz.csv", 3, "cat", "Katze" }));
 
 struct TCommandError {
     std::vector<const char *> arguments;
@@ -418,7 +513,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
             { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" },
             1, "--duplicates takes skip or update" },
         TCommandError {
-            { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
+            { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" },
+        TCommandError { { "--import", "fixture:three.kvtml", "--dictionary", "X", "--term-language",
+                            "Klingon" },
+            1, "The list has no language \"Klingon\"; it has English (en), Deutsch (de), Fran" },
+        TCommandError {
+            { "--import", "fixture:words.tsv", "--dictionary", "X", "--meaning-language", "en" }, 1,
+            "--term-language and --meaning-language go with a kvtml list" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--term-language", "en" },
+            1, "--term-language goes with --import" },
+        TCommandError {
+            { "--import", "fixture:words.tsv", "--dictionary", "X", "--header", "maybe" }, 1,
+            "--header takes yes, no or auto" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--header", "yes" }, 1,
+            "--header goes with --import" }));
+
+// --term-language and --meaning-language pick two of a kvtml list's languages, by name or locale.
+TEST_F(WordLists, CommandLineChoosesTheKvtmlLanguages)
+{
+    TRun run
+        = RunProgram({ "--import", QString::fromStdString(Fixture("three.kvtml")), "--dictionary",
+                         "Colours", "--term-language", "fr", "--meaning-language", "english",
+                         "--base-dir", QString::fromStdString(base.Path()) },
+            "/");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Languages left out: Deutsch."), std::string::npos) << run.out;
+    std::vector<TStoredRecord> records = ReadRecords(base / "Colours/DicT.Dat");
+    ASSERT_EQ(records.size(), 3u);
+    bool found = false;
+    for (const TStoredRecord &r : records)
+        found = found || (r.Term == "rouge" && r.Meaning == "red");
+    EXPECT_TRUE(found);
+}
+
+// --header says whether the first row names the columns, whatever it looks like.
+TEST_F(WordLists, CommandLineHeaderChoice)
+{
+    WriteFile(base / "plain.csv", "word,Wort\ncat,Katze\n");
+    WriteFile(base / "named.csv", "English,German\ncat,Katze\n");
+    struct TCase {
+        const char *file, *header;
+        std::size_t records;
+    };
+    for (const TCase &c : { TCase { "plain.csv", "auto", 1 }, TCase { "plain.csv", "no", 2 },
+             TCase { "named.csv", "auto", 2 }, TCase { "named.csv", "yes", 1 } }) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.header);
+        const std::string name = std::string("H") + c.header + std::to_string(c.records);
+        TRun run = RunProgram({ "--import", QString::fromStdString(base / c.file), "--dictionary",
+                                  QString::fromStdString(name), "--header", c.header, "--base-dir",
+                                  QString::fromStdString(base.Path()) },
+            "/");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadRecords(base / (name + "/DicT.Dat")).size(), c.records);
+    }
+}
 
 // A list whose every row is refused fails; a list without rows imports nothing and succeeds.
 TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
