@@ -32,6 +32,7 @@ namespace {
 
 const char LanguageKey[] = "Language";
 const char VoiceKey[] = "Voice";
+const char MeaningLanguageKey[] = "Meaning Language";
 const char EncodingKey[] = "Encoding";
 const char Utf8Value[] = "UTF-8";
 const char CodePageValue[] = "CodePage";
@@ -137,6 +138,7 @@ TDictProperties ReadDictProperties(const std::string &folder)
         return properties;
     properties.Language = file.Get(DictPropertiesSection, LanguageKey);
     properties.Voice = file.Get(DictPropertiesSection, VoiceKey);
+    properties.MeaningLanguage = file.Get(DictPropertiesSection, MeaningLanguageKey);
     // Anything but UTF-8 is the code page, the encoding every older program wrote.
     const std::string encoding = file.Get(DictPropertiesSection, EncodingKey);
     properties.Encoding = encoding == Utf8Value ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
@@ -152,6 +154,11 @@ void WriteDictProperties(const std::string &folder, const TDictProperties &prope
         throw TIOError("Cannot read \"" + path + "\"");
     file.Set(DictPropertiesSection, LanguageKey, properties.Language);
     file.Set(DictPropertiesSection, VoiceKey, properties.Voice);
+    // Only once set, so that a file of a program without it keeps its keys.
+    if (!properties.MeaningLanguage.empty())
+        file.Set(DictPropertiesSection, MeaningLanguageKey, properties.MeaningLanguage);
+    else
+        file.Remove(DictPropertiesSection, MeaningLanguageKey);
     file.Set(DictPropertiesSection, EncodingKey,
         properties.Encoding == TTextEncoding::Utf8 ? Utf8Value : CodePageValue);
     file.Write(path);
@@ -222,6 +229,21 @@ std::string LanguageName(const std::string &tag, const std::string &displayLocal
     std::string out;
     name.toUTF8String(out);
     return out;
+}
+
+std::string LanguageOwnName(const std::string &tag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    return U_FAILURE(status) ? std::string() : LanguageName(tag, locale.getName());
+}
+
+std::string MeaningLanguageOf(const TDictProperties &properties)
+{
+    if (!properties.MeaningLanguage.empty())
+        return properties.MeaningLanguage;
+    const std::string desktop = DesktopLanguage();
+    return desktop.substr(0, desktop.find('-'));
 }
 
 std::string DesktopLanguage()

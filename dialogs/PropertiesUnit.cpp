@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,20 +31,30 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     setWindowTitle("Dictionary Properties");
     const TDictProperties &properties = OpenDictProperties();
 
-    language_ = new QComboBox(this);
-    language_->setObjectName("LanguageBox");
-    language_->setEditable(true);
-    language_->setInsertPolicy(QComboBox::NoInsert);
-    language_->addItem(QString());
+    std::vector<TSpeechLanguage> choices;
     try {
-        for (const TSpeechLanguage &choice : SpeechLanguageChoices())
-            language_->addItem(Text(choice.Caption), Text(choice.Tag));
+        choices = SpeechLanguageChoices();
     } catch (const TAppError &) {
         // Without the synthesiser the language is still typed by hand.
     }
-    language_->setEditText(
-        properties.Language.empty() ? QString() : Text(LanguageCaption(properties.Language)));
+    const auto languageBox = [this, &choices](const char *name, const std::string &tag) {
+        auto *box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItem(QString());
+        for (const TSpeechLanguage &choice : choices)
+            box->addItem(Text(choice.Caption), Text(choice.Tag));
+        box->setEditText(tag.empty() ? QString() : Text(LanguageCaption(tag)));
+        return box;
+    };
+    language_ = languageBox("LanguageBox", properties.Language);
     language_->setToolTip("Choose the language of the terms, or type its tag (es, ru, pt-BR)");
+    meaningLanguage_ = languageBox("MeaningLanguageBox", properties.MeaningLanguage);
+    meaningLanguage_->setToolTip("The language of the meanings, for lists made for other "
+                                 "programs; empty for the desktop's");
+    meaningLanguage_->lineEdit()->setPlaceholderText(
+        Text(LanguageCaption(MeaningLanguageOf(TDictProperties {}))));
 
     voice_ = new QComboBox(this);
     voice_->setObjectName("VoiceBox");
@@ -60,6 +71,7 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     encodingRow->addWidget(utf8_);
     auto *form = new QFormLayout;
     form->addRow("Language:", language_);
+    form->addRow("Meaning language:", meaningLanguage_);
     form->addRow("Voice:", voice_);
     form->addRow("Text encoding:", encodingRow);
 
@@ -95,20 +107,22 @@ void TPropertiesForm::showEvent(QShowEvent *event)
     CentreOnScreen(*this);
 }
 
-std::optional<std::string> TPropertiesForm::TypedLanguage() const
+std::optional<std::string> TPropertiesForm::TypedLanguage() const { return TypedIn(language_); }
+
+std::optional<std::string> TPropertiesForm::TypedIn(const QComboBox *box)
 {
-    const QString text = language_->currentText().trimmed();
+    const QString text = box->currentText().trimmed();
     if (text.isEmpty())
         return std::string();
-    for (int i = 1; i < language_->count(); ++i)
-        if (language_->itemText(i) == text)
-            return language_->itemData(i).toString().toStdString();
+    for (int i = 1; i < box->count(); ++i)
+        if (box->itemText(i) == text)
+            return box->itemData(i).toString().toStdString();
     // A name of the list typed by hand, in any case ("german").
-    for (int i = 1; i < language_->count(); ++i) {
-        const QString caption = language_->itemText(i);
+    for (int i = 1; i < box->count(); ++i) {
+        const QString caption = box->itemText(i);
         const qsizetype dash = caption.lastIndexOf(QString::fromUtf8(" \u2014 "));
         if (dash > 0 && caption.left(dash).compare(text, Qt::CaseInsensitive) == 0)
-            return language_->itemData(i).toString().toStdString();
+            return box->itemData(i).toString().toStdString();
     }
     // "Name — tag" of a language the list lacks, or a tag alone.
     std::string tag = text.toStdString();
@@ -173,20 +187,25 @@ void TPropertiesForm::Utf8ButtonClick()
 
 void TPropertiesForm::OkButtonClick()
 {
-    const std::optional<std::string> typed = TypedLanguage();
-    if (!typed) {
-        const std::string text = Trimmed(language_);
-        Messages().ShowMessage(IsLanguageTag(text)
-                ? "\"" + text
-                    + "\" is no language known here: choose one from the list, or type a tag "
-                      "such as es, ru or pt-BR."
-                : "\"" + text + "\" is no language tag (such as es, ru or pt-BR).");
-        language_->setFocus();
-        return;
+    std::string tags[2];
+    QComboBox *boxes[] = { language_, meaningLanguage_ };
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<std::string> typed = TypedIn(boxes[i]);
+        if (!typed) {
+            const std::string text = Trimmed(boxes[i]);
+            Messages().ShowMessage(IsLanguageTag(text)
+                    ? "\"" + text
+                        + "\" is no language known here: choose one from the list, or type a tag "
+                          "such as es, ru or pt-BR."
+                    : "\"" + text + "\" is no language tag (such as es, ru or pt-BR).");
+            boxes[i]->setFocus();
+            return;
+        }
+        tags[i] = *typed;
     }
-    const std::string tag = *typed;
     TDictProperties properties = OpenDictProperties();
-    properties.Language = tag;
+    properties.Language = tags[0];
+    properties.MeaningLanguage = tags[1];
     properties.Voice = Trimmed(voice_);
     // A dictionary keeps having no file until something differs from what it had.
     if (properties != OpenDictProperties())

@@ -377,17 +377,20 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     xml.writeTextElement(QStringLiteral("title"), Qs(title));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("identifiers"));
-    const char *names[] = { "Term", "Meaning" };
-    // Parley takes its keyboard and spelling from the locale: the terms' is the dictionary's
-    // language when it has one; nothing says what the meanings are in.
-    const std::string &language = OpenDictProperties().Language;
-    const QString locales[]
-        = { language.empty() ? QStringLiteral("en") : Qs(language), QStringLiteral("en") };
+    // KWordQuiz and Parley show the identifiers' names and take keyboard and spelling from their
+    // locales: the dictionary's two languages, each named in its own words. A dictionary whose
+    // terms have no language says nothing of them.
+    const std::string locales[]
+        = { OpenDictProperties().Language, MeaningLanguageOf(OpenDictProperties()) };
+    const char *unnamed[] = { "Term", "Meaning" };
     for (int i = 0; i < 2; ++i) {
+        const std::string name = LanguageOwnName(locales[i]);
         xml.writeStartElement(QStringLiteral("identifier"));
         xml.writeAttribute(QStringLiteral("id"), QString::number(i));
-        xml.writeTextElement(QStringLiteral("name"), QLatin1String(names[i]));
-        xml.writeTextElement(QStringLiteral("locale"), locales[i]);
+        xml.writeTextElement(
+            QStringLiteral("name"), name.empty() ? QLatin1String(unnamed[i]) : Qs(name));
+        if (!locales[i].empty())
+            xml.writeTextElement(QStringLiteral("locale"), Qs(locales[i]));
         xml.writeEndElement();
     }
     xml.writeEndElement();

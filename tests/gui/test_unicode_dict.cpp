@@ -305,6 +305,20 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
 
     TPropertiesForm again(w);
     EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
+    // The meanings' language: the desktop's until one is chosen.
+    EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
+    EXPECT_EQ(again.MeaningLanguageBox()->lineEdit()->placeholderText(),
+        QString::fromUtf8("English \u2014 en"));
+    EXPECT_TRUE(OpenDictProperties().MeaningLanguage.empty());
+    again.MeaningLanguageBox()->setEditText("Elvish");
+    messages.Clear();
+    again.findChild<QPushButton *>("OkButton")->click();
+    EXPECT_EQ(messages.MessagesShown().size(), 1u);
+    again.MeaningLanguageBox()->setCurrentIndex(
+        again.MeaningLanguageBox()->findText(QString::fromUtf8("Russian \u2014 ru")));
+    again.findChild<QPushButton *>("OkButton")->click();
+    EXPECT_EQ(ReadDictProperties(Folder()).MeaningLanguage, "ru");
+    EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
     uloc_setDefault(desktop.c_str(), &status);
 }
 

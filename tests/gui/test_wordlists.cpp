@@ -40,6 +40,7 @@
 #include <sndfile.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 #include <string>
 #include <vector>
 
@@ -354,23 +355,49 @@ TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
 }
 
 // The terms' identifier carries the dictionary's language when it has one; "en" is only a guess.
-TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
+// KWordQuiz and Parley show the identifiers' names: they are the dictionary's two languages, each
+// in its own words, with their locales; the title is the dictionary's name.
+TEST_F(WordLists, KvtmlExportNamesTheDictionarysLanguages)
 {
-    InsertTerm(Entry("tea", "Tee"), 1);
-    for (const char *language : { "", "ru" }) {
-        SCOPED_TRACE(language);
+    const std::string desktop = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("fr_FR", &status);
+    InsertTerm(Entry("Tee", "tea"), 1);
+    struct TCase {
+        const char *term, *meaning;
+        TKvtmlLanguage first, second;
+    };
+    const TCase cases[] = {
+        { "de", "en", { "0", "Deutsch", "de" }, { "1", "English", "en" } },
+        { "ru", "pt-BR", { "0", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", "ru" },
+            { "1", "Portugu\xC3\xAAs (Brasil)", "pt-BR" } },
+        { "de", "", { "0", "Deutsch", "de" },
+            { "1",
+                "Fran\xC3\xA7"
+                "ais",
+                "fr" } },
+        { "", "en", { "0", "Term", "" }, { "1", "English", "en" } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " / " + c.meaning);
         TDictProperties properties = OpenDictProperties();
-        properties.Language = language;
+        properties.Language = c.term;
+        properties.MeaningLanguage = c.meaning;
         SetOpenDictProperties(properties);
         const std::string out = base / "lang.kvtml";
         ExportList(out, TExportFormat::Kvtml);
-        const std::string xml = ReadFile(out);
-        const std::string term = std::string("<name>Term</name>\n            <locale>")
-            + (*language ? language : "en") + "</locale>";
-        EXPECT_NE(xml.find(term), std::string::npos) << xml;
-        EXPECT_NE(
-            xml.find("<name>Meaning</name>\n            <locale>en</locale>"), std::string::npos);
+        const std::vector<TKvtmlLanguage> read = KvtmlLanguages(out);
+        ASSERT_EQ(read.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const TKvtmlLanguage &want = i == 0 ? c.first : c.second;
+            EXPECT_EQ(read[i].Id, want.Id);
+            EXPECT_EQ(read[i].Name, want.Name);
+            EXPECT_EQ(read[i].Locale, want.Locale);
+        }
+        EXPECT_NE(ReadFile(out).find("<title>Words</title>"), std::string::npos);
+        EXPECT_EQ(PreviewList(out).Rows.front(), (std::vector<std::string> { "Tee", "tea" }));
     }
+    uloc_setDefault(desktop.c_str(), &status);
 }
 
 // A list in another script meets a code-page dictionary: the first row only the code page refuses
