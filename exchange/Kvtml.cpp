@@ -2,6 +2,7 @@
 #include "core/AsciiText.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/Utf8Text.h"
 #include <QBuffer>
@@ -15,12 +16,6 @@ std::string Std(const QString &s) { return s.toStdString(); }
 
 QString Qs(const std::string &s) { return QString::fromStdString(s); }
 
-std::string FolderOf(const std::string &path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 std::string TKvtmlLanguage::Caption() const
@@ -32,7 +27,7 @@ std::string TKvtmlLanguage::Caption() const
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
     : file_(QFile::decodeName(QByteArray::fromStdString(path)))
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
 {
     if (!file_.open(QIODevice::ReadOnly))
         throw TIOError("Cannot open \"" + path + "\": " + Std(file_.errorString()));
@@ -294,7 +289,7 @@ std::vector<TKvtmlLanguage> KvtmlLanguages(const std::string &path)
 
 TKvtmlImportSource::TKvtmlImportSource(const std::string &path, int term, int meaning)
     : reader_(path)
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
     , term_(term)
     , meaning_(meaning)
 {
