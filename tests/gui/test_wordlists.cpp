@@ -790,6 +790,29 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
     }
 }
 
+// The preview of a list in three languages offers all three for the terms and the meanings.
+TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
+{
+    base.OpenDict("Open");
+    messages.QueueFile(Fixture("three.kvtml"));
+    int offered = 0;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto *term = d->findChild<QComboBox *>("TermColumnBox");
+        auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
+        offered = term->count();
+        term->setCurrentIndex(2);
+        meaning->setCurrentIndex(1);
+        d->findChild<QPushButton *>("ImportButton")->click();
+    });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(Find("vert").Meaning.Str(), "gr\xFCn");
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_NE(messages.MessagesShown()[0].find("Languages left out: English."), std::string::npos)
+        << messages.MessagesShown()[0];
+}
+
 TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
 {
     base.OpenDict("Open");
