@@ -71,8 +71,8 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     encodingRow->addWidget(utf8_);
     auto *form = new QFormLayout;
     form->addRow("Language:", language_);
-    form->addRow("Meaning language:", meaningLanguage_);
     form->addRow("Voice:", voice_);
+    form->addRow("Meaning language:", meaningLanguage_);
     form->addRow("Text encoding:", encodingRow);
 
     auto *ok = new QPushButton("OK", this);
@@ -85,6 +85,10 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    // Tab goes down the rows as they are shown.
+    setTabOrder(language_, voice_);
+    setTabOrder(voice_, meaningLanguage_);
+    setTabOrder(meaningLanguage_, utf8_);
     auto *all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addLayout(buttons);
