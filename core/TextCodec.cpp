@@ -271,7 +271,7 @@ int CodePageForLocale(std::string_view name)
         const char *code;
         int codePage;
     };
-    static const TLang Languages[] = {
+    static const TLang languages[] = {
         { "cs", 1250 },
         { "pl", 1250 },
         { "hu", 1250 },
@@ -314,7 +314,7 @@ int CodePageForLocale(std::string_view name)
         { "vi", 1258 },
         { "th", 874 },
     };
-    for (const auto &l : Languages) {
+    for (const auto &l : languages) {
         if (lang != l.code)
             continue;
         if (l.codePage == 1251 && latin)

@@ -538,6 +538,29 @@ TEST_F(DictationCore, IWasRightCountsTheQuestion)
     EXPECT_EQ(dictation.ScoreMessage(), "Okay! you got right 2 out of 3");
 }
 
+// A reveal taken back in its box: with one try the reveal was the question's first verdict.
+TEST_F(DictationCore, ARevealTakenBackIsRightAtTheFirstTryOnlyWithOneTry)
+{
+    const struct {
+        std::int32_t guesses;
+        bool rightFirst;
+    } rows[] = { { 1, true }, { 2, false }, { 3, false } };
+    InsertTerm(Entry("house", "a home"), 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.guesses) + " tries");
+        dictation.Start(Rules(row.guesses), CountTerms());
+        dictation.AskNext();
+        TVerdict v;
+        for (std::int32_t i = 0; i < row.guesses; ++i)
+            v = dictation.Judge(TShortString("x"));
+        ASSERT_EQ(v.Kind, TVerdict::TKind::Revealed);
+        dictation.ClaimRevealed();
+        ASSERT_EQ(dictation.Outcomes().size(), 1u);
+        EXPECT_TRUE(dictation.Outcomes()[0].Right);
+        EXPECT_EQ(dictation.Outcomes()[0].RightFirst, row.rightFirst);
+    }
+}
+
 std::vector<std::string> Strings(const std::vector<TShortString> &terms)
 {
     std::vector<std::string> out;

@@ -315,7 +315,7 @@ TEST_F(EditorTest, DeleteSetsCapitalisedLabelAndFontBySmallerSteps)
         form->FormActivate();
         messages.QueueConfirm(true);
         Btn("Button6")->click();
-        EXPECT_EQ(messages.ConfirmsShown().back(), "Really delete?");
+        EXPECT_EQ(messages.LastConfirm(), "Really delete?");
         EXPECT_EQ(EditTermCount, c.count - 1);
         EXPECT_EQ(CountTerms(), c.count - 1);
         EXPECT_EQ(Label1(), c.label);

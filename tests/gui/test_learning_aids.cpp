@@ -103,7 +103,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
             EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &ClaimRight);
             EXPECT_TRUE(messages.shown.empty());
             Btn("DictCancel")->click();
-            EXPECT_EQ(messages.MessagesShown().back(),
+            EXPECT_EQ(messages.LastMessage(),
                 std::string("Okay! you got right ") + (on && row.onRight ? "1" : "0") + " out of "
                     + (on && row.onRight ? "2" : "1"));
             EXPECT_EQ(Snapshot(*w), idle);
@@ -139,7 +139,7 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
     EXPECT_EQ(Panel0(), "Oops.Try again (1)") << "the second near miss counts as wrong";
     EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
     Answer("house");
-    EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 1 out of 1");
+    EXPECT_EQ(messages.LastMessage(), "Okay! you got right 1 out of 1");
 }
 
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)

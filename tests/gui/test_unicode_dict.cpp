@@ -355,9 +355,9 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     EXPECT_EQ(dict[2]->objectName(), "Properties1");
     EXPECT_EQ(dict[2]->text(), "&Properties...");
     EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
-    const auto expectIdle = [this](bool idle) {
-        EXPECT_EQ(Act("Properties1")->isEnabled(), idle);
-        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), idle);
+    const auto expectIdle = [this](bool enabled) {
+        EXPECT_EQ(Act("Properties1")->isEnabled(), enabled);
+        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), enabled);
     };
     w->ToggleEntryMode();
     expectIdle(false);

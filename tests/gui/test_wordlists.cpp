@@ -161,6 +161,7 @@ struct TBadList {
     const char *file;
     const char *text;
 };
+void PrintTo(const TBadList &row, std::ostream *os) { *os << row.file; }
 class BadLists : public WordLists, public ::testing::WithParamInterface<TBadList> { };
 TEST_P(BadLists, AreRefusedAndChangeNothing)
 {
@@ -271,6 +272,56 @@ TEST_F(WordLists, KvtmlEncodingErrorNamesTheLineOfTheByte)
         EXPECT_NE(std::string(e.what()).find("line 112"), std::string::npos) << e.what();
     }
     EXPECT_EQ(CountTerms(), 0);
+}
+
+// A kvtml file of one entry whose term is `termXml`, written as it stands.
+std::string OneEntryKvtml(const std::string &termXml)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\"><identifiers>"
+           "<identifier id=\"0\"><name>English</name></identifier>"
+           "<identifier id=\"1\"><name>German</name></identifier></identifiers><entries>"
+           "<entry id=\"0\"><translation id=\"0\"><text>"
+        + termXml
+        + "</text></translation><translation id=\"1\"><text>Wort</text></translation></entry>"
+          "</entries></kvtml>\n";
+}
+
+// References read as the characters they name, those beyond the first 65536 included; one to
+// half of a surrogate pair names no character, and the file is refused.
+TEST_F(WordLists, KvtmlReferencesReadAsTheirCharacters)
+{
+    const struct {
+        const char *xml, *text;
+    } read[] = {
+        { "it&apos;s", "it's" },
+        { "&quot;&amp;&lt;&gt;", "\"&<>" },
+        { "caf&#233;", "caf\xC3\xA9" },
+        { "&#x1F600; &#128512;", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80" },
+        { "STRA&#x1E9E;E",
+            "STRA\xE1\xBA\x9E"
+            "E" },
+    };
+    const std::string path = base / "refs.kvtml";
+    for (const auto &row : read) {
+        SCOPED_TRACE(row.xml);
+        WriteFile(path, OneEntryKvtml(row.xml));
+        const TListPreview preview = PreviewList(path);
+        ASSERT_EQ(preview.Rows.size(), 1u);
+        ASSERT_FALSE(preview.Rows[0].empty());
+        EXPECT_EQ(preview.Rows[0][0], row.text);
+    }
+    for (const char *xml : { "&#xD83D;&#xDE00;", "&#xD800;", "&#56320;" }) {
+        SCOPED_TRACE(xml);
+        WriteFile(path, OneEntryKvtml(xml));
+        try {
+            ImportList(PreviewList(path).Request);
+            ADD_FAILURE() << "no error";
+        } catch (const TAppError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("The file is not a kvtml file", 0), 0u)
+                << e.what();
+        }
+        EXPECT_EQ(CountTerms(), 0);
+    }
 }
 
 TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
@@ -474,6 +525,7 @@ struct TCommandCase {
     const char *term;
     const char *meaning; // in the record file (code page 1252)
 };
+void PrintTo(const TCommandCase &row, std::ostream *os) { *os << row.file; }
 class CommandLineImport : public WordLists, public ::testing::WithParamInterface<TCommandCase> { };
 TEST_P(CommandLineImport, FixtureBecomesRecords)
 {
@@ -506,6 +558,11 @@ struct TCommandError {
     int status;
     const char *message;
 };
+void PrintTo(const TCommandError &row, std::ostream *os)
+{
+    for (const char *argument : row.arguments)
+        *os << (argument == row.arguments.front() ? "" : " ") << argument;
+}
 class CommandLineErrors : public WordLists, public ::testing::WithParamInterface<TCommandError> { };
 TEST_P(CommandLineErrors, SayWhyOnStandardError)
 {
