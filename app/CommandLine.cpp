@@ -106,9 +106,8 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (importing && exporting)
         return "--import and --export cannot be used together";
     if (!importing && !exporting) {
-        for (const char *name :
-            { "dictionary", "format", "duplicates", "term-field", "meaning-field", "term-language",
-                "meaning-language", "header" })
+        for (const char *name : { "dictionary", "format", "duplicates", "term-field",
+                 "meaning-field", "term-language", "meaning-language", "header" })
             if (parser.isSet(name))
                 return std::string("--") + name + " goes with --import or --export";
         return "";
