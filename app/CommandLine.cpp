@@ -54,6 +54,15 @@ const TOptionRow Options[] = {
         [](TCommandLine &line, const QString &value) { line.termField = Local(value); } },
     { { "meaning-field" }, "N|NAME", "the field that holds the meaning; 2 by default",
         [](TCommandLine &line, const QString &value) { line.meaningField = Local(value); } },
+    { { "term-language" }, "LANG",
+        "the language of a kvtml list that --import takes as\nthe terms, by its name or locale "
+        "(the first one)",
+        [](TCommandLine &line, const QString &value) { line.termLanguage = Local(value); } },
+    { { "meaning-language" }, "LANG", "the one it takes as the meanings (the second one)",
+        [](TCommandLine &line, const QString &value) { line.meaningLanguage = Local(value); } },
+    { { "header" }, "WHEN",
+        "yes, no or auto (the default): whether the first row\nof a text list names its columns",
+        [](TCommandLine &line, const QString &value) { line.header = Local(value); } },
     { { "h", "help" }, "", "display this help and exit",
         [](TCommandLine &line, const QString &) { line.action = TCommandLine::TAction::Help; } },
     { { "V", "version" }, "", "output version information and exit",
@@ -97,8 +106,8 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (importing && exporting)
         return "--import and --export cannot be used together";
     if (!importing && !exporting) {
-        for (const char *name :
-            { "dictionary", "format", "duplicates", "term-field", "meaning-field" })
+        for (const char *name : { "dictionary", "format", "duplicates", "term-field",
+                 "meaning-field", "term-language", "meaning-language", "header" })
             if (parser.isSet(name))
                 return std::string("--") + name + " goes with --import or --export";
         return "";
@@ -126,6 +135,13 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
         if (parser.value(name).trimmed().isEmpty())
             return std::string("--") + name + " must not be empty";
     }
+    if (exporting)
+        for (const char *name : { "term-language", "meaning-language", "header" })
+            if (parser.isSet(name))
+                return std::string("--") + name + " goes with --import";
+    if (parser.isSet("header") && line.header != "yes" && line.header != "no"
+        && line.header != "auto")
+        return "--header takes yes, no or auto";
     return "";
 }
 
@@ -227,6 +243,8 @@ std::string HelpText(const TBaseDirContext &context)
           "  or:  vocabrix --import FILE --dictionary NAME [--base-dir DIR]\n"
           "                [--format csv|tsv|anki|kvtml|apkg] [--duplicates skip|update]\n"
           "                [--term-field N|NAME] [--meaning-field N|NAME]\n"
+          "                [--term-language LANG --meaning-language LANG]\n"
+          "                [--header yes|no|auto]\n"
           "  or:  vocabrix --export FILE --dictionary NAME [--base-dir DIR]\n"
           "                [--format csv|tsv|kvtml|apkg]\n"
           "Learn vocabulary by dictation: keep dictionaries of terms with their "

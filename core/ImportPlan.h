@@ -95,6 +95,9 @@ struct TImportSummary {
     bool Cancelled = false;
     // The dictionary was switched to UTF-8 for the list (the rows were then read again).
     bool SwitchedToUtf8 = false;
+    // What the list held that the dictionary does not keep (languages beyond the two, lessons),
+    // one sentence each.
+    std::vector<std::string> Remarks;
 
     static constexpr std::size_t NoteLimit = 200;
     std::int32_t Skipped() const { return DuplicateTerms + DuplicateMeanings; }

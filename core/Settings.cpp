@@ -147,22 +147,10 @@ void LoadOptions()
             + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
 }
 
-void SaveOptions()
+namespace {
+
+TOptionValues CurrentValues()
 {
-    RemoveDeadLeftovers(AppDir);
-    const std::string path = OptionsFilePath();
-    // The reason goes with the path, as the record file's errors give it.
-    const auto failure = [&path](const std::string &why) {
-        return TIOError("Unable to write to " + path + ": " + why);
-    };
-    std::string data;
-    // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
-    std::string why;
-    const TRead read = ReadFile(path, data, &why);
-    if (read == TRead::Failed)
-        throw failure(why);
-    if (read == TRead::TooLarge)
-        throw failure("it is larger than 1 MiB, so what it holds cannot be kept");
     TOptionValues values;
     values.NumberOfGuesses = NumberOfGuesses;
     values.NumberOfTerms = NumberOfTerms;
@@ -178,11 +166,52 @@ void SaveOptions()
     values.ClaimRight = ClaimRight;
     values.HardestFirst = HardestFirst;
     values.KeepHistory = KeepHistory;
-    const std::optional<std::string> text = WriteOptionsText(data, values);
+    return values;
+}
+
+// The reason goes with the path, as the record file's errors give it.
+TIOError WriteFailure(const std::string &path, const std::string &why)
+{
+    return TIOError("Unable to write to " + path + ": " + why);
+}
+
+// Reads the options file for a change of it. Other sections and keys of the file stay; refuse
+// rather than drop what we cannot read.
+std::string ReadForChange(const std::string &path)
+{
+    RemoveDeadLeftovers(AppDir);
+    std::string data;
+    std::string why;
+    const TRead read = ReadFile(path, data, &why);
+    if (read == TRead::Failed)
+        throw WriteFailure(path, why);
+    if (read == TRead::TooLarge)
+        throw WriteFailure(path, "it is larger than 1 MiB, so what it holds cannot be kept");
+    return data;
+}
+
+} // namespace
+
+void SaveOptions()
+{
+    const std::string path = OptionsFilePath();
+    const std::string data = ReadForChange(path);
+    const std::optional<std::string> text = WriteOptionsText(data, CurrentValues());
     if (!text)
-        throw failure("what it holds cannot be read as options, so it is kept as it is");
+        throw WriteFailure(path, "what it holds cannot be read as options, so it is kept as it is");
     if (const int error = ReplaceFile(path, *text))
-        throw failure(std::strerror(error));
+        throw WriteFailure(path, std::strerror(error));
+}
+
+void SaveAnswerRules()
+{
+    const std::string path = OptionsFilePath();
+    const std::string data = ReadForChange(path);
+    const std::string text = WriteAnswerRulesText(data, CurrentValues());
+    if (text == data)
+        return;
+    if (const int error = ReplaceFile(path, text))
+        throw WriteFailure(path, std::strerror(error));
 }
 
 void ResetSettings()

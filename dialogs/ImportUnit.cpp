@@ -105,6 +105,8 @@ TImportForm::TImportForm(QWidget *parent)
     table_ = new QTableWidget(this);
     table_->setObjectName("PreviewTable");
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys still walk the cells.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
@@ -148,8 +150,9 @@ void TImportForm::SetPreview(const TListPreview &preview)
     const bool text = r.Format != TListFormat::Kvtml && r.Format != TListFormat::AnkiPackage;
     static const char *const generations[]
         = { "", " (collection.anki2)", " (collection.anki21)", " (collection.anki21b, zstd)" };
-    formatLabel_->setText(r.Format == TListFormat::Kvtml ? "kvtml 2 (KWordQuiz, Parley)"
-            : r.Format == TListFormat::Anki              ? "Anki notes in plain text"
+    formatLabel_->setText(r.Format == TListFormat::Kvtml
+            ? (preview.KvtmlVersion == 1 ? "kvtml 1 (KVocTrain)" : "kvtml 2 (KWordQuiz, Parley)")
+            : r.Format == TListFormat::Anki ? "Anki notes in plain text"
             : r.Format == TListFormat::AnkiPackage
             ? QString("Anki package") + generations[std::clamp(preview.Anki.Generation, 0, 3)]
             : "Delimited text");

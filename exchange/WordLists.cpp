@@ -57,8 +57,12 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
     TListPreview preview;
     preview.Request = request;
     if (request.Format == TListFormat::Kvtml) {
-        preview.Rows = SampleKvtml(request.Path, rows, preview.Headings);
-        if (preview.Request.Columns.Term != 1)
+        preview.Rows = SampleKvtml(request.Path, rows, preview.Headings, preview.KvtmlVersion);
+        // Two of the languages, the first two unless others were chosen.
+        const TColumns &c = preview.Request.Columns;
+        const int count = static_cast<int>(preview.Headings.size());
+        if (c.Term < 0 || c.Meaning < 0 || c.Term >= count || c.Meaning >= count
+            || c.Term == c.Meaning)
             preview.Request.Columns = TColumns();
         return preview;
     }
@@ -106,8 +110,11 @@ TImportSummary ImportOnce(
     const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     if (request.Format == TListFormat::Kvtml) {
-        TKvtmlImportSource source(request.Path, request.Columns.Term == 1);
-        return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+        TKvtmlImportSource source(request.Path, request.Columns.Term, request.Columns.Meaning);
+        TImportSummary summary
+            = RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+        summary.Remarks = source.Remarks();
+        return summary;
     }
     if (request.Format == TListFormat::AnkiPackage) {
         TAnkiImportSource source(request.Path, request.Anki);

@@ -29,6 +29,7 @@ struct TListPreview {
     std::vector<std::vector<std::string>> Rows;
     // An Anki package's note types and decks.
     TAnkiContents Anki;
+    int KvtmlVersion = 2; // of a kvtml list: 1 (KVocTrain) or 2
 };
 
 // kvtml or an Anki package by its extension or its first bytes; otherwise text (Anki when its

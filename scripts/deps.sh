@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   portaudio19-dev libasound2-dev libjack-jackd2-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev libcsv-dev qt6-charts-dev
   libsqlite3-dev libzip-dev libzstd-dev
-  libespeak-ng-dev espeak-ng-data
+  libespeak-ng-dev espeak-ng-data qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   xdg-utils librsvg2-bin
   fonts-comic-neue fonts-liberation2

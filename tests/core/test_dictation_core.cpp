@@ -82,6 +82,58 @@ TEST_F(DictationCore, ComparisonTable)
     }
 }
 
+// The case rule compares letters' cases only, in a code-page dictionary and in a UTF-8 one
+// alike; "ss" for "ß" is what ignoring accents allows. Texts in UTF-8; a row whose texts the
+// code page lacks ("ẞ" in 1252) runs in UTF-8 only.
+TEST_F(DictationCore, CaseRuleGivesTheSameVerdictInEitherEncoding)
+{
+    struct TRow {
+        int codePage;
+        bool caseSensitive, ignoreAccents;
+        const char *term, *answer;
+        bool right;
+    };
+    const TRow rows[] = {
+        { 1252, false, false, "die Straße", "die Strasse", false },
+        { 1252, false, false, "die Straße", "DIE STRASSE", false },
+        { 1252, false, false, "die Straße", "DIE STRAßE", true },
+        { 1252, false, true, "die Straße", "die Strasse", true },
+        { 1252, false, true, "die Straße", "DIE STRASSE", true },
+        { 1252, true, true, "die Straße", "die Strasse", true },
+        { 1252, true, true, "die Straße", "DIE STRASSE", false },
+        { 1252, false, false, "STRAẞE", "straße", true },
+        { 1252, false, false, "straße", "STRAẞE", true },
+        { 1252, true, false, "STRAẞE", "straße", false },
+        { 1252, false, false, "STRAẞE", "strasse", false },
+        { 1252, false, true, "STRAẞE", "strasse", true },
+        { 1253, false, false, "ΣΟΦΟΣ", "σοφος", true },
+        { 1253, false, false, "σοφος", "σοφοσ", true },
+        { 1253, true, false, "σοφος", "σοφοσ", false },
+        { 1251, false, false, "ПРИВЕТ", "привет", true },
+        { 1252, false, false, "ÉTÉ", "été", true },
+        { 1252, false, false, "été", "ete", false },
+    };
+    for (const TRow &row : rows) {
+        TAnswerRules rules;
+        rules.IgnoreAccents = row.ignoreAccents;
+        for (const TTextEncoding encoding : { TTextEncoding::CodePage, TTextEncoding::Utf8 }) {
+            SCOPED_TRACE(std::string(row.term) + " / " + row.answer
+                + (row.caseSensitive ? " exact" : "") + (row.ignoreAccents ? " accents" : "")
+                + (encoding == TTextEncoding::Utf8 ? " in UTF-8" : " in the code page"));
+            SetCodePage(row.codePage);
+            SetDictTextEncoding(encoding);
+            if (!CanEncode(row.term) || !CanEncode(row.answer)) {
+                EXPECT_EQ(encoding, TTextEncoding::CodePage);
+                continue;
+            }
+            const TMatch match = CompareAnswer(TShortString(ToCodePage(row.answer)),
+                TShortString(ToCodePage(row.term)), row.caseSensitive, rules);
+            EXPECT_EQ(match == TMatch::Right, row.right);
+        }
+    }
+    SetDictTextEncoding(TTextEncoding::CodePage);
+}
+
 // One answer of a scoring run: what is typed ("" included) or nullptr to give up, and what
 // follows.
 struct TStep {

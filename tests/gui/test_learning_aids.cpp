@@ -367,6 +367,39 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
 }
 
+// OK writes the rules at once, so closing the window keeps them; the "Options" section on the
+// disk stays byte for byte until Exit.
+TEST_F(LearningAids, AnswerRulesSurviveAClose)
+{
+    const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
+    WriteFile(OptionsFilePath(), options);
+    NumberOfGuesses = 1; // changed in memory since, written only at Exit
+    auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+        d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
+        d->findChild<QPushButton *>("OkBut")->click();
+    });
+    Act("AnswerRules1")->trigger();
+    EXPECT_TRUE(*answered);
+    const std::string written = ReadFile(OptionsFilePath());
+    EXPECT_EQ(written.substr(0, options.size()), options);
+    EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
+
+    answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+        d->findChild<QAbstractButton *>("Alternatives")->setChecked(true);
+        d->findChild<QPushButton *>("CancelBut")->click();
+    });
+    Act("AnswerRules1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(ReadFile(OptionsFilePath()), written) << "Cancel writes nothing";
+
+    w->close(); // the close box: nothing more written
+    ResetSettings();
+    LoadOptions();
+    EXPECT_TRUE(NearMisses);
+    EXPECT_FALSE(Alternatives);
+    EXPECT_EQ(NumberOfGuesses, 3);
+}
+
 TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)
 {
     for (std::size_t tests : { 1u, 2u, 5u, 12u, 30u }) {
