@@ -112,7 +112,7 @@ bool MediaWithinBounds(const std::string &path, TMediaKind kind)
             const std::uint64_t sound = size == 0xFFFFFFFFu ? bytes - at - 8 : size;
             return sound <= limit && bytes <= limit + at + 8 + std::uint64_t(1024) * 1024;
         }
-        at += 8 + size + (size & 1);
+        at += 8 + static_cast<std::size_t>(size) + (size & 1u);
     }
     return false;
 }

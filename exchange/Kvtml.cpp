@@ -110,14 +110,15 @@ void TKvtmlReader::Fail(const QString &why)
             end = block.isEmpty();
             text.append(block.constData(), static_cast<std::size_t>(block.size()));
             const std::size_t bad = FirstInvalidUtf8(text);
+            const std::size_t counted = bad != std::string_view::npos ? bad : text.size();
+            const auto breaks
+                = static_cast<std::size_t>(std::count(text.data(), text.data() + counted, '\n'));
             if (bad != std::string_view::npos && (end || bad + 4 <= text.size()))
                 throw TAppError(
                     "The file is not a kvtml file: it holds a byte that is not UTF-8 (line "
-                    + std::to_string(lines + std::count(text.begin(), text.begin() + bad, '\n'))
-                    + ")");
-            const std::size_t keep = bad != std::string_view::npos ? text.size() - bad : 0;
-            lines += std::count(text.begin(), text.end() - keep, '\n');
-            text.erase(0, text.size() - keep);
+                    + std::to_string(lines + breaks) + ")");
+            lines += breaks;
+            text.erase(0, counted);
         }
     }
     throw TAppError("The file is not a kvtml file: " + Std(why) + " (line "

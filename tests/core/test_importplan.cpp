@@ -631,3 +631,22 @@ TEST_F(ImportTest, AFailedExportKeepsTheEarlierExportsMedia)
 }
 
 } // namespace
+
+namespace {
+
+// A chunk whose size makes the walk of the header wrap round must not hold the import: it is
+// left out like any header that leads nowhere.
+TEST_F(ImportTest, AWavHeaderWhoseChunkSizeWrapsIsLeftOut)
+{
+    std::string wav("RIFF\x44\x03\x00\x00WAVE", 12);
+    wav += std::string("junk\xF7\xFF\xFF\xFF", 8);
+    wav += std::string(64, '\xFF');
+    WriteFile(base / "odd.wav", wav);
+    EXPECT_FALSE(MediaWithinBounds(base / "odd.wav", TMediaKind::Recording));
+    EXPECT_EQ(
+        StoreMediaAsIs(base / "odd.wav", TMediaKind::Recording, JoinPath(DictFolder(), "1.wav")),
+        TMediaOutcome::Refused);
+    EXPECT_FALSE(FileExists(JoinPath(DictFolder(), "1.wav")));
+}
+
+} // namespace
