@@ -1,23 +1,31 @@
 #include "core/History.h"
+#include "core/Clock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char HistoryFileName[] = "History.txt";
 
 namespace {
 
-const char HeaderLine[] = "Vocabrix history 1";
+const char HeaderV1[] = "Vocabrix history 1";
+const char HeaderV2[] = "Vocabrix history 2";
 
 // Terms may hold any byte; the line breaks, tabs and the escape itself are written escaped.
 std::string Escape(std::string_view bytes)
 {
     std::string out;
+    out.reserve(bytes.size());
     for (char c : bytes) {
         switch (c) {
         case '\\':
@@ -42,6 +50,7 @@ std::string Escape(std::string_view bytes)
 std::string Unescape(std::string_view text)
 {
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
             out += text[i];
@@ -53,16 +62,159 @@ std::string Unescape(std::string_view text)
     return out;
 }
 
-// Takes the next blank-ended number off the front of `line`.
-template <typename T> bool TakeNumber(std::string_view &line, T &value)
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The log is UTF-8; the entries hold the record file's bytes.
+std::string TermToLog(std::string_view bytes)
+{
+    return Escape(IsAscii(bytes) ? std::string(bytes) : FromCodePage(bytes));
+}
+
+bool TermFromLog(std::string_view field, std::string &term)
+{
+    term = Unescape(field);
+    if (IsAscii(term))
+        return !term.empty();
+    try {
+        term = ToCodePage(term);
+    } catch (const TTextError &) {
+        return false; // a term this dictionary cannot hold is none of its entries
+    }
+    return !term.empty();
+}
+
+// Takes the next blank-ended field off the front of `line`.
+std::string_view TakeField(std::string_view &line)
 {
     const std::size_t end = line.find(' ');
     const std::string_view field = line.substr(0, end);
-    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || ptr != field.data() + field.size() || field.empty())
-        return false;
     line.remove_prefix(end == std::string_view::npos ? line.size() : end + 1);
-    return true;
+    return field;
+}
+
+template <typename T> bool TakeNumber(std::string_view &line, T &value)
+{
+    const std::string_view field = TakeField(line);
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return ec == std::errc() && ptr == field.data() + field.size() && !field.empty();
+}
+
+bool TakeDateTime(std::string_view &line, std::int64_t &when)
+{
+    const std::optional<std::int64_t> parsed = ParseDateTimeText(TakeField(line));
+    if (parsed)
+        when = *parsed;
+    return parsed.has_value();
+}
+
+const char *GradeName(TGrade grade)
+{
+    switch (grade) {
+    case TGrade::Again:
+        return "again";
+    case TGrade::Hard:
+        return "hard";
+    case TGrade::Good:
+        return "good";
+    case TGrade::Easy:
+        return "easy";
+    }
+    return "good";
+}
+
+bool TakeGrade(std::string_view &line, TGrade &grade)
+{
+    const std::string_view field = TakeField(line);
+    for (TGrade g : { TGrade::Again, TGrade::Hard, TGrade::Good, TGrade::Easy })
+        if (field == GradeName(g)) {
+            grade = g;
+            return true;
+        }
+    return false;
+}
+
+// One line of either version; a line that does not parse changes nothing.
+void ApplyLine(TDictHistory &history, std::string_view line, bool log, const TFsrs &fsrs,
+    const TReviewSettings &settings)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.size() < 1 || (line.size() > 1 && line[1] != ' '))
+        return;
+    const char kind = line[0];
+    line.remove_prefix(std::min<std::size_t>(2, line.size()));
+    std::string term;
+    switch (kind) {
+    case 'A': {
+        TAnswerRecord a;
+        int first = 0;
+        if (log && TakeDateTime(line, a.When) && TakeGrade(line, a.Grade)
+            && TakeNumber(line, a.Tries) && TakeNumber(line, first) && (first == 0 || first == 1)
+            && TermFromLog(line, a.Term)) {
+            a.RightFirst = first == 1;
+            history.Record(a, fsrs, settings);
+        }
+        break;
+    }
+    case 'E': {
+        TEntryHistory h;
+        const bool counts = TakeNumber(line, h.Asked) && TakeNumber(line, h.RightFirst)
+            && (log ? TakeDateTime(line, h.LastAsked) : TakeNumber(line, h.LastAsked))
+            && h.Asked >= 0 && h.RightFirst >= 0;
+        if (counts && (log ? TermFromLog(line, term) : !(term = Unescape(line)).empty()))
+            history.Entries[term] = h;
+        break;
+    }
+    case 'T': {
+        TTestScore t;
+        if ((log ? TakeDateTime(line, t.When) : TakeNumber(line, t.When))
+            && TakeNumber(line, t.Right) && TakeNumber(line, t.Asked) && line.empty())
+            history.RecordTest(t);
+        break;
+    }
+    case 'S': {
+        std::int64_t when = 0;
+        if (log && TakeDateTime(line, when) && line.empty() && !history.UnderReview())
+            history.ReviewSince = when;
+        break;
+    }
+    case 'N': {
+        const std::size_t tab = line.find('\t');
+        std::string to;
+        if (log && tab != std::string_view::npos && TermFromLog(line.substr(0, tab), term)
+            && TermFromLog(line.substr(tab + 1), to))
+            history.Rename(term, to);
+        break;
+    }
+    case 'D':
+        if (log && TermFromLog(line, term))
+            history.Forget(term);
+        break;
+    default:
+        break;
+    }
+}
+
+// Every whole line of `text` in turn. In a log a last line without its break was cut off and is
+// left out; an older file was written whole.
+void ApplyLines(TDictHistory &history, std::string_view text, bool log, const TFsrs &fsrs,
+    const TReviewSettings &settings)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            if (log)
+                break;
+            ApplyLine(history, text, log, fsrs, settings);
+            break;
+        }
+        ApplyLine(history, text.substr(0, end), log, fsrs, settings);
+        text.remove_prefix(end + 1);
+    }
 }
 
 std::string FilePath(const std::string &folder)
@@ -71,14 +223,82 @@ std::string FilePath(const std::string &folder)
     return found ? *found : JoinPath(folder, HistoryFileName);
 }
 
+// The file's bytes; false when it is missing or no plain file (a link is not followed).
+bool ReadPlainFile(const std::string &path, std::string &text)
+{
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok)
+        text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (ok) {
+        if (done == text.size())
+            text.resize(done + 65536);
+        const ssize_t n = ::read(fd, &text[done], text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    return ok;
+}
+
+// The first bytes of a plain file, as many as `head` holds or the file has.
+bool ReadHead(const std::string &path, std::string &head)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::pread(fd, &head[0], head.size(), 0);
+    ::close(fd);
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return n > 0;
+}
+
+std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ULL)
+{
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+const TFsrs &DefaultModel()
+{
+    static const TFsrs model;
+    return model;
+}
+
 } // namespace
+
+const TEntryHistory *TDictHistory::Find(const std::string &term) const
+{
+    const auto it = Entries.find(term);
+    return it == Entries.end() ? nullptr : &it->second;
+}
+
+const TReviewState *TDictHistory::FindReview(const std::string &term) const
+{
+    const auto it = Reviews.find(term);
+    return it == Reviews.end() ? nullptr : &it->second;
+}
 
 double TDictHistory::ShareRight(const std::string &term) const
 {
-    const auto it = Entries.find(term);
-    if (it == Entries.end() || it->second.Asked <= 0)
+    const TEntryHistory *h = Find(term);
+    if (!h || h->Asked <= 0)
         return 0.0;
-    return static_cast<double>(it->second.RightFirst) / it->second.Asked;
+    return static_cast<double>(h->RightFirst) / h->Asked;
 }
 
 void TDictHistory::RecordAnswer(const std::string &term, bool rightFirst, std::int64_t when)
@@ -90,6 +310,44 @@ void TDictHistory::RecordAnswer(const std::string &term, bool rightFirst, std::i
     h.LastAsked = when;
 }
 
+std::int64_t DueDayAfter(const std::string &term, std::int64_t day, const TMemoryState &memory,
+    const TFsrs &fsrs, const TReviewSettings &settings)
+{
+    const std::int32_t interval
+        = fsrs.Interval(memory.Stability, settings.DesiredRetention, settings.MaximumInterval);
+    const std::string dayText = std::to_string(day);
+    const std::uint64_t hash = Fnv1a(dayText, Fnv1a(term));
+    const double unit = static_cast<double>(hash >> 11) / 9007199254740992.0; // 2^53
+    return day + TFsrs::Fuzz(interval, std::max(settings.MaximumInterval, 1), unit);
+}
+
+void TDictHistory::Record(
+    const TAnswerRecord &answer, const TFsrs &fsrs, const TReviewSettings &settings)
+{
+    RecordAnswer(answer.Term, answer.RightFirst, answer.When);
+    if (!UnderReview() || answer.When < ReviewSince)
+        return;
+    TReviewState &r = Reviews[answer.Term];
+    const std::int64_t day = LocalDay(answer.When);
+    if (r.IsNew()) {
+        r.Memory = fsrs.First(answer.Grade);
+        r.FirstDay = day;
+    } else {
+        if (day >= r.DueDay) {
+            ++DueReviews;
+            if (answer.Grade != TGrade::Again)
+                ++DueReviewsRecalled;
+        }
+        if (answer.Grade == TGrade::Again)
+            ++r.Lapses;
+        r.Memory = fsrs.Next(r.Memory, day - r.LastDay, answer.Grade);
+    }
+    ++r.Reps;
+    r.LastDay = day;
+    r.LastGrade = answer.Grade;
+    r.DueDay = DueDayAfter(answer.Term, day, r.Memory, fsrs, settings);
+}
+
 void TDictHistory::RecordTest(const TTestScore &score)
 {
     Tests.push_back(score);
@@ -97,53 +355,93 @@ void TDictHistory::RecordTest(const TTestScore &score)
         Tests.erase(Tests.begin(), Tests.end() - KeptTestCount);
 }
 
+namespace {
+
+template <typename T>
+void MoveKey(std::map<std::string, T> &map, const std::string &from, const std::string &to)
+{
+    const auto it = map.find(from);
+    if (it == map.end())
+        return;
+    map[to] = it->second;
+    map.erase(from);
+}
+
+} // namespace
+
+void TDictHistory::Rename(const std::string &from, const std::string &to)
+{
+    if (from == to)
+        return;
+    MoveKey(Entries, from, to);
+    MoveKey(Reviews, from, to);
+}
+
+void TDictHistory::Forget(const std::string &term)
+{
+    Entries.erase(term);
+    Reviews.erase(term);
+}
+
+std::string HistoryLogHeader() { return std::string(HeaderV2) + "\n"; }
+
+std::string AnswerLine(const TAnswerRecord &answer)
+{
+    return "A " + DateTimeText(answer.When) + " " + GradeName(answer.Grade) + " "
+        + std::to_string(answer.Tries) + " " + (answer.RightFirst ? "1 " : "0 ")
+        + TermToLog(answer.Term) + "\n";
+}
+
+std::string TestLine(const TTestScore &score)
+{
+    return "T " + DateTimeText(score.When) + " " + std::to_string(score.Right) + " "
+        + std::to_string(score.Asked) + "\n";
+}
+
+std::string ReviewStartLine(std::int64_t when) { return "S " + DateTimeText(when) + "\n"; }
+
+std::string RenameLine(const std::string &from, const std::string &to)
+{
+    return "N " + TermToLog(from) + "\t" + TermToLog(to) + "\n";
+}
+
+std::string ForgetLine(const std::string &term) { return "D " + TermToLog(term) + "\n"; }
+
+bool IsHistoryLog(std::string_view text)
+{
+    const std::string_view header = HeaderV2;
+    return text.substr(0, header.size()) == header
+        && (text.size() == header.size() || text[header.size()] == '\n'
+            || text[header.size()] == '\r');
+}
+
 std::string EncodeHistory(const TDictHistory &history)
 {
-    std::string out = std::string(HeaderLine) + "\n";
+    // The counts of each entry and the scores; the reviews themselves live only in a log.
+    std::string out = HistoryLogHeader();
+    if (history.UnderReview())
+        out += ReviewStartLine(history.ReviewSince);
     for (const auto &[term, h] : history.Entries)
         out += "E " + std::to_string(h.Asked) + " " + std::to_string(h.RightFirst) + " "
-            + std::to_string(h.LastAsked) + " " + Escape(term) + "\n";
+            + DateTimeText(h.LastAsked) + " " + TermToLog(term) + "\n";
     for (const TTestScore &t : history.Tests)
-        out += "T " + std::to_string(t.When) + " " + std::to_string(t.Right) + " "
-            + std::to_string(t.Asked) + "\n";
+        out += TestLine(t);
     return out;
 }
 
-TDictHistory DecodeHistory(std::string_view text)
+TDictHistory DecodeHistory(std::string_view text, const TReviewSettings &settings)
 {
     TDictHistory history;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() < 2 || line[1] != ' ')
-            continue;
-        const char kind = line[0];
-        line.remove_prefix(2);
-        if (kind == 'E') {
-            TEntryHistory h;
-            if (TakeNumber(line, h.Asked) && TakeNumber(line, h.RightFirst)
-                && TakeNumber(line, h.LastAsked) && h.Asked >= 0 && h.RightFirst >= 0)
-                history.Entries[Unescape(line)] = h;
-        } else if (kind == 'T') {
-            TTestScore t;
-            if (TakeNumber(line, t.When) && TakeNumber(line, t.Right) && TakeNumber(line, t.Asked)
-                && line.empty())
-                history.RecordTest(t);
-        }
-    }
+    ApplyLines(history, text, IsHistoryLog(text), DefaultModel(), settings);
     return history;
 }
 
-TDictHistory LoadHistory(const std::string &folder)
+TDictHistory LoadHistory(const std::string &folder, const TReviewSettings &settings)
 {
-    std::ifstream in(FilePath(folder), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadPlainFile(FilePath(folder), text))
         return {};
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    return DecodeHistory(text);
+    return DecodeHistory(text, settings);
 }
 
 void SaveHistory(const std::string &folder, const TDictHistory &history)
@@ -162,16 +460,36 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder)
         CopyFileReplacing(*found, FilePath(toFolder));
 }
 
-TDictStatistics ComputeStatistics(
-    const TDictHistory &history, const std::vector<std::string> &terms)
+TDictStatistics ComputeStatistics(const TDictHistory &history, std::int32_t entryCount,
+    const std::function<bool(const std::string &term)> &inList, std::int64_t today,
+    const TReviewSettings &settings)
 {
     TDictStatistics stats;
-    stats.Entries = static_cast<std::int32_t>(terms.size());
-    for (const std::string &term : terms) {
-        const auto it = history.Entries.find(term);
-        if (it != history.Entries.end() && it->second.Asked > 0)
+    stats.Entries = entryCount;
+    stats.UnderReview = history.UnderReview();
+    if (stats.UnderReview)
+        stats.DuePerDay.assign(TDictStatistics::DueDays + 1, 0);
+    for (const auto &[term, h] : history.Entries)
+        if (h.Asked > 0 && inList(term))
             ++stats.EntriesAsked;
+    std::int32_t reviewed = 0;
+    for (const auto &[term, r] : history.Reviews) {
+        if (!stats.UnderReview || r.IsNew() || !inList(term))
+            continue;
+        ++reviewed;
+        if (r.IsRelearning())
+            ++stats.Lapsed;
+        else
+            ++stats.InReview;
+        const std::int64_t offset = std::max<std::int64_t>(r.DueDay - today, 0);
+        if (offset <= static_cast<std::int64_t>(TDictStatistics::DueDays))
+            ++stats.DuePerDay[static_cast<std::size_t>(offset)];
     }
+    stats.NewEntries = entryCount - reviewed;
+    stats.DesiredRetention = settings.DesiredRetention;
+    if (history.DueReviews > 0)
+        stats.MeasuredRetention
+            = static_cast<double>(history.DueReviewsRecalled) / history.DueReviews;
     const std::size_t n = history.Tests.size();
     for (std::size_t i = n - std::min(n, TDictStatistics::RecentTestCount); i < n; ++i) {
         ++stats.RecentTests;
@@ -183,4 +501,163 @@ TDictStatistics ComputeStatistics(
         stats.Scores.push_back(t.Asked > 0 ? 100.0 * t.Right / t.Asked : 0.0);
     }
     return stats;
+}
+
+TDictStatistics ComputeStatistics(
+    const TDictHistory &history, const std::vector<std::string> &terms)
+{
+    std::vector<std::string> sorted = terms;
+    std::sort(sorted.begin(), sorted.end());
+    return ComputeStatistics(
+        history, static_cast<std::int32_t>(terms.size()),
+        [&sorted](const std::string &term) {
+            return std::binary_search(sorted.begin(), sorted.end(), term);
+        },
+        Today(), TReviewSettings {});
+}
+
+TDictStatistics ComputeListStatistics(
+    const TDictHistory &history, std::int64_t today, const TReviewSettings &settings)
+{
+    TTermEntry probe;
+    return ComputeStatistics(
+        history, CountTerms(),
+        [&probe](const std::string &term) {
+            if (term.size() > 255)
+                return false;
+            probe.Term = TShortString(term);
+            return TermExists(probe);
+        },
+        today, settings);
+}
+
+THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    TStamp s;
+    s.Device = static_cast<std::int64_t>(st.st_dev);
+    s.Inode = static_cast<std::int64_t>(st.st_ino);
+    s.Size = static_cast<std::int64_t>(st.st_size);
+    s.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSettings &settings)
+{
+    const std::string path = FilePath(folder);
+    const TStamp stamp = StampOf(path);
+    if (loaded_ && folder == folder_ && stamp == stamp_ && settings == settings_)
+        return history_;
+    std::string text;
+    history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
+    folder_ = folder;
+    settings_ = settings;
+    stamp_ = stamp;
+    loaded_ = true;
+    return history_;
+}
+
+bool THistoryLog::HasFile(const std::string &folder) const
+{
+    return StampOf(FilePath(folder)).Size >= 0;
+}
+
+void THistoryLog::Append(
+    const std::string &folder, const TReviewSettings &settings, const std::string &lines)
+{
+    Get(folder, settings);
+    const std::string path = FilePath(folder);
+    // A file of the older form is written once as a log, then appended to.
+    std::string head(64, '\0');
+    if (ReadHead(path, head) && !IsHistoryLog(head))
+        SaveHistory(folder, history_);
+    const int fd
+        = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
+    struct TCloser {
+        int fd;
+        ~TCloser() { ::close(fd); }
+    } closer { fd };
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw TIOError("Unable to write to " + path);
+    std::string out;
+    if (st.st_size == 0) {
+        out = HistoryLogHeader();
+    } else {
+        // A line cut off by a crash is dropped, so that the next one does not run into it.
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') {
+            off_t keep = st.st_size;
+            char buffer[4096];
+            bool found = false;
+            while (keep > 0 && !found) {
+                const off_t from = std::max<off_t>(keep - static_cast<off_t>(sizeof buffer), 0);
+                const ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(keep - from), from);
+                if (n <= 0)
+                    break;
+                for (ssize_t i = n; i > 0 && !found; --i)
+                    if (buffer[i - 1] == '\n') {
+                        keep = from + i;
+                        found = true;
+                    }
+                if (!found)
+                    keep = from;
+            }
+            if (::ftruncate(fd, keep) != 0)
+                throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
+            if (keep == 0)
+                out = HistoryLogHeader();
+        }
+    }
+    out += lines;
+    int error = WriteAllBytes(fd, out.data(), out.size());
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (error != 0)
+        throw TIOError("Unable to write to " + path + ": " + std::strerror(error));
+    if (st.st_size == 0) {
+        // A new file's name must reach the disk too.
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    ApplyLines(history_, lines, true, DefaultModel(), settings_);
+    stamp_ = StampOf(path);
+}
+
+void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &settings,
+    const std::vector<TAnswerRecord> &answers, const TTestScore &score)
+{
+    std::string lines;
+    lines.reserve(answers.size() * 48 + 64);
+    for (const TAnswerRecord &a : answers)
+        lines += AnswerLine(a);
+    lines += TestLine(score);
+    Append(folder, settings, lines);
+}
+
+void THistoryLog::StartReview(
+    const std::string &folder, const TReviewSettings &settings, std::int64_t when)
+{
+    if (!Get(folder, settings).UnderReview())
+        Append(folder, settings, ReviewStartLine(when));
+}
+
+void THistoryLog::AppendRename(
+    const std::string &folder, const std::string &from, const std::string &to)
+{
+    if (HasFile(folder))
+        Append(folder, settings_, RenameLine(from, to));
+}
+
+void THistoryLog::AppendForget(const std::string &folder, const std::string &term)
+{
+    if (HasFile(folder))
+        Append(folder, settings_, ForgetLine(term));
 }
