@@ -567,14 +567,17 @@ bool THistoryLog::HasFile(const std::string &folder) const
 void THistoryLog::Append(
     const std::string &folder, const TReviewSettings &settings, const std::string &lines)
 {
-    Get(folder, settings);
     const std::string path = FilePath(folder);
+    // What is held stays true by applying the lines; else the next Get reads the file again.
+    bool current = loaded_ && folder == folder_ && settings == settings_ && StampOf(path) == stamp_;
     // A file of the older form is written once as a log, then appended to.
     std::string head(64, '\0');
-    if (ReadHead(path, head) && !IsHistoryLog(head))
-        SaveHistory(folder, history_);
+    if (ReadHead(path, head) && !IsHistoryLog(head)) {
+        SaveHistory(folder, LoadHistory(folder, settings));
+        current = false;
+    }
     const int fd
-        = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+        = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
     struct TCloser {
@@ -627,8 +630,12 @@ void THistoryLog::Append(
             ::close(dir);
         }
     }
-    ApplyLines(history_, lines, true, DefaultModel(), settings_);
-    stamp_ = StampOf(path);
+    if (current) {
+        ApplyLines(history_, lines, true, DefaultModel(), settings_);
+        stamp_ = StampOf(path);
+    } else {
+        loaded_ = false;
+    }
 }
 
 void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &settings,

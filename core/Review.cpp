@@ -1,0 +1,117 @@
+#include "core/Review.h"
+#include "core/Clock.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Each entry of the list with its review state (null when never reviewed), in list order.
+template <typename TVisit> void ForEachReview(const TDictHistory &history, TVisit visit)
+{
+    std::string term;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        term.assign(e.Term.View());
+        visit(e.Term, history.FindReview(term));
+    });
+}
+
+} // namespace
+
+TReviewPlan PlanReview(const TDictHistory &history, std::int64_t today, const TFsrs &fsrs,
+    const TReviewSettings &settings)
+{
+    struct TDue {
+        TShortString Term;
+        double Retrievability;
+    };
+    std::vector<TDue> due;
+    std::vector<TShortString> fresh;
+    std::int32_t newToday = 0;
+    for (const auto &[term, r] : history.Reviews)
+        if (r.FirstDay == today && !r.IsNew())
+            ++newToday;
+    const std::int32_t newLeft = std::max(settings.NewTermsPerDay - newToday, 0);
+    ForEachReview(history, [&](const TShortString &term, const TReviewState *r) {
+        if (!r || r->IsNew()) {
+            if (static_cast<std::int32_t>(fresh.size()) < newLeft)
+                fresh.push_back(term);
+        } else if (r->DueDay <= today) {
+            due.push_back({ term,
+                fsrs.Retrievability(
+                    static_cast<double>(std::max<std::int64_t>(today - r->LastDay, 0)),
+                    r->Memory.Stability) });
+        }
+    });
+    std::stable_sort(due.begin(), due.end(),
+        [](const TDue &a, const TDue &b) { return a.Retrievability < b.Retrievability; });
+    TReviewPlan plan;
+    plan.Due = static_cast<std::int32_t>(due.size());
+    plan.New = static_cast<std::int32_t>(fresh.size());
+    plan.Terms.reserve(due.size() + fresh.size());
+    for (const TDue &d : due)
+        plan.Terms.push_back(d.Term);
+    plan.Terms.insert(plan.Terms.end(), fresh.begin(), fresh.end());
+    return plan;
+}
+
+std::optional<TNextDue> NextDue(const TDictHistory &history, std::int64_t today)
+{
+    std::optional<TNextDue> next;
+    ForEachReview(history, [&](const TShortString &, const TReviewState *r) {
+        if (!r || r->IsNew() || r->DueDay <= today)
+            return;
+        if (!next || r->DueDay < next->Day)
+            next = TNextDue { r->DueDay, 0 };
+        if (r->DueDay == next->Day)
+            ++next->Count;
+    });
+    return next;
+}
+
+std::string NothingDueMessage(const TDictHistory &history, std::int64_t today)
+{
+    const std::optional<TNextDue> next = NextDue(history, today);
+    if (!next)
+        return "Nothing is due, and no new term is left for today.";
+    return "Nothing is due today. Next: " + DayText(next->Day) + ", "
+        + (next->Count == 1 ? std::string("1 entry") : std::to_string(next->Count) + " entries")
+        + " due.";
+}
+
+std::int32_t CountDue(const TDictHistory &history, std::int64_t today)
+{
+    std::int32_t count = 0;
+    ForEachReview(history, [&](const TShortString &, const TReviewState *r) {
+        if (r && !r->IsNew() && r->DueDay <= today)
+            ++count;
+    });
+    return count;
+}
+
+std::string ScheduleTable(const TDictHistory &history)
+{
+    std::string out = "term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n";
+    char numbers[96];
+    ForEachReview(history, [&](const TShortString &term, const TReviewState *r) {
+        // The table is tab-separated: a tab or a line break in a term becomes a blank.
+        std::string text = FromCodePage(term.View());
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+            ' ');
+        out += text;
+        if (!r || r->IsNew()) {
+            out += "\tnew\t\t0.0000\t0.0000\t0\t0\t\n";
+            return;
+        }
+        out += r->IsRelearning() ? "\trelearning\t" : "\treview\t";
+        out += DayText(r->DueDay);
+        std::snprintf(numbers, sizeof numbers, "\t%.4f\t%.4f\t%d\t%d\t", r->Memory.Stability,
+            r->Memory.Difficulty, r->Reps, r->Lapses);
+        out += numbers;
+        out += DayText(r->LastDay);
+        out += '\n';
+    });
+    return out;
+}
