@@ -57,7 +57,9 @@ void TMainThing::Statistics1Click()
     }
     const TReviewSettings &settings = OpenDictProperties().Review;
     auto StatisticsForm = std::make_unique<TStatisticsForm>(
-        ComputeListStatistics(historyLog_.Get(DictFolder(), settings), Today(), settings), this);
+        ComputeListStatistics(historyLog_.Get(DictFolder(), settings),
+            historyLog_.List(DictFolder(), settings), Today(), settings),
+        this);
     StatisticsForm->exec();
 }
 

@@ -87,9 +87,10 @@ void TMainThing::ReviewDue1Click()
     // The first use puts the dictionary under spaced review: from now on every answer counts.
     historyLog_.StartReview(DictFolder(), settings, ClockNow());
     const TDictHistory &history = historyLog_.Get(DictFolder(), settings);
-    const TReviewPlan plan = PlanReview(history, Today(), TFsrs(), settings);
+    const TListHistory &list = historyLog_.List(DictFolder(), settings);
+    const TReviewPlan plan = PlanReview(history, list, Today(), TFsrs(), settings);
     if (plan.Terms.empty()) {
-        Messages().ShowMessage(NothingDueMessage(history, Today()));
+        Messages().ShowMessage(NothingDueMessage(list, Today()));
         return;
     }
     StartTest(&plan.Terms, true);

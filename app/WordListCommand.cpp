@@ -94,7 +94,7 @@ void Schedule(const TCommandLine &line, std::ostream &out)
     if (line.schedule)
         out << ScheduleTable(history) << std::flush;
     else
-        out << CountDue(history, Today()) << std::endl;
+        out << CountDue(MapHistoryToList(history), Today()) << std::endl;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +50,8 @@ std::string Escape(std::string_view bytes)
 
 std::string Unescape(std::string_view text)
 {
+    if (text.find('\\') == std::string_view::npos)
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -137,10 +140,31 @@ bool TakeGrade(std::string_view &line, TGrade &grade)
     return false;
 }
 
+// What reading the lines in turn needs besides the history.
+struct TReplay {
+    bool Log; // version 2
+    const TFsrs &Fsrs;
+    const TReviewSettings &Settings;
+    // The local day of the last answer's quarter hour: every zone's offset is a whole number
+    // of quarter hours, so a day never begins inside one, and the log comes in time order.
+    std::int64_t Quarter = INT64_MIN;
+    std::int64_t Day = 0;
+
+    std::int64_t DayOf(std::int64_t when)
+    {
+        const std::int64_t quarter = when >= 0 ? when / 900 : (when - 899) / 900;
+        if (quarter != Quarter) {
+            Quarter = quarter;
+            Day = LocalDay(when);
+        }
+        return Day;
+    }
+};
+
 // One line of either version; a line that does not parse changes nothing.
-void ApplyLine(TDictHistory &history, std::string_view line, bool log, const TFsrs &fsrs,
-    const TReviewSettings &settings)
+void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
 {
+    const bool log = replay.Log;
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (line.size() < 1 || (line.size() > 1 && line[1] != ' '))
@@ -156,7 +180,7 @@ void ApplyLine(TDictHistory &history, std::string_view line, bool log, const TFs
             && TakeNumber(line, a.Tries) && TakeNumber(line, first) && (first == 0 || first == 1)
             && TermFromLog(line, a.Term)) {
             a.RightFirst = first == 1;
-            history.Record(a, fsrs, settings);
+            history.RecordOn(replay.DayOf(a.When), a, replay.Fsrs, replay.Settings);
         }
         break;
     }
@@ -204,15 +228,15 @@ void ApplyLine(TDictHistory &history, std::string_view line, bool log, const TFs
 void ApplyLines(TDictHistory &history, std::string_view text, bool log, const TFsrs &fsrs,
     const TReviewSettings &settings)
 {
+    TReplay replay { log, fsrs, settings };
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {
-            if (log)
-                break;
-            ApplyLine(history, text, log, fsrs, settings);
+            if (!log)
+                ApplyLine(history, text, replay);
             break;
         }
-        ApplyLine(history, text.substr(0, end), log, fsrs, settings);
+        ApplyLine(history, text.substr(0, end), replay);
         text.remove_prefix(end + 1);
     }
 }
@@ -324,11 +348,16 @@ std::int64_t DueDayAfter(const std::string &term, std::int64_t day, const TMemor
 void TDictHistory::Record(
     const TAnswerRecord &answer, const TFsrs &fsrs, const TReviewSettings &settings)
 {
+    RecordOn(LocalDay(answer.When), answer, fsrs, settings);
+}
+
+void TDictHistory::RecordOn(std::int64_t day, const TAnswerRecord &answer, const TFsrs &fsrs,
+    const TReviewSettings &settings)
+{
     RecordAnswer(answer.Term, answer.RightFirst, answer.When);
     if (!UnderReview() || answer.When < ReviewSince)
         return;
     TReviewState &r = Reviews[answer.Term];
-    const std::int64_t day = LocalDay(answer.When);
     if (r.IsNew()) {
         r.Memory = fsrs.First(answer.Grade);
         r.FirstDay = day;
@@ -358,7 +387,8 @@ void TDictHistory::RecordTest(const TTestScore &score)
 namespace {
 
 template <typename T>
-void MoveKey(std::map<std::string, T> &map, const std::string &from, const std::string &to)
+void MoveKey(
+    std::unordered_map<std::string, T> &map, const std::string &from, const std::string &to)
 {
     const auto it = map.find(from);
     if (it == map.end())
@@ -460,32 +490,18 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder)
         CopyFileReplacing(*found, FilePath(toFolder));
 }
 
-TDictStatistics ComputeStatistics(const TDictHistory &history, std::int32_t entryCount,
-    const std::function<bool(const std::string &term)> &inList, std::int64_t today,
-    const TReviewSettings &settings)
+namespace {
+
+// The figures that need no entry: the tests' scores and the retention.
+TDictStatistics TestStatistics(
+    const TDictHistory &history, std::int32_t entryCount, const TReviewSettings &settings)
 {
     TDictStatistics stats;
     stats.Entries = entryCount;
     stats.UnderReview = history.UnderReview();
     if (stats.UnderReview)
         stats.DuePerDay.assign(TDictStatistics::DueDays + 1, 0);
-    for (const auto &[term, h] : history.Entries)
-        if (h.Asked > 0 && inList(term))
-            ++stats.EntriesAsked;
-    std::int32_t reviewed = 0;
-    for (const auto &[term, r] : history.Reviews) {
-        if (!stats.UnderReview || r.IsNew() || !inList(term))
-            continue;
-        ++reviewed;
-        if (r.IsRelearning())
-            ++stats.Lapsed;
-        else
-            ++stats.InReview;
-        const std::int64_t offset = std::max<std::int64_t>(r.DueDay - today, 0);
-        if (offset <= static_cast<std::int64_t>(TDictStatistics::DueDays))
-            ++stats.DuePerDay[static_cast<std::size_t>(offset)];
-    }
-    stats.NewEntries = entryCount - reviewed;
+    stats.NewEntries = entryCount;
     stats.DesiredRetention = settings.DesiredRetention;
     if (history.DueReviews > 0)
         stats.MeasuredRetention
@@ -503,6 +519,33 @@ TDictStatistics ComputeStatistics(const TDictHistory &history, std::int32_t entr
     return stats;
 }
 
+} // namespace
+
+TDictStatistics ComputeStatistics(const TDictHistory &history, std::int32_t entryCount,
+    const std::function<bool(const std::string &term)> &inList, std::int64_t today,
+    const TReviewSettings &settings)
+{
+    TDictStatistics stats = TestStatistics(history, entryCount, settings);
+    for (const auto &[term, h] : history.Entries)
+        if (h.Asked > 0 && inList(term))
+            ++stats.EntriesAsked;
+    std::int32_t reviewed = 0;
+    for (const auto &[term, r] : history.Reviews) {
+        if (!stats.UnderReview || r.IsNew() || !inList(term))
+            continue;
+        ++reviewed;
+        if (r.IsRelearning())
+            ++stats.Lapsed;
+        else
+            ++stats.InReview;
+        const std::int64_t offset = std::max<std::int64_t>(r.DueDay - today, 0);
+        if (offset <= static_cast<std::int64_t>(TDictStatistics::DueDays))
+            ++stats.DuePerDay[static_cast<std::size_t>(offset)];
+    }
+    stats.NewEntries = entryCount - reviewed;
+    return stats;
+}
+
 TDictStatistics ComputeStatistics(
     const TDictHistory &history, const std::vector<std::string> &terms)
 {
@@ -516,19 +559,50 @@ TDictStatistics ComputeStatistics(
         Today(), TReviewSettings {});
 }
 
+TListHistory MapHistoryToList(const TDictHistory &history)
+{
+    TListHistory list;
+    const auto count = static_cast<std::size_t>(std::max(CountTerms(), 0));
+    list.Entries.reserve(count);
+    list.Reviews.reserve(count);
+    std::string term;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        term.assign(e.Term.View());
+        list.Entries.push_back(history.Find(term));
+        list.Reviews.push_back(history.FindReview(term));
+    });
+    return list;
+}
+
+TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHistory &list,
+    std::int64_t today, const TReviewSettings &settings)
+{
+    TDictStatistics stats
+        = TestStatistics(history, static_cast<std::int32_t>(list.Entries.size()), settings);
+    for (const TEntryHistory *h : list.Entries)
+        if (h && h->Asked > 0)
+            ++stats.EntriesAsked;
+    if (!stats.UnderReview)
+        return stats;
+    for (const TReviewState *r : list.Reviews) {
+        if (!r || r->IsNew())
+            continue;
+        --stats.NewEntries;
+        if (r->IsRelearning())
+            ++stats.Lapsed;
+        else
+            ++stats.InReview;
+        const std::int64_t offset = std::max<std::int64_t>(r->DueDay - today, 0);
+        if (offset <= static_cast<std::int64_t>(TDictStatistics::DueDays))
+            ++stats.DuePerDay[static_cast<std::size_t>(offset)];
+    }
+    return stats;
+}
+
 TDictStatistics ComputeListStatistics(
     const TDictHistory &history, std::int64_t today, const TReviewSettings &settings)
 {
-    TTermEntry probe;
-    return ComputeStatistics(
-        history, CountTerms(),
-        [&probe](const std::string &term) {
-            if (term.size() > 255)
-                return false;
-            probe.Term = TShortString(term);
-            return TermExists(probe);
-        },
-        today, settings);
+    return ComputeListStatistics(history, MapHistoryToList(history), today, settings);
 }
 
 THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
@@ -552,11 +626,29 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
         return history_;
     std::string text;
     history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
+    listValid_ = false;
     folder_ = folder;
     settings_ = settings;
     stamp_ = stamp;
     loaded_ = true;
     return history_;
+}
+
+const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSettings &settings)
+{
+    const TDictHistory &history = Get(folder, settings);
+    if (listValid_ && listVersion_ == TermSetVersion())
+        return list_;
+    list_ = MapHistoryToList(history);
+    positions_.clear();
+    positions_.reserve(list_.Entries.size());
+    std::int32_t position = 0;
+    ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
+        positions_.emplace(e.Term.Str(), position++);
+    });
+    listVersion_ = TermSetVersion();
+    listValid_ = true;
+    return list_;
 }
 
 bool THistoryLog::HasFile(const std::string &folder) const
@@ -576,8 +668,7 @@ void THistoryLog::Append(
         SaveHistory(folder, LoadHistory(folder, settings));
         current = false;
     }
-    const int fd
-        = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
     struct TCloser {
@@ -647,6 +738,16 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
         lines += AnswerLine(a);
     lines += TestLine(score);
     Append(folder, settings, lines);
+    // The answers' entries may have their first history now; the rest of the list is as it was.
+    if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion())
+        return;
+    for (const TAnswerRecord &a : answers) {
+        const auto it = positions_.find(a.Term);
+        if (it == positions_.end())
+            continue;
+        list_.Entries[static_cast<std::size_t>(it->second)] = history_.Find(a.Term);
+        list_.Reviews[static_cast<std::size_t>(it->second)] = history_.FindReview(a.Term);
+    }
 }
 
 void THistoryLog::StartReview(
@@ -659,12 +760,14 @@ void THistoryLog::StartReview(
 void THistoryLog::AppendRename(
     const std::string &folder, const std::string &from, const std::string &to)
 {
+    listValid_ = false;
     if (HasFile(folder))
         Append(folder, settings_, RenameLine(from, to));
 }
 
 void THistoryLog::AppendForget(const std::string &folder, const std::string &term)
 {
+    listValid_ = false;
     if (HasFile(folder))
         Append(folder, settings_, ForgetLine(term));
 }

@@ -2,7 +2,7 @@
 #include "core/Fsrs.h"
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +53,11 @@ struct TAnswerRecord {
 };
 
 struct TDictHistory {
-    // By the entry's term, its bytes as the record file holds them.
-    std::map<std::string, TEntryHistory> Entries;
+    // By the entry's term, its bytes as the record file holds them. Looked up per entry of
+    // the list (Hardest first, Statistics, a review test): hashed, not ordered.
+    std::unordered_map<std::string, TEntryHistory> Entries;
     // The entries reviewed since the dictionary is under spaced review, by term alike.
-    std::map<std::string, TReviewState> Reviews;
+    std::unordered_map<std::string, TReviewState> Reviews;
     // Oldest first; at most the last KeptTestCount.
     std::vector<TTestScore> Tests;
     // Since when every answer is also a review (0: never).
@@ -77,6 +78,9 @@ struct TDictHistory {
     void RecordAnswer(const std::string &term, bool rightFirst, std::int64_t when);
     // Counts an answer, and under spaced review schedules the entry by it.
     void Record(const TAnswerRecord &answer, const TFsrs &fsrs, const TReviewSettings &settings);
+    // The same with the answer's local day already worked out.
+    void RecordOn(std::int64_t day, const TAnswerRecord &answer, const TFsrs &fsrs,
+        const TReviewSettings &settings);
     void RecordTest(const TTestScore &score);
     void Rename(const std::string &from, const std::string &to);
     void Forget(const std::string &term);
@@ -116,7 +120,18 @@ TDictStatistics ComputeStatistics(const TDictHistory &history, std::int32_t entr
     const TReviewSettings &settings);
 TDictStatistics ComputeStatistics(
     const TDictHistory &history, const std::vector<std::string> &terms);
+// Each entry of the open dictionary's list with its history, by list position (0 the first
+// entry): what Statistics and a review test walk, without a lookup per entry.
+struct TListHistory {
+    std::vector<const TEntryHistory *> Entries; // null: never asked
+    std::vector<const TReviewState *> Reviews; // null: never reviewed
+};
+// Walks the list once; the pointers stay good while `history` keeps those entries.
+TListHistory MapHistoryToList(const TDictHistory &history);
+
 // The same for the open dictionary's list.
+TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHistory &list,
+    std::int64_t today, const TReviewSettings &settings);
 TDictStatistics ComputeListStatistics(
     const TDictHistory &history, std::int64_t today, const TReviewSettings &settings);
 
@@ -155,6 +170,9 @@ public:
     // since the last call.
     const TDictHistory &Get(const std::string &folder, const TReviewSettings &settings);
     bool HasFile(const std::string &folder) const;
+    // The same by the open dictionary's list positions; kept true across tests, walked again
+    // when the list's entries changed.
+    const TListHistory &List(const std::string &folder, const TReviewSettings &settings);
 
     // Appends a test's answers and its score. TIOError when the file cannot be written.
     void AppendTest(const std::string &folder, const TReviewSettings &settings,
@@ -183,4 +201,8 @@ private:
     TStamp stamp_;
     bool loaded_ = false;
     TDictHistory history_;
+    bool listValid_ = false;
+    std::uint64_t listVersion_ = 0;
+    TListHistory list_;
+    std::unordered_map<std::string, std::int32_t> positions_; // of the terms of the list
 };

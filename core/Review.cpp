@@ -22,57 +22,75 @@ template <typename TVisit> void ForEachReview(const TDictHistory &history, TVisi
 TReviewPlan PlanReview(const TDictHistory &history, std::int64_t today, const TFsrs &fsrs,
     const TReviewSettings &settings)
 {
+    return PlanReview(history, MapHistoryToList(history), today, fsrs, settings);
+}
+
+TReviewPlan PlanReview(const TDictHistory &history, const TListHistory &list, std::int64_t today,
+    const TFsrs &fsrs, const TReviewSettings &settings)
+{
     struct TDue {
-        TShortString Term;
         double Retrievability;
+        std::int32_t Position;
     };
     std::vector<TDue> due;
-    std::vector<TShortString> fresh;
+    std::vector<std::int32_t> fresh;
     std::int32_t newToday = 0;
     for (const auto &[term, r] : history.Reviews)
         if (r.FirstDay == today && !r.IsNew())
             ++newToday;
-    const std::int32_t newLeft = std::max(settings.NewTermsPerDay - newToday, 0);
-    ForEachReview(history, [&](const TShortString &term, const TReviewState *r) {
+    const std::size_t newLeft
+        = static_cast<std::size_t>(std::max(settings.NewTermsPerDay - newToday, 0));
+    for (std::size_t i = 0; i < list.Reviews.size(); ++i) {
+        const TReviewState *r = list.Reviews[i];
+        const auto position = static_cast<std::int32_t>(i);
         if (!r || r->IsNew()) {
-            if (static_cast<std::int32_t>(fresh.size()) < newLeft)
-                fresh.push_back(term);
+            if (fresh.size() < newLeft)
+                fresh.push_back(position);
         } else if (r->DueDay <= today) {
-            due.push_back({ term,
-                fsrs.Retrievability(
-                    static_cast<double>(std::max<std::int64_t>(today - r->LastDay, 0)),
-                    r->Memory.Stability) });
+            due.push_back({ fsrs.Retrievability(
+                                static_cast<double>(std::max<std::int64_t>(today - r->LastDay, 0)),
+                                r->Memory.Stability),
+                position });
         }
-    });
+    }
     std::stable_sort(due.begin(), due.end(),
         [](const TDue &a, const TDue &b) { return a.Retrievability < b.Retrievability; });
     TReviewPlan plan;
     plan.Due = static_cast<std::int32_t>(due.size());
     plan.New = static_cast<std::int32_t>(fresh.size());
-    plan.Terms.reserve(due.size() + fresh.size());
-    for (const TDue &d : due)
-        plan.Terms.push_back(d.Term);
-    plan.Terms.insert(plan.Terms.end(), fresh.begin(), fresh.end());
+    plan.Terms.resize(due.size() + fresh.size());
+    // The terms themselves come off the list in one walk.
+    std::vector<std::int32_t> slotOf(list.Reviews.size(), -1);
+    for (std::size_t k = 0; k < due.size(); ++k)
+        slotOf[static_cast<std::size_t>(due[k].Position)] = static_cast<std::int32_t>(k);
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        slotOf[static_cast<std::size_t>(fresh[k])] = static_cast<std::int32_t>(due.size() + k);
+    std::size_t position = 0;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        if (position < slotOf.size() && slotOf[position] >= 0)
+            plan.Terms[static_cast<std::size_t>(slotOf[position])] = e.Term;
+        ++position;
+    });
     return plan;
 }
 
-std::optional<TNextDue> NextDue(const TDictHistory &history, std::int64_t today)
+std::optional<TNextDue> NextDue(const TListHistory &list, std::int64_t today)
 {
     std::optional<TNextDue> next;
-    ForEachReview(history, [&](const TShortString &, const TReviewState *r) {
+    for (const TReviewState *r : list.Reviews) {
         if (!r || r->IsNew() || r->DueDay <= today)
-            return;
+            continue;
         if (!next || r->DueDay < next->Day)
             next = TNextDue { r->DueDay, 0 };
         if (r->DueDay == next->Day)
             ++next->Count;
-    });
+    }
     return next;
 }
 
-std::string NothingDueMessage(const TDictHistory &history, std::int64_t today)
+std::string NothingDueMessage(const TListHistory &list, std::int64_t today)
 {
-    const std::optional<TNextDue> next = NextDue(history, today);
+    const std::optional<TNextDue> next = NextDue(list, today);
     if (!next)
         return "Nothing is due, and no new term is left for today.";
     return "Nothing is due today. Next: " + DayText(next->Day) + ", "
@@ -80,13 +98,12 @@ std::string NothingDueMessage(const TDictHistory &history, std::int64_t today)
         + " due.";
 }
 
-std::int32_t CountDue(const TDictHistory &history, std::int64_t today)
+std::int32_t CountDue(const TListHistory &list, std::int64_t today)
 {
     std::int32_t count = 0;
-    ForEachReview(history, [&](const TShortString &, const TReviewState *r) {
+    for (const TReviewState *r : list.Reviews)
         if (r && !r->IsNew() && r->DueDay <= today)
             ++count;
-    });
     return count;
 }
 

@@ -20,18 +20,21 @@ struct TReviewPlan {
 };
 TReviewPlan PlanReview(const TDictHistory &history, std::int64_t today, const TFsrs &fsrs,
     const TReviewSettings &settings);
+// The same with the history already by list position (THistoryLog::List).
+TReviewPlan PlanReview(const TDictHistory &history, const TListHistory &list, std::int64_t today,
+    const TFsrs &fsrs, const TReviewSettings &settings);
 
 // The first day after `today` on which entries of the list fall due, and how many.
 struct TNextDue {
     std::int64_t Day = 0;
     std::int32_t Count = 0;
 };
-std::optional<TNextDue> NextDue(const TDictHistory &history, std::int64_t today);
+std::optional<TNextDue> NextDue(const TListHistory &list, std::int64_t today);
 // The message of a review test with nothing to ask: "Nothing is due today. …".
-std::string NothingDueMessage(const TDictHistory &history, std::int64_t today);
+std::string NothingDueMessage(const TListHistory &list, std::int64_t today);
 
 // Reviewed entries of the list due today or earlier.
-std::int32_t CountDue(const TDictHistory &history, std::int64_t today);
+std::int32_t CountDue(const TListHistory &list, std::int64_t today);
 
 // The schedule as a tab-separated table: a header line, then one line per entry of the list in
 // list order (terms in UTF-8).

@@ -351,7 +351,7 @@ TEST_F(ReviewPlanTest, DueLowestRetrievabilityFirstTiesInListOrderThenTheDaysNew
     EXPECT_EQ(Order(plan), (std::vector<std::string> { "tf", "tb", "td", "ta" }));
     EXPECT_EQ(plan.Due, 3);
     EXPECT_EQ(plan.New, 1);
-    EXPECT_EQ(CountDue(history, today), 3) << "new entries are not counted";
+    EXPECT_EQ(CountDue(MapHistoryToList(history), today), 3) << "new entries are not counted";
 
     // New terms are counted per calendar day: two taken today leave one of three.
     settings.NewTermsPerDay = 3;
@@ -371,7 +371,7 @@ TEST_F(ReviewPlanTest, NothingDueNamesTheNextDayAndItsCount)
     const std::int64_t today = LocalDay(At("2027-01-01T20:00:00Z"));
     EXPECT_TRUE(PlanReview(history, today, fsrs, settings).Terms.empty());
     const TReviewState &a = history.Reviews.at("ta");
-    EXPECT_EQ(NothingDueMessage(history, today),
+    EXPECT_EQ(NothingDueMessage(MapHistoryToList(history), today),
         "Nothing is due today. Next: " + DayText(a.DueDay) + ", 2 entries due.");
 }
 
