@@ -106,7 +106,7 @@ std::int64_t FileSize(const std::string &path)
 }
 
 struct TFigures {
-    double plan = 0, mapToList = 0;
+    double plan = 0, mapToList = 0, openWithLog = 0, firstReview = 0;
     std::int32_t due = 0;
     double open = 0, openBare = 0, reviewStart = 0, write = 0, writeFloor = 0, stats = 0,
            statsBare = 0, firstLoad = 0;
@@ -120,7 +120,9 @@ TFigures Measure(int count)
     f.openBare = OpenMs("Bare", false);
     MakeDictionary("Reviewed", count);
     WriteReviewLog(count, true);
-    f.open = OpenMs("Reviewed", true);
+    // The program reads the history when it first needs it, not when the dictionary opens.
+    f.open = OpenMs("Reviewed", false);
+    f.openWithLog = OpenMs("Reviewed", true);
 
     CloseDictionary();
     NameDictionary("Reviewed");
@@ -152,6 +154,16 @@ TFigures Measure(int count)
         });
     if (asked == 0)
         std::abort();
+    f.firstReview = MedianMs(
+        3, [] {},
+        [&] {
+            THistoryLog fresh;
+            TReviewPlan plan = PlanReview(fresh.Get(DictFolder(), settings),
+                fresh.List(DictFolder(), settings), today, TFsrs(), settings);
+            asked += plan.Terms.size();
+            dictation.StartInOrder(TDictationRules(), std::move(plan.Terms));
+            dictation.AskNext();
+        });
     f.plan = MedianMs(
         5, [] {},
         [&] {
@@ -223,14 +235,16 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2; ++i) {
         const TFigures &f = figures[i] = Measure(sizes[i]);
         std::printf("%7d entries, %8d reviews in the log:\n", sizes[i], sizes[i] * ReviewsPerEntry);
-        std::printf(
-            "  open under spaced review %8.2f ms, without history %8.2f ms, ratio %.2f "
-            "(target <= 2); the log read alone %8.2f ms, then matched to the list once %8.2f ms\n",
-            f.open, f.openBare, f.open / f.openBare, f.firstLoad, f.mapToList);
+        std::printf("  open under spaced review %8.2f ms, without history %8.2f ms, ratio %.2f "
+                    "(target <= 2; the history is read at its first use)\n",
+            f.open, f.openBare, f.open / f.openBare);
+        std::printf("  open and read the history %7.2f ms, ratio %.2f; the history alone %8.2f ms "
+                    "(from its state file), matched to the list once %8.2f ms\n",
+            f.openWithLog, f.openWithLog / f.openBare, f.firstLoad, f.mapToList);
         std::printf(
             "  start of a review test   %8.2f ms (target <= 50), of which choosing the %d due "
-            "entries %8.2f ms\n",
-            f.reviewStart, f.due, f.plan);
+            "entries %8.2f ms; the first after opening, history read, %8.2f ms\n",
+            f.reviewStart, f.due, f.plan, f.firstReview);
         std::printf(
             "  write after 20 questions %8.3f ms, %lld bytes; write+fsync of the same bytes "
             "%8.3f ms, ratio %.2f (target <= 64 KiB and <= 5 ms plus one fsync)\n",
@@ -240,9 +254,10 @@ int main(int argc, char **argv)
             f.stats, f.statsBare, f.stats / f.statsBare);
     }
     const TFigures &a = figures[0], &b = figures[1];
-    std::printf("growth 100k/10k: open %.1fx (without history %.1fx), review start %.1fx, write "
-                "%.1fx, Statistics %.1fx\n",
-        b.open / a.open, b.openBare / a.openBare, b.reviewStart / a.reviewStart, b.write / a.write,
+    std::printf("growth 100k/10k: open %.1fx (without history %.1fx, with the history read %.1fx), "
+                "review start %.1fx (first %.1fx), write %.1fx, Statistics %.1fx\n",
+        b.open / a.open, b.openBare / a.openBare, b.openWithLog / a.openWithLog,
+        b.reviewStart / a.reviewStart, b.firstReview / a.firstReview, b.write / a.write,
         b.stats / a.stats);
     CloseDictionary();
     std::filesystem::remove_all(base);

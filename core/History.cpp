@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 const char HistoryFileName[] = "History.txt";
+const char HistoryStateFileName[] = "History.state";
 
 namespace {
 
@@ -288,11 +289,37 @@ bool ReadHead(const std::string &path, std::string &head)
     return n > 0;
 }
 
-std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ULL)
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word)
 {
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+    return hash ^ (hash >> 29);
+}
+
+// A hash of bytes taken eight at a time on four lanes, fast enough to check the whole log at
+// each reading.
+std::uint64_t HashBytes(std::string_view bytes, std::uint64_t hash = 0x6a09e667f3bcc908ULL)
+{
+    std::size_t i = 0;
+    if (bytes.size() >= 32) {
+        std::uint64_t lanes[4] = { hash, hash ^ 1, hash ^ 2, hash ^ 3 };
+        for (; i + 32 <= bytes.size(); i += 32)
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes.data() + i + 8 * k, 8);
+                lanes[k] = Mix(lanes[k], word);
+            }
+        hash = Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+    }
+    const auto mix = [&hash](std::uint64_t word) { hash = Mix(hash, word); };
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        mix(word);
+    }
+    if (i < bytes.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, bytes.size() - i);
+        mix(word ^ (static_cast<std::uint64_t>(bytes.size() - i) << 59));
     }
     return hash;
 }
@@ -340,7 +367,7 @@ std::int64_t DueDayAfter(const std::string &term, std::int64_t day, const TMemor
     const std::int32_t interval
         = fsrs.Interval(memory.Stability, settings.DesiredRetention, settings.MaximumInterval);
     const std::string dayText = std::to_string(day);
-    const std::uint64_t hash = Fnv1a(dayText, Fnv1a(term));
+    const std::uint64_t hash = HashBytes(dayText, HashBytes(term));
     const double unit = static_cast<double>(hash >> 11) / 9007199254740992.0; // 2^53
     return day + TFsrs::Fuzz(interval, std::max(settings.MaximumInterval, 1), unit);
 }
@@ -618,6 +645,223 @@ THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
     return s;
 }
 
+namespace {
+
+const char StateMagic[] = "Vocabrix history state 1\n";
+// Replaying more of the log than this at a reading writes the state anew.
+constexpr std::size_t StateAfterBytes = 1 << 20;
+
+// Everything the replay depends on besides the lines: the settings, the text conversion of
+// the terms, the time zone's days, and which part of which log file the state covers.
+std::string StateKey(
+    const TReviewSettings &settings, std::int64_t inode, std::uint64_t covered, std::uint64_t check)
+{
+    std::string key = std::to_string(covered) + " " + std::to_string(check) + " "
+        + std::to_string(inode) + " " + std::to_string(settings.DesiredRetention) + " "
+        + std::to_string(settings.MaximumInterval) + " "
+        + std::to_string(static_cast<int>(DictTextEncoding())) + " "
+        + std::to_string(CurrentCodePage());
+    for (std::int64_t when : { 1767225600LL, 1782864000LL, 1798761600LL, 1814400000LL })
+        key += " " + DateTimeText(when);
+    return key;
+}
+
+class TStateWriter {
+public:
+    template <typename T> void Put(const T &value)
+    {
+        out.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    void PutText(const std::string &text)
+    {
+        Put(static_cast<std::uint32_t>(text.size()));
+        out += text;
+    }
+    std::string out;
+};
+
+class TStateReader {
+public:
+    explicit TStateReader(std::string_view bytes)
+        : in_(bytes)
+    {
+    }
+    template <typename T> bool Take(T &value)
+    {
+        if (in_.size() < sizeof value)
+            return false;
+        std::memcpy(&value, in_.data(), sizeof value);
+        in_.remove_prefix(sizeof value);
+        return true;
+    }
+    bool TakeText(std::string &text)
+    {
+        std::uint32_t size = 0;
+        if (!Take(size) || in_.size() < size)
+            return false;
+        text.assign(in_.data(), size);
+        in_.remove_prefix(size);
+        return true;
+    }
+    bool AtEnd() const { return in_.empty(); }
+
+private:
+    std::string_view in_;
+};
+
+std::string EncodeState(const TDictHistory &h, const std::string &key)
+{
+    TStateWriter w;
+    w.out = StateMagic;
+    w.PutText(key);
+    w.Put(h.ReviewSince);
+    w.Put(h.DueReviews);
+    w.Put(h.DueReviewsRecalled);
+    w.Put(static_cast<std::uint32_t>(h.Tests.size()));
+    for (const TTestScore &t : h.Tests)
+        w.Put(t);
+    w.Put(static_cast<std::uint32_t>(h.Entries.size()));
+    for (const auto &[term, e] : h.Entries) {
+        w.PutText(term);
+        w.Put(e);
+    }
+    w.Put(static_cast<std::uint32_t>(h.Reviews.size()));
+    for (const auto &[term, r] : h.Reviews) {
+        w.PutText(term);
+        w.Put(r);
+    }
+    return w.out;
+}
+
+// The state's key, and the history after it; false when the bytes are no whole state.
+bool DecodeState(std::string_view bytes, std::string &key, TDictHistory &h)
+{
+    const std::string_view magic = StateMagic;
+    if (bytes.substr(0, magic.size()) != magic)
+        return false;
+    TStateReader r(bytes.substr(magic.size()));
+    std::string text;
+    std::uint32_t count = 0;
+    if (!r.TakeText(key) || !r.Take(h.ReviewSince) || !r.Take(h.DueReviews)
+        || !r.Take(h.DueReviewsRecalled) || !r.Take(count) || count > bytes.size())
+        return false;
+    h.Tests.resize(count);
+    for (TTestScore &t : h.Tests)
+        if (!r.Take(t))
+            return false;
+    if (!r.Take(count) || count > bytes.size())
+        return false;
+    h.Entries.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TEntryHistory e;
+        if (!r.TakeText(text) || !r.Take(e))
+            return false;
+        h.Entries.emplace(text, e);
+    }
+    if (!r.Take(count) || count > bytes.size())
+        return false;
+    h.Reviews.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TReviewState s;
+        if (!r.TakeText(text) || !r.Take(s))
+            return false;
+        h.Reviews.emplace(text, s);
+    }
+    return r.AtEnd();
+}
+
+// The bytes [from, from + size) of a file.
+bool ReadRange(int fd, std::uint64_t from, std::size_t size, std::string &out)
+{
+    out.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, &out[done], size - done, static_cast<off_t>(from + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The hash of the log's first `covered` bytes, read in pieces.
+std::uint64_t CheckOf(int fd, std::uint64_t covered)
+{
+    constexpr std::size_t Piece = 1 << 20;
+    std::string bytes;
+    std::uint64_t hash = HashBytes({});
+    for (std::uint64_t at = 0; at < covered; at += Piece) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, covered - at));
+        if (!ReadRange(fd, at, size, bytes))
+            return 0;
+        hash = Mix(hash, HashBytes(bytes));
+    }
+    return hash;
+}
+
+struct TFileCloser {
+    int Fd;
+    ~TFileCloser()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+bool THistoryLog::LoadWithState(const std::string &folder, const std::string &path,
+    const TReviewSettings &settings, const TStamp &stamp)
+{
+    std::string state;
+    if (!ReadPlainFile(JoinPath(folder, HistoryStateFileName), state))
+        return false;
+    TDictHistory h;
+    std::string key;
+    if (!DecodeState(state, key, h))
+        return false;
+    state = std::string();
+    const TFileCloser log { ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+    if (log.Fd < 0)
+        return false;
+    // The log must still begin with the part the state was made from.
+    const std::uint64_t covered = std::strtoull(key.c_str(), nullptr, 10);
+    if (covered == 0 || static_cast<std::int64_t>(covered) > stamp.Size
+        || key != StateKey(settings, stamp.Inode, covered, CheckOf(log.Fd, covered)))
+        return false;
+    std::string tail;
+    if (!ReadRange(log.Fd, covered,
+            static_cast<std::size_t>(stamp.Size - static_cast<std::int64_t>(covered)), tail))
+        return false;
+    ApplyLines(h, tail, true, DefaultModel(), settings);
+    history_ = std::move(h);
+    const std::size_t whole = tail.rfind('\n');
+    if (tail.size() > StateAfterBytes && whole != std::string::npos)
+        SaveState(folder, path, settings, stamp, covered + whole + 1);
+    return true;
+}
+
+void THistoryLog::SaveState(const std::string &folder, const std::string &path,
+    const TReviewSettings &settings, const TStamp &stamp, std::uint64_t covered)
+{
+    if (!history_.UnderReview())
+        return;
+    std::uint64_t check = 0;
+    {
+        const TFileCloser log { ::open(
+            path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+        if (log.Fd < 0)
+            return;
+        check = CheckOf(log.Fd, covered);
+    }
+    const std::string text = EncodeState(history_, StateKey(settings, stamp.Inode, covered, check));
+    // The state only saves time: when it cannot be written the log is read whole next time.
+    ReplaceFile(JoinPath(folder, HistoryStateFileName),
+        [&text](int out) { return WriteAllBytes(out, text.data(), text.size()); });
+}
+
 const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSettings &settings)
 {
     const std::string path = FilePath(folder);
@@ -625,7 +869,14 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
     if (loaded_ && folder == folder_ && stamp == stamp_ && settings == settings_)
         return history_;
     std::string text;
-    history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
+    if (stamp.Size < 0) {
+        history_ = TDictHistory();
+    } else if (!LoadWithState(folder, path, settings, stamp)) {
+        history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
+        const std::size_t whole = text.rfind('\n');
+        if (IsHistoryLog(text) && whole != std::string::npos && text.size() > StateAfterBytes)
+            SaveState(folder, path, settings, stamp, whole + 1);
+    }
     listValid_ = false;
     folder_ = folder;
     settings_ = settings;

@@ -136,6 +136,10 @@ TDictStatistics ComputeListStatistics(
     const TDictHistory &history, std::int64_t today, const TReviewSettings &settings);
 
 extern const char HistoryFileName[]; // "History.txt"
+// A copy of what the log of a dictionary under spaced review gives, up to some line of it, so
+// that opening it does not read every review again. Checked against the log at each reading and
+// rebuilt from it when it does not fit; never the only place of anything.
+extern const char HistoryStateFileName[]; // "History.state"
 
 // Text form. Version 1 (written whole by older versions): a header line, then one line per
 // entry and one per test. Version 2: a header line, then events appended one per line (see the
@@ -193,6 +197,12 @@ private:
         }
     };
     static TStamp StampOf(const std::string &path);
+    // Reads the state file and the log after it; false when the state does not fit the log.
+    bool LoadWithState(const std::string &folder, const std::string &path,
+        const TReviewSettings &settings, const TStamp &stamp);
+    // Writes what is held as the state of the log's first `covered` bytes.
+    void SaveState(const std::string &folder, const std::string &path,
+        const TReviewSettings &settings, const TStamp &stamp, std::uint64_t covered);
     void Append(
         const std::string &folder, const TReviewSettings &settings, const std::string &lines);
 

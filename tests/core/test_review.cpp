@@ -308,6 +308,80 @@ TEST_F(ReviewLog, AnOlderHistoryFileIsWrittenOnceAsALogThenAppendedTo)
     EXPECT_FALSE(h.UnderReview());
 }
 
+void ExpectSameHistory(const TDictHistory &a, const TDictHistory &b)
+{
+    ASSERT_EQ(a.Entries.size(), b.Entries.size());
+    ASSERT_EQ(a.Reviews.size(), b.Reviews.size());
+    for (const auto &[term, e] : a.Entries) {
+        ASSERT_NE(b.Find(term), nullptr) << term;
+        EXPECT_EQ(e.Asked, b.Find(term)->Asked) << term;
+        EXPECT_EQ(e.RightFirst, b.Find(term)->RightFirst) << term;
+        EXPECT_EQ(e.LastAsked, b.Find(term)->LastAsked) << term;
+    }
+    for (const auto &[term, r] : a.Reviews) {
+        const TReviewState *o = b.FindReview(term);
+        ASSERT_NE(o, nullptr) << term;
+        EXPECT_EQ(r.Reps, o->Reps) << term;
+        EXPECT_EQ(r.Lapses, o->Lapses) << term;
+        EXPECT_EQ(r.DueDay, o->DueDay) << term;
+        EXPECT_EQ(r.LastDay, o->LastDay) << term;
+        EXPECT_EQ(r.Memory.Stability, o->Memory.Stability) << term;
+        EXPECT_EQ(r.Memory.Difficulty, o->Memory.Difficulty) << term;
+    }
+    EXPECT_EQ(a.Tests.size(), b.Tests.size());
+    EXPECT_EQ(a.ReviewSince, b.ReviewSince);
+    EXPECT_EQ(a.DueReviews, b.DueReviews);
+}
+
+// A long log leaves a state file for the next reading; whatever happens to the log after, the
+// reading gives what the log alone gives.
+TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
+{
+    Zone("UTC");
+    const std::string folder = base.OpenDict("Words");
+    const std::string path = JoinPath(folder, HistoryFileName);
+    const std::string statePath = JoinPath(folder, HistoryStateFileName);
+    std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
+    for (int day = 0; day < 12; ++day)
+        for (int i = 0; i < 2500; ++i)
+            log += AnswerLine(
+                { "term " + std::to_string(i), At("2027-01-02T10:00:00Z") + day * 86400,
+                    (i + day) % 5 == 0 ? TGrade::Again : TGrade::Good, 1, (i + day) % 5 != 0 });
+    ASSERT_GT(log.size(), 1u << 20);
+    WriteFile(path, log);
+    TReviewSettings settings;
+    const auto fromLogAlone = [&] { return DecodeHistory(ReadAll(path), settings); };
+    THistoryLog first;
+    ExpectSameHistory(first.Get(folder, settings), fromLogAlone());
+    ASSERT_TRUE(std::filesystem::exists(statePath)) << "made for the next reading";
+
+    const auto expectFresh = [&](const char *what) {
+        SCOPED_TRACE(what);
+        THistoryLog fresh;
+        ExpectSameHistory(fresh.Get(folder, settings), fromLogAlone());
+    };
+    expectFresh("the log as the state saw it");
+    SetClock(At("2027-02-01T10:00:00Z"));
+    first.AppendTest(folder, settings,
+        { { "term 7", ClockNow(), TGrade::Again, 1, false },
+            { "new term", ClockNow(), TGrade::Good, 1, true } },
+        { ClockNow(), 1, 2 });
+    expectFresh("lines appended after it");
+    WriteFile(path, ReadAll(path) + "A 2027-02-02T10:00:00+00:00 good 1 1 ter");
+    expectFresh("a torn last line");
+    std::string changed = ReadAll(path);
+    changed.replace(changed.find(" again 1 0 term 3\n"), 18, " good  1 0 term 3\n");
+    WriteFile(path, changed);
+    expectFresh("a line changed inside the part it covers");
+    settings.DesiredRetention = 0.8;
+    expectFresh("other settings");
+    settings = TReviewSettings();
+    WriteFile(statePath, ReadAll(statePath).substr(0, 1000));
+    expectFresh("a state cut short");
+    Zone("America/New_York");
+    expectFresh("another time zone");
+}
+
 // Entries in list (Meaning) order: a, b, c, d, e, f.
 class ReviewPlanTest : public TZoneTest {
 protected:
