@@ -866,8 +866,12 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
 {
     const std::string path = FilePath(folder);
     const TStamp stamp = StampOf(path);
-    if (loaded_ && folder == folder_ && stamp == stamp_ && settings == settings_)
+    // The terms are held as the record file's bytes: a switch of its encoding reads them anew.
+    const std::pair<int, int> encoding { static_cast<int>(DictTextEncoding()), CurrentCodePage() };
+    if (loaded_ && folder == folder_ && stamp == stamp_ && settings == settings_
+        && encoding == encoding_)
         return history_;
+    encoding_ = encoding;
     std::string text;
     if (stamp.Size < 0) {
         history_ = TDictHistory();
@@ -912,7 +916,9 @@ void THistoryLog::Append(
 {
     const std::string path = FilePath(folder);
     // What is held stays true by applying the lines; else the next Get reads the file again.
-    bool current = loaded_ && folder == folder_ && settings == settings_ && StampOf(path) == stamp_;
+    bool current = loaded_ && folder == folder_ && settings == settings_ && StampOf(path) == stamp_
+        && encoding_
+            == std::pair<int, int>(static_cast<int>(DictTextEncoding()), CurrentCodePage());
     // A file of the older form is written once as a log, then appended to.
     std::string head(64, '\0');
     if (ReadHead(path, head) && !IsHistoryLog(head)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,6 +211,7 @@ private:
     TReviewSettings settings_;
     TStamp stamp_;
     bool loaded_ = false;
+    std::pair<int, int> encoding_ { -1, -1 };
     TDictHistory history_;
     bool listValid_ = false;
     std::uint64_t listVersion_ = 0;

@@ -254,6 +254,15 @@ TEST_F(ReviewLog, TermsAreUtf8InTheLogAndTheRecordFilesBytesInMemory)
         = AnswerLine({ cafe + "\tx", At("2027-01-02T10:00:00Z"), TGrade::Good, 1, true });
     EXPECT_EQ(line, "A 2027-01-02T10:00:00+00:00 good 1 1 caf\xc3\xa9\\tx\n");
     EXPECT_EQ(DecodeHistory(HistoryLogHeader() + line).Entries.count(cafe + "\tx"), 1u);
+
+    // The log stays as it is when the dictionary changes its encoding; what is held follows.
+    const std::string folder = base.OpenDict("Words");
+    WriteFile(JoinPath(folder, HistoryFileName), HistoryLogHeader() + line);
+    THistoryLog history;
+    EXPECT_EQ(history.Get(folder, {}).Entries.count(cafe + "\tx"), 1u);
+    SetDictTextEncoding(TTextEncoding::Utf8);
+    EXPECT_EQ(history.Get(folder, {}).Entries.count("caf\xc3\xa9\tx"), 1u);
+    SetDictTextEncoding(TTextEncoding::CodePage);
 }
 
 TEST_F(ReviewLog, ARenameKeepsTheHistoryADeleteDropsItAndNoFileNoWrite)

@@ -1284,6 +1284,13 @@ TEST_F(EditorTest, ARenamedEntryKeepsItsHistoryADeletedOneLosesIt)
     EXPECT_EQ(read.FindReview("kitten"), nullptr);
     EXPECT_EQ(read.Find("owl"), nullptr);
     EXPECT_EQ(read.FindReview("owl"), nullptr);
+
+    // DELETE ALL drops the whole history with the folder.
+    ASSERT_TRUE(fs::exists(InFolder("History.txt")));
+    form->FormActivate();
+    messages.QueueConfirm(true);
+    Btn("Button9")->click();
+    EXPECT_FALSE(fs::exists(base / "Test"));
 }
 
 } // namespace
