@@ -73,16 +73,28 @@ void TMainThing::TestMissed1Click()
     StartTest(&still);
 }
 
-void TMainThing::ReviewDue1Click()
+namespace {
+
+// A test needs an open dictionary with entries; says why when there is none.
+bool ReadyForTest(QLabel *panel)
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
-        return;
+        return false;
     }
     if (CountTerms() == 0) {
-        StatusPanel0()->setText("The dictionary is empty!");
-        return;
+        panel->setText("The dictionary is empty!");
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+void TMainThing::ReviewDue1Click()
+{
+    if (!ReadyForTest(StatusPanel0()))
+        return;
     const TReviewSettings &settings = OpenDictProperties().Review;
     // The first use puts the dictionary under spaced review: from now on every answer counts.
     historyLog_.StartReview(DictFolder(), settings, ClockNow());
@@ -98,14 +110,8 @@ void TMainThing::ReviewDue1Click()
 
 void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
 {
-    if (DictName.empty()) {
-        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+    if (!ReadyForTest(StatusPanel0()))
         return;
-    }
-    if (CountTerms() == 0) {
-        StatusPanel0()->setText("The dictionary is empty!");
-        return;
-    }
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
     ShowIdleButtons(false);
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <type_traits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -720,16 +721,15 @@ std::string EncodeState(const TDictHistory &h, const std::string &key)
     w.Put(static_cast<std::uint32_t>(h.Tests.size()));
     for (const TTestScore &t : h.Tests)
         w.Put(t);
-    w.Put(static_cast<std::uint32_t>(h.Entries.size()));
-    for (const auto &[term, e] : h.Entries) {
-        w.PutText(term);
-        w.Put(e);
-    }
-    w.Put(static_cast<std::uint32_t>(h.Reviews.size()));
-    for (const auto &[term, r] : h.Reviews) {
-        w.PutText(term);
-        w.Put(r);
-    }
+    const auto putMap = [&w](const auto &map) {
+        w.Put(static_cast<std::uint32_t>(map.size()));
+        for (const auto &[term, value] : map) {
+            w.PutText(term);
+            w.Put(value);
+        }
+    };
+    putMap(h.Entries);
+    putMap(h.Reviews);
     return w.out;
 }
 
@@ -749,25 +749,19 @@ bool DecodeState(std::string_view bytes, std::string &key, TDictHistory &h)
     for (TTestScore &t : h.Tests)
         if (!r.Take(t))
             return false;
-    if (!r.Take(count) || count > bytes.size())
-        return false;
-    h.Entries.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        TEntryHistory e;
-        if (!r.TakeText(text) || !r.Take(e))
+    const auto takeMap = [&](auto &map) {
+        if (!r.Take(count) || count > bytes.size())
             return false;
-        h.Entries.emplace(text, e);
-    }
-    if (!r.Take(count) || count > bytes.size())
-        return false;
-    h.Reviews.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        TReviewState s;
-        if (!r.TakeText(text) || !r.Take(s))
-            return false;
-        h.Reviews.emplace(text, s);
-    }
-    return r.AtEnd();
+        map.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            typename std::decay_t<decltype(map)>::mapped_type value;
+            if (!r.TakeText(text) || !r.Take(value))
+                return false;
+            map.emplace(text, value);
+        }
+        return true;
+    };
+    return takeMap(h.Entries) && takeMap(h.Reviews) && r.AtEnd();
 }
 
 // The bytes [from, from + size) of a file.
