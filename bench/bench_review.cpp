@@ -175,6 +175,7 @@ TFigures Measure(int count)
     // The write after a 20-question test, and a plain write of the same bytes.
     const std::string path = JoinPath(DictFolder(), HistoryFileName);
     std::vector<TAnswerRecord> answers;
+    answers.reserve(20);
     for (int q = 0; q < 20; ++q)
         answers.push_back({ Term(q * 37 % count), ClockNow(), TGrade::Good, 1, true });
     std::string lines;

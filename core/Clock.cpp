@@ -142,9 +142,11 @@ std::optional<std::int64_t> ParseDateTimeText(std::string_view text)
         if (!(TakeChar(text, '+') || TakeChar(text, '-')) || !TakeDigits(text, 2, oh)
             || !TakeChar(text, ':') || !TakeDigits(text, 2, om))
             return std::nullopt;
-        offset = (minus ? -1 : 1) * static_cast<std::int64_t>(oh * 3600 + om * 60);
+        offset = (minus ? -1 : 1)
+            * (static_cast<std::int64_t>(oh) * 3600 + static_cast<std::int64_t>(om) * 60);
     }
     if (!text.empty())
         return std::nullopt;
-    return day * 86400 + h * 3600 + mi * 60 + s - offset;
+    return day * 86400 + static_cast<std::int64_t>(h) * 3600 + static_cast<std::int64_t>(mi) * 60
+        + s - offset;
 }

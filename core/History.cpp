@@ -304,7 +304,7 @@ std::uint64_t HashBytes(std::string_view bytes, std::uint64_t hash = 0x6a09e667f
     if (bytes.size() >= 32) {
         std::uint64_t lanes[4] = { hash, hash ^ 1, hash ^ 2, hash ^ 3 };
         for (; i + 32 <= bytes.size(); i += 32)
-            for (int k = 0; k < 4; ++k) {
+            for (std::size_t k = 0; k < 4; ++k) {
                 std::uint64_t word = 0;
                 std::memcpy(&word, bytes.data() + i + 8 * k, 8);
                 lanes[k] = Mix(lanes[k], word);

@@ -88,8 +88,8 @@ TEST(Fsrs, IntervalFollowsRetentionAndItsBoundsAndFuzzStaysInItsRange)
     EXPECT_EQ(TFsrs::Fuzz(10, 10, 0.999), 10) << "never past the maximum";
     // 100 days: 1 + 0.675 + 1.3 + 0.05 * 80 = 6.975 days either side.
     std::set<std::int32_t> seen;
-    for (double u = 0; u < 1; u += 0.01)
-        seen.insert(TFsrs::Fuzz(100, 36500, u));
+    for (int step = 0; step < 100; ++step)
+        seen.insert(TFsrs::Fuzz(100, 36500, step / 100.0));
     EXPECT_EQ(*seen.begin(), 93);
     EXPECT_EQ(*seen.rbegin(), 107);
     EXPECT_EQ(seen.size(), 15u);
@@ -353,9 +353,9 @@ TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
     std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
     for (int day = 0; day < 12; ++day)
         for (int i = 0; i < 2500; ++i)
-            log += AnswerLine(
-                { "term " + std::to_string(i), At("2027-01-02T10:00:00Z") + day * 86400,
-                    (i + day) % 5 == 0 ? TGrade::Again : TGrade::Good, 1, (i + day) % 5 != 0 });
+            log += AnswerLine({ "term " + std::to_string(i),
+                At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
+                (i + day) % 5 == 0 ? TGrade::Again : TGrade::Good, 1, (i + day) % 5 != 0 });
     ASSERT_GT(log.size(), 1u << 20);
     WriteFile(path, log);
     TReviewSettings settings;

@@ -58,7 +58,7 @@ protected:
         EXPECT_FALSE(Running());
         return asked;
     }
-    void AdvanceDays(int days) { SetClock(ClockNow() + days * 86400); }
+    void AdvanceDays(int days) { SetClock(ClockNow() + days * std::int64_t { 86400 }); }
     // Every file of the folder with its bytes.
     std::map<std::string, std::string> Files() const
     {
