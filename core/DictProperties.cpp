@@ -11,7 +11,6 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <algorithm>
-#include <fstream>
 #include <charconv>
 #include <cstdio>
 #include <cerrno>
@@ -304,13 +303,7 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
     // The history knows the entries by their bytes. Its log holds them in UTF-8 and stays as it
     // is; a file of the older form is re-keyed alike.
     const std::string folder = DictFolder();
-    const std::optional<std::string> historyPath = FindFileNoCase(folder, HistoryFileName);
-    std::string historyHead;
-    if (historyPath) {
-        std::ifstream in(*historyPath, std::ios::binary);
-        std::getline(in, historyHead);
-    }
-    const bool hasHistory = historyPath && !IsHistoryLog(historyHead);
+    const bool hasHistory = HasOlderHistoryFile(folder);
     const TDictHistory historyBefore = hasHistory ? LoadHistory(folder) : TDictHistory();
     TDictHistory historyAfter = historyBefore;
     historyAfter.Entries.clear();

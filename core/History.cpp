@@ -511,6 +511,12 @@ void SaveHistory(const std::string &folder, const TDictHistory &history)
         throw TIOError("Unable to write to " + path);
 }
 
+bool HasOlderHistoryFile(const std::string &folder)
+{
+    std::string head(64, '\0');
+    return ReadHead(FilePath(folder), head) && !IsHistoryLog(head);
+}
+
 void CopyHistory(const std::string &fromFolder, const std::string &toFolder)
 {
     const std::optional<std::string> found = FindFileNoCase(fromFolder, HistoryFileName);
@@ -914,8 +920,7 @@ void THistoryLog::Append(
         && encoding_
             == std::pair<int, int>(static_cast<int>(DictTextEncoding()), CurrentCodePage());
     // A file of the older form is written once as a log, then appended to.
-    std::string head(64, '\0');
-    if (ReadHead(path, head) && !IsHistoryLog(head)) {
+    if (HasOlderHistoryFile(folder)) {
         SaveHistory(folder, LoadHistory(folder, settings));
         current = false;
     }

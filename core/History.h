@@ -162,6 +162,9 @@ std::string ForgetLine(const std::string &term);
 TDictHistory LoadHistory(const std::string &folder, const TReviewSettings &settings = {});
 // Replaces the folder's history file with the log of `history`; throws TIOError when it cannot.
 void SaveHistory(const std::string &folder, const TDictHistory &history);
+// True when the folder's history file is of the older form, which knows the terms by the
+// record file's bytes (a log knows them in UTF-8).
+bool HasOlderHistoryFile(const std::string &folder);
 // Copies the history of one folder into another (Save As); nothing when there is none.
 void CopyHistory(const std::string &fromFolder, const std::string &toFolder);
 
