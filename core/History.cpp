@@ -896,11 +896,6 @@ const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSe
         return list_;
     list_ = MapHistoryToList(history);
     positions_.clear();
-    positions_.reserve(list_.Entries.size());
-    std::int32_t position = 0;
-    ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
-        positions_.emplace(e.Term.Str(), position++);
-    });
     listVersion_ = TermSetVersion();
     listValid_ = true;
     return list_;
@@ -993,10 +988,20 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
     for (const TAnswerRecord &a : answers)
         lines += AnswerLine(a);
     lines += TestLine(score);
+    const std::size_t entries = history_.Entries.size(), reviews = history_.Reviews.size();
     Append(folder, settings, lines);
-    // The answers' entries may have their first history now; the rest of the list is as it was.
-    if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion())
+    // What the list points at was changed in place; only entries with their first history now
+    // need their place in the list, found once per list.
+    if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion()
+        || (history_.Entries.size() == entries && history_.Reviews.size() == reviews))
         return;
+    if (positions_.empty()) {
+        positions_.reserve(list_.Entries.size());
+        std::int32_t position = 0;
+        ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
+            positions_.emplace(e.Term.Str(), position++);
+        });
+    }
     for (const TAnswerRecord &a : answers) {
         const auto it = positions_.find(a.Term);
         if (it == positions_.end())
