@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <type_traits>
+#include <unordered_set>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -727,12 +728,28 @@ std::string EncodeState(const TDictHistory &h, const std::string &key)
     w.Put(static_cast<std::uint32_t>(h.Tests.size()));
     for (const TTestScore &t : h.Tests)
         w.Put(t);
+    // In the open list's order, the rest after: read back in that order, the records lie in
+    // memory as the walks over the list visit them.
     const auto putMap = [&w](const auto &map) {
         w.Put(static_cast<std::uint32_t>(map.size()));
-        for (const auto &[term, value] : map) {
-            w.PutText(term);
-            w.Put(value);
-        }
+        std::unordered_set<const void *> done;
+        done.reserve(map.size());
+        const auto put = [&](const auto &item) {
+            if (!done.insert(&item).second)
+                return;
+            w.PutText(item.first);
+            w.Put(item.second);
+        };
+        std::string term;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+            term.assign(e.Term.View());
+            const auto it = map.find(term);
+            if (it != map.end())
+                put(*it);
+        });
+        if (done.size() != map.size())
+            for (const auto &item : map)
+                put(item);
     };
     putMap(h.Entries);
     putMap(h.Reviews);
