@@ -59,6 +59,11 @@ TReviewPlan PlanReview(const TDictHistory &history, const TListHistory &list, st
     plan.Due = static_cast<std::int32_t>(due.size());
     plan.New = static_cast<std::int32_t>(fresh.size());
     plan.Terms.resize(due.size() + fresh.size());
+    plan.Positions.reserve(plan.Terms.size());
+    for (const TDue &d : due)
+        plan.Positions.push_back(d.Position + 1);
+    for (const std::int32_t p : fresh)
+        plan.Positions.push_back(p + 1);
     // The terms themselves come off the list in one walk.
     std::vector<std::int32_t> slotOf(list.Reviews.size(), -1);
     for (std::size_t k = 0; k < due.size(); ++k)

@@ -15,6 +15,8 @@
 // allow (those first reviewed today already count).
 struct TReviewPlan {
     std::vector<TShortString> Terms;
+    // Each term's list position (GetTermAt, from 1), true while the list keeps its entries.
+    std::vector<std::int32_t> Positions;
     std::int32_t Due = 0;
     std::int32_t New = 0;
 };

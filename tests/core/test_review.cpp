@@ -432,6 +432,7 @@ TEST_F(ReviewPlanTest, DueLowestRetrievabilityFirstTiesInListOrderThenTheDaysNew
     const std::int64_t today = LocalDay(At("2027-01-04T08:00:00Z"));
     const TReviewPlan plan = PlanReview(history, today, fsrs, settings);
     EXPECT_EQ(Order(plan), (std::vector<std::string> { "tf", "tb", "td", "ta" }));
+    EXPECT_EQ(plan.Positions, (std::vector<std::int32_t> { 6, 2, 4, 1 }));
     EXPECT_EQ(plan.Due, 3);
     EXPECT_EQ(plan.New, 1);
     EXPECT_EQ(CountDue(MapHistoryToList(history), today), 3) << "new entries are not counted";
