@@ -1,13 +1,15 @@
+#include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/FieldText.h"
+#include "dialogs/SpeakProgress.h"
+#include "exchange/MediaConvert.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "media/RecordForSec.h"
-#include "media/RecordUntilpress.h"
+#include "media/RecordingSteps.h"
 #include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
@@ -29,13 +31,6 @@ void DeletePending(std::string &name)
     if (!name.empty())
         DeleteFileQuietly(PendingPath(name));
     name.clear();
-}
-
-// The media commands work relative to the base directory, as the recording dialogs expect.
-void EnterAppDir()
-{
-    std::error_code ec;
-    std::filesystem::current_path(AppDir, ec);
 }
 
 } // namespace
@@ -145,14 +140,10 @@ void TMainThing::EnterNewCancelClick()
 
 void TMainThing::recordEnterClick()
 {
-    EnterAppDir();
     // The earlier recording goes first, so that its number is free again.
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
-    if (RecordSeconds == -1)
-        RecUntilPressForm->exec();
-    else
-        RecordForSecForm->exec();
+    RecordWave(PendingPath(NewWavName));
     // A recording that left no file at all must not be named by the entry.
     if (!FileExists(PendingPath(NewWavName)))
         NewWavName.clear();
@@ -170,12 +161,9 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+    if (!ChooseSpeechLanguage(this))
         return;
-    }
-    EnterAppDir();
+    const TDictProperties &properties = OpenDictProperties();
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
     StatusPanel0()->setText("Speaking... ");
@@ -201,18 +189,24 @@ void TMainThing::BMPENTERbuttonClick()
         ~THintBack() { button->setToolTip(hint); }
     } hintBack { ui->BMPENTERbutton, hint };
 
-    EnterAppDir();
     QCoreApplication::processEvents();
 
-    const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.bmp", "bmp", AppDir);
+    const std::optional<std::string> chosen
+        = Messages().OpenFile(std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
         try {
-            NewBmpName = AssignPicture(*ui->Image1, *chosen, TShortString(NewBmpName));
-        } catch (const TMediaError &) {
+            NewBmpName = AssignPicture(
+                *ui->Image1, *chosen, TShortString(NewBmpName), StoreMediaConverting);
+        } catch (const TMediaError &error) {
             // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
             ui->Image1->ClearPicture();
             DeletePending(NewBmpName);
+            // A bitmap that fails says nothing, as it always did; another kind of picture was
+            // chosen as one the program converts, so the user learns why it was not.
+            if (AsciiLower(std::filesystem::path(*chosen).extension().string()) != ".bmp"
+                && FileExists(*chosen))
+                Messages().ShowMessage(Sentence(error));
         }
     }
     ui->EnterNewOK->setFocus();

@@ -21,9 +21,9 @@ std::string ToCodePage(std::string_view utf8);
 bool CanEncode(std::string_view utf8);
 // Code page to UTF-8; never fails.
 std::string FromCodePage(std::string_view bytes);
-// Lower-cases code-page text letter by letter, accented letters included ("ÉTÉ" -> "été").
-// In a UTF-8 dictionary: full case folding ("ПРИВЕТ" and "привет" alike). Two texts are equal
-// without regard to case when their results are equal.
+// Folds the case of code-page text letter by letter, accented letters included ("ÉTÉ" -> "été"),
+// by simple case folding as in a UTF-8 dictionary ("ПРИВЕТ" and "привет" alike, "ς" as "σ"; "ß"
+// stays "ß"). Two texts are equal without regard to case when their results are equal.
 std::string LowerCodePage(std::string_view bytes);
 
 // The code page for a locale name such as "ru_RU.UTF-8", "sr_RS@latin" or "C"; 1252 when the
