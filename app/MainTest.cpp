@@ -117,10 +117,10 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
 
     const TDictationRules rules = TDictationRules::FromSettings();
     // Only Hardest first reads the history; the others leave its file alone.
-    static const TDictHistory NoHistory;
+    static const TDictHistory noHistory;
     const TDictHistory &history = !review && rules.Order == TDictationRules::HardestFirstOrder
         ? historyLog_.Get(DictFolder(), OpenDictProperties().Review)
-        : NoHistory;
+        : noHistory;
     if (review)
         dictation_.StartInOrder(rules, *only);
     else if (only)

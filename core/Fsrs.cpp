@@ -104,11 +104,11 @@ std::int32_t TFsrs::Fuzz(std::int32_t interval, std::int32_t maximum, double uni
     struct TRange {
         double Start, End, Factor;
     };
-    static constexpr TRange Ranges[]
+    static constexpr TRange ranges[]
         = { { 2.5, 7.0, 0.15 }, { 7.0, 20.0, 0.1 }, { 20.0, 1e18, 0.05 } };
     const double ivl = interval;
     double delta = 1.0;
-    for (const TRange &range : Ranges)
+    for (const TRange &range : ranges)
         delta += range.Factor * std::max(std::min(ivl, range.End) - range.Start, 0.0);
     auto low = static_cast<std::int32_t>(std::round(ivl - delta));
     auto high = static_cast<std::int32_t>(std::round(ivl + delta));

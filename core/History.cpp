@@ -806,11 +806,11 @@ bool ReadRange(int fd, std::uint64_t from, std::size_t size, std::string &out)
 // The hash of the log's first `covered` bytes, read in pieces.
 std::uint64_t CheckOf(int fd, std::uint64_t covered)
 {
-    constexpr std::size_t Piece = 1 << 20;
+    constexpr std::size_t piece = 1 << 20;
     std::string bytes;
     std::uint64_t hash = HashBytes({});
-    for (std::uint64_t at = 0; at < covered; at += Piece) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, covered - at));
+    for (std::uint64_t at = 0; at < covered; at += piece) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, covered - at));
         if (!ReadRange(fd, at, size, bytes))
             return 0;
         hash = Mix(hash, HashBytes(bytes));
