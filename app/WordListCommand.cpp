@@ -141,7 +141,7 @@ void Export(const TCommandLine &line, const std::string &file, std::ostream &out
 void Schedule(const TCommandLine &line, std::ostream &out)
 {
     OpenExisting(line.dictionary);
-    THistoryLog log;
+    THistoryLog log(false);
     const TDictHistory &history = log.Get(DictFolder(), OpenDictProperties().Review);
     if (line.schedule)
         out << ScheduleTable(history) << std::flush;

@@ -863,7 +863,7 @@ bool THistoryLog::LoadWithState(const std::string &folder, const std::string &pa
 void THistoryLog::SaveState(const std::string &folder, const std::string &path,
     const TReviewSettings &settings, const TStamp &stamp, std::uint64_t covered)
 {
-    if (!history_.UnderReview())
+    if (!writeState_ || !history_.UnderReview())
         return;
     std::uint64_t check = 0;
     {

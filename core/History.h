@@ -174,6 +174,12 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder);
 // history gets a file only from a test that keeps one or from the start of spaced review.
 class THistoryLog final {
 public:
+    // `writeState` false: the state file is read but never written (a read-only command).
+    explicit THistoryLog(bool writeState = true)
+        : writeState_(writeState)
+    {
+    }
+
     // The folder's history, read again only when the folder, its file or the settings changed
     // since the last call.
     const TDictHistory &Get(const std::string &folder, const TReviewSettings &settings);
@@ -213,6 +219,7 @@ private:
     std::string folder_;
     TReviewSettings settings_;
     TStamp stamp_;
+    bool writeState_;
     bool loaded_ = false;
     std::pair<int, int> encoding_ { -1, -1 };
     TDictHistory history_;
