@@ -22,7 +22,6 @@ const char HistoryStateFileName[] = "History.state";
 
 namespace {
 
-const char HeaderV1[] = "Vocabrix history 1";
 const char HeaderV2[] = "Vocabrix history 2";
 
 // Terms may hold any byte; the line breaks, tabs and the escape itself are written escaped.
