@@ -39,7 +39,13 @@ const TOptionRow Options[] = {
         [](TCommandLine &line, const QString &value) { line.importFile = Local(value); } },
     { { "export" }, "FILE", "write the dictionary NAME to FILE, without a window",
         [](TCommandLine &line, const QString &value) { line.exportFile = Local(value); } },
-    { { "dictionary" }, "NAME", "the dictionary --import and --export work on",
+    { { "schedule" }, "",
+        "print the spaced-review schedule of the dictionary\nNAME as a tab-separated table",
+        [](TCommandLine &line, const QString &) { line.schedule = true; } },
+    { { "due" }, "",
+        "print how many reviewed entries of the dictionary\nNAME are due today or earlier",
+        [](TCommandLine &line, const QString &) { line.due = true; } },
+    { { "dictionary" }, "NAME", "the dictionary --import, --export, --schedule and\n--due work on",
         [](TCommandLine &line, const QString &value) { line.dictionary = Local(value); } },
     { { "format" }, "FORMAT",
         "csv, tsv, anki, kvtml or apkg; by default what the\nfile looks like (import) or its "
@@ -103,8 +109,20 @@ bool SameFolder(const std::string &a, const std::string &b)
 std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &parser)
 {
     const bool importing = parser.isSet("import"), exporting = parser.isSet("export");
+    const bool reviewing = parser.isSet("schedule") || parser.isSet("due");
     if (importing && exporting)
         return "--import and --export cannot be used together";
+    if (importing + exporting + parser.isSet("schedule") + parser.isSet("due") > 1)
+        return "only one of --import, --export, --schedule and --due can be used";
+    if (reviewing) {
+        for (const char *name : { "format", "duplicates", "term-field", "meaning-field",
+                 "term-language", "meaning-language", "header" })
+            if (parser.isSet(name))
+                return std::string("--") + name + " goes with --import or --export";
+        if (line.dictionary.empty())
+            return "--dictionary NAME is missing";
+        return "";
+    }
     if (!importing && !exporting) {
         for (const char *name : { "dictionary", "format", "duplicates", "term-field",
                  "meaning-field", "term-language", "meaning-language", "header" })
@@ -247,6 +265,7 @@ std::string HelpText(const TBaseDirContext &context)
           "                [--header yes|no|auto]\n"
           "  or:  vocabrix --export FILE --dictionary NAME [--base-dir DIR]\n"
           "                [--format csv|tsv|kvtml|apkg]\n"
+          "  or:  vocabrix --schedule|--due --dictionary NAME [--base-dir DIR]\n"
           "Learn vocabulary by dictation: keep dictionaries of terms with their "
           "meanings,\nrecordings and pictures, and test yourself on them.\n\n";
     const size_t column = 24;
@@ -265,7 +284,11 @@ std::string HelpText(const TBaseDirContext &context)
             "XDG_DATA_HOME is not set), which is created when missing. For you that is\n  "
         + UserDataDir(context)
         + "\n\nEach dictionary is a folder there. Copy the whole base directory to keep or\n"
-          "move your dictionaries; Help | Index in the program explains the rest.\n";
+          "move your dictionaries; Help | Index in the program explains the rest.\n"
+          "\n--schedule prints the header line\n"
+          "  term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n"
+          "then one line per entry: state new, review or relearning, dates as YYYY-MM-DD\n"
+          "(empty for new entries). --due prints one number, for a panel or a cron job.\n";
     return text;
 }
 

@@ -31,7 +31,14 @@ struct TCommandLine {
     std::string termLanguage;
     std::string meaningLanguage;
     std::string header;
-    bool WordListCommand() const { return !importFile.empty() || !exportFile.empty(); }
+    // --schedule / --due: the spaced-review schedule of --dictionary NAME, or how many of its
+    // entries are due, without a window.
+    bool schedule = false;
+    bool due = false;
+    bool WordListCommand() const
+    {
+        return !importFile.empty() || !exportFile.empty() || schedule || due;
+    }
 };
 
 // Reads the arguments that follow the program's name.

@@ -10,6 +10,7 @@ void TMainThing::Edit1Click()
     if (CountTerms() >= 1) {
         Messages().ShowMessage(
             "Just remember, every thing you change here, will automatically be SAVED!");
+        EditFieldsForm->SetHistoryLog(&historyLog_);
         EditFieldsForm->exec();
         // The editor may have deleted the dictionary; then there is nothing to save. Without
         // the editor nothing changed, and an empty list must not overwrite a record file that

@@ -4,6 +4,9 @@
 #include "core/Settings.h"
 #include "dialogs/AnswerRulesUnit.h"
 #include "dialogs/StatisticsUnit.h"
+#include "dialogs/ReviewSettingsUnit.h"
+#include "core/Clock.h"
+#include "core/DictProperties.h"
 #include "core/History.h"
 #include "core/TermList.h"
 #include "app/Mainunit.h"
@@ -56,11 +59,27 @@ void TMainThing::Statistics1Click()
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
-    std::vector<std::string> terms;
-    ForEachTerm([&terms](const TTermEntry &e, std::int32_t) { terms.push_back(e.Term.Str()); });
+    const TReviewSettings &settings = OpenDictProperties().Review;
     auto StatisticsForm = std::make_unique<TStatisticsForm>(
-        ComputeStatistics(LoadHistory(DictFolder()), terms), this);
+        ComputeListStatistics(historyLog_.Get(DictFolder(), settings),
+            historyLog_.List(DictFolder(), settings), Today(), settings),
+        this);
     StatisticsForm->exec();
+}
+
+void TMainThing::ReviewSettings1Click()
+{
+    if (DictName.empty()) {
+        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+        return;
+    }
+    TReviewSettingsForm form(OpenDictProperties().Review, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    TDictProperties properties = OpenDictProperties();
+    properties.Review = form.Settings();
+    if (properties != OpenDictProperties())
+        SetOpenDictProperties(properties);
 }
 
 void TMainThing::Help2Click()

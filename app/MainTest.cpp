@@ -1,5 +1,8 @@
 #include "core/DictFiles.h"
+#include "core/Clock.h"
+#include "core/DictProperties.h"
 #include "core/History.h"
+#include "core/Review.h"
 #include "core/Errors.h"
 #include "dialogs/FieldText.h"
 #include "core/TextCodec.h"
@@ -70,24 +73,57 @@ void TMainThing::TestMissed1Click()
     StartTest(&still);
 }
 
-void TMainThing::StartTest(const std::vector<TShortString> *only)
+namespace {
+
+// A test needs an open dictionary with entries; says why when there is none.
+bool ReadyForTest(QLabel *panel)
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
-        return;
+        return false;
     }
     if (CountTerms() == 0) {
-        StatusPanel0()->setText("The dictionary is empty!");
+        panel->setText("The dictionary is empty!");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TMainThing::ReviewDue1Click()
+{
+    if (!ReadyForTest(StatusPanel0()))
+        return;
+    const TReviewSettings &settings = OpenDictProperties().Review;
+    // The first use puts the dictionary under spaced review: from now on every answer counts.
+    historyLog_.StartReview(DictFolder(), settings, ClockNow());
+    const TDictHistory &history = historyLog_.Get(DictFolder(), settings);
+    const TListHistory &list = historyLog_.List(DictFolder(), settings);
+    const TReviewPlan plan = PlanReview(history, list, Today(), TFsrs(), settings);
+    if (plan.Terms.empty()) {
+        Messages().ShowMessage(NothingDueMessage(list, Today()));
         return;
     }
+    StartTest(&plan.Terms, true);
+}
+
+void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
+{
+    if (!ReadyForTest(StatusPanel0()))
+        return;
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
     ShowIdleButtons(false);
 
     const TDictationRules rules = TDictationRules::FromSettings();
-    TDictHistory history;
-    if (rules.Order == TDictationRules::HardestFirstOrder)
-        history = LoadHistory(DictFolder());
-    if (only)
+    // Only Hardest first reads the history; the others leave its file alone.
+    static const TDictHistory noHistory;
+    const TDictHistory &history = !review && rules.Order == TDictationRules::HardestFirstOrder
+        ? historyLog_.Get(DictFolder(), OpenDictProperties().Review)
+        : noHistory;
+    if (review)
+        dictation_.StartInOrder(rules, *only);
+    else if (only)
         dictation_.StartWith(rules, *only, history);
     else
         dictation_.Start(rules, CountTerms(), history);
@@ -188,16 +224,20 @@ void TMainThing::ShowVerdict(const TVerdict &verdict)
 
 void TMainThing::RecordHistory()
 {
-    if (!(KeepHistory || HardestFirst) || DictName.empty())
+    if (DictName.empty())
         return;
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-    TDictHistory history = LoadHistory(DictFolder());
+    const TReviewSettings &settings = OpenDictProperties().Review;
+    // Under spaced review every answer is a review, whatever the answer rules keep.
+    if (!(KeepHistory || HardestFirst)
+        && !(historyLog_.HasFile(DictFolder())
+            && historyLog_.Get(DictFolder(), settings).UnderReview()))
+        return;
+    const std::int64_t now = ClockNow();
+    std::vector<TAnswerRecord> answers;
+    answers.reserve(dictation_.Outcomes().size());
     for (const TOutcome &o : dictation_.Outcomes())
-        history.RecordAnswer(o.Term, o.RightFirst, now);
-    history.RecordTest({ now, RightCount, AskedCount });
-    SaveHistory(DictFolder(), history);
+        answers.push_back({ o.Term, now, o.Grade, o.Tries, o.RightFirst });
+    historyLog_.AppendTest(DictFolder(), settings, answers, { now, RightCount, AskedCount });
 }
 
 void TMainThing::KeepMisses()

@@ -70,6 +70,10 @@ TMainThing::TMainThing(QWidget *parent)
     TestMissed1_->setObjectName("TestMissed1");
     Statistics1_ = ui->Dict1->addAction("S&tatistics");
     Statistics1_->setObjectName("Statistics1");
+    ReviewDue1_ = ui->Dict1->addAction("&Review due terms");
+    ReviewDue1_->setObjectName("ReviewDue1");
+    ReviewSettings1_ = ui->Dict1->addAction("Spaced review settin&gs...");
+    ReviewSettings1_->setObjectName("ReviewSettings1");
 
     // Made as children of the bar, so that they take its font.
     panel0_ = new QLabel("Hello! Welcome to Vocabrix!", ui->StatusBar);
@@ -103,6 +107,9 @@ TMainThing::TMainThing(QWidget *parent)
         AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
     connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
     connect(Statistics1_, &QAction::triggered, this, Guarded(this, &TMainThing::Statistics1Click));
+    connect(ReviewDue1_, &QAction::triggered, this, Guarded(this, &TMainThing::ReviewDue1Click));
+    connect(ReviewSettings1_, &QAction::triggered, this,
+        Guarded(this, &TMainThing::ReviewSettings1Click));
     connect(
         WasRightBut_, &QPushButton::clicked, this, Guarded(this, &TMainThing::WasRightButClick));
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
@@ -164,6 +171,15 @@ void TMainThing::FlipModeMenuItems()
     // The learning aids' items are off in the same modes.
     for (QAction *item : { AnswerRules1_, TestMissed1_, Statistics1_ })
         item->setEnabled(!item->isEnabled());
+    EnableReviewItems();
+}
+
+void TMainThing::EnableReviewItems()
+{
+    // Edit is on exactly in idle mode.
+    const bool on = ui->Edit1->isEnabled() && !DictName.empty();
+    ReviewDue1_->setEnabled(on);
+    ReviewSettings1_->setEnabled(on);
 }
 
 void TMainThing::ShowIdleButtons(bool shown)
@@ -177,6 +193,7 @@ void TMainThing::ShowIdleButtons(bool shown)
 
 void TMainThing::ShowDictionaryStatus()
 {
+    EnableReviewItems();
     QString text;
     if (DictName.empty())
         text = "No dictionary!";

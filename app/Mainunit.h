@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Dictation.h"
+#include "core/History.h"
 #include "core/ImportPlan.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
@@ -50,6 +51,8 @@ public:
     QLabel *StatusPanel1() const { return panel1_; }
     QAction *SeparatorN1() const { return N1_; }
     const TDictation &Dictation() const { return dictation_; }
+    // The open dictionary's history, which the editor and the tests change.
+    THistoryLog &HistoryLog() { return historyLog_; }
 
     void ShowDictionaryStatus();
     // Runs the start-up sequence if it has not run yet (the first activation does this).
@@ -87,6 +90,8 @@ public slots:
     void AnswerRules1Click();
     void TestMissed1Click();
     void Statistics1Click();
+    void ReviewDue1Click();
+    void ReviewSettings1Click();
     void Help2Click();
     void About1Click();
     // Term entry
@@ -116,8 +121,9 @@ public:
     bool IsTestComplete() const;
     // Shows a verdict's texts and goes where it leads: the same question, the next, or the end.
     void ShowVerdict(const TVerdict &verdict);
-    // Starts a test of the whole list, or of just `only` when given.
-    void StartTest(const std::vector<TShortString> *only);
+    // Starts a test of the whole list, or of just `only` when given; a review test asks `only`
+    // in the order given.
+    void StartTest(const std::vector<TShortString> *only, bool review = false);
     // Adds the test that just ended to the dictionary's history, when one is kept.
     void RecordHistory();
     // After the end or the stop of a test: its misses wait for Dict|Test the missed terms.
@@ -156,6 +162,10 @@ private:
     QAction *AnswerRules1_ = nullptr;
     QAction *TestMissed1_ = nullptr;
     QAction *Statistics1_ = nullptr;
+    QAction *ReviewDue1_ = nullptr;
+    QAction *ReviewSettings1_ = nullptr;
+    // Enabled in idle mode with a dictionary open.
+    void EnableReviewItems();
     QPushButton *WasRightBut_ = nullptr;
     std::vector<TShortString> missed_;
     std::string missedDict_;
@@ -165,6 +175,7 @@ private:
     QPointer<QObject> lastPressed_;
     TWaveProbe probe_;
     std::function<void()> quit_;
+    THistoryLog historyLog_;
 };
 
 extern TMainThing *MainThing;

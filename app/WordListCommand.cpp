@@ -6,6 +6,9 @@
 #include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
+#include "core/Clock.h"
+#include "core/History.h"
+#include "core/Review.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"
@@ -116,21 +119,38 @@ bool Import(const TCommandLine &line, const std::string &file, std::ostream &out
     return !failed;
 }
 
+void OpenExisting(const std::string &name)
+{
+    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
+    if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
+        throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
+    NameDictionary(name);
+    ReadDictionary();
+}
+
 // False when media the entries name were missing: the summary then goes to `err`.
 bool Export(const TCommandLine &line, const std::string &file, std::ostream &out, std::ostream &err)
 {
     TExportFormat as = ExportFormatFor(file);
     if (!line.format.empty())
         as = *ExportFormatNamed(line.format);
-    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
-    if (std::find(dictionaries.begin(), dictionaries.end(), line.dictionary) == dictionaries.end())
-        throw TAppError("There is no dictionary \"" + line.dictionary + "\" in " + AppDir);
-    NameDictionary(line.dictionary);
-    ReadDictionary();
+    OpenExisting(line.dictionary);
     const TExportResult result = ExportList(file, as);
     // Media the list lacks are a failure to report, though the list was written.
     (result.MediaMissing ? err : out) << result.Text(file) << std::endl;
     return result.MediaMissing == 0;
+}
+
+// --schedule and --due read; they never write to the dictionary.
+void Schedule(const TCommandLine &line, std::ostream &out)
+{
+    OpenExisting(line.dictionary);
+    THistoryLog log(false);
+    const TDictHistory &history = log.Get(DictFolder(), OpenDictProperties().Review);
+    if (line.schedule)
+        out << ScheduleTable(history) << std::flush;
+    else
+        out << CountDue(MapHistoryToList(history), Today()) << std::endl;
 }
 
 } // namespace
@@ -144,8 +164,9 @@ int RunWordListCommand(
     int status = 0;
     try {
         // The file is named from where the command was given, before the base directory is entered.
-        const std::string file
-            = std::filesystem::absolute(importing ? line.importFile : line.exportFile).string();
+        const std::string file = line.schedule || line.due
+            ? std::string()
+            : std::filesystem::absolute(importing ? line.importFile : line.exportFile).string();
         if (!IsDictionaryName(QString::fromStdString(line.dictionary)))
             throw TAppError("Wrong file name!!!");
         const std::string base = ChooseBaseDir(line, BaseDirContextOfProcess());
@@ -159,7 +180,9 @@ int RunWordListCommand(
         const std::string note = lock.Take(AppDir);
         if (!note.empty())
             err << "vocabrix: " << note << "." << std::endl;
-        if (importing) {
+        if (line.schedule || line.due) {
+            Schedule(line, out);
+        } else if (importing) {
             if (!Import(line, file, out, err))
                 status = 1;
         } else {

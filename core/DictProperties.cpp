@@ -11,6 +11,8 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 
 const char DictPropertiesFileName[] = "Properties.ini";
 const char DictPropertiesSection[] = "Dictionary";
+const char ReviewPropertiesSection[] = "Spaced review";
 const char SwitchToUtf8Question[]
     = "Switch this dictionary to UTF-8, so that it can hold text of every language?";
 
@@ -36,6 +39,49 @@ const char MeaningLanguageKey[] = "Meaning Language";
 const char EncodingKey[] = "Encoding";
 const char Utf8Value[] = "UTF-8";
 const char CodePageValue[] = "CodePage";
+const char RetentionKey[] = "Desired retention";
+const char IntervalKey[] = "Maximum interval";
+const char NewPerDayKey[] = "New terms per day";
+
+// A value out of range or no number reads as the default.
+template <typename T>
+T ReadNumber(const TPropertiesFile &file, const char *key, T fallback, T low, T high)
+{
+    const std::string text = file.Get(ReviewPropertiesSection, key);
+    T value {};
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || !(value >= low)
+        || !(value <= high))
+        return fallback;
+    return value;
+}
+
+TReviewSettings ReadReviewSettings(const TPropertiesFile &file)
+{
+    const TReviewSettings d;
+    TReviewSettings r;
+    r.DesiredRetention = ReadNumber(file, RetentionKey, d.DesiredRetention,
+        TReviewSettings::MinRetention, TReviewSettings::MaxRetention);
+    r.MaximumInterval = ReadNumber<std::int32_t>(file, IntervalKey, d.MaximumInterval, 1, 36500);
+    r.NewTermsPerDay = ReadNumber<std::int32_t>(file, NewPerDayKey, d.NewTermsPerDay, 0, 1000000);
+    return r;
+}
+
+void WriteReviewSettings(TPropertiesFile &file, const TReviewSettings &r)
+{
+    const TReviewSettings d;
+    const auto put = [&file](const char *key, bool isDefault, const std::string &value) {
+        if (isDefault)
+            file.Remove(ReviewPropertiesSection, key);
+        else
+            file.Set(ReviewPropertiesSection, key, value);
+    };
+    char retention[32];
+    std::snprintf(retention, sizeof retention, "%.2f", r.DesiredRetention);
+    put(RetentionKey, r.DesiredRetention == d.DesiredRetention, retention);
+    put(IntervalKey, r.MaximumInterval == d.MaximumInterval, std::to_string(r.MaximumInterval));
+    put(NewPerDayKey, r.NewTermsPerDay == d.NewTermsPerDay, std::to_string(r.NewTermsPerDay));
+}
 
 TDictProperties OpenProperties;
 
@@ -142,6 +188,7 @@ TDictProperties ReadDictProperties(const std::string &folder)
     // Anything but UTF-8 is the code page, the encoding every older program wrote.
     const std::string encoding = file.Get(DictPropertiesSection, EncodingKey);
     properties.Encoding = encoding == Utf8Value ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
+    properties.Review = ReadReviewSettings(file);
     return properties;
 }
 
@@ -161,6 +208,7 @@ void WriteDictProperties(const std::string &folder, const TDictProperties &prope
         file.Remove(DictPropertiesSection, MeaningLanguageKey);
     file.Set(DictPropertiesSection, EncodingKey,
         properties.Encoding == TTextEncoding::Utf8 ? Utf8Value : CodePageValue);
+    WriteReviewSettings(file, properties.Review);
     file.Write(path);
 }
 
@@ -310,9 +358,10 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
         ReencodeEntry(held.back());
     }
 
-    // The history knows the entries by their bytes: it is re-keyed alike.
+    // The history knows the entries by their bytes. Its log holds them in UTF-8 and stays as it
+    // is; a file of the older form is re-keyed alike.
     const std::string folder = DictFolder();
-    const bool hasHistory = FileExists(JoinPath(folder, HistoryFileName));
+    const bool hasHistory = HasOlderHistoryFile(folder);
     const TDictHistory historyBefore = hasHistory ? LoadHistory(folder) : TDictHistory();
     TDictHistory historyAfter = historyBefore;
     historyAfter.Entries.clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Errors.h"
+#include "core/Fsrs.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <initializer_list>
@@ -13,11 +14,13 @@ struct TDictProperties {
     std::string Voice; // speech voice; "" for the language's own
     std::string MeaningLanguage; // BCP 47 tag of the meanings; "" for the desktop's
     TTextEncoding Encoding = TTextEncoding::CodePage;
+    // Kept in a section of their own, and only while they differ from the defaults.
+    TReviewSettings Review;
 
     bool operator==(const TDictProperties &o) const
     {
         return Language == o.Language && Voice == o.Voice && Encoding == o.Encoding
-            && MeaningLanguage == o.MeaningLanguage;
+            && MeaningLanguage == o.MeaningLanguage && Review == o.Review;
     }
     bool operator!=(const TDictProperties &o) const { return !(*this == o); }
 };
@@ -25,6 +28,7 @@ struct TDictProperties {
 extern const char DictPropertiesFileName[];
 // Section and keys of the dictionary's own values in that file.
 extern const char DictPropertiesSection[];
+extern const char ReviewPropertiesSection[]; // "Spaced review"
 
 // The file is a UTF-8 INI document. Every section and key it holds is kept through a change, so
 // that other data stored there (in sections of their own) survives our writes.

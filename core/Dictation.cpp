@@ -268,6 +268,15 @@ void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShor
     queue_ = std::move(ordered);
 }
 
+void TDictation::StartInOrder(const TDictationRules &rules, std::vector<TShortString> terms)
+{
+    TDictationRules all = rules;
+    all.Terms = -1;
+    all.Order = 2;
+    Start(all, static_cast<std::int32_t>(terms.size()));
+    queue_ = std::move(terms);
+}
+
 void TDictation::AskNext()
 {
     ++state_.AskedCount;
@@ -296,6 +305,7 @@ void TDictation::AskNext()
     nearMissUsed_ = false;
     wrongOnScreen_ = false;
     lastWasNearMiss_ = false;
+    answersTyped_ = 0;
 }
 
 bool TDictation::IsComplete() const
@@ -305,7 +315,8 @@ bool TDictation::IsComplete() const
 
 TVerdict TDictation::Reveal()
 {
-    outcomes_.push_back({ state_.CurrentTerm.Term.Str(), false, false });
+    outcomes_.push_back(
+        { state_.CurrentTerm.Term.Str(), false, false, TGrade::Again, answersTyped_ });
     wrongOnScreen_ = false;
     TVerdict v;
     v.Kind = TVerdict::TKind::Revealed;
@@ -318,8 +329,9 @@ TVerdict TDictation::Reveal()
 TVerdict TDictation::Right(const TShortString &answer, TVerdict::TKind kind)
 {
     ++state_.RightCount;
-    outcomes_.push_back(
-        { state_.CurrentTerm.Term.Str(), true, state_.TryCount == 0 && !nearMissUsed_ });
+    const bool first = state_.TryCount == 0 && !nearMissUsed_;
+    const TGrade grade = kind == TVerdict::TKind::Claimed || first ? TGrade::Good : TGrade::Hard;
+    outcomes_.push_back({ state_.CurrentTerm.Term.Str(), true, first, grade, answersTyped_ });
     wrongOnScreen_ = false;
     TVerdict v;
     v.Kind = kind;
@@ -333,6 +345,7 @@ TVerdict TDictation::Right(const TShortString &answer, TVerdict::TKind kind)
 TVerdict TDictation::Judge(TShortString answer)
 {
     TrimTrailingBlanks(answer);
+    ++answersTyped_;
     const TMatch match
         = CompareAnswer(answer, state_.CurrentTerm.Term, rules_.CaseSensitive, rules_.Answer);
     if (match == TMatch::Right)
@@ -388,6 +401,7 @@ void TDictation::ClaimRevealed()
         return;
     ++state_.RightCount;
     outcomes_.back().Right = true;
+    outcomes_.back().Grade = TGrade::Good;
     // One try: the reveal was the first verdict of that question.
     outcomes_.back().RightFirst = rules_.Guesses == 1;
 }

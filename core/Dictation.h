@@ -72,6 +72,10 @@ struct TOutcome {
     std::string Term; // as the dictionary holds it; kept small, a test may ask 100,000 terms
     bool Right = false;
     bool RightFirst = false;
+    // For spaced review: right at the first try Good, right after a wrong try or a near miss
+    // Hard, revealed or given up Again, "I was right" Good. Tries: the answers typed.
+    TGrade Grade = TGrade::Again;
+    std::int32_t Tries = 0;
 };
 
 // The dictation itself: the number of questions, the choice of the next entry, the judging of
@@ -90,6 +94,9 @@ public:
     // A test of just the given terms (those still in the list), in the order rule.
     void StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
         const TDictHistory &history = {});
+    // A test of the given terms in the order given (a review test): only the tries and the
+    // answer rules of `rules` apply.
+    void StartInOrder(const TDictationRules &rules, std::vector<TShortString> terms);
     const TDictationRules &Rules() const { return rules_; }
 
     // Picks the next entry by the order rule into CurrentTerm and counts the question. When
@@ -133,4 +140,5 @@ private:
     bool nearMissUsed_ = false;
     bool wrongOnScreen_ = false;
     bool lastWasNearMiss_ = false; // the verdict "I was right" would take back
+    std::int32_t answersTyped_ = 0;
 };

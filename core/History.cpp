@@ -1,24 +1,34 @@
 #include "core/History.h"
+#include "core/Clock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
+#include "core/TermList.h"
+#include "core/TextCodec.h"
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
+#include <type_traits>
+#include <unordered_set>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char HistoryFileName[] = "History.txt";
+const char HistoryStateFileName[] = "History.state";
 
 namespace {
 
-const char HeaderLine[] = "Vocabrix history 1";
+const char HeaderV2[] = "Vocabrix history 2";
 
 // Terms may hold any byte; the line breaks, tabs and the escape itself are written escaped.
 std::string Escape(std::string_view bytes)
 {
     std::string out;
+    out.reserve(bytes.size());
     for (char c : bytes) {
         switch (c) {
         case '\\':
@@ -42,7 +52,10 @@ std::string Escape(std::string_view bytes)
 
 std::string Unescape(std::string_view text)
 {
+    if (text.find('\\') == std::string_view::npos)
+        return std::string(text);
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
             out += text[i];
@@ -54,16 +67,180 @@ std::string Unescape(std::string_view text)
     return out;
 }
 
-// Takes the next blank-ended number off the front of `line`.
-template <typename T> bool TakeNumber(std::string_view &line, T &value)
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The log is UTF-8; the entries hold the record file's bytes.
+std::string TermToLog(std::string_view bytes)
+{
+    return Escape(IsAscii(bytes) ? std::string(bytes) : FromCodePage(bytes));
+}
+
+bool TermFromLog(std::string_view field, std::string &term)
+{
+    term = Unescape(field);
+    if (IsAscii(term))
+        return !term.empty();
+    try {
+        term = ToCodePage(term);
+    } catch (const TTextError &) {
+        return false; // a term this dictionary cannot hold is none of its entries
+    }
+    return !term.empty();
+}
+
+// Takes the next blank-ended field off the front of `line`.
+std::string_view TakeField(std::string_view &line)
 {
     const std::size_t end = line.find(' ');
     const std::string_view field = line.substr(0, end);
-    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || ptr != field.data() + field.size() || field.empty())
-        return false;
     line.remove_prefix(end == std::string_view::npos ? line.size() : end + 1);
-    return true;
+    return field;
+}
+
+template <typename T> bool TakeNumber(std::string_view &line, T &value)
+{
+    const std::string_view field = TakeField(line);
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return ec == std::errc() && ptr == field.data() + field.size() && !field.empty();
+}
+
+bool TakeDateTime(std::string_view &line, std::int64_t &when)
+{
+    const std::optional<std::int64_t> parsed = ParseDateTimeText(TakeField(line));
+    if (parsed)
+        when = *parsed;
+    return parsed.has_value();
+}
+
+const char *GradeName(TGrade grade)
+{
+    switch (grade) {
+    case TGrade::Again:
+        return "again";
+    case TGrade::Hard:
+        return "hard";
+    case TGrade::Good:
+        return "good";
+    case TGrade::Easy:
+        return "easy";
+    }
+    return "good";
+}
+
+bool TakeGrade(std::string_view &line, TGrade &grade)
+{
+    const std::string_view field = TakeField(line);
+    for (TGrade g : { TGrade::Again, TGrade::Hard, TGrade::Good, TGrade::Easy })
+        if (field == GradeName(g)) {
+            grade = g;
+            return true;
+        }
+    return false;
+}
+
+// What reading the lines in turn needs besides the history.
+struct TReplay {
+    bool Log; // version 2
+    const TFsrs &Fsrs;
+    const TReviewSettings &Settings;
+    // The local day of the last answer's quarter hour: every zone's offset is a whole number
+    // of quarter hours, so a day never begins inside one, and the log comes in time order.
+    std::int64_t Quarter = INT64_MIN;
+    std::int64_t Day = 0;
+
+    std::int64_t DayOf(std::int64_t when)
+    {
+        const std::int64_t quarter = when >= 0 ? when / 900 : (when - 899) / 900;
+        if (quarter != Quarter) {
+            Quarter = quarter;
+            Day = LocalDay(when);
+        }
+        return Day;
+    }
+};
+
+// One line of either version; a line that does not parse changes nothing.
+void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
+{
+    const bool log = replay.Log;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.size() < 1 || (line.size() > 1 && line[1] != ' '))
+        return;
+    const char kind = line[0];
+    line.remove_prefix(std::min<std::size_t>(2, line.size()));
+    std::string term;
+    switch (kind) {
+    case 'A': {
+        TAnswerRecord a;
+        int first = 0;
+        if (log && TakeDateTime(line, a.When) && TakeGrade(line, a.Grade)
+            && TakeNumber(line, a.Tries) && TakeNumber(line, first) && (first == 0 || first == 1)
+            && TermFromLog(line, a.Term)) {
+            a.RightFirst = first == 1;
+            history.RecordOn(replay.DayOf(a.When), a, replay.Fsrs, replay.Settings);
+        }
+        break;
+    }
+    case 'E': {
+        TEntryHistory h;
+        const bool counts = TakeNumber(line, h.Asked) && TakeNumber(line, h.RightFirst)
+            && (log ? TakeDateTime(line, h.LastAsked) : TakeNumber(line, h.LastAsked))
+            && h.Asked >= 0 && h.RightFirst >= 0;
+        if (counts && (log ? TermFromLog(line, term) : !(term = Unescape(line)).empty()))
+            history.Entries[term] = h;
+        break;
+    }
+    case 'T': {
+        TTestScore t;
+        if ((log ? TakeDateTime(line, t.When) : TakeNumber(line, t.When))
+            && TakeNumber(line, t.Right) && TakeNumber(line, t.Asked) && line.empty())
+            history.RecordTest(t);
+        break;
+    }
+    case 'S': {
+        std::int64_t when = 0;
+        if (log && TakeDateTime(line, when) && line.empty() && !history.UnderReview())
+            history.ReviewSince = when;
+        break;
+    }
+    case 'N': {
+        const std::size_t tab = line.find('\t');
+        std::string to;
+        if (log && tab != std::string_view::npos && TermFromLog(line.substr(0, tab), term)
+            && TermFromLog(line.substr(tab + 1), to))
+            history.Rename(term, to);
+        break;
+    }
+    case 'D':
+        if (log && TermFromLog(line, term))
+            history.Forget(term);
+        break;
+    default:
+        break;
+    }
+}
+
+// Every whole line of `text` in turn. In a log a last line without its break was cut off and is
+// left out; an older file was written whole.
+void ApplyLines(TDictHistory &history, std::string_view text, bool log, const TFsrs &fsrs,
+    const TReviewSettings &settings)
+{
+    TReplay replay { log, fsrs, settings };
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            if (!log)
+                ApplyLine(history, text, replay);
+            break;
+        }
+        ApplyLine(history, text.substr(0, end), replay);
+        text.remove_prefix(end + 1);
+    }
 }
 
 std::string FilePath(const std::string &folder)
@@ -72,14 +249,108 @@ std::string FilePath(const std::string &folder)
     return found ? *found : JoinPath(folder, HistoryFileName);
 }
 
+// The file's bytes; false when it is missing or no plain file (a link is not followed).
+bool ReadPlainFile(const std::string &path, std::string &text)
+{
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok)
+        text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (ok) {
+        if (done == text.size())
+            text.resize(done + 65536);
+        const ssize_t n = ::read(fd, &text[done], text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    return ok;
+}
+
+// The first bytes of a plain file, as many as `head` holds or the file has.
+bool ReadHead(const std::string &path, std::string &head)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::pread(fd, &head[0], head.size(), 0);
+    ::close(fd);
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return n > 0;
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word)
+{
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+    return hash ^ (hash >> 29);
+}
+
+// A hash of bytes taken eight at a time on four lanes, fast enough to check the whole log at
+// each reading.
+std::uint64_t HashBytes(std::string_view bytes, std::uint64_t hash = 0x6a09e667f3bcc908ULL)
+{
+    std::size_t i = 0;
+    if (bytes.size() >= 32) {
+        std::uint64_t lanes[4] = { hash, hash ^ 1, hash ^ 2, hash ^ 3 };
+        for (; i + 32 <= bytes.size(); i += 32)
+            for (std::size_t k = 0; k < 4; ++k) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes.data() + i + 8 * k, 8);
+                lanes[k] = Mix(lanes[k], word);
+            }
+        hash = Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+    }
+    const auto mix = [&hash](std::uint64_t word) { hash = Mix(hash, word); };
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        mix(word);
+    }
+    if (i < bytes.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, bytes.size() - i);
+        mix(word ^ (static_cast<std::uint64_t>(bytes.size() - i) << 59));
+    }
+    return hash;
+}
+
+const TFsrs &DefaultModel()
+{
+    static const TFsrs model;
+    return model;
+}
+
 } // namespace
+
+const TEntryHistory *TDictHistory::Find(const std::string &term) const
+{
+    const auto it = Entries.find(term);
+    return it == Entries.end() ? nullptr : &it->second;
+}
+
+const TReviewState *TDictHistory::FindReview(const std::string &term) const
+{
+    const auto it = Reviews.find(term);
+    return it == Reviews.end() ? nullptr : &it->second;
+}
 
 double TDictHistory::ShareRight(const std::string &term) const
 {
-    const auto it = Entries.find(term);
-    if (it == Entries.end() || it->second.Asked <= 0)
+    const TEntryHistory *h = Find(term);
+    if (!h || h->Asked <= 0)
         return 0.0;
-    return static_cast<double>(it->second.RightFirst) / it->second.Asked;
+    return static_cast<double>(h->RightFirst) / h->Asked;
 }
 
 void TDictHistory::RecordAnswer(const std::string &term, bool rightFirst, std::int64_t when)
@@ -91,6 +362,49 @@ void TDictHistory::RecordAnswer(const std::string &term, bool rightFirst, std::i
     h.LastAsked = when;
 }
 
+std::int64_t DueDayAfter(const std::string &term, std::int64_t day, const TMemoryState &memory,
+    const TFsrs &fsrs, const TReviewSettings &settings)
+{
+    const std::int32_t interval
+        = fsrs.Interval(memory.Stability, settings.DesiredRetention, settings.MaximumInterval);
+    const std::string dayText = std::to_string(day);
+    const std::uint64_t hash = HashBytes(dayText, HashBytes(term));
+    const double unit = static_cast<double>(hash >> 11) / 9007199254740992.0; // 2^53
+    return day + TFsrs::Fuzz(interval, std::max(settings.MaximumInterval, 1), unit);
+}
+
+void TDictHistory::Record(
+    const TAnswerRecord &answer, const TFsrs &fsrs, const TReviewSettings &settings)
+{
+    RecordOn(LocalDay(answer.When), answer, fsrs, settings);
+}
+
+void TDictHistory::RecordOn(std::int64_t day, const TAnswerRecord &answer, const TFsrs &fsrs,
+    const TReviewSettings &settings)
+{
+    RecordAnswer(answer.Term, answer.RightFirst, answer.When);
+    if (!UnderReview() || answer.When < ReviewSince)
+        return;
+    TReviewState &r = Reviews[answer.Term];
+    if (r.IsNew()) {
+        r.Memory = fsrs.First(answer.Grade);
+        r.FirstDay = day;
+    } else {
+        if (day >= r.DueDay) {
+            ++DueReviews;
+            if (answer.Grade != TGrade::Again)
+                ++DueReviewsRecalled;
+        }
+        if (answer.Grade == TGrade::Again)
+            ++r.Lapses;
+        r.Memory = fsrs.Next(r.Memory, day - r.LastDay, answer.Grade);
+    }
+    ++r.Reps;
+    r.LastDay = day;
+    r.LastGrade = answer.Grade;
+    r.DueDay = DueDayAfter(answer.Term, day, r.Memory, fsrs, settings);
+}
+
 void TDictHistory::RecordTest(const TTestScore &score)
 {
     Tests.push_back(score);
@@ -98,53 +412,94 @@ void TDictHistory::RecordTest(const TTestScore &score)
         Tests.erase(Tests.begin(), Tests.end() - KeptTestCount);
 }
 
+namespace {
+
+template <typename T>
+void MoveKey(
+    std::unordered_map<std::string, T> &map, const std::string &from, const std::string &to)
+{
+    const auto it = map.find(from);
+    if (it == map.end())
+        return;
+    map[to] = it->second;
+    map.erase(from);
+}
+
+} // namespace
+
+void TDictHistory::Rename(const std::string &from, const std::string &to)
+{
+    if (from == to)
+        return;
+    MoveKey(Entries, from, to);
+    MoveKey(Reviews, from, to);
+}
+
+void TDictHistory::Forget(const std::string &term)
+{
+    Entries.erase(term);
+    Reviews.erase(term);
+}
+
+std::string HistoryLogHeader() { return std::string(HeaderV2) + "\n"; }
+
+std::string AnswerLine(const TAnswerRecord &answer)
+{
+    return "A " + DateTimeText(answer.When) + " " + GradeName(answer.Grade) + " "
+        + std::to_string(answer.Tries) + " " + (answer.RightFirst ? "1 " : "0 ")
+        + TermToLog(answer.Term) + "\n";
+}
+
+std::string TestLine(const TTestScore &score)
+{
+    return "T " + DateTimeText(score.When) + " " + std::to_string(score.Right) + " "
+        + std::to_string(score.Asked) + "\n";
+}
+
+std::string ReviewStartLine(std::int64_t when) { return "S " + DateTimeText(when) + "\n"; }
+
+std::string RenameLine(const std::string &from, const std::string &to)
+{
+    return "N " + TermToLog(from) + "\t" + TermToLog(to) + "\n";
+}
+
+std::string ForgetLine(const std::string &term) { return "D " + TermToLog(term) + "\n"; }
+
+bool IsHistoryLog(std::string_view text)
+{
+    const std::string_view header = HeaderV2;
+    return text.substr(0, header.size()) == header
+        && (text.size() == header.size() || text[header.size()] == '\n'
+            || text[header.size()] == '\r');
+}
+
 std::string EncodeHistory(const TDictHistory &history)
 {
-    std::string out = std::string(HeaderLine) + "\n";
+    // The counts of each entry and the scores; the reviews themselves live only in a log.
+    std::string out = HistoryLogHeader();
+    if (history.UnderReview())
+        out += ReviewStartLine(history.ReviewSince);
     for (const auto &[term, h] : history.Entries)
         out += "E " + std::to_string(h.Asked) + " " + std::to_string(h.RightFirst) + " "
-            + std::to_string(h.LastAsked) + " " + Escape(term) + "\n";
+            + DateTimeText(h.LastAsked) + " " + TermToLog(term) + "\n";
     for (const TTestScore &t : history.Tests)
-        out += "T " + std::to_string(t.When) + " " + std::to_string(t.Right) + " "
-            + std::to_string(t.Asked) + "\n";
+        out += TestLine(t);
     return out;
 }
 
-TDictHistory DecodeHistory(std::string_view text)
+TDictHistory DecodeHistory(std::string_view text, const TReviewSettings &settings)
 {
     TDictHistory history;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.size() < 2 || line[1] != ' ')
-            continue;
-        const char kind = line[0];
-        line.remove_prefix(2);
-        if (kind == 'E') {
-            TEntryHistory h;
-            if (TakeNumber(line, h.Asked) && TakeNumber(line, h.RightFirst)
-                && TakeNumber(line, h.LastAsked) && h.Asked >= 0 && h.RightFirst >= 0)
-                history.Entries[Unescape(line)] = h;
-        } else if (kind == 'T') {
-            TTestScore t;
-            if (TakeNumber(line, t.When) && TakeNumber(line, t.Right) && TakeNumber(line, t.Asked)
-                && line.empty())
-                history.RecordTest(t);
-        }
-    }
+    ApplyLines(history, text, IsHistoryLog(text), DefaultModel(), settings);
     return history;
 }
 
-TDictHistory LoadHistory(const std::string &folder)
+TDictHistory LoadHistory(const std::string &folder, const TReviewSettings &settings)
 {
-    std::ifstream in(FilePath(folder), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadPlainFile(FilePath(folder), text))
         return {};
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    return DecodeHistory(text);
+    return DecodeHistory(text, settings);
 }
 
 void SaveHistory(const std::string &folder, const TDictHistory &history)
@@ -156,6 +511,12 @@ void SaveHistory(const std::string &folder, const TDictHistory &history)
         throw TIOError("Unable to write to " + path + ": " + std::strerror(error));
 }
 
+bool HasOlderHistoryFile(const std::string &folder)
+{
+    std::string head(64, '\0');
+    return ReadHead(FilePath(folder), head) && !IsHistoryLog(head);
+}
+
 void CopyHistory(const std::string &fromFolder, const std::string &toFolder)
 {
     const std::optional<std::string> found = FindFileNoCase(fromFolder, HistoryFileName);
@@ -163,16 +524,22 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder)
         CopyFileReplacing(*found, FilePath(toFolder));
 }
 
-TDictStatistics ComputeStatistics(
-    const TDictHistory &history, const std::vector<std::string> &terms)
+namespace {
+
+// The figures that need no entry: the tests' scores and the retention.
+TDictStatistics TestStatistics(
+    const TDictHistory &history, std::int32_t entryCount, const TReviewSettings &settings)
 {
     TDictStatistics stats;
-    stats.Entries = static_cast<std::int32_t>(terms.size());
-    for (const std::string &term : terms) {
-        const auto it = history.Entries.find(term);
-        if (it != history.Entries.end() && it->second.Asked > 0)
-            ++stats.EntriesAsked;
-    }
+    stats.Entries = entryCount;
+    stats.UnderReview = history.UnderReview();
+    if (stats.UnderReview)
+        stats.DuePerDay.assign(TDictStatistics::DueDays + 1, 0);
+    stats.NewEntries = entryCount;
+    stats.DesiredRetention = settings.DesiredRetention;
+    if (history.DueReviews > 0)
+        stats.MeasuredRetention
+            = static_cast<double>(history.DueReviewsRecalled) / history.DueReviews;
     const std::size_t n = history.Tests.size();
     for (std::size_t i = n - std::min(n, TDictStatistics::RecentTestCount); i < n; ++i) {
         ++stats.RecentTests;
@@ -184,4 +551,502 @@ TDictStatistics ComputeStatistics(
         stats.Scores.push_back(t.Asked > 0 ? 100.0 * t.Right / t.Asked : 0.0);
     }
     return stats;
+}
+
+} // namespace
+
+TDictStatistics ComputeStatistics(const TDictHistory &history, std::int32_t entryCount,
+    const std::function<bool(const std::string &term)> &inList, std::int64_t today,
+    const TReviewSettings &settings)
+{
+    TDictStatistics stats = TestStatistics(history, entryCount, settings);
+    for (const auto &[term, h] : history.Entries)
+        if (h.Asked > 0 && inList(term))
+            ++stats.EntriesAsked;
+    std::int32_t reviewed = 0;
+    for (const auto &[term, r] : history.Reviews) {
+        if (!stats.UnderReview || r.IsNew() || !inList(term))
+            continue;
+        ++reviewed;
+        if (r.IsRelearning())
+            ++stats.Lapsed;
+        else
+            ++stats.InReview;
+        const std::int64_t offset = std::max<std::int64_t>(r.DueDay - today, 0);
+        if (offset <= static_cast<std::int64_t>(TDictStatistics::DueDays))
+            ++stats.DuePerDay[static_cast<std::size_t>(offset)];
+    }
+    stats.NewEntries = entryCount - reviewed;
+    return stats;
+}
+
+TDictStatistics ComputeStatistics(
+    const TDictHistory &history, const std::vector<std::string> &terms)
+{
+    std::vector<std::string> sorted = terms;
+    std::sort(sorted.begin(), sorted.end());
+    return ComputeStatistics(
+        history, static_cast<std::int32_t>(terms.size()),
+        [&sorted](const std::string &term) {
+            return std::binary_search(sorted.begin(), sorted.end(), term);
+        },
+        Today(), TReviewSettings {});
+}
+
+TListHistory MapHistoryToList(const TDictHistory &history)
+{
+    TListHistory list;
+    const auto count = static_cast<std::size_t>(std::max(CountTerms(), 0));
+    list.Entries.reserve(count);
+    list.Reviews.reserve(count);
+    std::string term;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        term.assign(e.Term.View());
+        list.Entries.push_back(history.Find(term));
+        list.Reviews.push_back(history.FindReview(term));
+    });
+    return list;
+}
+
+TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHistory &list,
+    std::int64_t today, const TReviewSettings &settings)
+{
+    TDictStatistics stats
+        = TestStatistics(history, static_cast<std::int32_t>(list.Entries.size()), settings);
+    for (const TEntryHistory *h : list.Entries)
+        if (h && h->Asked > 0)
+            ++stats.EntriesAsked;
+    if (!stats.UnderReview)
+        return stats;
+    for (const TReviewState *r : list.Reviews) {
+        if (!r || r->IsNew())
+            continue;
+        --stats.NewEntries;
+        if (r->IsRelearning())
+            ++stats.Lapsed;
+        else
+            ++stats.InReview;
+        const std::int64_t offset = std::max<std::int64_t>(r->DueDay - today, 0);
+        if (offset <= static_cast<std::int64_t>(TDictStatistics::DueDays))
+            ++stats.DuePerDay[static_cast<std::size_t>(offset)];
+    }
+    return stats;
+}
+
+TDictStatistics ComputeListStatistics(
+    const TDictHistory &history, std::int64_t today, const TReviewSettings &settings)
+{
+    return ComputeListStatistics(history, MapHistoryToList(history), today, settings);
+}
+
+THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
+{
+    struct stat st { };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    TStamp s;
+    s.Device = static_cast<std::int64_t>(st.st_dev);
+    s.Inode = static_cast<std::int64_t>(st.st_ino);
+    s.Size = static_cast<std::int64_t>(st.st_size);
+    s.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+namespace {
+
+const char StateMagic[] = "Vocabrix history state 1\n";
+// Replaying more of the log than this at a reading writes the state anew.
+constexpr std::size_t StateAfterBytes = 1 << 20;
+
+// Everything the replay depends on besides the lines: the settings, the text conversion of
+// the terms, the time zone's days, and which part of which log file the state covers.
+std::string StateKey(
+    const TReviewSettings &settings, std::int64_t inode, std::uint64_t covered, std::uint64_t check)
+{
+    std::string key = std::to_string(covered) + " " + std::to_string(check) + " "
+        + std::to_string(inode) + " " + std::to_string(settings.DesiredRetention) + " "
+        + std::to_string(settings.MaximumInterval) + " "
+        + std::to_string(static_cast<int>(DictTextEncoding())) + " "
+        + std::to_string(CurrentCodePage());
+    for (std::int64_t when : { 1767225600LL, 1782864000LL, 1798761600LL, 1814400000LL })
+        key += " " + DateTimeText(when);
+    return key;
+}
+
+class TStateWriter {
+public:
+    template <typename T> void Put(const T &value)
+    {
+        out.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    void PutText(const std::string &text)
+    {
+        Put(static_cast<std::uint32_t>(text.size()));
+        out += text;
+    }
+    std::string out;
+};
+
+class TStateReader {
+public:
+    explicit TStateReader(std::string_view bytes)
+        : in_(bytes)
+    {
+    }
+    template <typename T> bool Take(T &value)
+    {
+        if (in_.size() < sizeof value)
+            return false;
+        std::memcpy(&value, in_.data(), sizeof value);
+        in_.remove_prefix(sizeof value);
+        return true;
+    }
+    bool TakeText(std::string &text)
+    {
+        std::uint32_t size = 0;
+        if (!Take(size) || in_.size() < size)
+            return false;
+        text.assign(in_.data(), size);
+        in_.remove_prefix(size);
+        return true;
+    }
+    bool AtEnd() const { return in_.empty(); }
+
+private:
+    std::string_view in_;
+};
+
+std::string EncodeState(const TDictHistory &h, const std::string &key)
+{
+    TStateWriter w;
+    w.out = StateMagic;
+    w.PutText(key);
+    w.Put(h.ReviewSince);
+    w.Put(h.DueReviews);
+    w.Put(h.DueReviewsRecalled);
+    w.Put(static_cast<std::uint32_t>(h.Tests.size()));
+    for (const TTestScore &t : h.Tests)
+        w.Put(t);
+    // In the open list's order, the rest after: read back in that order, the records lie in
+    // memory as the walks over the list visit them.
+    const auto putMap = [&w](const auto &map) {
+        w.Put(static_cast<std::uint32_t>(map.size()));
+        std::unordered_set<const void *> done;
+        done.reserve(map.size());
+        const auto put = [&](const auto &item) {
+            if (!done.insert(&item).second)
+                return;
+            w.PutText(item.first);
+            w.Put(item.second);
+        };
+        std::string term;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+            term.assign(e.Term.View());
+            const auto it = map.find(term);
+            if (it != map.end())
+                put(*it);
+        });
+        if (done.size() != map.size())
+            for (const auto &item : map)
+                put(item);
+    };
+    putMap(h.Entries);
+    putMap(h.Reviews);
+    return w.out;
+}
+
+// The state's key, and the history after it; false when the bytes are no whole state.
+bool DecodeState(std::string_view bytes, std::string &key, TDictHistory &h)
+{
+    const std::string_view magic = StateMagic;
+    if (bytes.substr(0, magic.size()) != magic)
+        return false;
+    TStateReader r(bytes.substr(magic.size()));
+    std::string text;
+    std::uint32_t count = 0;
+    if (!r.TakeText(key) || !r.Take(h.ReviewSince) || !r.Take(h.DueReviews)
+        || !r.Take(h.DueReviewsRecalled) || !r.Take(count) || count > bytes.size())
+        return false;
+    h.Tests.resize(count);
+    for (TTestScore &t : h.Tests)
+        if (!r.Take(t))
+            return false;
+    const auto takeMap = [&](auto &map) {
+        if (!r.Take(count) || count > bytes.size())
+            return false;
+        map.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            typename std::decay_t<decltype(map)>::mapped_type value;
+            if (!r.TakeText(text) || !r.Take(value))
+                return false;
+            map.emplace(text, value);
+        }
+        return true;
+    };
+    return takeMap(h.Entries) && takeMap(h.Reviews) && r.AtEnd();
+}
+
+// The bytes [from, from + size) of a file.
+bool ReadRange(int fd, std::uint64_t from, std::size_t size, std::string &out)
+{
+    out.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, &out[done], size - done, static_cast<off_t>(from + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The hash of the log's first `covered` bytes, read in pieces.
+std::uint64_t CheckOf(int fd, std::uint64_t covered)
+{
+    constexpr std::size_t piece = 1 << 20;
+    std::string bytes;
+    std::uint64_t hash = HashBytes({});
+    for (std::uint64_t at = 0; at < covered; at += piece) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, covered - at));
+        if (!ReadRange(fd, at, size, bytes))
+            return 0;
+        hash = Mix(hash, HashBytes(bytes));
+    }
+    return hash;
+}
+
+struct TFileCloser {
+    int Fd;
+    ~TFileCloser()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+bool THistoryLog::LoadWithState(const std::string &folder, const std::string &path,
+    const TReviewSettings &settings, const TStamp &stamp)
+{
+    std::string state;
+    if (!ReadPlainFile(JoinPath(folder, HistoryStateFileName), state))
+        return false;
+    TDictHistory h;
+    std::string key;
+    if (!DecodeState(state, key, h))
+        return false;
+    state = std::string();
+    const TFileCloser log { ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+    if (log.Fd < 0)
+        return false;
+    // The log must still begin with the part the state was made from.
+    const std::uint64_t covered = std::strtoull(key.c_str(), nullptr, 10);
+    if (covered == 0 || static_cast<std::int64_t>(covered) > stamp.Size
+        || key != StateKey(settings, stamp.Inode, covered, CheckOf(log.Fd, covered)))
+        return false;
+    std::string tail;
+    if (!ReadRange(log.Fd, covered,
+            static_cast<std::size_t>(stamp.Size - static_cast<std::int64_t>(covered)), tail))
+        return false;
+    ApplyLines(h, tail, true, DefaultModel(), settings);
+    history_ = std::move(h);
+    const std::size_t whole = tail.rfind('\n');
+    if (tail.size() > StateAfterBytes && whole != std::string::npos)
+        SaveState(folder, path, settings, stamp, covered + whole + 1);
+    return true;
+}
+
+void THistoryLog::SaveState(const std::string &folder, const std::string &path,
+    const TReviewSettings &settings, const TStamp &stamp, std::uint64_t covered)
+{
+    if (!writeState_ || !history_.UnderReview())
+        return;
+    std::uint64_t check = 0;
+    {
+        const TFileCloser log { ::open(
+            path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+        if (log.Fd < 0)
+            return;
+        check = CheckOf(log.Fd, covered);
+    }
+    const std::string text = EncodeState(history_, StateKey(settings, stamp.Inode, covered, check));
+    // The state only saves time: when it cannot be written the log is read whole next time.
+    ReplaceFile(JoinPath(folder, HistoryStateFileName),
+        [&text](int out) { return WriteAllBytes(out, text.data(), text.size()); });
+}
+
+const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSettings &settings)
+{
+    const std::string path = FilePath(folder);
+    const TStamp stamp = StampOf(path);
+    // The terms are held as the record file's bytes: a switch of its encoding reads them anew.
+    const std::pair<int, int> encoding { static_cast<int>(DictTextEncoding()), CurrentCodePage() };
+    if (loaded_ && folder == folder_ && stamp == stamp_ && settings == settings_
+        && encoding == encoding_)
+        return history_;
+    encoding_ = encoding;
+    std::string text;
+    if (stamp.Size < 0) {
+        history_ = TDictHistory();
+    } else if (!LoadWithState(folder, path, settings, stamp)) {
+        history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
+        const std::size_t whole = text.rfind('\n');
+        if (IsHistoryLog(text) && whole != std::string::npos && text.size() > StateAfterBytes)
+            SaveState(folder, path, settings, stamp, whole + 1);
+    }
+    listValid_ = false;
+    folder_ = folder;
+    settings_ = settings;
+    stamp_ = stamp;
+    loaded_ = true;
+    return history_;
+}
+
+const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSettings &settings)
+{
+    const TDictHistory &history = Get(folder, settings);
+    if (listValid_ && listVersion_ == TermSetVersion())
+        return list_;
+    list_ = MapHistoryToList(history);
+    positions_.clear();
+    listVersion_ = TermSetVersion();
+    listValid_ = true;
+    return list_;
+}
+
+bool THistoryLog::HasFile(const std::string &folder) const
+{
+    return StampOf(FilePath(folder)).Size >= 0;
+}
+
+void THistoryLog::Append(
+    const std::string &folder, const TReviewSettings &settings, const std::string &lines)
+{
+    const std::string path = FilePath(folder);
+    // What is held stays true by applying the lines; else the next Get reads the file again.
+    bool current = loaded_ && folder == folder_ && settings == settings_ && StampOf(path) == stamp_
+        && encoding_
+            == std::pair<int, int>(static_cast<int>(DictTextEncoding()), CurrentCodePage());
+    // A file of the older form is written once as a log, then appended to.
+    if (HasOlderHistoryFile(folder)) {
+        SaveHistory(folder, LoadHistory(folder, settings));
+        current = false;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
+    struct TCloser {
+        int fd;
+        ~TCloser() { ::close(fd); }
+    } closer { fd };
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw TIOError("Unable to write to " + path + ": it is not a plain file");
+    std::string out;
+    if (st.st_size == 0) {
+        out = HistoryLogHeader();
+    } else {
+        // A line cut off by a crash is dropped, so that the next one does not run into it.
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') {
+            off_t keep = st.st_size;
+            char buffer[4096];
+            bool found = false;
+            while (keep > 0 && !found) {
+                const off_t from = std::max<off_t>(keep - static_cast<off_t>(sizeof buffer), 0);
+                const ssize_t n = ::pread(fd, buffer, static_cast<std::size_t>(keep - from), from);
+                if (n <= 0)
+                    break;
+                for (ssize_t i = n; i > 0 && !found; --i)
+                    if (buffer[i - 1] == '\n') {
+                        keep = from + i;
+                        found = true;
+                    }
+                if (!found)
+                    keep = from;
+            }
+            if (::ftruncate(fd, keep) != 0)
+                throw TIOError("Unable to write to " + path + ": " + std::strerror(errno));
+            if (keep == 0)
+                out = HistoryLogHeader();
+        }
+    }
+    out += lines;
+    int error = WriteAllBytes(fd, out.data(), out.size());
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (error != 0)
+        throw TIOError("Unable to write to " + path + ": " + std::strerror(error));
+    if (st.st_size == 0) {
+        // A new file's name must reach the disk too.
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    if (current) {
+        ApplyLines(history_, lines, true, DefaultModel(), settings_);
+        stamp_ = StampOf(path);
+    } else {
+        loaded_ = false;
+    }
+}
+
+void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &settings,
+    const std::vector<TAnswerRecord> &answers, const TTestScore &score)
+{
+    std::string lines;
+    lines.reserve(answers.size() * 48 + 64);
+    for (const TAnswerRecord &a : answers)
+        lines += AnswerLine(a);
+    lines += TestLine(score);
+    const std::size_t entries = history_.Entries.size(), reviews = history_.Reviews.size();
+    Append(folder, settings, lines);
+    // What the list points at was changed in place; only entries with their first history now
+    // need their place in the list, found once per list.
+    if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion()
+        || (history_.Entries.size() == entries && history_.Reviews.size() == reviews))
+        return;
+    if (positions_.empty()) {
+        positions_.reserve(list_.Entries.size());
+        std::int32_t position = 0;
+        ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
+            positions_.emplace(e.Term.Str(), position++);
+        });
+    }
+    for (const TAnswerRecord &a : answers) {
+        const auto it = positions_.find(a.Term);
+        if (it == positions_.end())
+            continue;
+        list_.Entries[static_cast<std::size_t>(it->second)] = history_.Find(a.Term);
+        list_.Reviews[static_cast<std::size_t>(it->second)] = history_.FindReview(a.Term);
+    }
+}
+
+void THistoryLog::StartReview(
+    const std::string &folder, const TReviewSettings &settings, std::int64_t when)
+{
+    if (!Get(folder, settings).UnderReview())
+        Append(folder, settings, ReviewStartLine(when));
+}
+
+void THistoryLog::AppendRename(
+    const std::string &folder, const std::string &from, const std::string &to)
+{
+    listValid_ = false;
+    if (HasFile(folder))
+        Append(folder, settings_, RenameLine(from, to));
+}
+
+void THistoryLog::AppendForget(const std::string &folder, const std::string &term)
+{
+    listValid_ = false;
+    if (HasFile(folder))
+        Append(folder, settings_, ForgetLine(term));
 }

@@ -443,6 +443,8 @@ void TEditFieldsForm::Button6Click()
     }
     const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
     DeleteTerm(EditEntry);
+    if (historyLog_ && !DictName.empty())
+        historyLog_->AppendForget(DictFolder(), EditEntry.Term.Str());
     // The list without the deleted entry's row is the list refilled, without sorting it again.
     const int row = RowOf(EditEntry.Term);
     TTermEntry gone;
@@ -528,6 +530,8 @@ void TEditFieldsForm::Button7Click()
             const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
             DeleteTerm(EditEntry);
             InsertTerm(renamed, entryNo);
+            if (historyLog_ && !DictName.empty())
+                historyLog_->AppendRename(DictFolder(), EditEntry.Term.Str(), renamed.Term.Str());
             // Same result as refilling the list, without re-sorting all of it.
             const int oldRow = RowOf(EditEntry.Term);
             if (oldRow >= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/TermList.h"
+#include "core/History.h"
 #include "dialogs/ListBoxOrder.h"
 #include <QDialog>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     ~TEditFieldsForm() override;
 
     Ui::TEditFieldsForm *Form() const { return ui.get(); }
+    // The open dictionary's history, which follows a renamed entry and drops a deleted one;
+    // none leaves the history file alone.
+    void SetHistoryLog(THistoryLog *log) { historyLog_ = log; }
     QMenu *PopupMenu1() const { return popup_; }
 
     // The list box's items as shown, and the selected row (-1: none).
@@ -84,6 +88,7 @@ private:
     void ShowListPopup(const QPoint &pos);
 
     std::unique_ptr<Ui::TEditFieldsForm> ui;
+    THistoryLog *historyLog_ = nullptr;
     // The rows with their stored bytes, so the selected entry is found by its exact bytes.
     TListRows rows_;
     // The term list's version that the rows show; none before the first filling.

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -76,9 +79,70 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     view->setMinimumSize(480, 300);
     layout->addWidget(view);
 
+    if (stats.UnderReview)
+        AddReviewFigures(stats, layout);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
     layout->addWidget(buttons);
+}
+
+void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout *layout)
+{
+    review_ = new QLabel(QString("Entries new: %1, in review: %2, lapsed: %3")
+                             .arg(stats.NewEntries)
+                             .arg(stats.InReview)
+                             .arg(stats.Lapsed),
+        this);
+    review_->setObjectName("ReviewLabel");
+    layout->addWidget(review_);
+    const QString desired = QString("desired %1%").arg(qRound(100 * stats.DesiredRetention));
+    retention_ = new QLabel(stats.MeasuredRetention < 0
+            ? QString("Measured retention: no due review yet (%1)").arg(desired)
+            : QString("Measured retention: %1% (%2)")
+                  .arg(qRound(100 * stats.MeasuredRetention))
+                  .arg(desired),
+        this);
+    retention_->setObjectName("RetentionLabel");
+    layout->addWidget(retention_);
+
+    auto *set = new QBarSet("Due");
+    QStringList days;
+    int most = 0;
+    for (std::size_t i = 0; i < stats.DuePerDay.size(); ++i) {
+        const int count = stats.DuePerDay[i];
+        *set << count;
+        dueBars_.push_back(count);
+        most = std::max(most, count);
+        days << (i == 0 ? QString("today") : QString::number(i));
+    }
+    auto *series = new QBarSeries;
+    series->append(set);
+    auto *chart = new QChart;
+    chart->setTitle(
+        QString("Reviews due today and in the next %1 days").arg(TDictStatistics::DueDays));
+    chart->legend()->hide();
+    chart->addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(days);
+    auto *y = new QValueAxis;
+    y->setRange(0, std::max(most, 1));
+    y->setLabelFormat("%d");
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+    auto *view = new QChartView(chart, this);
+    view->setObjectName("DueChart");
+    view->setMinimumSize(480, 240);
+    layout->addWidget(view);
+}
+
+QString TStatisticsForm::ReviewText() const { return review_ ? review_->text() : QString(); }
+
+QString TStatisticsForm::RetentionText() const
+{
+    return retention_ ? retention_->text() : QString();
 }
 
 QString TStatisticsForm::AskedText() const { return asked_->text(); }

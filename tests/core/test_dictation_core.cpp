@@ -635,3 +635,69 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
 }
 
 } // namespace
+
+namespace {
+
+// Every way a question can end, and the grade spaced review takes from it. Answers are typed
+// for "house" in turn; "!" gives up, "claim" is "I was right" on screen, "reveal-claim" the
+// reveal box's "I was right".
+TEST_F(DictationCore, TheGradeOfEachWayAnAnswerEnds)
+{
+    const struct {
+        const char *name;
+        std::int32_t guesses;
+        std::vector<const char *> steps;
+        TGrade grade;
+        std::int32_t tries;
+    } rows[] = {
+        { "right at the first try", 2, { "house" }, TGrade::Good, 1 },
+        { "right after a wrong try", 2, { "xxxxx", "house" }, TGrade::Hard, 2 },
+        { "right after a near miss", 2, { "hause", "house" }, TGrade::Hard, 2 },
+        { "tries used up", 2, { "xxxxx", "yyyyy" }, TGrade::Again, 2 },
+        { "one try, wrong", 1, { "xxxxx" }, TGrade::Again, 1 },
+        { "given up at once", -1, { "!" }, TGrade::Again, 0 },
+        { "given up after a try", -1, { "xxxxx", "!" }, TGrade::Again, 1 },
+        { "I was right after a wrong try", 3, { "xxxxx", "claim" }, TGrade::Good, 1 },
+        { "I was right after two wrong tries", 3, { "xxxxx", "yyyyy", "claim" }, TGrade::Good, 2 },
+        { "I was right in the reveal box", 1, { "xxxxx", "reveal-claim" }, TGrade::Good, 1 },
+    };
+    InsertTerm(Entry("house", "a home"), 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TDictationRules rules = NearRules(row.guesses);
+        rules.Answer.ClaimRight = true;
+        dictation.Start(rules, CountTerms());
+        dictation.AskNext();
+        for (const std::string step : row.steps) {
+            if (step == "!")
+                dictation.GiveUp();
+            else if (step == "claim")
+                dictation.Claim();
+            else if (step == "reveal-claim")
+                dictation.ClaimRevealed();
+            else
+                dictation.Judge(TShortString(step));
+        }
+        ASSERT_EQ(dictation.Outcomes().size(), 1u);
+        EXPECT_EQ(dictation.Outcomes()[0].Grade, row.grade);
+        EXPECT_EQ(dictation.Outcomes()[0].Tries, row.tries);
+    }
+}
+
+TEST_F(DictationCore, AReviewTestAsksItsTermsInTheOrderGivenAndAStopCountsTheAnswered)
+{
+    ThreeEntries();
+    TDictationRules rules = Rules(2, 1, 1); // one random question: neither applies here
+    dictation.StartInOrder(rules, { TShortString("moon"), TShortString("zebra") });
+    EXPECT_EQ(state.TermsToAsk, 2);
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "moon");
+    dictation.Judge(TShortString("moon"));
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "zebra");
+    // Stopped here: the question on screen was not answered and is no review.
+    ASSERT_EQ(dictation.Outcomes().size(), 1u);
+    EXPECT_EQ(dictation.Outcomes()[0].Term, "moon");
+}
+
+} // namespace

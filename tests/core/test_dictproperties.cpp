@@ -283,6 +283,54 @@ TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
     EXPECT_EQ(after.Tests.size(), 1u);
 }
 
+// A history file of the older form holds the code-page bytes themselves: it is re-keyed too.
+TEST_F(DictPropertiesTest, SwitchingReKeysAnOlderHistoryFile)
+{
+    const std::string folder = base.OpenDict("Known");
+    const TTermEntry e = TypedEntry("été", "summer");
+    InsertTerm(e, 1);
+    SaveDataFile();
+    WriteFile(JoinPath(folder, HistoryFileName),
+        "Vocabrix history 1\nE 2 1 1000 " + e.Term.Str() + "\nT 1000 1 1\n");
+    ASSERT_TRUE(HasOlderHistoryFile(folder));
+
+    SwitchOpenDictionaryToUtf8();
+    const TDictHistory after = LoadHistory(folder);
+    ASSERT_EQ(after.Entries.count("été"), 1u);
+    EXPECT_EQ(after.Entries.at("été").Asked, 2);
+    EXPECT_EQ(after.Tests.size(), 1u);
+}
+
+namespace {
+
+// The spaced-review settings: a section of their own, written only while they differ from the
+// defaults, and a value out of range read as the default.
+TEST_F(DictPropertiesTest, SpacedReviewSettingsHaveASectionOfTheirOwn)
+{
+    const std::string folder = base.OpenDict("Known");
+    WriteDictProperties(folder, TDictProperties());
+    EXPECT_EQ(ReadFile(DictPropertiesPath(folder)).find("Spaced review"), std::string::npos)
+        << "the defaults are not written";
+
+    WriteFile(DictPropertiesPath(folder),
+        "[Dictionary]\nLanguage=es\n\n[Spaced review]\nDesired retention=1.5\n"
+        "Maximum interval=100\nNew terms per day=x\n");
+    TDictProperties read = ReadDictProperties(folder);
+    EXPECT_DOUBLE_EQ(read.Review.DesiredRetention, 0.90);
+    EXPECT_EQ(read.Review.MaximumInterval, 100);
+    EXPECT_EQ(read.Review.NewTermsPerDay, 20);
+
+    read.Review.DesiredRetention = 0.85;
+    read.Review.MaximumInterval = 36500;
+    WriteDictProperties(folder, read);
+    const std::string text = ReadFile(DictPropertiesPath(folder));
+    EXPECT_NE(text.find("Desired retention=0.85"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Maximum interval"), std::string::npos) << "back to the default";
+    EXPECT_EQ(ReadDictProperties(folder), read);
+}
+
+} // namespace
+
 // Languages are shown by name, in the desktop's language, with a capital first letter.
 TEST(LanguageNames, InTheDisplayLanguageOrNothingForAnUnknownOne)
 {

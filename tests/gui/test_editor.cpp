@@ -1,7 +1,9 @@
 // The dictionary editor: the list and its order, the labels and font sizes, the shown entry,
 // renaming and new meanings, recordings and pictures, DELETE and DELETE ALL, the pop-up menu,
 // and Dict|Edit of the main window around it.
+#include "core/Clock.h"
 #include "core/DictProperties.h"
+#include "core/History.h"
 #include "dialogs/ChangessUnit.h"
 #include "tests/support/Corpora.h"
 #include "tests/support/DialogDriver.h"
@@ -1266,6 +1268,52 @@ TEST_F(EditCommandTest, FailingSaveIsReportedAndLeavesTheStatusAlone)
     ASSERT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_EQ(messages.ErrorsShown()[0].back(), '.');
     EXPECT_EQ(Panel1(), before);
+}
+
+// The history follows an entry the editor renames and goes with one it deletes; the editor
+// writes no history for a dictionary that has none.
+TEST_F(EditorTest, ARenamedEntryKeepsItsHistoryADeletedOneLosesIt)
+{
+    Add("cat", "a pet");
+    Add("dog", "b pet");
+    Add("owl", "c bird");
+    THistoryLog history;
+    form->SetHistoryLog(&history);
+    form->FormActivate();
+    Select("cat");
+    Rename("kitten");
+    messages.QueueConfirm(true);
+    Select("dog");
+    Btn("Button6")->click();
+    EXPECT_FALSE(fs::exists(InFolder("History.txt"))) << "none before, none after";
+
+    const TReviewSettings settings;
+    const std::int64_t now = *ParseDateTimeText("2027-02-01T10:00:00Z");
+    history.StartReview(Folder(), settings, now);
+    history.AppendTest(Folder(), settings,
+        { { "kitten", now, TGrade::Good, 1, true }, { "owl", now, TGrade::Hard, 2, false } },
+        { now, 2, 2 });
+    form->FormActivate();
+    Select("kitten");
+    Rename("cat");
+    messages.QueueConfirm(true);
+    Select("owl");
+    Btn("Button6")->click();
+    form->SetHistoryLog(nullptr);
+    const TDictHistory read = LoadHistory(Folder());
+    ASSERT_NE(read.FindReview("cat"), nullptr);
+    EXPECT_EQ(read.FindReview("cat")->Reps, 1);
+    EXPECT_EQ(read.Entries.at("cat").Asked, 1);
+    EXPECT_EQ(read.FindReview("kitten"), nullptr);
+    EXPECT_EQ(read.Find("owl"), nullptr);
+    EXPECT_EQ(read.FindReview("owl"), nullptr);
+
+    // DELETE ALL drops the whole history with the folder.
+    ASSERT_TRUE(fs::exists(InFolder("History.txt")));
+    form->FormActivate();
+    messages.QueueConfirm(true);
+    Btn("Button9")->click();
+    EXPECT_FALSE(fs::exists(base / "Test"));
 }
 
 } // namespace

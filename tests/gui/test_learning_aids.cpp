@@ -270,7 +270,7 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
     EXPECT_EQ(items,
         (std::vector<std::string> { "&Edit", "&Options", "&Properties...",
             "&Speak missing recordings", "&Answer rules...", "Test the &missed terms",
-            "S&tatistics" }));
+            "S&tatistics", "&Review due terms", "Spaced review settin&gs..." }));
     // Like the older items, each has its own accelerator letter within its menu.
     for (const char *menu : { "File1", "Dict1" }) {
         std::set<QChar> letters;
@@ -285,9 +285,16 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
         }
     }
     w->ToggleTestMode();
-    for (const char *name : { "AnswerRules1", "TestMissed1", "Statistics1" })
+    for (const char *name :
+        { "AnswerRules1", "TestMissed1", "Statistics1", "ReviewDue1", "ReviewSettings1" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name;
     w->ToggleTestMode();
+    for (const char *name : { "ReviewDue1", "ReviewSettings1" })
+        EXPECT_TRUE(Act(name)->isEnabled()) << name << ": idle with a dictionary open";
+    w->ToggleEntryMode();
+    for (const char *name : { "ReviewDue1", "ReviewSettings1" })
+        EXPECT_FALSE(Act(name)->isEnabled()) << name << ": in term entry";
+    w->ToggleEntryMode();
     EXPECT_EQ(Snapshot(*w), idle);
 
     DictName.clear();

@@ -3,6 +3,8 @@
 #include "app/Mainunit.h"
 #include "app/Windows.h"
 #include "core/BaseLock.h"
+#include "core/Clock.h"
+#include "core/History.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
@@ -525,6 +527,55 @@ struct TCommandError {
     int status;
     const char *message;
 };
+// --schedule and --due read the review log of the dictionary, without a window.
+TEST_F(WordLists, ScheduleAndDuePrintTheReviewState)
+{
+    InsertTerm(Entry("apple", "a fruit"), 1);
+    InsertTerm(Entry("moon", "b night light"), 2);
+    InsertTerm(Entry("zebra", "c striped horse"), 3);
+    InsertTerm(Entry("owl", "d bird"), 4);
+    SaveDataFile();
+    const auto at = [](const char *text) { return *ParseDateTimeText(text); };
+    WriteFile(base / "Words/History.txt",
+        HistoryLogHeader() + ReviewStartLine(at("2020-01-10T11:00:00Z"))
+            + AnswerLine({ "apple", at("2020-01-10T12:00:00Z"), TGrade::Good, 1, true })
+            + AnswerLine({ "zebra", at("2020-01-10T12:00:00Z"), TGrade::Good, 1, true })
+            + AnswerLine({ "zebra", at("2020-01-20T12:00:00Z"), TGrade::Again, 1, false })
+            + AnswerLine({ "owl", at("2090-01-10T12:00:00Z"), TGrade::Hard, 2, false }));
+    const std::string before = ReadFile(base / "Words/History.txt");
+    const QStringList words { "--dictionary", "Words", "--base-dir",
+        QString::fromStdString(base.Path()) };
+
+    TRun run = RunProgram(QStringList { "--schedule" } + words, "/");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const TDictHistory h = LoadHistory(base / "Words");
+    const TReviewState &zebra = h.Reviews.at("zebra");
+    char numbers[64];
+    std::snprintf(
+        numbers, sizeof numbers, "%.4f\t%.4f", zebra.Memory.Stability, zebra.Memory.Difficulty);
+    EXPECT_EQ(run.out,
+        "term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n"
+        "apple\treview\t2020-01-12\t2.3065\t2.1181\t1\t0\t2020-01-10\n"
+        "moon\tnew\t\t0.0000\t0.0000\t0\t0\t\n"
+        "zebra\trelearning\t"
+            + DayText(zebra.DueDay) + "\t" + numbers + "\t2\t1\t2020-01-20\n" + "owl\treview\t"
+            + DayText(h.Reviews.at("owl").DueDay) + "\t1.2931\t5.1122\t1\t0\t2090-01-10\n");
+
+    run = RunProgram(QStringList { "--due" } + words, "/");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2\n") << "apple and zebra; not the new moon, not the owl of 2090";
+    EXPECT_EQ(ReadFile(base / "Words/History.txt"), before) << "read only";
+
+    run = RunProgram(
+        { "--due", "--dictionary", "Nothing", "--base-dir", QString::fromStdString(base.Path()) },
+        "/");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("There is no dictionary"), std::string::npos) << run.err;
+    run = RunProgram({ "--due", "--schedule", "--dictionary", "Words" }, "/");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("only one of"), std::string::npos) << run.err;
+}
+
 void PrintTo(const TCommandError &row, std::ostream *os)
 {
     for (const char *argument : row.arguments)

@@ -1,0 +1,266 @@
+// Spaced review and the history at 10,000 and 100,000 entries: opening a dictionary under spaced
+// review with ten reviews per entry in its log (1,000,000 at 100,000) against opening it without
+// history; the start of a review test; the history write after a 20-question test against a
+// plain write and fsync of the same bytes; and Dict|Statistics with 100 tests of history against
+// the same dialog without history. Prints the figures, their floors, the ratios and the growth
+// per 10x.
+#include "bench/BenchSupport.h"
+#include "core/Clock.h"
+#include "core/DictFiles.h"
+#include "core/DictProperties.h"
+#include "core/Dictation.h"
+#include "core/History.h"
+#include "core/OpenDictionary.h"
+#include "core/Paths.h"
+#include "core/ReplaceFile.h"
+#include "core/Review.h"
+#include "core/TermList.h"
+#include "dialogs/StatisticsUnit.h"
+#include <QApplication>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int ReviewsPerEntry = 10;
+constexpr std::int64_t Start = 1780000000; // 2026-05-28, noon or so
+constexpr std::int64_t Day = 86400;
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || WriteAllBytes(fd, bytes.data(), bytes.size()) != 0)
+        std::abort();
+    ::close(fd);
+}
+
+std::string Term(int i) { return "term " + std::to_string(i); }
+
+void MakeDictionary(const std::string &name, int count)
+{
+    FreeAllTerms();
+    NameDictionary(name);
+    std::filesystem::remove_all(DictFolder());
+    EnsureDictFolder(DictName, AppDir);
+    char meaning[40];
+    int i = 0;
+    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
+        if (i == count)
+            return false;
+        e = TTermEntry();
+        std::snprintf(meaning, sizeof meaning, "meaning %09d", i);
+        e.Meaning = meaning;
+        e.Term = Term(i);
+        entryNo = ++i;
+        return true;
+    });
+    SaveDataFile();
+}
+
+// Each entry reviewed ReviewsPerEntry times on days spread like a schedule; one in eight
+// answers forgotten; then 100 test scores.
+void WriteReviewLog(int count, bool underReview)
+{
+    std::string log = HistoryLogHeader();
+    if (underReview)
+        log += ReviewStartLine(Start - Day);
+    log.reserve(static_cast<std::size_t>(count) * ReviewsPerEntry * 48);
+    for (int r = 0; r < ReviewsPerEntry; ++r)
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t when = Start + (r * r + i % 7) * Day + i % 3600;
+            const TGrade grade = (i + r) % 8 == 0 ? TGrade::Again
+                : (i + r) % 3 == 0                ? TGrade::Hard
+                                                  : TGrade::Good;
+            log += AnswerLine(
+                { Term(i), when, grade, grade == TGrade::Good ? 1 : 2, grade == TGrade::Good });
+        }
+    for (int t = 0; t < 100; ++t)
+        log += TestLine({ Start + t * Day, 15, 20 });
+    WriteFile(JoinPath(DictFolder(), HistoryFileName), log);
+}
+
+double OpenMs(const std::string &name, bool withHistory)
+{
+    return MedianMs(
+        5, [] { CloseDictionary(); },
+        [&] {
+            NameDictionary(name);
+            ReadDictionary();
+            if (withHistory) {
+                THistoryLog log;
+                if (log.Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
+                    std::abort();
+            }
+        });
+}
+
+std::int64_t FileSize(const std::string &path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+struct TFigures {
+    double plan = 0, mapToList = 0, openWithLog = 0, firstReview = 0;
+    std::int32_t due = 0;
+    double open = 0, openBare = 0, reviewStart = 0, write = 0, writeFloor = 0, stats = 0,
+           statsBare = 0, firstLoad = 0;
+    std::int64_t written = 0;
+};
+
+TFigures Measure(int count)
+{
+    TFigures f;
+    MakeDictionary("Bare", count);
+    f.openBare = OpenMs("Bare", false);
+    MakeDictionary("Reviewed", count);
+    WriteReviewLog(count, true);
+    // The program reads the history when it first needs it, not when the dictionary opens.
+    f.open = OpenMs("Reviewed", false);
+    f.openWithLog = OpenMs("Reviewed", true);
+
+    CloseDictionary();
+    NameDictionary("Reviewed");
+    ReadDictionary();
+    const TReviewSettings settings = OpenDictProperties().Review;
+    THistoryLog log;
+    f.firstLoad = MedianMs(
+        3, [] {},
+        [&] {
+            THistoryLog fresh;
+            fresh.Get(DictFolder(), settings);
+        });
+    const TDictHistory &history = log.Get(DictFolder(), settings);
+    f.mapToList = MedianMs(
+        3, [] {}, [&] { MapHistoryToList(history); });
+    SetClock(Start + 120 * Day);
+    const std::int64_t today = Today();
+    TDictationState state;
+    TDictation dictation(state);
+    std::size_t asked = 0;
+    f.reviewStart = MedianMs(
+        5, [] {},
+        [&] {
+            TReviewPlan plan
+                = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings);
+            asked += plan.Terms.size();
+            dictation.StartInOrder(TDictationRules(), std::move(plan.Terms));
+            dictation.AskNext();
+        });
+    if (asked == 0)
+        std::abort();
+    f.firstReview = MedianMs(
+        3, [] {},
+        [&] {
+            THistoryLog fresh;
+            TReviewPlan plan = PlanReview(fresh.Get(DictFolder(), settings),
+                fresh.List(DictFolder(), settings), today, TFsrs(), settings);
+            asked += plan.Terms.size();
+            dictation.StartInOrder(TDictationRules(), std::move(plan.Terms));
+            dictation.AskNext();
+        });
+    f.plan = MedianMs(
+        5, [] {},
+        [&] {
+            asked += PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings)
+                         .Terms.size();
+        });
+    f.due = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings).Due;
+
+    // The write after a 20-question test, and a plain write of the same bytes.
+    const std::string path = JoinPath(DictFolder(), HistoryFileName);
+    std::vector<TAnswerRecord> answers;
+    answers.reserve(20);
+    for (int q = 0; q < 20; ++q)
+        answers.push_back({ Term(q * 37 % count), ClockNow(), TGrade::Good, 1, true });
+    std::string lines;
+    for (const TAnswerRecord &a : answers)
+        lines += AnswerLine(a);
+    lines += TestLine({ ClockNow(), 20, 20 });
+    const std::int64_t before = FileSize(path);
+    f.write = MedianMs(
+        7, [] {},
+        [&] {
+            log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+        });
+    f.written = (FileSize(path) - before) / 7;
+    const std::string plain = JoinPath(DictFolder(), "plain.txt");
+    f.writeFloor = MedianMs(
+        7, [] {},
+        [&] {
+            const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (WriteAllBytes(fd, lines.data(), lines.size()) != 0 || ::fsync(fd) != 0)
+                std::abort();
+            ::close(fd);
+        });
+
+    // Dict|Statistics as the window opens it, with the history held.
+    f.stats = MedianMs(
+        7, [] {},
+        [&] {
+            TStatisticsForm form(ComputeListStatistics(log.Get(DictFolder(), settings),
+                log.List(DictFolder(), settings), today, settings));
+        });
+    THistoryLog none;
+    CloseDictionary();
+    NameDictionary("Bare");
+    ReadDictionary();
+    f.statsBare = MedianMs(
+        7, [] {},
+        [&] {
+            TStatisticsForm form(ComputeListStatistics(none.Get(DictFolder(), settings),
+                none.List(DictFolder(), settings), today, settings));
+        });
+    SetClock(std::nullopt);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::string base = MakeBenchFolder();
+    if (base.empty())
+        return 1;
+    AppDir = base;
+    std::printf("temporary folder: %s\n", base.c_str());
+    const int sizes[] = { 10000, 100000 };
+    TFigures figures[2];
+    for (int i = 0; i < 2; ++i) {
+        const TFigures &f = figures[i] = Measure(sizes[i]);
+        std::printf("%7d entries, %8d reviews in the log:\n", sizes[i], sizes[i] * ReviewsPerEntry);
+        std::printf("  open under spaced review %8.2f ms, without history %8.2f ms, ratio %.2f "
+                    "(target <= 2; the history is read at its first use)\n",
+            f.open, f.openBare, f.open / f.openBare);
+        std::printf("  open and read the history %7.2f ms, ratio %.2f; the history alone %8.2f ms "
+                    "(from its state file), matched to the list once %8.2f ms\n",
+            f.openWithLog, f.openWithLog / f.openBare, f.firstLoad, f.mapToList);
+        std::printf(
+            "  start of a review test   %8.2f ms (target <= 50), of which choosing the %d due "
+            "entries %8.2f ms; the first after opening, history read, %8.2f ms\n",
+            f.reviewStart, f.due, f.plan, f.firstReview);
+        std::printf(
+            "  write after 20 questions %8.3f ms, %lld bytes; write+fsync of the same bytes "
+            "%8.3f ms, ratio %.2f (target <= 64 KiB and <= 5 ms plus one fsync)\n",
+            f.write, static_cast<long long>(f.written), f.writeFloor, f.write / f.writeFloor);
+        std::printf("  Dict|Statistics          %8.2f ms, without history %8.2f ms, ratio %.2f "
+                    "(target <= 5 ms)\n",
+            f.stats, f.statsBare, f.stats / f.statsBare);
+    }
+    const TFigures &a = figures[0], &b = figures[1];
+    std::printf("growth 100k/10k: open %.1fx (without history %.1fx, with the history read %.1fx), "
+                "review start %.1fx (first %.1fx), write %.1fx, Statistics %.1fx\n",
+        b.open / a.open, b.openBare / a.openBare, b.openWithLog / a.openWithLog,
+        b.reviewStart / a.reviewStart, b.firstReview / a.firstReview, b.write / a.write,
+        b.stats / a.stats);
+    CloseDictionary();
+    std::filesystem::remove_all(base);
+    return 0;
+}
