@@ -82,21 +82,31 @@ void ForEachExported(const std::string &path, TExportResult &result,
             copy(entry.WavFile), copy(entry.BmpFile));
         ++result.Entries;
     });
-    if (result.MediaCopied) {
-        int dir = ::open(mediaFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
-        }
-    }
+    if (result.MediaCopied)
+        FlushFileSystemOf(mediaFolder);
 }
+
+namespace {
+
+// Appends one field to `out`, quoted when it has to be.
+void AppendDelimitedField(std::string &out, const std::string &text, char delimiter)
+{
+    const char special[] = { '"', '\r', '\n', delimiter };
+    if (text.find_first_of(special, 0, sizeof special) == std::string::npos) {
+        out += text;
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + text.size() * 2 + 2);
+    out.resize(at + csv_write(&out[at], out.size() - at, text.data(), text.size()));
+}
+
+} // namespace
 
 std::string DelimitedField(const std::string &text, char delimiter)
 {
-    if (text.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos)
-        return text;
-    std::string out(text.size() * 2 + 2, '\0');
-    out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
+    std::string out;
+    AppendDelimitedField(out, text, delimiter);
     return out;
 }
 
@@ -104,13 +114,20 @@ TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
     const std::string d(1, delimiter);
     std::string out = "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
+    // Room for a list of short entries at once: growing a large text copies it each time.
+    out.reserve(static_cast<std::size_t>(CountTerms()) * 48 + out.size());
     TExportResult result;
     ForEachExported(path, result,
         [&](const std::string &term, const std::string &meaning, const std::string &recording,
             const std::string &picture) {
-            out += DelimitedField(term, delimiter) + d + DelimitedField(meaning, delimiter) + d
-                + DelimitedField(recording, delimiter) + d + DelimitedField(picture, delimiter)
-                + "\r\n";
+            AppendDelimitedField(out, term, delimiter);
+            out += delimiter;
+            AppendDelimitedField(out, meaning, delimiter);
+            out += delimiter;
+            AppendDelimitedField(out, recording, delimiter);
+            out += delimiter;
+            AppendDelimitedField(out, picture, delimiter);
+            out += "\r\n";
         });
     // A list that is there already stays whole unless the new one is written completely.
     if (int error

@@ -1,4 +1,5 @@
 #include "core/ImportPlan.h"
+#include "core/ReplaceFile.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -327,11 +328,7 @@ void TImportBatch::Commit()
     done_ = true;
     if (!storedFiles_.empty()) {
         // The media were copied without a flush each; one flush of the file system holds them all.
-        int dir = ::open(DictFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
-        }
+        FlushFileSystemOf(DictFolder());
     }
     std::size_t at = 0;
     auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
