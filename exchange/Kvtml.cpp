@@ -170,6 +170,9 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     // Built in memory, then put in place as every file the program keeps: a full disk or a
     // failed rename leaves an older list whole.
     QByteArray bytes;
+    // The buffer grows by each write to the exact size: room for a list of short entries at
+    // once keeps it from copying itself again and again.
+    bytes.reserve(static_cast<qsizetype>(CountTerms()) * 400 + 4096);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QXmlStreamWriter xml(&buffer);
