@@ -52,10 +52,8 @@ void TMainThing::New2Click()
 {
     if (!DictName.empty())
         SaveDataFile();
-    NameAccepted = false;
-    SavingNameForm->SetKeepOpenFolder(false);
-    SavingNameForm->exec();
-    if (NameAccepted) {
+    if (const std::optional<std::string> name = SavingNameForm->AskName(false)) {
+        NameDictionary(*name);
         FreeAllTerms();
         ResetOpenDictProperties();
     }
@@ -76,7 +74,8 @@ void TMainThing::Load1Click()
             LoadOpenDictionary(this);
         return;
     }
-    LoadFileForm->exec();
+    if (const std::optional<std::string> chosen = LoadFileForm->ChooseDictionary())
+        NameDictionary(*chosen);
     if (!DictName.empty())
         LoadOpenDictionary(this);
     ShowDictionaryStatus();
@@ -98,14 +97,10 @@ void TMainThing::SaveAs1Click()
         return;
     }
     const std::string oldName = DictName;
-    NameAccepted = false;
-    SavingNameForm->SetKeepOpenFolder(true);
-    struct TResetKeep {
-        ~TResetKeep() { SavingNameForm->SetKeepOpenFolder(false); }
-    } resetKeep;
-    SavingNameForm->exec();
-    if (!NameAccepted)
+    const std::optional<std::string> name = SavingNameForm->AskName(true);
+    if (!name)
         return;
+    NameDictionary(*name);
     // Under its own name this is a plain save: the folder already holds the media.
     const bool sameFolder = SameFileOrFolder(JoinPath(AppDir, oldName), DictFolder());
     try {

@@ -6,8 +6,7 @@
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "media/RecordForSec.h"
-#include "media/RecordUntilpress.h"
+#include "media/RecordingSteps.h"
 #include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
@@ -29,13 +28,6 @@ void DeletePending(std::string &name)
     if (!name.empty())
         DeleteFileQuietly(PendingPath(name));
     name.clear();
-}
-
-// The media commands work relative to the base directory, as the recording dialogs expect.
-void EnterAppDir()
-{
-    std::error_code ec;
-    std::filesystem::current_path(AppDir, ec);
 }
 
 } // namespace
@@ -145,14 +137,10 @@ void TMainThing::EnterNewCancelClick()
 
 void TMainThing::recordEnterClick()
 {
-    EnterAppDir();
     // The earlier recording goes first, so that its number is free again.
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
-    if (RecordSeconds == -1)
-        RecUntilPressForm->exec();
-    else
-        RecordForSecForm->exec();
+    RecordWave(PendingPath(NewWavName));
     // A recording that left no file at all must not be named by the entry.
     if (!FileExists(PendingPath(NewWavName)))
         NewWavName.clear();
@@ -175,7 +163,6 @@ void TMainThing::speakEnterClick()
         Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
         return;
     }
-    EnterAppDir();
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
     StatusPanel0()->setText("Speaking... ");
@@ -201,7 +188,6 @@ void TMainThing::BMPENTERbuttonClick()
         ~THintBack() { button->setToolTip(hint); }
     } hintBack { ui->BMPENTERbutton, hint };
 
-    EnterAppDir();
     QCoreApplication::processEvents();
 
     const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.bmp", "bmp", AppDir);

@@ -208,7 +208,7 @@ void TMainThing::KeepMisses()
     RunGuarded([this] { RecordHistory(); });
 }
 
-void TMainThing::EndTest()
+void TMainThing::LeaveTest()
 {
     KeepMisses();
     ShowTestProgress();
@@ -216,6 +216,11 @@ void TMainThing::EndTest()
         Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
+}
+
+void TMainThing::EndTest()
+{
+    LeaveTest();
     ShowIdleButtons(true);
     StatusPanel0()->setText(
         GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
@@ -224,12 +229,7 @@ void TMainThing::EndTest()
 
 void TMainThing::DictCancelClick()
 {
-    KeepMisses();
-    ShowTestProgress();
-    if (GiveGrade)
-        Messages().ShowMessage(dictation_.ScoreMessage());
-    ToggleTestMode();
-    ui->PlayBut->setEnabled(false);
+    LeaveTest();
     ShowDictionaryStatus();
     StatusPanel0()->setText("Okay. DicTation stopped.");
     ui->giveup->setHidden(true);

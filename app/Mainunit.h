@@ -110,6 +110,8 @@ public:
     void ToggleTestMode();
     void AskNextTerm();
     void EndTest();
+    // What ending and stopping a test share: the misses kept, the score, the idle mode back.
+    void LeaveTest();
     void ShowTestProgress();
     bool IsTestComplete() const;
     // Shows a verdict's texts and goes where it leads: the same question, the next, or the end.

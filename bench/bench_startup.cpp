@@ -7,10 +7,8 @@
 // start-up would wait for at its probe step if the windows took no time at all.
 // Usage: bench_startup [runs]   (default 15 of each; QT_QPA_PLATFORM is offscreen unless set)
 #include "app/Mainunit.h"
+#include "app/ProgramMain.h"
 #include "app/Windows.h"
-#include "core/BaseLock.h"
-#include "core/Process.h"
-#include "core/Messages.h"
 #include "media/QuietSound.h"
 #include "media/WaveDevice.h"
 #include <QApplication>
@@ -52,29 +50,21 @@ int BareWindow(int argc, char **argv)
     return app.exec();
 }
 
-// The steps of the program's main() up to its event loop (without its command line).
-int Program(int argc, char **argv)
+// The program itself, as its main() runs it, on the current directory as its base.
+int Program(char *self)
 {
-    PrepareProcess();
-    QuietSoundLibraries();
-    const TWaveProbe probe = StartWaveProbe();
-    QApplication app(argc, argv);
-    InitMainunit();
-    DescribeApplication();
-    TBaseLock baseLock;
-    baseLock.Take(".");
-    CreateWindows();
-    MainThing->SetWaveProbe(probe);
-    MainThing->show();
+    char baseDir[] = "--base-dir", here[] = ".";
+    char *args[] = { self, baseDir, here, nullptr };
     // The start-up sequence runs on the first activation or on the window's own timer, both
     // before any later event; until it has, the window has not answered anything.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (MainThing->StartupDone())
-            Answered();
+    return RunProgram(3, args, [] {
+        auto *answer = new QTimer(MainThing);
+        QObject::connect(answer, &QTimer::timeout, [] {
+            if (MainThing->StartupDone())
+                Answered();
+        });
+        answer->start(0);
     });
-    answer.start(0);
-    return app.exec();
 }
 
 // Times one way of probing in this process and tells the parent the milliseconds.
@@ -142,7 +132,7 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
         return BareWindow(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--program") == 0)
-        return Program(argc, argv);
+        return Program(argv[0]);
     if (argc > 2 && std::strcmp(argv[1], "--probe") == 0)
         return Probe(argv[2]);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;

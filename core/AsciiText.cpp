@@ -1,11 +1,10 @@
 #include "core/AsciiText.h"
-#include <cctype>
 
 std::string AsciiLower(std::string_view s)
 {
     std::string out(s);
     for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "core/DictFiles.h"
+#include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/DictProperties.h"
 #include "core/Paths.h"
@@ -32,14 +33,6 @@ std::string Reason(int error) { return std::strerror(error); }
     throw TIOError(what + " " + Quoted(path) + ": " + Reason(error));
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), FoldAscii);
-    return s;
-}
-
 // '*' any run, '?' one character, everything else without regard to case.
 bool Matches(const char *name, const char *pattern)
 {
@@ -50,7 +43,7 @@ bool Matches(const char *name, const char *pattern)
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' || (*pattern && FoldAscii(*pattern) == FoldAscii(*name))) {
+        } else if (*pattern == '?' || (*pattern && AsciiLower(*pattern) == AsciiLower(*name))) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -128,9 +121,9 @@ std::optional<std::string> FindInNames(const std::string &dir,
     const std::vector<std::string> &names, const std::string &name, const TFileAccept &accept)
 {
     std::optional<std::string> found;
-    const std::string key = Folded(name);
+    const std::string key = AsciiLower(name);
     for (const std::string &entry : names) {
-        if (Folded(entry) != key)
+        if (AsciiLower(entry) != key)
             continue;
         std::string path = JoinPath(dir, entry);
         if (!accept(path))
@@ -170,10 +163,10 @@ public:
             return exact;
         if (!listed_) {
             for (std::string &entry : EntryNames(dir_))
-                byFolded_[Folded(entry)].push_back(std::move(entry));
+                byFolded_[AsciiLower(entry)].push_back(std::move(entry));
             listed_ = true;
         }
-        auto it = byFolded_.find(Folded(name));
+        auto it = byFolded_.find(AsciiLower(name));
         if (it == byFolded_.end())
             return std::nullopt;
         return FindInNames(dir_, it->second, name, NotALink);
@@ -182,7 +175,7 @@ public:
     void Forget(const std::string &path)
     {
         const std::string entry = path.substr(dir_.size() + 1);
-        auto it = byFolded_.find(Folded(entry));
+        auto it = byFolded_.find(AsciiLower(entry));
         if (it == byFolded_.end())
             return;
         auto &names = it->second;
@@ -223,7 +216,7 @@ std::int32_t NextFreeNumber(const std::string &ext)
     // Only numbers up to the entry count + 1 can be the answer.
     std::vector<bool> taken(names.size() + 2, false);
     for (const std::string &name : names) {
-        std::string f = Folded(name);
+        std::string f = AsciiLower(name);
         if (f.size() <= ext.size() || f.compare(f.size() - ext.size(), ext.size(), ext) != 0)
             continue;
         std::string digits = f.substr(0, f.size() - ext.size());
@@ -394,11 +387,10 @@ void SaveDataFile()
     const std::string loaded = LoadedRecord.path;
     const TReplacedFile loadedId = LoadedRecord.id;
     LoadedRecord = { target, written, {} };
-    const std::string::size_type slash = loaded.rfind('/');
-    if (slash == std::string::npos || loaded.substr(0, slash) != folder || loaded == target)
+    if (loaded.find('/') == std::string::npos || FolderOfPath(loaded) != folder || loaded == target)
         return;
-    const std::string name = loaded.substr(slash + 1);
-    if (Folded(name) != Folded(RecordFileName))
+    const std::string name = BaseNameOf(loaded);
+    if (AsciiLower(name) != AsciiLower(RecordFileName))
         return;
     struct stat st;
     if (::lstat(loaded.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -487,11 +479,13 @@ std::int32_t NextFreeWavNumber() { return NextFreeNumber(".wav"); }
 
 std::int32_t NextFreeBmpNumber() { return NextFreeNumber(".bmp"); }
 
-void EmptyDictFolder()
+void EmptyDictFolder() { EmptyDictFolder(DictName); }
+
+void EmptyDictFolder(const std::string &name)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = JoinPath(AppDir, name);
     // Only a real dictionary folder is swept: never the base directory, never through a link.
-    if (!BareName(DictName) || KindOf(folder) != TKind::Directory)
+    if (!BareName(name) || KindOf(folder) != TKind::Directory)
         return;
     for (const char *pattern : { "*.bmp", "*.dat", "*.wav", "*" }) {
         for (const std::string &name : EntryNames(folder)) {
@@ -601,7 +595,7 @@ std::vector<std::string> ListDictionaries(const std::string &base)
             out.push_back(name);
     }
     std::sort(out.begin(), out.end(), [](const std::string &a, const std::string &b) {
-        std::string fa = Folded(a), fb = Folded(b);
+        std::string fa = AsciiLower(a), fb = AsciiLower(b);
         return fa != fb ? fa < fb : a < b;
     });
     return out;
@@ -643,10 +637,7 @@ bool CopyFileReplacing(const std::string &from, const std::string &to)
     struct stat st;
     if (source.Get() < 0 || ::fstat(source.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    std::string::size_type slash = to.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
-    if (folder.empty())
-        folder = "/";
+    const std::string folder = FolderOfPath(to);
     try {
         WriteReplacing(folder, to, [&source](int fd) {
             std::vector<unsigned char> buffer(1 << 16);

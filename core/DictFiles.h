@@ -23,6 +23,8 @@ void SetLoadMemoryBudget(std::size_t bytes);
 std::int32_t NextFreeWavNumber();
 std::int32_t NextFreeBmpNumber();
 void EmptyDictFolder();
+// The same for the dictionary folder `name` below AppDir, open or not.
+void EmptyDictFolder(const std::string &name);
 void RemoveDictFolder(const std::string &name);
 void WipeDictionary();
 // Deletes every entry from the term list, and from the open dictionary's folder the recording

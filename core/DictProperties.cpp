@@ -298,7 +298,7 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
 
 bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld)
 {
-    const std::string message = std::string(error.what()) + ".";
+    const std::string message = Sentence(error);
     const bool canSwitch = dynamic_cast<const TCodePageError *>(&error) != nullptr
         && !DictName.empty() && OpenProperties.Encoding == TTextEncoding::CodePage;
     if (!canSwitch) {
@@ -310,7 +310,7 @@ bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> als
     try {
         SwitchOpenDictionaryToUtf8(alsoHeld);
     } catch (const TTextError &tooLong) {
-        Messages().ShowMessage(std::string(tooLong.what()) + ".");
+        Messages().ShowMessage(Sentence(tooLong));
         return false;
     }
     return true;

@@ -14,16 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string BaseName(const std::string &path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
 std::string ExportMediaFolder(const std::string &path)
 {
     std::size_t slash = path.find_last_of('/');
@@ -54,7 +44,7 @@ void ForEachExported(const std::string &path, TExportResult &result,
     for (const std::string &name : ListPlainFiles(folder, "*"))
         files.emplace(AsciiLower(name), name);
     const std::string mediaFolder = ExportMediaFolder(path);
-    const std::string mediaName = BaseName(mediaFolder);
+    const std::string mediaName = BaseNameOf(mediaFolder);
     auto copy = [&](const TShortString &stored) -> std::string {
         if (stored.Empty())
             return "";

@@ -42,10 +42,8 @@ bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::
 std::set<std::string> LowerNames(const std::string &folder, const char *pattern)
 {
     std::set<std::string> out;
-    for (const std::string &file : ListPlainFiles(folder, pattern)) {
-        std::size_t slash = file.find_last_of('/');
-        out.insert(AsciiLower(slash == std::string::npos ? file : file.substr(slash + 1)));
-    }
+    for (const std::string &file : ListPlainFiles(folder, pattern))
+        out.insert(AsciiLower(BaseNameOf(file)));
     return out;
 }
 
@@ -402,8 +400,7 @@ TTextImportSource::TTextImportSource(
     , columns_(columns)
     , headerPending_(format.Header)
 {
-    std::size_t slash = path.find_last_of('/');
-    folder_ = slash == std::string::npos ? "." : path.substr(0, slash);
+    folder_ = FolderOfPath(path);
 }
 
 bool TTextImportSource::Next(TImportItem &item)

@@ -23,13 +23,15 @@ IMessages &Messages() { return *CurrentMessages; }
 
 void SetMessages(IMessages *messages) { CurrentMessages = messages ? messages : &SilentMessages; }
 
+std::string Sentence(const std::exception &error) { return std::string(error.what()) + "."; }
+
 void ReportError(const std::exception &error)
 {
     // std::bad_alloc's own text means nothing to a user.
     if (dynamic_cast<const std::bad_alloc *>(&error))
         Messages().ShowError("Not enough memory to finish the command.");
     else
-        Messages().ShowError(std::string(error.what()) + ".");
+        Messages().ShowError(Sentence(error));
 }
 
 bool RunGuarded(const std::function<void()> &handler, const std::function<void()> &beforeReport)

@@ -41,6 +41,8 @@ IMessages &Messages();
 // Installs the implementation (not owned); nullptr restores a silent default.
 void SetMessages(IMessages *messages);
 
+// An error's text as a sentence: with its full stop.
+std::string Sentence(const std::exception &error);
 // The one place that turns a handler's error into the error box: its text and a full stop.
 void ReportError(const std::exception &error);
 // Runs a handler; any error it raises ends it and is reported, after `beforeReport` has run

@@ -35,14 +35,6 @@ int RenameFile(const std::string &from, const std::string &to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-std::string FolderOf(const std::string &path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The link's final target, so that the file the user linked is the one replaced.
 std::string Resolved(const std::string &path)
 {
@@ -196,7 +188,7 @@ namespace {
 // where that may be given), locked while it is written. 0 or an errno.
 int OpenTemporary(const std::string &path, TLeftovers &left, bool &hadOld)
 {
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOfPath(path);
     struct stat old;
     hadOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (hadOld && (old.st_mode & 0222) == 0)
@@ -309,7 +301,7 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
     const TReplaceOptions &options, TReplacedFile *written)
 {
     const std::string path = options.followLink ? Resolved(target) : target;
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOfPath(path);
     // While this process holds the base no other copy writes here, so what changed the folder
     // meanwhile was this replacement, which leaves nothing behind for the sweep.
     const bool swept = KnownSwept(folder);
@@ -338,7 +330,7 @@ std::size_t ReplaceFilesTogether(const std::vector<std::string> &targets,
         }
         if (error)
             continue; // its temporary file goes with it
-        const std::string folder = FolderOf(targets[i]);
+        const std::string folder = FolderOfPath(targets[i]);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
         ready[i] = std::move(left);

@@ -17,7 +17,6 @@
 
 TChangesss *Changesss = nullptr;
 bool ChangingWord = false;
-TShortString ChangedText;
 
 namespace {
 constexpr int EditLimit = 250;
@@ -46,9 +45,17 @@ TChangesss::~TChangesss()
         Changesss = nullptr;
 }
 
+std::optional<TShortString> TChangesss::AskText()
+{
+    changedText_.Clear();
+    if (exec() != QDialog::Accepted || changedText_.Empty())
+        return std::nullopt;
+    return changedText_;
+}
+
 void TChangesss::FormActivate()
 {
-    ChangedText.Clear();
+    changedText_.Clear();
     const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
     setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
     const QString text = ShortToField(start);
@@ -68,7 +75,7 @@ void TChangesss::Button1Click()
     TShortString text = *taken;
     TrimTrailingBlanks(text);
     if (!text.Empty())
-        ChangedText = text;
+        changedText_ = text;
     done(QDialog::Accepted);
 }
 

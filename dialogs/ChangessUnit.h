@@ -2,6 +2,7 @@
 #include "core/ShortString.h"
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TChangesss;
@@ -11,8 +12,6 @@ class QShowEvent;
 
 // Set by the editor: true when the term is to be changed, false for the meaning.
 extern bool ChangingWord;
-// The dialog's result; emptied at each showing.
-extern TShortString ChangedText;
 
 // Asks for the new term or meaning of the entry the editor shows. It only collects and tidies
 // the text; the editor checks and applies it. Ends only through Done, Cancel or Enter.
@@ -23,6 +22,11 @@ public:
     ~TChangesss() override;
 
     Ui::TChangesss *Form() const { return ui.get(); }
+
+    // Shows the dialog; the new text when Done took one, nothing after Cancel or an empty text.
+    std::optional<TShortString> AskText();
+    // The dialog's result; emptied at each showing.
+    const TShortString &ChangedText() const { return changedText_; }
 
     // Runs at every showing: caption and starting text.
     void FormActivate();
@@ -39,6 +43,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TChangesss> ui;
+    TShortString changedText_;
 };
 
 extern TChangesss *Changesss;

@@ -13,12 +13,10 @@
 #include "core/Paths.h"
 #include "media/PictureBox.h"
 #include "media/PlayWave.h"
-#include "media/RecordForSec.h"
-#include "media/RecordUntilpress.h"
+#include "media/RecordingSteps.h"
 #include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TextCodec.h"
-#include "media/WaveHeaderTemplate.h"
 #include "ui_EditFields.h"
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -96,14 +94,6 @@ void DeleteMediaFile(const TShortString &name)
     const std::string path = MediaFilePath(name, true);
     if (!path.empty())
         DeleteFileQuietly(path);
-}
-
-// Only the file dialog's start depends on it (every path used is whole), so a failure does
-// not stop the command, as in term entry.
-void EnterBaseDirectory()
-{
-    std::error_code ec;
-    std::filesystem::current_path(AppDir, ec);
 }
 
 void LetEventsRun() { QCoreApplication::processEvents(); }
@@ -341,7 +331,6 @@ void TEditFieldsForm::Memo2KeyPress(QChar key) { MemoKeyPress(key); }
 
 void TEditFieldsForm::SpeedButton1Click()
 {
-    EnterBaseDirectory();
     LetEventsRun();
     try {
         const std::string sound = MediaFilePath(EditEntry.WavFile);
@@ -356,7 +345,6 @@ void TEditFieldsForm::SpeedButton1Click()
 
 void TEditFieldsForm::Button3Click()
 {
-    EnterBaseDirectory();
     LetEventsRun();
     if (!EditEntry.WavFile.Empty()) {
         DeleteMediaFile(EditEntry.WavFile);
@@ -366,12 +354,8 @@ void TEditFieldsForm::Button3Click()
     }
     const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
     EditEntry.WavFile = TShortString(name);
-    NewWavName = name;
     LetEventsRun();
-    if (RecordSeconds == -1)
-        RecUntilPressForm->exec();
-    else
-        RecordForSecForm->exec();
+    RecordWave(JoinPath(DictFolder(), name));
     // A recording that left no file behind must not claim a number another entry may get.
     if (!FileExists(MediaFilePath(EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
@@ -388,7 +372,6 @@ void TEditFieldsForm::SpeakButtonClick()
         Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
         return;
     }
-    EnterBaseDirectory();
     LetEventsRun();
     // The old recording goes only once the new one is whole.
     const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
@@ -404,7 +387,6 @@ void TEditFieldsForm::SpeakButtonClick()
 
 void TEditFieldsForm::Button2Click()
 {
-    EnterBaseDirectory();
     DeleteMediaFile(EditEntry.WavFile);
     EditEntry.WavFile.Clear();
     UpdateTerm(EditEntry);
@@ -413,7 +395,6 @@ void TEditFieldsForm::Button2Click()
 
 void TEditFieldsForm::Button4Click()
 {
-    EnterBaseDirectory();
     DeleteMediaFile(EditEntry.BmpFile);
     EditEntry.BmpFile.Clear();
     UpdateTerm(EditEntry);
@@ -422,7 +403,6 @@ void TEditFieldsForm::Button4Click()
 
 void TEditFieldsForm::Button5Click()
 {
-    EnterBaseDirectory();
     LetEventsRun();
     const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.Bmp", "", AppDir);
     if (chosen) {
@@ -431,7 +411,7 @@ void TEditFieldsForm::Button5Click()
                 = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
-            Messages().ShowMessage(std::string(error.what()) + ".");
+            Messages().ShowMessage(Sentence(error));
         }
     }
     UpdateTerm(EditEntry);
@@ -450,7 +430,6 @@ void TEditFieldsForm::RemoveDictionaryFolder()
 
 void TEditFieldsForm::Button6Click()
 {
-    EnterBaseDirectory();
     if (!Messages().Confirm("Really delete?"))
         return;
     if (!EditEntry.BmpFile.Empty()) {
@@ -504,7 +483,6 @@ void TEditFieldsForm::Button6Click()
 
 void TEditFieldsForm::Button9Click()
 {
-    EnterBaseDirectory();
     if (!Messages().Confirm("Really delete ALL DICTIONARY??"))
         return;
     if (!DictName.empty())
@@ -528,16 +506,21 @@ void TEditFieldsForm::Button9Click()
     ShowSelectedEntry();
 }
 
-void TEditFieldsForm::Button7Click()
+std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 {
-    ChangingWord = true;
+    ChangingWord = word;
     const TTextEncoding encoding = DictTextEncoding();
-    const int result = Changesss->exec();
+    std::optional<TShortString> text = Changesss->AskText();
     if (DictTextEncoding() != encoding)
         RefillAfterSwitch();
-    if (result == QDialog::Accepted && !ChangedText.Empty()) {
+    return text;
+}
+
+void TEditFieldsForm::Button7Click()
+{
+    if (const std::optional<TShortString> text = AskChangedText(true)) {
         TTermEntry renamed = EditEntry;
-        renamed.Term = ChangedText;
+        renamed.Term = *text;
         if (TermExists(renamed)) {
             Messages().ShowMessage("That word already exists!");
         } else {
@@ -560,14 +543,9 @@ void TEditFieldsForm::Button7Click()
 
 void TEditFieldsForm::Button8Click()
 {
-    ChangingWord = false;
-    const TTextEncoding encoding = DictTextEncoding();
-    const int result = Changesss->exec();
-    if (DictTextEncoding() != encoding)
-        RefillAfterSwitch();
-    if (result == QDialog::Accepted && !ChangedText.Empty()) {
+    if (const std::optional<TShortString> text = AskChangedText(false)) {
         TTermEntry changed = EditEntry;
-        changed.Meaning = ChangedText;
+        changed.Meaning = *text;
         if (MeaningUsedElsewhere(changed))
             Messages().ShowMessage("That meaning already exists!");
         else

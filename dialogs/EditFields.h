@@ -71,6 +71,9 @@ private:
     void ApplyListFontRule(bool afterDelete);
     void FillList();
     void RefillAfterSwitch();
+    // The change-text dialog for the term (`word`) or the meaning; the list follows a switch of
+    // the encoding made there.
+    std::optional<TShortString> AskChangedText(bool word);
     // Inserts a term at its place in the list's order; returns its row.
     int InsertSorted(const TShortString &term);
     void SelectRow(int row);

@@ -15,7 +15,7 @@ std::optional<TShortString> FieldToShortOrRefuse(QLineEdit &field, bool refocus)
     try {
         return FieldToShort(field.text());
     } catch (const TTextError &error) {
-        Messages().ShowMessage(std::string(error.what()) + ".");
+        Messages().ShowMessage(Sentence(error));
         if (refocus)
             field.setFocus();
         return std::nullopt;

@@ -3,7 +3,6 @@
 #include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
-#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_LoadFileUnit.h"
 #include <QFile>
@@ -31,8 +30,16 @@ void TLoadFileForm::showEvent(QShowEvent *event)
     RunGuarded([this] { FormActivate(); });
 }
 
+std::optional<std::string> TLoadFileForm::ChooseDictionary()
+{
+    chosen_.reset();
+    exec();
+    return chosen_;
+}
+
 void TLoadFileForm::FormActivate()
 {
+    chosen_.reset();
     ui->ListBox1->clear();
     names_ = ListDictionaries(AppDir);
     for (const std::string &name : names_)
@@ -47,7 +54,7 @@ void TLoadFileForm::Button1Click()
     RunGuarded([this] {
         if (ui->ListBox1->count() == 0 || names_.empty()) {
             Messages().ShowMessage("Loading Default!!!");
-            NameDictionary("Default");
+            chosen_ = "Default";
             accept();
             return;
         }
@@ -57,7 +64,7 @@ void TLoadFileForm::Button1Click()
             row = ui->ListBox1->row(selected.first());
         if (row < 0 || row >= static_cast<int>(names_.size()))
             return; // nothing chosen: the dialog stays open
-        NameDictionary(names_[static_cast<std::size_t>(row)]);
+        chosen_ = names_[static_cast<std::size_t>(row)];
         accept();
     });
 }

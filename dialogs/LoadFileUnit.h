@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,16 @@ class TLoadFileForm;
 }
 
 // The choose-dictionary dialog of Load: lists the folders below AppDir that hold a record file
-// and leaves the choice in DictName (unchanged after Cancel).
+// and gives the one chosen (nothing after Cancel).
 class TLoadFileForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TLoadFileForm(QWidget *parent = nullptr);
     ~TLoadFileForm() override;
+
+    // Shows the dialog; the name of the dictionary chosen, if any.
+    std::optional<std::string> ChooseDictionary();
+    const std::optional<std::string> &Chosen() const { return chosen_; }
 
 public slots:
     void FormActivate();
@@ -28,6 +33,7 @@ private:
     std::unique_ptr<Ui::TLoadFileForm> ui;
     // The folder names as the file system spells them, row by row.
     std::vector<std::string> names_;
+    std::optional<std::string> chosen_;
 };
 
 extern TLoadFileForm *LoadFileForm;

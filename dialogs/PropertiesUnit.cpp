@@ -123,7 +123,7 @@ void TPropertiesForm::Utf8ButtonClick()
     try {
         SwitchOpenDictionaryToUtf8();
     } catch (const TTextError &e) {
-        Messages().ShowMessage(std::string(e.what()) + ".");
+        Messages().ShowMessage(Sentence(e));
     }
     ShowEncoding();
 }

@@ -3,7 +3,6 @@
 #include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
-#include "core/OpenDictionary.h"
 #include "core/Paths.h"
 #include "ui_SaveingName.h"
 #include <QLineEdit>
@@ -13,7 +12,6 @@
 #include <system_error>
 
 TSavingNameForm *SavingNameForm = nullptr;
-bool NameAccepted = false;
 
 namespace {
 bool IsNameCharacter(QChar c)
@@ -55,8 +53,19 @@ void TSavingNameForm::showEvent(QShowEvent *event)
     RunGuarded([this] { FormActivate(); });
 }
 
+std::optional<std::string> TSavingNameForm::AskName(bool keepOpenFolder)
+{
+    const bool keepBefore = keepOpenFolder_;
+    keepOpenFolder_ = keepOpenFolder;
+    nameAccepted_.reset();
+    exec();
+    keepOpenFolder_ = keepBefore;
+    return nameAccepted_;
+}
+
 void TSavingNameForm::FormActivate()
 {
+    nameAccepted_.reset();
     ui->Edit1->clear();
     ui->Edit1->setFocus();
 }
@@ -87,26 +96,19 @@ void TSavingNameForm::TakeName(const QString &text)
         }
         if (!Messages().Confirm("This dictionary exists. replace it?"))
             return;
+        // The open folder under another spelling stays the open dictionary's name.
         if (keepOpenFolder_ && openFolder) {
-            NameAccepted = true;
+            nameAccepted_ = DictName;
             return;
         }
-        const std::string previous = DictName;
-        NameDictionary(name);
-        try {
-            EmptyDictFolder();
-        } catch (...) {
-            NameDictionary(previous);
-            throw;
-        }
-        NameAccepted = true;
+        EmptyDictFolder(name);
+        nameAccepted_ = name;
         return;
     }
     // A name whose folder cannot be made (a file of that name is in the way) is refused with
     // the reason: taking it would leave a dictionary that no command can save or leave.
     EnsureDictFolder(name, AppDir);
-    NameDictionary(name);
-    NameAccepted = true;
+    nameAccepted_ = name;
 }
 
 // No button is the default one; Enter presses only a button that has the focus.

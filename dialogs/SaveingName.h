@@ -2,30 +2,32 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace Ui {
 class TSavingNameForm;
 }
-
-// Set by the name dialog when it accepted a name, made it DictName and prepared the folder.
-extern bool NameAccepted;
 
 // A dictionary name: not empty, not points alone, at most 255 characters, each a letter A-Z or
 // a-z, a digit, a point or one of [ ] ^ _ `.
 bool IsDictionaryName(const QString &name);
 
 // The dictionary-name dialog of New and Save As. Done always closes it (modal result OK);
-// callers look at NameAccepted. An accepted name's folder exists afterwards and holds no files.
+// callers look at the accepted name. An accepted name's folder exists afterwards and holds no
+// files; the caller makes it the open dictionary.
 class TSavingNameForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TSavingNameForm(QWidget *parent = nullptr);
     ~TSavingNameForm() override;
 
-    // Save As sets this while it shows the dialog: a name that is the open dictionary's own
-    // folder, answered Yes, is accepted with the folder left as it is, since emptying it would
-    // delete the media files the entries name.
-    void SetKeepOpenFolder(bool keep) { keepOpenFolder_ = keep; }
+    // Shows the dialog and gives the name it accepted, if any. Save As keeps the open folder:
+    // a name that is the open dictionary's own folder, answered Yes, is accepted with the folder
+    // left as it is, since emptying it would delete the media files the entries name.
+    std::optional<std::string> AskName(bool keepOpenFolder);
+    // The name the last showing accepted; cleared at each showing.
+    const std::optional<std::string> &NameAccepted() const { return nameAccepted_; }
 
 public slots:
     void FormActivate();
@@ -40,6 +42,7 @@ private:
 
     std::unique_ptr<Ui::TSavingNameForm> ui;
     bool keepOpenFolder_ = false;
+    std::optional<std::string> nameAccepted_;
 };
 
 extern TSavingNameForm *SavingNameForm;

@@ -1,6 +1,7 @@
 #include "exchange/Kvtml.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include <QBuffer>
 #include <cstring>
@@ -12,17 +13,11 @@ std::string Std(const QString &s) { return s.toStdString(); }
 
 QString Qs(const std::string &s) { return QString::fromStdString(s); }
 
-std::string FolderOf(const std::string &path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 } // namespace
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
     : file_(QFile::decodeName(QByteArray::fromStdString(path)))
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
 {
     if (!file_.open(QIODevice::ReadOnly))
         throw TIOError("Cannot open \"" + path + "\": " + Std(file_.errorString()));
@@ -129,7 +124,7 @@ double TKvtmlReader::Done() const
 
 TKvtmlImportSource::TKvtmlImportSource(const std::string &path, bool swap)
     : reader_(path)
-    , folder_(FolderOf(path))
+    , folder_(FolderOfPath(path))
     , swap_(swap)
 {
 }

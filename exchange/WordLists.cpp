@@ -132,10 +132,7 @@ TExportFormat ExportFormatFor(const std::string &path)
 TExportResult ExportList(const std::string &path, TExportFormat format)
 {
     // The list and its media folder beside it would stand in for the dictionary's own files.
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "."
-        : slash == 0                                      ? "/"
-                                                          : path.substr(0, slash);
+    const std::string folder = FolderOfPath(path);
     if (!DictName.empty() && SameFileOrFolder(folder, DictFolder()))
         throw TAppError("A word list cannot be exported into the dictionary's own folder \""
             + DictFolder() + "\"");

@@ -51,7 +51,7 @@ void TRecordForSecForm::FormActivate()
     ui->ProgressBar1->setMaximum(targetTicks_);
     ui->ProgressBar1->setValue(0);
     RecordTicks = 0;
-    target_ = RecordingTarget();
+    target_ = path_;
     // The error box is not shown under the busy pointer.
     const auto pointerBack = [this]() { RestoreCursor(); };
     // Nothing else could ever end this dialog: after an error it closes at once.

@@ -13,13 +13,16 @@ class TRecordForSecForm;
 // Timer ticks since the recording started.
 extern std::int32_t RecordTicks;
 
-// Records into AppDir/DictName/NewWavName, in the format of WaveQuality, for RecordSeconds
+// Records into the file RecordInto names, in the format of WaveQuality, for RecordSeconds
 // seconds, and closes itself.
 class TRecordForSecForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TRecordForSecForm(QWidget *parent = nullptr);
     ~TRecordForSecForm() override;
+
+    // The file the next showing records into.
+    void RecordInto(const std::string &path) { path_ = path; }
 
     bool HasDevice() const { return device_ != nullptr; }
     // RecordSeconds, brought into 1..60 when a hand-edited options file holds another value.
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<Ui::TRecordForSecForm> ui;
     QTimer *TimerS1;
     std::unique_ptr<TWaveDevice> device_;
+    std::string path_;
     std::string target_;
     std::int32_t targetTicks_ = 10;
     bool busyCursor_ = false;

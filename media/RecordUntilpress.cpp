@@ -49,7 +49,7 @@ void TRecUntilPressForm::FormActivate()
     ElapsedTime = 0;
     ElapsedSeconds = 0;
     ElapsedTenths = 0;
-    target_ = RecordingTarget();
+    target_ = path_;
     if (!WriteHeaderShowingErrors(target_))
         return;
     const bool wasShown = isVisible();

@@ -16,7 +16,7 @@ extern std::int32_t ElapsedTime;
 extern std::int32_t ElapsedSeconds;
 extern std::int32_t ElapsedTenths;
 
-// Records into AppDir/DictName/NewWavName, in the format of WaveQuality, until STOP.
+// Records into the file RecordInto names, in the format of WaveQuality, until STOP.
 class TRecUntilPressForm final : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +24,9 @@ public:
     ~TRecUntilPressForm() override;
 
     // A device is open on the target (recording, or opened and not yet stopped).
+    // The file the next showing records into.
+    void RecordInto(const std::string &path) { path_ = path; }
+
     bool HasDevice() const { return device_ != nullptr; }
 
 public slots:
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<Ui::TRecUntilPressForm> ui;
     QTimer *Timer1;
     std::unique_ptr<TWaveDevice> device_;
+    std::string path_;
     std::string target_;
     unsigned showing_ = 0;
 };

@@ -3,6 +3,8 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "media/RecordForSec.h"
+#include "media/RecordUntilpress.h"
 #include "media/WaveDevice.h"
 #include "media/RunSoon.h"
 #include "media/WaveHeaderTemplate.h"
@@ -10,7 +12,16 @@
 #include <algorithm>
 #include <cstdio>
 
-std::string RecordingTarget() { return JoinPath(JoinPath(AppDir, DictName), NewWavName); }
+void RecordWave(const std::string &path)
+{
+    if (RecordSeconds == -1) {
+        RecUntilPressForm->RecordInto(path);
+        RecUntilPressForm->exec();
+    } else {
+        RecordForSecForm->RecordInto(path);
+        RecordForSecForm->exec();
+    }
+}
 
 int RecordingQuality() { return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1; }
 

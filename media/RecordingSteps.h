@@ -11,8 +11,8 @@ class TWaveDevice;
 // says whether it succeeded.
 using TBeforeError = std::function<void()>;
 
-// AppDir/DictName/NewWavName.
-std::string RecordingTarget();
+// Records into `path` with the dialog RecordSeconds asks for (until STOP for -1).
+void RecordWave(const std::string &path);
 // WaveQuality, or 1 for a value that has no header, so that every recording is a playable
 // file.
 int RecordingQuality();

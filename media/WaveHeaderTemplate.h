@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// File name (number and ".wav") of the recording to be made; the recording dialogs record into
-// AppDir/DictName/NewWavName.
+// File name (number and ".wav") of the recording term entry has made and not yet stored, in the
+// open dictionary's folder.
 extern std::string NewWavName;
 
 using TWaveHeader = std::array<std::uint8_t, 58>;

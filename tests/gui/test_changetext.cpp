@@ -19,14 +19,12 @@ protected:
         SetCodePage(1252);
         EditEntry = TypedEntry("cat", "a small animal");
         ChangingWord = true;
-        ChangedText = TShortString("stale");
         dialog = std::make_unique<TChangesss>();
     }
     void TearDown() override
     {
         dialog.reset();
         EditEntry = TTermEntry();
-        ChangedText.Clear();
         ResetCodePage();
     }
     QLineEdit *Edit1() const { return dialog->findChild<QLineEdit *>("Edit1"); }
@@ -80,7 +78,7 @@ TEST_F(ChangeTextTest, CaptionAndStartingTextFollowTheCommand)
         EXPECT_EQ(text, word ? "cat" : "a small animal");
         EXPECT_TRUE(focused);
         EXPECT_EQ(result, QDialog::Rejected);
-        EXPECT_TRUE(ChangedText.Empty());
+        EXPECT_TRUE(dialog->ChangedText().Empty());
     }
 }
 
@@ -103,7 +101,7 @@ TEST_F(ChangeTextTest, DoneRemovesTrailingBlanksOnly)
         Edit1()->setText(c.typed);
         Btn("Button1")->click();
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(Utf8(ChangedText), c.result);
+        EXPECT_EQ(Utf8(dialog->ChangedText()), c.result);
     }
 }
 
@@ -116,14 +114,14 @@ TEST_F(ChangeTextTest, EnterActsAsDoneAndCancelReturnsNothing)
         QTest::keyClick(edit, Qt::Key_Return);
     });
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(Utf8(ChangedText), "dog");
+    EXPECT_EQ(Utf8(dialog->ChangedText()), "dog");
 
     result = Run([](TChangesss *d) {
         QTest::keyClicks(d->findChild<QLineEdit *>("Edit1"), "wolf");
         d->findChild<QPushButton *>("Button2")->click();
     });
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_TRUE(ChangedText.Empty());
+    EXPECT_TRUE(dialog->ChangedText().Empty());
 }
 
 TEST_F(ChangeTextTest, OnlyItsButtonsAndEnterEndIt)
@@ -139,7 +137,7 @@ TEST_F(ChangeTextTest, OnlyItsButtonsAndEnterEndIt)
     EXPECT_TRUE(afterEscape);
     EXPECT_TRUE(afterClose);
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(Utf8(ChangedText), "cat");
+    EXPECT_EQ(Utf8(dialog->ChangedText()), "cat");
 }
 
 TEST_F(ChangeTextTest, TypingStopsAt250Characters)
@@ -149,7 +147,7 @@ TEST_F(ChangeTextTest, TypingStopsAt250Characters)
     QTest::keyClicks(Edit1(), QString(300, 'x'));
     EXPECT_EQ(Edit1()->text().size(), 250);
     Btn("Button1")->click();
-    EXPECT_EQ(ChangedText.Length, 250);
+    EXPECT_EQ(dialog->ChangedText().Length, 250);
 }
 
 TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
@@ -165,7 +163,7 @@ TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
     EXPECT_EQ(Edit1()->text().size(), 254);
     dialog->FormActivate();
     Btn("Button1")->click();
-    EXPECT_EQ(ChangedText.Length, 255);
+    EXPECT_EQ(dialog->ChangedText().Length, 255);
 
     // A shorter text brings the typing limit back.
     EditEntry.Term = TShortString(std::string("cat"));
@@ -190,7 +188,7 @@ TEST_F(ChangeTextTest, TextTheCodePageCannotHoldKeepsTheDialogOpen)
     EXPECT_EQ(result, QDialog::Rejected);
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0].back(), '.');
-    EXPECT_TRUE(ChangedText.Empty());
+    EXPECT_TRUE(dialog->ChangedText().Empty());
 }
 
 } // namespace

@@ -59,7 +59,6 @@ protected:
     void SetUp() override
     {
         ShutDownDone = false;
-        NameAccepted = false;
         CreateWindows();
         window = MainThing;
     }
@@ -111,19 +110,18 @@ TEST_F(DictCommands, NameRule)
     for (const auto &c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
         messages.Clear();
-        NameAccepted = false;
         DictName = "Before";
         SavingNameForm->FormActivate();
         SavingNameForm->findChild<QLineEdit *>("Edit1")->setText(QString::fromStdString(c.name));
         SavingNameForm->Button1Click();
         EXPECT_EQ(SavingNameForm->result(), QDialog::Accepted); // Done always ends with OK
-        EXPECT_EQ(NameAccepted, c.accepted);
+        EXPECT_EQ(SavingNameForm->NameAccepted().has_value(), c.accepted);
+        EXPECT_EQ(DictName, "Before"); // the caller opens the name, not the dialog
         if (c.accepted) {
-            EXPECT_EQ(DictName, c.name);
+            EXPECT_EQ(SavingNameForm->NameAccepted().value_or(""), c.name);
             EXPECT_TRUE(fs::is_directory(base / c.name));
             EXPECT_TRUE(messages.shown.empty());
         } else {
-            EXPECT_EQ(DictName, "Before");
             EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Wrong file name!!!" });
         }
     }
@@ -134,7 +132,7 @@ TEST_F(DictCommands, NewMakesAnEmptyFolderThatLoadDoesNotListYet)
     auto answered = AnswerName("Spanish");
     Item("New2")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_TRUE(NameAccepted);
+    EXPECT_TRUE(SavingNameForm->NameAccepted());
     EXPECT_EQ(DictName, "Spanish");
     EXPECT_TRUE(fs::is_directory(base / "Spanish"));
     EXPECT_TRUE(fs::is_empty(base / "Spanish"));
@@ -185,7 +183,7 @@ TEST_F(DictCommands, AFolderThatIsNoDictionaryIsNeverTaken)
         EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
         EXPECT_TRUE(messages.ConfirmsShown().empty());
         messages.confirms.clear();
-        EXPECT_FALSE(NameAccepted);
+        EXPECT_FALSE(SavingNameForm->NameAccepted());
         EXPECT_EQ(DictName, "French");
         EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
         EXPECT_EQ(Files(base / "Documents"),
@@ -234,7 +232,7 @@ TEST_F(DictCommands, NewRefusedInAnyWayKeepsTheOpenDictionary)
         auto answered = c.answer();
         Item("New2")->trigger();
         EXPECT_TRUE(*answered);
-        EXPECT_FALSE(NameAccepted);
+        EXPECT_FALSE(SavingNameForm->NameAccepted());
         EXPECT_EQ(DictName, "French");
         EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien" }));
         EXPECT_EQ(messages.MessagesShown(), c.messages);
@@ -260,7 +258,7 @@ TEST_F(DictCommands, EnterInTheNameFieldDoesNotPressDone)
     Item("New2")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_TRUE(stillOpen);
-    EXPECT_FALSE(NameAccepted);
+    EXPECT_FALSE(SavingNameForm->NameAccepted());
     EXPECT_FALSE(fs::exists(base / "Spanish"));
     EXPECT_EQ(DictName, "French");
     EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
@@ -499,7 +497,7 @@ TEST_F(DictCommands, LoadThisOnAnEmptyListTakesDefault)
     LoadFileForm->FormActivate();
     LoadFileForm->Button1Click();
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "Loading Default!!!" });
-    EXPECT_EQ(DictName, "Default");
+    EXPECT_EQ(LoadFileForm->Chosen().value_or(""), "Default");
 }
 
 TEST_F(DictCommands, LoadWhoseSaveFailsKeepsTheOpenDictionary)

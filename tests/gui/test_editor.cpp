@@ -37,7 +37,6 @@ protected:
         EditEntry = TTermEntry();
         EditTermCount = 0;
         ChangingWord = false;
-        ChangedText.Clear();
         NewWavName.clear();
         ResetSettings();
         RecordSeconds = -1;
@@ -800,10 +799,10 @@ TEST_F(EditorTest, ReRecordingKeepsTheNumberWhileOthersAreTaken)
     form->FormActivate();
     Select("cat");
     const std::string old = ReadFile(InFolder("3.wav"));
+    // Paths are the dictionary's own: the working directory plays no part.
     fs::current_path(fs::temp_directory_path());
     Record();
-    EXPECT_EQ(fs::current_path(), fs::path(AppDir));
-    EXPECT_EQ(NewWavName, "3.wav");
+    EXPECT_EQ(fs::current_path(), fs::temp_directory_path());
     EXPECT_EQ(Utf8(Stored("cat").WavFile), "3.wav");
     EXPECT_EQ(ReadFile(InFolder("3.wav")).substr(0, 4), "RIFF");
     EXPECT_TRUE(fs::exists(InFolder("1.wav")) && fs::exists(InFolder("2.wav")));

@@ -271,7 +271,6 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
         std::vector<std::string> { "BMP Files|*.bmp" });
     EXPECT_EQ(messages.lastDefaultExt, "bmp");
     EXPECT_EQ(messages.lastDirectory, AppDir);
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(AppDir));
     EXPECT_TRUE(NewBmpName.empty());
     EXPECT_FALSE(Image()->HasPicture());
 

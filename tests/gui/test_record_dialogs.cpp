@@ -197,6 +197,11 @@ TEST(RecordDialogForms, WindowsAndControlsAreAsDesigned)
 // Until STOP.
 class UntilStopTest : public RecordDialogTest {
 protected:
+    void SetUp() override
+    {
+        RecordDialogTest::SetUp();
+        dialog.RecordInto(target);
+    }
     QLabel *Label2() { return dialog.findChild<QLabel *>("Label2"); }
     QTimer *Timer1() { return dialog.findChild<QTimer *>("Timer1"); }
     QPushButton *Stop() { return dialog.findChild<QPushButton *>("Button1"); }
@@ -365,7 +370,7 @@ TEST_F(UntilStopTest, HeaderFollowsTheQuality)
 
 TEST_F(UntilStopTest, HeaderFailureIsShownAndNothingIsRecorded)
 {
-    DictName = "Missing";
+    dialog.RecordInto(JoinPath(JoinPath(AppDir, "Missing"), "1.wav"));
     dialog.FormActivate();
     ASSERT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_NE(messages.ErrorsShown()[0].find("Missing/1.wav"), std::string::npos);
@@ -500,6 +505,7 @@ protected:
 TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
 {
     TRecordForSecForm dialog;
+    dialog.RecordInto(target);
     EXPECT_EQ(dialog.windowTitle(), "Recording...");
     dialog.FormActivate();
     EXPECT_TRUE(Busy());
@@ -525,6 +531,7 @@ TEST_F(TimedTest, StopsAtTheLastTick)
         RecordSeconds = c.seconds;
         log->calls.clear();
         TRecordForSecForm dialog;
+        dialog.RecordInto(target);
         dialog.FormActivate();
         EXPECT_EQ(Bar(dialog)->maximum(), c.ticks);
         for (int i = 1; i < c.ticks; ++i)
@@ -545,6 +552,7 @@ TEST_F(TimedTest, StopsAtTheLastTick)
 TEST_F(TimedTest, SecondRecordingStartsFromZero)
 {
     TRecordForSecForm dialog;
+    dialog.RecordInto(target);
     dialog.FormActivate();
     for (int i = 0; i < 10; ++i)
         dialog.TimerS1Timer();
@@ -564,7 +572,8 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
         SCOPED_TRACE(failure);
         log->calls.clear();
         log->failing.clear();
-        DictName = failure == "header" ? "Missing" : "Test";
+        const std::string into
+            = failure == "header" ? JoinPath(JoinPath(AppDir, "Missing"), "1.wav") : target;
         if (failure != "header")
             log->failing = { failure };
         // The error box is not shown under the busy pointer.
@@ -577,6 +586,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
             }
         } watching;
         TRecordForSecForm dialog;
+        dialog.RecordInto(into);
         QElapsedTimer clock;
         clock.start();
         Exec(dialog, {});
@@ -596,6 +606,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
 TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
 {
     TRecordForSecForm dialog;
+    dialog.RecordInto(target);
     bool busyWhileShown = false;
     QTimer::singleShot(300, [&] { busyWhileShown = Busy(); });
     Exec(dialog, {});
@@ -610,6 +621,7 @@ TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
 TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
 {
     TRecordForSecForm dialog;
+    dialog.RecordInto(target);
     const std::vector<std::function<void()>> refused {
         [&] { QTest::keyClick(&dialog, Qt::Key_Escape); },
         [&] { dialog.close(); },
@@ -635,6 +647,7 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
         SCOPED_TRACE(quality);
         WaveQuality = quality;
         TRecordForSecForm timed;
+        timed.RecordInto(target);
         Exec(timed, {});
         EXPECT_TRUE(messages.ErrorsShown().empty());
         std::optional<TWaveFormat> format = ReadWaveFormat(target);
@@ -643,6 +656,7 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
         EXPECT_GT(sound::ReadSound(target).Frames(), format->sampleRate / 3);
 
         TRecUntilPressForm untilStop;
+        untilStop.RecordInto(target);
         Exec(
             untilStop, [&] { untilStop.findChild<QPushButton *>("Button1")->click(); }, 1000);
         EXPECT_TRUE(messages.ErrorsShown().empty());
@@ -668,6 +682,7 @@ TEST_F(RecordDialogTest, RealTimedRecordingHoldsTheSoundToItsEnd)
     ASSERT_TRUE(player.waitForStarted(3000));
     QTest::qWait(300);
     TRecordForSecForm timed;
+    timed.RecordInto(target);
     Exec(timed, {}, 0, (RecordSeconds + 8) * 1000);
     player.kill();
     player.waitForFinished(3000);

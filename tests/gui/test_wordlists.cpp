@@ -517,7 +517,6 @@ protected:
     {
         SetCodePage(1252);
         ShutDownDone = false;
-        NameAccepted = false;
         CreateWindows();
         window = MainThing;
         AppDir = base.Path();
