@@ -817,18 +817,6 @@ std::uint64_t TermSetVersion() { return Version; }
 
 void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit)
 {
-    // Each entry is a kilobyte: a walk that reads its fields would wait for memory at each of
-    // them, so the fields' first lines of an entry a few nodes ahead are fetched early.
-    const TTermNode *ahead = TermHead;
-    for (int i = 0; i < 8 && ahead; ++i)
-        ahead = ahead->Next;
-    for (TTermNode *n = TermHead; n; n = n->Next) {
-        if (ahead) {
-            const auto *bytes = reinterpret_cast<const char *>(SlotFor(ahead));
-            for (std::size_t at = 0; at < sizeof(TTermEntry); at += sizeof(TShortString))
-                __builtin_prefetch(bytes + at);
-            ahead = ahead->Next;
-        }
+    for (TTermNode *n = TermHead; n; n = n->Next)
         visit(n->Entry, n->EntryNo);
-    }
 }
