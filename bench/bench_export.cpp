@@ -1,6 +1,8 @@
-// File|Export... of 10,000 and 100,000 entries as CSV and as kvtml, against writing the same
-// bytes plainly to a new file and syncing it. Works on the disk, in /var/tmp (or
-// $VOCABRIX_BENCH_DIR), since the sync is part of both. Best of five runs each.
+// File|Export... of 10,000 and 100,000 entries as CSV and as kvtml, against two floors: writing
+// the same bytes plainly to a new file and syncing it, and that write put in place as the export
+// puts its list (a temporary file, synced, renamed over the old list, the folder synced). Works
+// on the disk, in /var/tmp (or $VOCABRIX_BENCH_DIR), since the sync is part of all. Best of five
+// runs each.
 // Usage: bench_export [entries...]   (default 10000 100000)
 #include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
@@ -64,9 +66,46 @@ double WriteAndSyncMs(const std::string &path, const std::string &bytes)
         });
 }
 
-struct TFigures {
-    double csv, csvFloor, kvtml, kvtmlFloor;
+// Writing `bytes` to a temporary file beside `path`, syncing it, renaming it to `path` and
+// syncing the folder.
+double ReplaceAndSyncMs(const std::string &path, const std::string &bytes)
+{
+    const std::string temp = path + ".tmp";
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return BestMs(
+        Runs, [] {},
+        [&] {
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || WriteAllBytes(fd, bytes.data(), bytes.size()) != 0 || ::fsync(fd) != 0)
+                std::abort();
+            ::close(fd);
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (::rename(temp.c_str(), path.c_str()) != 0 || dir < 0 || ::fsync(dir) != 0)
+                std::abort();
+            ::close(dir);
+        });
+}
+
+struct TFloors {
+    double write, replace;
 };
+
+TFloors FloorsFor(const std::string &path, const std::string &plain)
+{
+    const std::string bytes = ReadAll(path);
+    return { WriteAndSyncMs(plain, bytes), ReplaceAndSyncMs(plain, bytes) };
+}
+
+struct TFigures {
+    double csv, kvtml;
+    TFloors csvFloor, kvtmlFloor;
+};
+
+void PrintRow(int count, const char *format, double figure, TFloors floor)
+{
+    std::printf("%9d %-6s %9.2f ms %12.2f ms %6.1fx %12.2f ms %6.1fx\n", count, format, figure,
+        floor.write, figure / floor.write, floor.replace, figure / floor.replace);
+}
 
 } // namespace
 
@@ -87,23 +126,21 @@ int main(int argc, char **argv)
     EnsureDictFolder(DictName, AppDir);
     const std::string csv = JoinPath(base, "words.csv"), kvtml = JoinPath(base, "words.kvtml"),
                       plain = JoinPath(base, "plain");
-    std::printf("%9s %-6s %12s %22s %8s\n", "entries", "format", "export", "write + fsync (floor)",
-        "ratio");
+    std::printf("%9s %-6s %12s %15s %7s %15s %7s\n", "entries", "format", "export", "write + fsync",
+        "ratio", "+ replace", "ratio");
     std::vector<TFigures> all;
     for (int count : sizes) {
         MakeDictionary(count);
         TFigures f {};
         f.csv = BestMs(
             Runs, [] {}, [&] { ExportDelimited(csv, ','); });
-        f.csvFloor = WriteAndSyncMs(plain, ReadAll(csv));
+        f.csvFloor = FloorsFor(csv, plain);
         f.kvtml = BestMs(
             Runs, [] {}, [&] { ExportKvtml(kvtml, "Bench"); });
-        f.kvtmlFloor = WriteAndSyncMs(plain, ReadAll(kvtml));
+        f.kvtmlFloor = FloorsFor(kvtml, plain);
         all.push_back(f);
-        std::printf("%9d %-6s %9.2f ms %19.2f ms %7.1fx\n", count, "CSV", f.csv, f.csvFloor,
-            f.csv / f.csvFloor);
-        std::printf("%9d %-6s %9.2f ms %19.2f ms %7.1fx\n", count, "kvtml", f.kvtml, f.kvtmlFloor,
-            f.kvtml / f.kvtmlFloor);
+        PrintRow(count, "CSV", f.csv, f.csvFloor);
+        PrintRow(count, "kvtml", f.kvtml, f.kvtmlFloor);
     }
     for (std::size_t i = 1; i < all.size(); ++i)
         std::printf("growth %d -> %d entries (x%.0f): CSV %.1fx, kvtml %.1fx\n", sizes[i - 1],

@@ -5,11 +5,13 @@
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
+#include <algorithm>
 #include <cerrno>
 #include <csv.h>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <exception>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,9 +69,18 @@ void ForEachExported(const std::string &path, TExportResult &result,
         ++result.MediaCopied;
         return mediaName + "/" + found->second;
     };
+    // The texts go through the same four strings, which keep their room from entry to entry.
+    std::string term, meaning, recording, picture;
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        visit(FromCodePage(entry.Term.View()), FromCodePage(entry.Meaning.View()),
-            copy(entry.WavFile), copy(entry.BmpFile));
+        FromCodePage(entry.Term.View(), term);
+        FromCodePage(entry.Meaning.View(), meaning);
+        recording.clear();
+        picture.clear();
+        if (!entry.WavFile.Empty())
+            recording = copy(entry.WavFile);
+        if (!entry.BmpFile.Empty())
+            picture = copy(entry.BmpFile);
+        visit(term, meaning, recording, picture);
         ++result.Entries;
     });
     if (result.MediaCopied)
@@ -78,11 +89,15 @@ void ForEachExported(const std::string &path, TExportResult &result,
 
 namespace {
 
+// An export writes its text in blocks of this size.
+const std::size_t BlockSize = 256 * 1024;
+
 // Appends one field to `out`, quoted when it has to be.
 void AppendDelimitedField(std::string &out, const std::string &text, char delimiter)
 {
-    const char special[] = { '"', '\r', '\n', delimiter };
-    if (text.find_first_of(special, 0, sizeof special) == std::string::npos) {
+    const auto plain
+        = [delimiter](char c) { return c != delimiter && c != '"' && c != '\r' && c != '\n'; };
+    if (std::all_of(text.begin(), text.end(), plain)) {
         out += text;
         return;
     }
@@ -100,28 +115,68 @@ std::string DelimitedField(const std::string &text, char delimiter)
     return out;
 }
 
+TListOutput::TListOutput(int fd)
+    : fd_(fd)
+{
+    Text.reserve(BlockSize + BlockSize / 4);
+}
+
+void TListOutput::Spill()
+{
+    if (Text.size() < BlockSize)
+        return;
+    if (!error_)
+        error_ = WriteAllBytes(fd_, Text.data(), Text.size());
+    Text.clear();
+}
+
+int TListOutput::Finish()
+{
+    if (!error_)
+        error_ = WriteAllBytes(fd_, Text.data(), Text.size());
+    Text.clear();
+    return error_;
+}
+
+void WriteExportedList(const std::string &path, const std::function<void(TListOutput &)> &make)
+{
+    // What `make` throws is carried past the replacement, which then leaves no file behind.
+    std::exception_ptr thrown;
+    const int error = ReplaceFile(path, [&](int fd) {
+        try {
+            TListOutput out(fd);
+            make(out);
+            return out.Finish();
+        } catch (...) {
+            thrown = std::current_exception();
+            return ECANCELED;
+        }
+    });
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (error)
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+}
+
 TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
-    const std::string d(1, delimiter);
-    std::string out = "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
-    // Room for a list of short entries at once: growing a large text copies it each time.
-    out.reserve(static_cast<std::size_t>(CountTerms()) * 48 + out.size());
     TExportResult result;
-    ForEachExported(path, result,
-        [&](const std::string &term, const std::string &meaning, const std::string &recording,
-            const std::string &picture) {
-            AppendDelimitedField(out, term, delimiter);
-            out += delimiter;
-            AppendDelimitedField(out, meaning, delimiter);
-            out += delimiter;
-            AppendDelimitedField(out, recording, delimiter);
-            out += delimiter;
-            AppendDelimitedField(out, picture, delimiter);
-            out += "\r\n";
-        });
-    // A list that is there already stays whole unless the new one is written completely.
-    if (int error
-        = ReplaceFile(path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+    WriteExportedList(path, [&](TListOutput &out) {
+        const std::string d(1, delimiter);
+        out.Text += "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
+        ForEachExported(path, result,
+            [&](const std::string &term, const std::string &meaning, const std::string &recording,
+                const std::string &picture) {
+                AppendDelimitedField(out.Text, term, delimiter);
+                out.Text += delimiter;
+                AppendDelimitedField(out.Text, meaning, delimiter);
+                out.Text += delimiter;
+                AppendDelimitedField(out.Text, recording, delimiter);
+                out.Text += delimiter;
+                AppendDelimitedField(out.Text, picture, delimiter);
+                out.Text += "\r\n";
+                out.Spill();
+            });
+    });
     return result;
 }

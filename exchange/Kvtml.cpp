@@ -2,16 +2,11 @@
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
-#include "core/ReplaceFile.h"
-#include <QBuffer>
-#include <cstring>
-#include <QXmlStreamWriter>
+#include "exchange/XmlWriter.h"
 
 namespace {
 
 std::string Std(const QString &s) { return s.toStdString(); }
-
-QString Qs(const std::string &s) { return QString::fromStdString(s); }
 
 } // namespace
 
@@ -160,82 +155,85 @@ std::vector<std::vector<std::string>> SampleKvtml(
     return out;
 }
 
-TExportResult ExportKvtml(const std::string &path, const std::string &title)
+namespace {
+
+// The document's information and its two languages.
+void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title)
 {
-    // Built in memory, then put in place as every file the program keeps: a full disk or a
-    // failed rename leaves an older list whole.
-    QByteArray bytes;
-    // The buffer grows by each write to the exact size: room for a list of short entries at
-    // once keeps it from copying itself again and again.
-    bytes.reserve(static_cast<qsizetype>(CountTerms()) * 400 + 4096);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeDTD(QStringLiteral(
-        "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">"));
-    xml.writeStartElement(QStringLiteral("kvtml"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
-    xml.writeStartElement(QStringLiteral("information"));
-    xml.writeTextElement(QStringLiteral("generator"), QStringLiteral("Vocabrix"));
-    xml.writeTextElement(QStringLiteral("title"), Qs(title));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("identifiers"));
+    xml.StartElement("information");
+    xml.TextElement("generator", "Vocabrix");
+    xml.TextElement("title", title);
+    xml.EndElement();
+    xml.StartElement("identifiers");
     const char *names[] = { "Term", "Meaning" };
     // Parley takes its keyboard and spelling from the locale: the terms' is the dictionary's
     // language when it has one; nothing says what the meanings are in.
     const std::string &language = OpenDictProperties().Language;
-    const QString locales[]
-        = { language.empty() ? QStringLiteral("en") : Qs(language), QStringLiteral("en") };
+    const std::string locales[] = { language.empty() ? "en" : language, "en" };
     for (int i = 0; i < 2; ++i) {
-        xml.writeStartElement(QStringLiteral("identifier"));
-        xml.writeAttribute(QStringLiteral("id"), QString::number(i));
-        xml.writeTextElement(QStringLiteral("name"), QLatin1String(names[i]));
-        xml.writeTextElement(QStringLiteral("locale"), locales[i]);
-        xml.writeEndElement();
+        xml.StartElement("identifier");
+        xml.Attribute("id", i);
+        xml.TextElement("name", names[i]);
+        xml.TextElement("locale", locales[i]);
+        xml.EndElement();
     }
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("entries"));
+    xml.EndElement();
+}
+
+// How an entry refers to a copied recording or picture, given its path relative to the list.
+const std::string &MediaReference(const std::string &relative) { return relative; }
+
+} // namespace
+
+TExportResult ExportKvtml(const std::string &path, const std::string &title)
+{
     TExportResult result;
-    ForEachExported(path, result,
-        [&](const std::string &term, const std::string &meaning, const std::string &recording,
-            const std::string &picture) {
-            xml.writeStartElement(QStringLiteral("entry"));
-            xml.writeAttribute(QStringLiteral("id"), QString::number(result.Entries));
-            xml.writeStartElement(QStringLiteral("translation"));
-            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
-            xml.writeTextElement(QStringLiteral("text"), Qs(term));
-            if (!recording.empty())
-                xml.writeTextElement(QStringLiteral("sound"), Qs(recording));
-            xml.writeEndElement();
-            xml.writeStartElement(QStringLiteral("translation"));
-            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
-            xml.writeTextElement(QStringLiteral("text"), Qs(meaning));
-            if (!picture.empty())
-                xml.writeTextElement(QStringLiteral("image"), Qs(picture));
-            xml.writeEndElement();
-            xml.writeEndElement();
-        });
-    xml.writeEndElement(); // entries
-    // One lesson holding every entry: KWordQuiz shows the entries of lessons.
-    xml.writeStartElement(QStringLiteral("lessons"));
-    xml.writeStartElement(QStringLiteral("container"));
-    xml.writeTextElement(QStringLiteral("name"), Qs(title));
-    xml.writeTextElement(QStringLiteral("inpractice"), QStringLiteral("true"));
-    for (std::int32_t i = 0; i < result.Entries; ++i) {
-        xml.writeStartElement(QStringLiteral("entry"));
-        xml.writeAttribute(QStringLiteral("id"), QString::number(i));
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndElement(); // kvtml
-    xml.writeEndDocument();
-    if (xml.hasError())
-        throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
-    if (int error = ReplaceFile(
-            path, [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); }))
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+    WriteExportedList(path, [&](TListOutput &out) {
+        TXmlWriter xml(out.Text);
+        xml.StartDocument();
+        xml.Dtd("<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">");
+        xml.StartElement("kvtml");
+        xml.Attribute("version", "2.0");
+        WriteKvtmlHeader(xml, title);
+        xml.StartElement("entries");
+        ForEachExported(path, result,
+            [&](const std::string &term, const std::string &meaning, const std::string &recording,
+                const std::string &picture) {
+                xml.StartElement("entry");
+                xml.Attribute("id", result.Entries);
+                xml.StartElement("translation");
+                xml.Attribute("id", "0");
+                xml.TextElement("text", term);
+                if (!recording.empty())
+                    xml.TextElement("sound", MediaReference(recording));
+                xml.EndElement();
+                xml.StartElement("translation");
+                xml.Attribute("id", "1");
+                xml.TextElement("text", meaning);
+                if (!picture.empty())
+                    xml.TextElement("image", MediaReference(picture));
+                xml.EndElement();
+                xml.EndElement();
+                out.Spill();
+            });
+        xml.EndElement(); // entries
+        // One lesson holding every entry: KWordQuiz shows the entries of lessons.
+        xml.StartElement("lessons");
+        xml.StartElement("container");
+        xml.TextElement("name", title);
+        xml.TextElement("inpractice", "true");
+        for (std::int32_t i = 0; i < result.Entries; ++i) {
+            xml.StartElement("entry");
+            xml.Attribute("id", i);
+            xml.EndElement();
+            out.Spill();
+        }
+        xml.EndElement();
+        xml.EndElement();
+        xml.EndElement(); // kvtml
+        xml.EndDocument();
+        if (xml.HasError())
+            throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
+    });
     return result;
 }

@@ -365,6 +365,26 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
 } // namespace
 
 namespace {
+// A list larger than the block an export writes at a time is written whole, in list order, with
+// the fields that need quotes quoted and the code page's letters in UTF-8.
+TEST_F(ImportTest, ALargeExportIsWrittenWhole)
+{
+    std::string wanted = "term,meaning,recording,picture\r\n";
+    for (int i = 0; i < 4000; ++i) {
+        const std::string number = std::to_string(10000 + i);
+        InsertTerm(
+            Entry("w" + number, "caf\xe9, \"" + number + "\" " + std::string(80, 'm')), i + 1);
+        wanted += "w" + number + ",\"caf\xc3\xa9, \"\"" + number + "\"\" " + std::string(80, 'm')
+            + "\",,\r\n";
+    }
+    const std::string path = base / "large.csv";
+    EXPECT_EQ(ExportDelimited(path, ',').Entries, 4000);
+    ASSERT_GT(wanted.size(), 256u * 1024);
+    EXPECT_EQ(ReadFile(path), wanted);
+}
+} // namespace
+
+namespace {
 // A list exported over one that is there already: should the write fail, the old list stays.
 TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
 {
