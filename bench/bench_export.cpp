@@ -3,6 +3,8 @@
 // puts its list (a temporary file, synced, renamed over the old list, the folder synced). Works
 // on the disk, in /var/tmp (or $VOCABRIX_BENCH_DIR), since the sync is part of all. Best of five
 // runs each.
+// The dictionary is read from its record file, as the program has one it opened;
+// VOCABRIX_BENCH_INSERTED=1 keeps it as inserted instead.
 // Usage: bench_export [entries...]   (default 10000 100000)
 #include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
@@ -45,6 +47,12 @@ void MakeDictionary(int count)
         entryNo = ++i;
         return true;
     });
+    if (std::getenv("VOCABRIX_BENCH_INSERTED"))
+        return;
+    // As the program has a dictionary it opened: read from its record file.
+    SaveDataFile();
+    FreeAllTerms();
+    LoadDataFile();
 }
 
 std::string ReadAll(const std::string &path)

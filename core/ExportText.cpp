@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csv.h>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -38,7 +39,7 @@ std::string TExportResult::Text(const std::string &path) const
 
 void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(
-        const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
+        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
 {
     const std::string folder = DictFolder();
     // The folder is listed once: names are matched without regard to case.
@@ -69,18 +70,13 @@ void ForEachExported(const std::string &path, TExportResult &result,
         ++result.MediaCopied;
         return mediaName + "/" + found->second;
     };
-    // The texts go through the same four strings, which keep their room from entry to entry.
+    // Texts that need converting go through the same two strings, which keep their room.
     std::string term, meaning, recording, picture;
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        FromCodePage(entry.Term.View(), term);
-        FromCodePage(entry.Meaning.View(), meaning);
-        recording.clear();
-        picture.clear();
-        if (!entry.WavFile.Empty())
-            recording = copy(entry.WavFile);
-        if (!entry.BmpFile.Empty())
-            picture = copy(entry.BmpFile);
-        visit(term, meaning, recording, picture);
+        recording = entry.WavFile.Empty() ? std::string() : copy(entry.WavFile);
+        picture = entry.BmpFile.Empty() ? std::string() : copy(entry.BmpFile);
+        visit(FromCodePage(entry.Term.View(), term), FromCodePage(entry.Meaning.View(), meaning),
+            recording, picture);
         ++result.Entries;
     });
     if (result.MediaCopied)
@@ -92,65 +88,88 @@ namespace {
 // An export writes its text in blocks of this size.
 const std::size_t BlockSize = 256 * 1024;
 
-// Appends one field to `out`, quoted when it has to be.
-void AppendDelimitedField(std::string &out, const std::string &text, char delimiter)
+// Whether `text` holds the delimiter, a quote or a line break. Eight bytes are looked at a time:
+// every field of a list passes here.
+bool NeedsQuotes(std::string_view text, char delimiter)
 {
-    const auto plain
-        = [delimiter](char c) { return c != delimiter && c != '"' && c != '\r' && c != '\n'; };
-    if (std::all_of(text.begin(), text.end(), plain)) {
-        out += text;
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    const auto holds = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (Ones * static_cast<unsigned char>(c));
+        return ((x - Ones) & ~x & Highs) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (holds(word, delimiter) || holds(word, '"') || holds(word, '\r') || holds(word, '\n'))
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == delimiter || text[i] == '"' || text[i] == '\r' || text[i] == '\n')
+            return true;
+    return false;
+}
+
+// Appends one field to `out`, quoted when it has to be.
+void AppendDelimitedField(TTextBuffer &out, std::string_view text, char delimiter)
+{
+    if (!NeedsQuotes(text, delimiter)) {
+        out.Append(text);
         return;
     }
-    const std::size_t at = out.size();
-    out.resize(at + text.size() * 2 + 2);
-    out.resize(at + csv_write(&out[at], out.size() - at, text.data(), text.size()));
+    const std::size_t room = text.size() * 2 + 2;
+    char *at = out.Room(room);
+    out.Used(at + csv_write(at, room, text.data(), text.size()));
 }
 
 } // namespace
 
 std::string DelimitedField(const std::string &text, char delimiter)
 {
-    std::string out;
+    TTextBuffer out;
     AppendDelimitedField(out, text, delimiter);
-    return out;
+    return std::string(out.Text());
 }
 
-TListOutput::TListOutput(int fd)
-    : fd_(fd)
+TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
+    : spill_(std::move(spill))
+    , room_(spill_ ? BlockSize : 0)
 {
-    Text.reserve(BlockSize + BlockSize / 4);
 }
 
-void TListOutput::Spill()
+void TTextBuffer::Spill()
 {
-    if (Text.size() < BlockSize)
-        return;
-    if (!error_)
-        error_ = WriteAllBytes(fd_, Text.data(), Text.size());
-    Text.clear();
+    if (spill_ && used_ > 0)
+        spill_(Text());
+    if (spill_)
+        used_ = 0;
 }
 
-int TListOutput::Finish()
+void TTextBuffer::MakeRoom(std::size_t size)
 {
-    if (!error_)
-        error_ = WriteAllBytes(fd_, Text.data(), Text.size());
-    Text.clear();
-    return error_;
+    Spill();
+    if (size > room_.size() - used_)
+        room_.resize(std::max(used_ + size, 2 * room_.size()));
 }
 
-void WriteExportedList(const std::string &path, const std::function<void(TListOutput &)> &make)
+void WriteExportedList(const std::string &path, const std::function<void(TTextBuffer &)> &make)
 {
     // What `make` throws is carried past the replacement, which then leaves no file behind.
     std::exception_ptr thrown;
     const int error = ReplaceFile(path, [&](int fd) {
+        int written = 0;
         try {
-            TListOutput out(fd);
+            TTextBuffer out([fd, &written](std::string_view text) {
+                if (!written)
+                    written = WriteAllBytes(fd, text.data(), text.size());
+            });
             make(out);
-            return out.Finish();
+            out.Spill();
         } catch (...) {
             thrown = std::current_exception();
             return ECANCELED;
         }
+        return written;
     });
     if (thrown)
         std::rethrow_exception(thrown);
@@ -161,21 +180,20 @@ void WriteExportedList(const std::string &path, const std::function<void(TListOu
 TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
     TExportResult result;
-    WriteExportedList(path, [&](TListOutput &out) {
+    WriteExportedList(path, [&](TTextBuffer &out) {
         const std::string d(1, delimiter);
-        out.Text += "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
+        out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
         ForEachExported(path, result,
-            [&](const std::string &term, const std::string &meaning, const std::string &recording,
-                const std::string &picture) {
-                AppendDelimitedField(out.Text, term, delimiter);
-                out.Text += delimiter;
-                AppendDelimitedField(out.Text, meaning, delimiter);
-                out.Text += delimiter;
-                AppendDelimitedField(out.Text, recording, delimiter);
-                out.Text += delimiter;
-                AppendDelimitedField(out.Text, picture, delimiter);
-                out.Text += "\r\n";
-                out.Spill();
+            [&](std::string_view term, std::string_view meaning, std::string_view recording,
+                std::string_view picture) {
+                AppendDelimitedField(out, term, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, meaning, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, recording, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, picture, delimiter);
+                out.Append("\r\n");
             });
     });
     return result;

@@ -488,34 +488,33 @@ bool CanEncode(std::string_view utf8)
 
 std::string FromCodePage(std::string_view bytes)
 {
-    std::string out;
-    FromCodePage(bytes, out);
-    return out;
+    std::string buffer;
+    const std::string_view text = FromCodePage(bytes, buffer);
+    return text.data() == buffer.data() ? buffer : std::string(text);
 }
 
-void FromCodePage(std::string_view bytes, std::string &out)
+std::string_view FromCodePage(std::string_view bytes, std::string &buffer)
 {
-    if (IsAscii(bytes)) {
-        out.assign(bytes);
-        return;
-    }
+    buffer.clear();
+    if (IsAscii(bytes))
+        return bytes;
     if (DictTextEncoding() == TTextEncoding::Utf8) {
-        out = RepairUtf8(bytes);
-        return;
+        buffer = RepairUtf8(bytes);
+        return buffer;
     }
     const TCodePage &cp = Tables();
-    out.clear();
     // ASCII between the other letters is copied a run at a time.
     std::size_t run = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80)
             continue;
-        out.append(bytes.data() + run, i - run);
-        out += cp.Utf8(c);
+        buffer.append(bytes.data() + run, i - run);
+        buffer += cp.Utf8(c);
         run = i + 1;
     }
-    out.append(bytes.data() + run, bytes.size() - run);
+    buffer.append(bytes.data() + run, bytes.size() - run);
+    return buffer;
 }
 
 std::string LowerCodePage(std::string_view bytes)

@@ -21,8 +21,9 @@ std::string ToCodePage(std::string_view utf8);
 bool CanEncode(std::string_view utf8);
 // Code page to UTF-8; never fails.
 std::string FromCodePage(std::string_view bytes);
-// The same into `out`, which keeps its room: a walk over many texts allocates once.
-void FromCodePage(std::string_view bytes, std::string &out);
+// The same as a view: of `bytes` when they read the same in UTF-8, else of `buffer`, which keeps
+// its room, so that a walk over many texts allocates once.
+std::string_view FromCodePage(std::string_view bytes, std::string &buffer);
 // Lower-cases code-page text letter by letter, accented letters included ("ÉTÉ" -> "été").
 // In a UTF-8 dictionary: full case folding ("ПРИВЕТ" and "привет" alike). Two texts are equal
 // without regard to case when their results are equal.

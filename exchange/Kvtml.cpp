@@ -181,15 +181,15 @@ void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title)
 }
 
 // How an entry refers to a copied recording or picture, given its path relative to the list.
-const std::string &MediaReference(const std::string &relative) { return relative; }
+std::string_view MediaReference(std::string_view relative) { return relative; }
 
 } // namespace
 
 TExportResult ExportKvtml(const std::string &path, const std::string &title)
 {
     TExportResult result;
-    WriteExportedList(path, [&](TListOutput &out) {
-        TXmlWriter xml(out.Text);
+    WriteExportedList(path, [&](TTextBuffer &out) {
+        TXmlWriter xml(out);
         xml.StartDocument();
         xml.Dtd("<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">");
         xml.StartElement("kvtml");
@@ -197,8 +197,8 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
         WriteKvtmlHeader(xml, title);
         xml.StartElement("entries");
         ForEachExported(path, result,
-            [&](const std::string &term, const std::string &meaning, const std::string &recording,
-                const std::string &picture) {
+            [&](std::string_view term, std::string_view meaning, std::string_view recording,
+                std::string_view picture) {
                 xml.StartElement("entry");
                 xml.Attribute("id", result.Entries);
                 xml.StartElement("translation");
@@ -214,7 +214,6 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
                     xml.TextElement("image", MediaReference(picture));
                 xml.EndElement();
                 xml.EndElement();
-                out.Spill();
             });
         xml.EndElement(); // entries
         // One lesson holding every entry: KWordQuiz shows the entries of lessons.
@@ -226,7 +225,6 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
             xml.StartElement("entry");
             xml.Attribute("id", i);
             xml.EndElement();
-            out.Spill();
         }
         xml.EndElement();
         xml.EndElement();

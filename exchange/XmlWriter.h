@@ -1,15 +1,15 @@
 #pragma once
+#include "core/ExportText.h"
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-// XML written straight into one buffer, laid out as Qt's stream writer lays out a document
+// XML written straight into a text buffer, laid out as Qt's stream writer lays out a document
 // with auto-formatting (a line and four spaces a level for each element that holds elements),
 // so that a list written by either reads the same to every program. Texts are UTF-8.
 class TXmlWriter {
 public:
-    explicit TXmlWriter(std::string &out)
+    explicit TXmlWriter(TTextBuffer &out)
         : out_(out)
     {
     }
@@ -18,12 +18,12 @@ public:
     void StartDocument();
     // A document type declaration, written as given.
     void Dtd(std::string_view dtd);
-    void StartElement(const char *name);
+    void StartElement(std::string_view name);
     // An attribute of the element just started.
-    void Attribute(const char *name, std::string_view value);
-    void Attribute(const char *name, std::int64_t value);
+    void Attribute(std::string_view name, std::string_view value);
+    void Attribute(std::string_view name, std::int64_t value);
     void Characters(std::string_view text);
-    void TextElement(const char *name, std::string_view text);
+    void TextElement(std::string_view name, std::string_view text);
     void EndElement();
     // Ends every open element.
     void EndDocument();
@@ -37,8 +37,8 @@ private:
     void Indent(std::size_t level);
     void Escaped(std::string_view text, bool inAttribute);
 
-    std::string &out_;
-    std::vector<const char *> open_;
+    TTextBuffer &out_;
+    std::vector<std::string_view> open_;
     bool inStartTag_ = false;
     bool afterText_ = false;
     bool error_ = false;

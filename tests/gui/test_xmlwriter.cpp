@@ -89,10 +89,10 @@ struct TWritten {
 
 TWritten Ours(const std::string &text)
 {
-    std::string bytes;
+    TTextBuffer bytes;
     TXmlWriter xml(bytes);
     WriteSample(xml, text);
-    return { bytes, xml.HasError() };
+    return { std::string(bytes.Text()), xml.HasError() };
 }
 
 TWritten Qts(const std::string &text)
