@@ -48,15 +48,16 @@ TDictHistory MakeDictionary(int count)
     return history;
 }
 
-// A test started as the program starts it: the order worked out and the first question asked.
+// A test started as the program starts it: the order worked out and the first question asked,
+// by the one dictation the main window keeps from test to test.
 double StartMs(std::int32_t order, const TDictHistory &history)
 {
     std::size_t seen = 0;
+    TDictationState state;
+    TDictation dictation(state);
     const double ms = MedianMs(
         Rounds, [] { ClearAskedFlags(); },
         [&] {
-            TDictationState state;
-            TDictation dictation(state);
             TDictationRules rules;
             rules.Order = order;
             dictation.Start(rules, CountTerms(), history);

@@ -170,47 +170,68 @@ bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseS
 namespace {
 
 // Terms found by their bytes: open addressing over the indexes of `count` terms that `term`
-// gives, each term's first index kept.
+// gives, each term's first index kept. A slot holds the index and a part of the term's hash,
+// so that a probe reads the term's bytes, which lie elsewhere, only when that part matches: on
+// a large list each such read waits for memory.
 template <typename TTermOf> class TTermTable {
 public:
-    TTermTable(std::size_t count, TTermOf term)
+    TTermTable(std::size_t count, TTermOf term, std::vector<std::uint64_t> &slots)
         : term_(term)
+        , slots_(slots)
     {
         std::size_t size = 16;
         while (size < 2 * count)
             size *= 2;
-        slots_.assign(size, Empty);
+        slots_.assign(size, EmptySlot);
         mask_ = size - 1;
     }
     // The first index added with these bytes, after adding `index` when there is none.
     std::int32_t Add(std::string_view bytes, std::int32_t index)
     {
-        std::int32_t &slot = Slot(bytes);
-        if (slot == Empty)
-            slot = index;
-        return slot;
+        std::uint64_t &slot = Slot(bytes);
+        if (slot == EmptySlot)
+            slot = (TagOf(bytes) << 32) | static_cast<std::uint32_t>(index);
+        return IndexIn(slot);
     }
     // The first index with these bytes; -1 when none has them.
-    std::int32_t Find(std::string_view bytes) { return Slot(bytes); }
+    std::int32_t Find(std::string_view bytes)
+    {
+        const std::uint64_t slot = Slot(bytes);
+        return slot == EmptySlot ? -1 : IndexIn(slot);
+    }
 
 private:
-    static constexpr std::int32_t Empty = -1;
-    std::int32_t &Slot(std::string_view bytes)
+    static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
+    static std::int32_t IndexIn(std::uint64_t slot)
     {
-        std::size_t at = std::hash<std::string_view>()(bytes) & mask_;
-        while (slots_[at] != Empty && term_(slots_[at]) != bytes)
+        return static_cast<std::int32_t>(slot & 0xFFFFFFFFu);
+    }
+    std::uint64_t Hash(std::string_view bytes) const
+    {
+        return std::hash<std::string_view>()(bytes);
+    }
+    std::uint64_t TagOf(std::string_view bytes) const { return Hash(bytes) >> 32; }
+    std::uint64_t &Slot(std::string_view bytes)
+    {
+        const std::uint64_t hash = Hash(bytes);
+        const std::uint64_t tag = hash >> 32;
+        std::size_t at = hash & mask_;
+        while (slots_[at] != EmptySlot
+            && ((slots_[at] >> 32) != tag || term_(IndexIn(slots_[at])) != bytes))
             at = (at + 1) & mask_;
         return slots_[at];
     }
 
     TTermOf term_;
-    std::vector<std::int32_t> slots_;
+    std::vector<std::uint64_t> &slots_;
     std::size_t mask_ = 0;
 };
 
-template <typename TTermOf> TTermTable<TTermOf> MakeTermTable(std::size_t count, TTermOf term)
+template <typename TTermOf>
+TTermTable<TTermOf> MakeTermTable(
+    std::size_t count, TTermOf term, std::vector<std::uint64_t> &slots)
 {
-    return TTermTable<TTermOf>(count, term);
+    return TTermTable<TTermOf>(count, term, slots);
 }
 
 // The history's counts of each entry it knows. The one place that reads the history's layout:
@@ -221,12 +242,7 @@ template <typename TVisit> void ForEachCounted(const TDictHistory &history, TVis
         visit(std::string_view(term), h.Asked, h.RightFirst);
 }
 
-// The hardest-first keys of an entry: the share of right first answers (0 when never asked)
-// and how often it was asked.
-struct THardness {
-    double Share = 0.0;
-    std::int32_t Asked = 0;
-};
+using THardness = TDictation::TOrderRoom::TKey;
 
 // The lowest share first; among equal shares the most often asked, so that a word always
 // missed comes before one never asked.
@@ -248,10 +264,11 @@ std::uint64_t Mixed(std::uint64_t x)
 // The indexes of `keys` hardest first, equal keys in the order of their indexes. Entries share
 // few distinct keys (counts are small numbers), so those are ranked once and the entries placed
 // by a counting sort: no comparison per pair of entries.
-std::vector<std::int32_t> HardestFirstSequence(const std::vector<THardness> &keys)
+void HardestFirstSequence(const std::vector<THardness> &keys, std::vector<std::int32_t> &keyOf,
+    std::vector<std::int32_t> &order)
 {
     std::vector<THardness> distinct;
-    std::vector<std::int32_t> keyOf(keys.size());
+    keyOf.resize(keys.size());
     std::vector<std::int32_t> slots;
     const auto slotOf = [&slots](const THardness &k) {
         std::uint64_t bits = 0;
@@ -300,29 +317,42 @@ std::vector<std::int32_t> HardestFirstSequence(const std::vector<THardness> &key
         startOfKey[static_cast<std::size_t>(d)] = next;
         next += entries;
     }
-    std::vector<std::int32_t> order(keys.size());
+    order.resize(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
         order[startOfKey[static_cast<std::size_t>(keyOf[i])]++] = static_cast<std::int32_t>(i);
-    return order;
 }
 
 } // namespace
 
-TDictation::TQueue TDictation::OrderEntries(
-    const std::vector<TShortString> *only, std::int32_t order, const TDictHistory &history)
+void TDictation::TQueue::Clear()
+{
+    Bytes.clear();
+    Ends.clear();
+    FoundAt.clear();
+    Order.clear();
+    Version = 0;
+}
+
+void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
+    const TDictHistory &history, TQueue &queue, TOrderRoom &room)
 {
     // The entries to order, in list order, their terms copied out in one piece.
-    TQueue queue;
-    std::vector<std::int32_t> entryNos;
+    queue.Clear();
+    std::vector<std::int32_t> &entryNos = room.entryNos;
+    entryNos.clear();
     {
-        auto wanted = MakeTermTable(only ? only->size() : 0,
-            [only](std::int32_t i) { return (*only)[static_cast<std::size_t>(i)].View(); });
+        auto wanted = MakeTermTable(
+            only ? only->size() : 0,
+            [only](std::int32_t i) { return (*only)[static_cast<std::size_t>(i)].View(); },
+            room.table);
         if (only)
             for (std::size_t i = 0; i < only->size(); ++i)
                 wanted.Add((*only)[i].View(), static_cast<std::int32_t>(i));
         const std::size_t expected = only ? only->size() : static_cast<std::size_t>(CountTerms());
         queue.Ends.reserve(expected);
         queue.FoundAt.reserve(expected);
+        // Room for short terms; a list of longer ones grows it at its first start.
+        queue.Bytes.reserve(expected * 16);
         std::int32_t position = 0;
         ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
             ++position;
@@ -340,8 +370,10 @@ TDictation::TQueue TDictation::OrderEntries(
     // A lookup by term finds the first entry bearing it. Repeated terms come only from a
     // damaged file: kept apart as (entry, first entry with its term).
     auto byTerm = MakeTermTable(
-        count, [&queue](std::int32_t i) { return queue.ListedTerm(static_cast<std::size_t>(i)); });
-    std::vector<std::pair<std::size_t, std::size_t>> repeats;
+        count, [&queue](std::int32_t i) { return queue.ListedTerm(static_cast<std::size_t>(i)); },
+        room.table);
+    std::vector<std::pair<std::size_t, std::size_t>> &repeats = room.repeats;
+    repeats.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const auto first = static_cast<std::size_t>(
             byTerm.Add(queue.ListedTerm(i), static_cast<std::int32_t>(i)));
@@ -367,7 +399,8 @@ TDictation::TQueue TDictation::OrderEntries(
             });
         break;
     case TDictationRules::HardestFirstOrder: {
-        std::vector<THardness> keys(count);
+        std::vector<THardness> &keys = room.keys;
+        keys.assign(count, THardness {});
         ForEachCounted(history, [&](std::string_view term, std::int32_t asked, std::int32_t right) {
             const std::int32_t i = byTerm.Find(term);
             if (i < 0)
@@ -378,19 +411,20 @@ TDictation::TQueue TDictation::OrderEntries(
         });
         for (const auto &[i, first] : repeats)
             keys[i] = keys[first];
-        queue.Order = HardestFirstSequence(keys);
+        HardestFirstSequence(keys, room.keyOf, queue.Order);
         break;
     }
     default:
         break;
     }
-    return queue;
 }
 
 std::vector<TShortString> TDictation::OrderTerms(
     std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history)
 {
-    const TQueue queue = OrderEntries(&terms, order, history);
+    TQueue queue;
+    TOrderRoom room;
+    OrderEntries(&terms, order, history, queue, room);
     terms.clear();
     terms.reserve(queue.Size());
     for (std::size_t i = 0; i < queue.Size(); ++i)
@@ -401,7 +435,6 @@ std::vector<TShortString> TDictation::OrderTerms(
 void TDictation::StartCounting(const TDictationRules &rules, std::int32_t count)
 {
     rules_ = rules;
-    queue_ = TQueue();
     outcomes_.clear();
     state_.AskedCount = 0;
     state_.TermsToAsk = rules_.Terms == -1 ? count : rules_.Terms;
@@ -419,8 +452,9 @@ void TDictation::Start(
     const TDictationRules &rules, std::int32_t count, const TDictHistory &history)
 {
     StartCounting(rules, count);
+    queue_.Clear();
     if (rules_.Order == TDictationRules::HardestFirstOrder)
-        queue_ = OrderEntries(nullptr, rules_.Order, history);
+        OrderEntries(nullptr, rules_.Order, history, queue_, orderRoom_);
 }
 
 // List positions in ascending entrance number (equal numbers in list order), for numbers that
@@ -444,11 +478,10 @@ std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
 void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
     const TDictHistory &history)
 {
-    TQueue ordered = OrderEntries(&terms, rules.Order, history);
+    OrderEntries(&terms, rules.Order, history, queue_, orderRoom_);
     TDictationRules all = rules;
     all.Terms = -1;
-    StartCounting(all, static_cast<std::int32_t>(ordered.Size()));
-    queue_ = std::move(ordered);
+    StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
 }
 
 void TDictation::AskNext()

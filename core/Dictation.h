@@ -146,10 +146,28 @@ public:
         {
             return FoundAt[static_cast<std::size_t>(Order[i])];
         }
+        // Empties it, keeping its room.
+        void Clear();
     };
-    // The entries of the list in the order rule; with `only`, just those bearing one of its terms.
-    static TQueue OrderEntries(
-        const std::vector<TShortString> *only, std::int32_t order, const TDictHistory &history);
+    // What the ordering works in, kept from one test to the next: made anew at each start, a
+    // large list's buffers would be new memory, each page of it a fault.
+    struct TOrderRoom {
+        std::vector<std::uint64_t> table; // a term's index and a part of its hash
+        std::vector<std::int32_t> entryNos;
+        std::vector<std::pair<std::size_t, std::size_t>> repeats;
+        // An entry's hardest-first keys: the share of right first answers (0 when never
+        // asked) and how often it was asked.
+        struct TKey {
+            double Share = 0.0;
+            std::int32_t Asked = 0;
+        };
+        std::vector<TKey> keys;
+        std::vector<std::int32_t> keyOf; // each entry's distinct key
+    };
+    // The entries of the list in the order rule into `queue`; with `only`, just those bearing
+    // one of its terms.
+    static void OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
+        const TDictHistory &history, TQueue &queue, TOrderRoom &room);
 
 private:
     void StartCounting(const TDictationRules &rules, std::int32_t count);
@@ -161,6 +179,7 @@ private:
     TDictationRules rules_;
     std::vector<std::int32_t> entranceOrder_;
     TQueue queue_; // when not empty: the entries to ask, in order
+    TOrderRoom orderRoom_;
     std::vector<TOutcome> outcomes_;
     bool nearMissUsed_ = false;
     bool wrongOnScreen_ = false;

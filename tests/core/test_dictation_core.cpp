@@ -616,6 +616,29 @@ TEST_F(DictationCore, HardestFirstOnATableOfHistories)
     }
 }
 
+// The one dictation the main window keeps starts test after test: what a Hardest first test
+// worked out is not asked by the next test, whatever its order or terms.
+TEST_F(DictationCore, EachStartOrdersItsOwnTest)
+{
+    FreeAllTerms();
+    std::int32_t number = 0;
+    for (const auto &[term, meaning] : { std::pair { "c", "1" }, { "b", "2" }, { "a", "3" } })
+        InsertTerm(Entry(term, meaning), ++number);
+    TDictHistory history;
+    history.Entries["a"] = { 2, 0, 100 };
+    history.Entries["c"] = { 2, 1, 100 };
+    const TDictationRules hardest = Rules(1, -1, TDictationRules::HardestFirstOrder);
+    dictation.Start(hardest, CountTerms(), history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "3", "2", "1" }));
+    dictation.Start(Rules(1, -1, 2), CountTerms(), history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "1", "2", "3" }));
+    dictation.StartWith(hardest, { TShortString("b"), TShortString("c") }, history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 2), (std::vector<std::string> { "2", "1" }));
+    history.Entries["b"] = { 5, 0, 100 };
+    dictation.Start(hardest, CountTerms(), history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "2", "3", "1" }));
+}
+
 // The order by its rule, written plainly: lowest share first, then the most asked, then list
 // order; checked on many entries with few distinct counts, so that ties abound.
 TEST_F(DictationCore, HardestFirstKeepsItsRuleOnManyTies)
