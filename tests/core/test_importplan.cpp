@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,40 @@ TEST_F(ImportTest, UpdatedMeaningMovesTheEntryAndKeepsItsNumber)
         EXPECT_EQ(e[i].Term.Str(), order[i]);
     EXPECT_EQ(GetEntryNo(TShortString("a")), 1);
     EXPECT_EQ(GetEntryNo(TShortString("d")), 4);
+}
+
+// Rows of one list meet the rows taken before them as they meet the dictionary's entries: a
+// later row updates an earlier one, a meaning given up is free again, and the entries come in
+// with the texts of their last row. The dictionary holds a term twice, as a damaged file may.
+TEST_F(ImportTest, RowsMeetTheRowsTakenBeforeThem)
+{
+    InsertTerm(Entry("cat", "Katze"), 1);
+    InsertTerm(Entry("cat", "Mieze"), 2);
+    TImportBatch batch(TDuplicateRule::UpdateMeaning);
+    const struct {
+        const char *term, *meaning;
+        TRowVerdict verdict;
+    } rows[] = {
+        { "bird", "Vogel", TRowVerdict::Imported },
+        { "hen", "Vogel", TRowVerdict::DuplicateMeaning },
+        { "bird", "Piepmatz", TRowVerdict::Updated },
+        { "hen", "Vogel", TRowVerdict::Imported },
+        { "dog", "Mieze", TRowVerdict::DuplicateMeaning },
+        { "cat", "Kater", TRowVerdict::Updated },
+        { "tom", "Katze", TRowVerdict::Imported },
+    };
+    std::int32_t line = 0;
+    for (const auto &row : rows)
+        EXPECT_EQ(batch.Add({ ++line, row.term, row.meaning, "", "" }), row.verdict) << line;
+    batch.Commit();
+    std::map<std::string, std::string> meanings;
+    for (const TTermEntry &e : Entries())
+        meanings.emplace(e.Term.Str(), e.Meaning.Str());
+    EXPECT_EQ(meanings,
+        (std::map<std::string, std::string> {
+            { "bird", "Piepmatz" }, { "cat", "Kater" }, { "hen", "Vogel" }, { "tom", "Katze" } }));
+    EXPECT_EQ(GetEntryNo(TShortString("bird")), 3);
+    EXPECT_EQ(GetEntryNo(TShortString("tom")), 5);
 }
 
 TEST_F(ImportTest, SummaryKeepsABoundedListOfLines)
