@@ -86,7 +86,7 @@ void ForEachExported(const std::string &path, TExportResult &result,
 namespace {
 
 // An export writes its text in blocks of this size.
-const std::size_t BlockSize = 256 * 1024;
+const std::size_t BlockSize = std::size_t(256) * 1024;
 
 // Whether `text` holds the delimiter, a quote or a line break. Eight bytes are looked at a time:
 // every field of a list passes here.

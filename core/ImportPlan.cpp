@@ -186,7 +186,7 @@ TImportBatch::TImportBatch(TDuplicateRule rule, TMediaStore store, TDictEncoder 
 
 namespace {
 // Blocks of this size hold a batch's texts (each at most 255 bytes).
-const std::size_t KeptTextBlock = 64 * 1024;
+const std::size_t KeptTextBlock = std::size_t(64) * 1024;
 } // namespace
 
 std::string_view TImportBatch::Keep(std::string_view text)
