@@ -73,10 +73,16 @@ void ForEachExported(const std::string &path, TExportResult &result,
     // Texts that need converting go through the same two strings, which keep their room.
     std::string term, meaning, recording, picture;
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        recording = entry.WavFile.Empty() ? std::string() : copy(entry.WavFile);
-        picture = entry.BmpFile.Empty() ? std::string() : copy(entry.BmpFile);
-        visit(FromCodePage(entry.Term.View(), term), FromCodePage(entry.Meaning.View(), meaning),
-            recording, picture);
+        // The fields in the order they lie: the processor fetches ahead what a walk reads so.
+        const std::string_view termText = FromCodePage(entry.Term.View(), term);
+        const std::string_view meaningText = FromCodePage(entry.Meaning.View(), meaning);
+        recording.clear();
+        if (!entry.WavFile.Empty())
+            recording = copy(entry.WavFile);
+        picture.clear();
+        if (!entry.BmpFile.Empty())
+            picture = copy(entry.BmpFile);
+        visit(termText, meaningText, recording, picture);
         ++result.Entries;
     });
     if (result.MediaCopied)
