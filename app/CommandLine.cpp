@@ -34,20 +34,35 @@ const TOptionRow Options[] = {
         "does this",
         [](TCommandLine &line, const QString &) { line.userData = true; } },
     { { "import" }, "FILE",
-        "read the word list FILE (CSV, TSV, Anki notes, kvtml)\ninto the dictionary NAME, "
-        "without a window",
+        "read the word list FILE (CSV, TSV, Anki notes, kvtml,\nAnki package) into the "
+        "dictionary NAME, without a\nwindow",
         [](TCommandLine &line, const QString &value) { line.importFile = Local(value); } },
     { { "export" }, "FILE", "write the dictionary NAME to FILE, without a window",
         [](TCommandLine &line, const QString &value) { line.exportFile = Local(value); } },
     { { "dictionary" }, "NAME", "the dictionary --import and --export work on",
         [](TCommandLine &line, const QString &value) { line.dictionary = Local(value); } },
     { { "format" }, "FORMAT",
-        "csv, tsv, anki or kvtml; by default what the file\nlooks like (import) or its extension "
-        "(export)",
+        "csv, tsv, anki, kvtml or apkg; by default what the\nfile looks like (import) or its "
+        "extension (export)",
         [](TCommandLine &line, const QString &value) { line.format = Local(value); } },
     { { "duplicates" }, "RULE",
         "skip (the default) or update: what --import does\nwith a term the dictionary holds",
         [](TCommandLine &line, const QString &value) { line.duplicates = Local(value); } },
+    { { "term-field" }, "N|NAME",
+        "the field of an Anki package's notes that holds the\nterm: its number (from 1) or its "
+        "name; 1 by default",
+        [](TCommandLine &line, const QString &value) { line.termField = Local(value); } },
+    { { "meaning-field" }, "N|NAME", "the field that holds the meaning; 2 by default",
+        [](TCommandLine &line, const QString &value) { line.meaningField = Local(value); } },
+    { { "term-language" }, "LANG",
+        "the language of a kvtml list that --import takes as\nthe terms, by its name or locale "
+        "(the first one)",
+        [](TCommandLine &line, const QString &value) { line.termLanguage = Local(value); } },
+    { { "meaning-language" }, "LANG", "the one it takes as the meanings (the second one)",
+        [](TCommandLine &line, const QString &value) { line.meaningLanguage = Local(value); } },
+    { { "header" }, "WHEN",
+        "yes, no or auto (the default): whether the first row\nof a text list names its columns",
+        [](TCommandLine &line, const QString &value) { line.header = Local(value); } },
     { { "h", "help" }, "", "display this help and exit",
         [](TCommandLine &line, const QString &) { line.action = TCommandLine::TAction::Help; } },
     { { "V", "version" }, "", "output version information and exit",
@@ -91,7 +106,8 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (importing && exporting)
         return "--import and --export cannot be used together";
     if (!importing && !exporting) {
-        for (const char *name : { "dictionary", "format", "duplicates" })
+        for (const char *name : { "dictionary", "format", "duplicates", "term-field",
+                 "meaning-field", "term-language", "meaning-language", "header" })
             if (parser.isSet(name))
                 return std::string("--") + name + " goes with --import or --export";
         return "";
@@ -102,8 +118,8 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (line.dictionary.empty())
         return "--dictionary NAME is missing";
     const std::vector<std::string> formats = importing
-        ? std::vector<std::string> { "csv", "tsv", "anki", "kvtml" }
-        : std::vector<std::string> { "csv", "tsv", "kvtml" };
+        ? std::vector<std::string> { "csv", "tsv", "anki", "kvtml", "apkg" }
+        : std::vector<std::string> { "csv", "tsv", "kvtml", "apkg" };
     if (parser.isSet("format")
         && std::find(formats.begin(), formats.end(), line.format) == formats.end())
         return "unknown " + std::string(importing ? "import" : "export") + " format '" + line.format
@@ -111,6 +127,21 @@ std::string WordListProblem(const TCommandLine &line, const QCommandLineParser &
     if (parser.isSet("duplicates")
         && (exporting || (line.duplicates != "skip" && line.duplicates != "update")))
         return exporting ? "--duplicates goes with --import" : "--duplicates takes skip or update";
+    for (const char *name : { "term-field", "meaning-field" }) {
+        if (!parser.isSet(name))
+            continue;
+        if (exporting)
+            return std::string("--") + name + " goes with --import";
+        if (parser.value(name).trimmed().isEmpty())
+            return std::string("--") + name + " must not be empty";
+    }
+    if (exporting)
+        for (const char *name : { "term-language", "meaning-language", "header" })
+            if (parser.isSet(name))
+                return std::string("--") + name + " goes with --import";
+    if (parser.isSet("header") && line.header != "yes" && line.header != "no"
+        && line.header != "auto")
+        return "--header takes yes, no or auto";
     return "";
 }
 
@@ -207,13 +238,17 @@ std::optional<std::string> EnterBaseDir(const std::string &dir)
 
 std::string HelpText(const TBaseDirContext &context)
 {
-    std::string text = "Usage: vocabrix [OPTION]...\n"
-                       "  or:  vocabrix --import FILE --dictionary NAME [--base-dir DIR]\n"
-                       "                [--format csv|tsv|anki|kvtml] [--duplicates skip|update]\n"
-                       "  or:  vocabrix --export FILE --dictionary NAME [--base-dir DIR]\n"
-                       "                [--format csv|tsv|kvtml]\n"
-                       "Learn vocabulary by dictation: keep dictionaries of terms with their "
-                       "meanings,\nrecordings and pictures, and test yourself on them.\n\n";
+    std::string text
+        = "Usage: vocabrix [OPTION]...\n"
+          "  or:  vocabrix --import FILE --dictionary NAME [--base-dir DIR]\n"
+          "                [--format csv|tsv|anki|kvtml|apkg] [--duplicates skip|update]\n"
+          "                [--term-field N|NAME] [--meaning-field N|NAME]\n"
+          "                [--term-language LANG --meaning-language LANG]\n"
+          "                [--header yes|no|auto]\n"
+          "  or:  vocabrix --export FILE --dictionary NAME [--base-dir DIR]\n"
+          "                [--format csv|tsv|kvtml|apkg]\n"
+          "Learn vocabulary by dictation: keep dictionaries of terms with their "
+          "meanings,\nrecordings and pictures, and test yourself on them.\n\n";
     const size_t column = 24;
     for (const TOptionRow &row : Options) {
         std::string left = OptionColumn(row);

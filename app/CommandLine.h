@@ -22,6 +22,15 @@ struct TCommandLine {
     std::string dictionary;
     std::string format;
     std::string duplicates;
+    // --term-field / --meaning-field: the fields of an Anki package's notes (a number from 1 or
+    // a name); empty: the first and the second.
+    std::string termField;
+    std::string meaningField;
+    // --term-language X / --meaning-language Y: two languages of a kvtml list, by name or
+    // locale; --header yes|no|auto: whether a text list's first row names the columns.
+    std::string termLanguage;
+    std::string meaningLanguage;
+    std::string header;
     bool WordListCommand() const { return !importFile.empty() || !exportFile.empty(); }
 };
 

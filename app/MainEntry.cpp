@@ -1,7 +1,10 @@
+#include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/FieldText.h"
+#include "dialogs/SpeakProgress.h"
+#include "exchange/MediaConvert.h"
 #include "media/LoadPicture.h"
 #include "app/Mainunit.h"
 #include "core/Messages.h"
@@ -158,11 +161,9 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+    if (!ChooseSpeechLanguage(this))
         return;
-    }
+    const TDictProperties &properties = OpenDictProperties();
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
     StatusPanel0()->setText("Speaking... ");
@@ -190,15 +191,22 @@ void TMainThing::BMPENTERbuttonClick()
 
     QCoreApplication::processEvents();
 
-    const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.bmp", "bmp", AppDir);
+    const std::optional<std::string> chosen
+        = Messages().OpenFile(std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
         try {
-            NewBmpName = AssignPicture(*ui->Image1, *chosen, TShortString(NewBmpName));
-        } catch (const TMediaError &) {
+            NewBmpName = AssignPicture(
+                *ui->Image1, *chosen, TShortString(NewBmpName), StoreMediaConverting);
+        } catch (const TMediaError &error) {
             // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
             ui->Image1->ClearPicture();
             DeletePending(NewBmpName);
+            // A bitmap that fails says nothing, as it always did; another kind of picture was
+            // chosen as one the program converts, so the user learns why it was not.
+            if (AsciiLower(std::filesystem::path(*chosen).extension().string()) != ".bmp"
+                && FileExists(*chosen))
+                Messages().ShowMessage(Sentence(error));
         }
     }
     ui->EnterNewOK->setFocus();

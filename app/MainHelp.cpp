@@ -1,6 +1,7 @@
 #include "dialogs/Aboutunit.h"
 #include "app/HelpPage.h"
 #include "core/DictFiles.h"
+#include "core/Settings.h"
 #include "dialogs/AnswerRulesUnit.h"
 #include "dialogs/StatisticsUnit.h"
 #include "core/History.h"
@@ -43,7 +44,10 @@ void TMainThing::Options1Click()
 void TMainThing::AnswerRules1Click()
 {
     auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
-    AnswerRulesForm->exec();
+    // Kept at once, so that closing the window does not lose them; the "Options" section is
+    // still written at Exit only.
+    if (AnswerRulesForm->exec() == QDialog::Accepted)
+        SaveAnswerRules();
 }
 
 void TMainThing::Statistics1Click()

@@ -12,10 +12,12 @@
 
 namespace {
 
-const char *const ImportFilter = "Word Lists|*.csv;*.tsv;*.txt;*.kvtml|Text "
-                                 "Files|*.csv;*.tsv;*.txt|kvtml Files|*.kvtml|All Files|*.*";
+const char *const ImportFilter
+    = "Word Lists|*.csv;*.tsv;*.txt;*.kvtml;*.apkg;*.colpkg|Text Files|*.csv;*.tsv;*.txt|kvtml "
+      "Files|*.kvtml|Anki Packages|*.apkg;*.colpkg|All Files|*.*";
 const char *const ExportFilter
-    = "CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files (KWordQuiz, Parley)|*.kvtml";
+    = "CSV Files|*.csv|Tab-separated Files|*.tsv|kvtml Files "
+      "(KWordQuiz, Parley)|*.kvtml|Anki Packages (Anki, AnkiDroid)|*.apkg";
 
 } // namespace
 

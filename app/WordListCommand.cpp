@@ -7,6 +7,7 @@
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "dialogs/SaveingName.h"
+#include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"
 #include <QCoreApplication>
 #include <algorithm>
@@ -19,12 +20,12 @@ namespace {
 
 void ApplyImportFormat(TImportRequest &request, const std::string &format)
 {
-    if (format == "kvtml") {
-        request.Format = TListFormat::Kvtml;
+    if (format == "kvtml" || format == "apkg") {
+        request.Format = format == "kvtml" ? TListFormat::Kvtml : TListFormat::AnkiPackage;
         request.Columns = TColumns();
         return;
     }
-    if (request.Format == TListFormat::Kvtml) {
+    if (request.Format == TListFormat::Kvtml || request.Format == TListFormat::AnkiPackage) {
         // Text after all: take the file's own text format.
         TTextSample sample = SampleTextFile(request.Path, 1);
         request.Text = sample.Format;
@@ -39,6 +40,40 @@ void ApplyImportFormat(TImportRequest &request, const std::string &format)
         request.Text.Delimiter = '\t';
 }
 
+// The two languages of a kvtml list that the command line names; the others keep their places.
+void ChooseKvtmlLanguages(
+    TImportRequest &request, const std::string &term, const std::string &meaning)
+{
+    if (request.Format != TListFormat::Kvtml)
+        throw TAppError("--term-language and --meaning-language go with a kvtml list");
+    const std::vector<TKvtmlLanguage> languages = KvtmlLanguages(request.Path);
+    const auto find = [&languages](const std::string &wanted, int otherwise) {
+        if (wanted.empty())
+            return otherwise;
+        const int at = FindKvtmlLanguage(languages, wanted);
+        if (at < 0) {
+            std::string all;
+            for (const TKvtmlLanguage &language : languages)
+                all += (all.empty() ? "" : ", ") + language.Caption()
+                    + (language.Locale.empty() || language.Locale == language.Caption()
+                            ? std::string()
+                            : " (" + language.Locale + ")");
+            throw TAppError("The list has no language \"" + wanted + "\"; it has " + all);
+        }
+        return at;
+    };
+    // One that is not named is the first of the others.
+    int termAt = find(term, -1), meaningAt = find(meaning, -1);
+    if (termAt < 0)
+        termAt = meaningAt == 0 ? 1 : 0;
+    if (meaningAt < 0)
+        meaningAt = termAt == 0 ? 1 : 0;
+    request.Columns.Term = termAt;
+    request.Columns.Meaning = meaningAt;
+    if (termAt == meaningAt)
+        throw TAppError("The terms and the meanings must be two languages of the list");
+}
+
 // False when rows were refused and none came in: the summary then goes to `err`.
 bool Import(const TCommandLine &line, const std::string &file, std::ostream &out, std::ostream &err)
 {
@@ -47,6 +82,23 @@ bool Import(const TCommandLine &line, const std::string &file, std::ostream &out
         ApplyImportFormat(request, line.format);
     if (line.duplicates == "update")
         request.Duplicates = TDuplicateRule::UpdateMeaning;
+    if (!line.termField.empty() || !line.meaningField.empty()) {
+        if (request.Format != TListFormat::AnkiPackage)
+            throw TAppError(
+                "--term-field and --meaning-field go with Anki packages (.apkg, .colpkg)");
+        if (!line.termField.empty())
+            request.Anki.TermField = line.termField;
+        if (!line.meaningField.empty())
+            request.Anki.MeaningField = line.meaningField;
+    }
+    if (!line.termLanguage.empty() || !line.meaningLanguage.empty())
+        ChooseKvtmlLanguages(request, line.termLanguage, line.meaningLanguage);
+    if ((line.header == "yes" || line.header == "no") && request.Format == TListFormat::Delimited) {
+        request.Text.Header = line.header == "yes";
+        const std::vector<std::vector<std::string>> first = SampleRows(file, request.Text, 1);
+        request.Columns = SuggestColumns(
+            request.Text, first.empty() ? std::vector<std::string>() : first.front());
+    }
     EnsureDictFolder(line.dictionary, AppDir);
     NameDictionary(line.dictionary);
     ReadDictionary();

@@ -488,10 +488,10 @@ void EmptyDictFolder(const std::string &name)
     if (!BareName(name) || KindOf(folder) != TKind::Directory)
         return;
     for (const char *pattern : { "*.bmp", "*.dat", "*.wav", "*" }) {
-        for (const std::string &name : EntryNames(folder)) {
-            if (Hidden(name) || !Matches(name.c_str(), pattern))
+        for (const std::string &entry : EntryNames(folder)) {
+            if (Hidden(entry) || !Matches(entry.c_str(), pattern))
                 continue;
-            std::string path = JoinPath(folder, name);
+            std::string path = JoinPath(folder, entry);
             TKind kind = KindOf(path);
             // A link goes as a link; its target is never touched. What cannot go stays.
             if (kind == TKind::Regular || kind == TKind::Link)

@@ -16,7 +16,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
+#include <unicode/unistr.h>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,7 @@ namespace {
 
 const char LanguageKey[] = "Language";
 const char VoiceKey[] = "Voice";
+const char MeaningLanguageKey[] = "Meaning Language";
 const char EncodingKey[] = "Encoding";
 const char Utf8Value[] = "UTF-8";
 const char CodePageValue[] = "CodePage";
@@ -134,6 +138,7 @@ TDictProperties ReadDictProperties(const std::string &folder)
         return properties;
     properties.Language = file.Get(DictPropertiesSection, LanguageKey);
     properties.Voice = file.Get(DictPropertiesSection, VoiceKey);
+    properties.MeaningLanguage = file.Get(DictPropertiesSection, MeaningLanguageKey);
     // Anything but UTF-8 is the code page, the encoding every older program wrote.
     const std::string encoding = file.Get(DictPropertiesSection, EncodingKey);
     properties.Encoding = encoding == Utf8Value ? TTextEncoding::Utf8 : TTextEncoding::CodePage;
@@ -149,6 +154,11 @@ void WriteDictProperties(const std::string &folder, const TDictProperties &prope
         throw TIOError("Cannot read \"" + path + "\"");
     file.Set(DictPropertiesSection, LanguageKey, properties.Language);
     file.Set(DictPropertiesSection, VoiceKey, properties.Voice);
+    // Only once set, so that a file of a program without it keeps its keys.
+    if (!properties.MeaningLanguage.empty())
+        file.Set(DictPropertiesSection, MeaningLanguageKey, properties.MeaningLanguage);
+    else
+        file.Remove(DictPropertiesSection, MeaningLanguageKey);
     file.Set(DictPropertiesSection, EncodingKey,
         properties.Encoding == TTextEncoding::Utf8 ? Utf8Value : CodePageValue);
     file.Write(path);
@@ -195,6 +205,54 @@ bool IsLanguageTag(const std::string &tag)
     UErrorCode status = U_ZERO_ERROR;
     uloc_forLanguageTag(tag.c_str(), buffer, sizeof buffer, &parsed, &status);
     return U_SUCCESS(status) && parsed == static_cast<std::int32_t>(tag.size());
+}
+
+std::string LanguageName(const std::string &tag, const std::string &displayLocale)
+{
+    if (tag.empty() || !IsLanguageTag(tag))
+        return std::string();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    if (U_FAILURE(status) || locale.isBogus() || !*locale.getLanguage())
+        return std::string();
+    const icu::Locale display
+        = displayLocale.empty() ? icu::Locale::getDefault() : icu::Locale(displayLocale.c_str());
+    // ICU gives the code back for a language it has no name for.
+    icu::UnicodeString language;
+    locale.getDisplayLanguage(display, language);
+    if (language.isEmpty() || language == icu::UnicodeString::fromUTF8(locale.getLanguage()))
+        return std::string();
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    const UChar32 first = name.char32At(0);
+    name.replace(0, U16_LENGTH(first), icu::UnicodeString(u_totitle(first)));
+    std::string out;
+    name.toUTF8String(out);
+    return out;
+}
+
+std::string LanguageOwnName(const std::string &tag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    return U_FAILURE(status) ? std::string() : LanguageName(tag, locale.getName());
+}
+
+std::string MeaningLanguageOf(const TDictProperties &properties)
+{
+    if (!properties.MeaningLanguage.empty())
+        return properties.MeaningLanguage;
+    const std::string desktop = DesktopLanguage();
+    return desktop.substr(0, desktop.find('-'));
+}
+
+std::string DesktopLanguage()
+{
+    const icu::Locale &desktop = icu::Locale::getDefault();
+    const std::string language = desktop.getLanguage(), region = desktop.getCountry();
+    if (language.empty())
+        return "en";
+    return region.empty() ? language : language + "-" + region;
 }
 
 namespace {

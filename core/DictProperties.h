@@ -11,11 +11,13 @@
 struct TDictProperties {
     std::string Language; // BCP 47 tag of the terms ("es", "ru"); "" when not set
     std::string Voice; // speech voice; "" for the language's own
+    std::string MeaningLanguage; // BCP 47 tag of the meanings; "" for the desktop's
     TTextEncoding Encoding = TTextEncoding::CodePage;
 
     bool operator==(const TDictProperties &o) const
     {
-        return Language == o.Language && Voice == o.Voice && Encoding == o.Encoding;
+        return Language == o.Language && Voice == o.Voice && Encoding == o.Encoding
+            && MeaningLanguage == o.MeaningLanguage;
     }
     bool operator!=(const TDictProperties &o) const { return !(*this == o); }
 };
@@ -70,6 +72,18 @@ void SetOpenDictProperties(const TDictProperties &properties);
 
 // A BCP 47 language tag such as "es", "pt-BR" or "sr-Latn"; "" is accepted as "not set".
 bool IsLanguageTag(const std::string &tag);
+// The name of a tag's language in the language of `displayLocale` (an ICU locale name; "" for
+// the desktop's), with a capital first letter: "German" for "de", "Русский" for "ru" in Russian.
+// "" when the tag is none or ICU knows no such language.
+std::string LanguageName(const std::string &tag, const std::string &displayLocale = std::string());
+// The desktop's language as a tag with its region ("de-AT"), from the locale ICU took from the
+// environment.
+std::string DesktopLanguage();
+// A language's name in that language ("Deutsch" for "de", "Русский" for "ru"); "" as above.
+std::string LanguageOwnName(const std::string &tag);
+// The language of the open dictionary's meanings: its property, else the desktop's language
+// without its region ("en").
+std::string MeaningLanguageOf(const TDictProperties &properties);
 
 // Re-encodes every entry of the open dictionary from the code page into UTF-8, saves the record
 // file and the properties, and makes UTF-8 the text encoding. `alsoHeld` are copies of entries

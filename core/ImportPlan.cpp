@@ -132,6 +132,11 @@ std::string TImportSummary::Text(std::size_t notesShown) const
     if (MediaStored || MediaMissing || MediaLeftOut)
         out << "\nRecordings and pictures: " << MediaStored << " stored, " << MediaMissing
             << " not found, " << MediaLeftOut << " left out (format not readable).";
+    if (ClozeLeftOut)
+        out << "\n"
+            << ClozeLeftOut << (ClozeLeftOut == 1 ? " cloze note" : " cloze notes") << " left out.";
+    for (const std::string &remark : Remarks)
+        out << "\n" << remark;
     std::size_t shown = 0;
     for (const TNote &note : Notes) {
         if (shown == notesShown)

@@ -66,6 +66,8 @@ struct TImportSummary {
     std::int32_t MediaStored = 0;
     std::int32_t MediaMissing = 0;
     std::int32_t MediaLeftOut = 0;
+    // Notes of Anki's cloze note types, which hold no term and meaning.
+    std::int32_t ClozeLeftOut = 0;
     // The rows left out, with their line numbers; at most NoteLimit of them are kept.
     std::vector<TNote> Notes;
     std::int32_t NotesNotKept = 0;
@@ -74,6 +76,9 @@ struct TImportSummary {
     bool Cancelled = false;
     // The dictionary was switched to UTF-8 for the list (the rows were then read again).
     bool SwitchedToUtf8 = false;
+    // What the list held that the dictionary does not keep (languages beyond the two, lessons),
+    // one sentence each.
+    std::vector<std::string> Remarks;
 
     static constexpr std::size_t NoteLimit = 200;
     std::int32_t Skipped() const { return DuplicateTerms + DuplicateMeanings; }

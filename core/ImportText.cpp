@@ -319,6 +319,23 @@ bool LooksLikeHeader(const std::vector<std::string> &fields)
     return false;
 }
 
+int PreambleRowsOf(const std::vector<std::vector<std::string>> &rows)
+{
+    const auto label = [](const std::vector<std::string> &row) {
+        if (row.empty() || row.size() > 2)
+            return false;
+        // A word or two and a colon ("Title:", "Titre :").
+        const std::string first = Trimmed(row[0]);
+        return first.size() > 1 && first.size() <= 32 && first.back() == ':'
+            && first.find(':') == first.size() - 1;
+    };
+    // KWordQuiz writes both; a third such row says the list itself is made of them.
+    if (rows.size() >= 2 && label(rows[0]) && label(rows[1])
+        && (rows.size() < 3 || !label(rows[2])))
+        return 2;
+    return 0;
+}
+
 TTextFormat DetectTextFormat(std::string_view start, const std::string &fileName)
 {
     if (start.empty())
@@ -388,9 +405,15 @@ TTextSample SampleTextFile(const std::string &path, std::size_t rows)
 {
     TTextSample sample;
     sample.Format = DetectTextFormat(ReadFileStart(path), path);
-    sample.Rows = SampleRows(path, sample.Format, rows);
-    if (sample.Format.Kind == TTextKind::Delimited && !sample.Rows.empty())
-        sample.Format.Header = LooksLikeHeader(sample.Rows.front());
+    sample.Rows = SampleRows(path, sample.Format, rows + 2);
+    if (sample.Format.Kind == TTextKind::Delimited) {
+        sample.Format.PreambleRows = PreambleRowsOf(sample.Rows);
+        sample.Rows.erase(sample.Rows.begin(), sample.Rows.begin() + sample.Format.PreambleRows);
+        if (!sample.Rows.empty())
+            sample.Format.Header = LooksLikeHeader(sample.Rows.front());
+    }
+    if (sample.Rows.size() > rows)
+        sample.Rows.resize(rows);
     return sample;
 }
 
@@ -524,6 +547,7 @@ TTextRowReader::TTextRowReader(const std::string &path, const TTextFormat &forma
     csv_set_space_func(&state_->parser, [](unsigned char) { return 0; });
     csv_set_realloc_func(&state_->parser, LimitedRealloc);
     inPreamble_ = format.Kind == TTextKind::Anki;
+    preambleLeft_ = format.PreambleRows;
 }
 
 TTextRowReader::~TTextRowReader()
@@ -627,10 +651,52 @@ bool TTextRowReader::Fill()
 
 bool TTextRowReader::Next(TTextRow &row)
 {
-    while (ready_.empty())
-        if (!Fill())
-            return false;
-    row = std::move(ready_.front());
-    ready_.pop_front();
-    return true;
+    for (;;) {
+        while (ready_.empty())
+            if (!Fill())
+                return false;
+        row = std::move(ready_.front());
+        ready_.pop_front();
+        if (preambleLeft_ == 0)
+            return true;
+        --preambleLeft_;
+    }
+}
+
+std::string FirstImageSource(std::string_view html)
+{
+    const std::string lower = AsciiLower(html);
+    for (std::size_t at = lower.find("<img"); at != std::string::npos;
+         at = lower.find("<img", at + 4)) {
+        const std::size_t end = lower.find('>', at);
+        const std::string_view tag = std::string_view(lower).substr(
+            at, end == std::string::npos ? std::string::npos : end - at);
+        for (std::size_t src = tag.find("src"); src != std::string_view::npos;
+             src = tag.find("src", src + 3)) {
+            // An attribute of its own ("data-src" is not), then "=", then the value.
+            const char before = tag[src - 1];
+            if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
+                continue;
+            std::size_t pos = src + 3;
+            while (pos < tag.size() && std::isspace(static_cast<unsigned char>(tag[pos])))
+                ++pos;
+            if (pos >= tag.size() || tag[pos] != '=')
+                continue;
+            ++pos;
+            while (pos < tag.size() && std::isspace(static_cast<unsigned char>(tag[pos])))
+                ++pos;
+            std::size_t from = pos, to;
+            if (pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\'')) {
+                from = pos + 1;
+                to = tag.find(tag[pos], from);
+            } else {
+                to = tag.find_first_of(" \t\r\n/", from);
+            }
+            if (to == std::string_view::npos)
+                to = tag.size();
+            // The value in its own spelling: names keep their case.
+            return StripHtml(html.substr(at + from, to - from));
+        }
+    }
+    return "";
 }

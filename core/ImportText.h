@@ -19,6 +19,9 @@ struct TTextFormat {
     // Bytes of a byte order mark at the start of the file, skipped when reading.
     int BomBytes = 0;
     char Delimiter = ',';
+    // Rows before the list that belong to no entry (KWordQuiz's "Title:" and "Author:" lines);
+    // the reader never hands them out.
+    int PreambleRows = 0;
     bool Header = false;
     // Anki: fields hold HTML, reduced to plain text.
     bool Html = false;
@@ -46,6 +49,9 @@ TTextFormat DetectTextFormat(std::string_view start, const std::string &fileName
 // 0 when no candidate splits the rows into two fields or more.
 char DetectDelimiter(std::string_view utf8, char preferred = '\t');
 bool LooksLikeHeader(const std::vector<std::string> &fields);
+// The rows at the start that are a KWordQuiz export's preamble: two rows, each a label ending in
+// a colon ("Title:", "Author:", in any language) and at most one value; 0 for other rows.
+int PreambleRowsOf(const std::vector<std::vector<std::string>> &rows);
 
 // Reads the first bytes of a file (at most `bytes`); throws TIOError.
 std::string ReadFileStart(const std::string &path, std::size_t bytes = std::size_t(64) * 1024);
@@ -106,4 +112,8 @@ private:
     bool afterCR_ = false;
     bool skippedLine_ = false;
     bool finished_ = false;
+    int preambleLeft_ = 0;
 };
+
+// The file the first "<img src=...>" of an HTML field names, its entities decoded; "" when none.
+std::string FirstImageSource(std::string_view html);

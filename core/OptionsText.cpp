@@ -1,4 +1,5 @@
 #include "core/OptionsText.h"
+#include "core/AsciiText.h"
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -174,4 +175,72 @@ std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionV
     if (ini.Save(out, true) < 0)
         return std::nullopt;
     return out;
+}
+
+namespace {
+
+// The section name of a line "[Name]" (blanks around allowed); nothing for any other line.
+std::optional<std::string> SectionOf(std::string_view line)
+{
+    const std::string text = Trimmed(line);
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
+        return std::nullopt;
+    return Trimmed(std::string_view(text).substr(1, text.size() - 2));
+}
+
+bool SameNameNoCase(std::string_view a, std::string_view b)
+{
+    return AsciiLower(a) == AsciiLower(b);
+}
+
+} // namespace
+
+std::string WriteAnswerRulesText(std::string_view old, const TOptionValues &values)
+{
+    const std::string eol = old.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    std::string section = std::string("[") + RulesSection + "]" + eol;
+    for (const auto &[name, flag] : RuleKeys)
+        section += std::string(name) + "=" + (values.*flag ? "1" : "0") + eol;
+
+    // The lines of the old section, from its header to the next section's header.
+    std::size_t begin = std::string_view::npos, end = old.size();
+    for (std::size_t at = 0; at < old.size();) {
+        std::size_t next = old.find('\n', at);
+        next = next == std::string_view::npos ? old.size() : next + 1;
+        const std::optional<std::string> name = SectionOf(old.substr(at, next - at));
+        if (name && begin != std::string_view::npos) {
+            end = at;
+            break;
+        }
+        if (name && SameNameNoCase(*name, RulesSection))
+            begin = at;
+        at = next;
+    }
+    if (begin == std::string_view::npos) {
+        if (std::none_of(std::begin(RuleKeys), std::end(RuleKeys),
+                [&values](const auto &key) { return values.*key.second; }))
+            return std::string(old);
+        std::string out(old);
+        if (!out.empty())
+            out += (out.back() == '\n' ? "" : eol) + eol;
+        return out + section;
+    }
+    // Lines of the section that are none of our keys stay, after them: a key a later version
+    // writes there, a comment, the blank line before the next section.
+    std::string kept;
+    std::size_t at = old.find('\n', begin);
+    at = at == std::string_view::npos ? end : at + 1;
+    while (at < end) {
+        std::size_t next = old.find('\n', at);
+        next = next == std::string_view::npos || next >= end ? end : next + 1;
+        const std::string_view line = old.substr(at, next - at);
+        const std::string key = Trimmed(line.substr(0, line.find('=')));
+        const bool ours = line.find('=') != std::string_view::npos
+            && std::any_of(std::begin(RuleKeys), std::end(RuleKeys),
+                [&key](const auto &rule) { return SameNameNoCase(key, rule.first); });
+        if (!ours)
+            kept += line;
+        at = next;
+    }
+    return std::string(old.substr(0, begin)) + section + kept + std::string(old.substr(end));
 }

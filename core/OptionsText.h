@@ -31,3 +31,7 @@ TOptionValues ParseOptionsText(std::string_view text);
 // keys stay); nothing when `old` cannot be read as an options file, since writing it back would
 // drop what it holds.
 std::optional<std::string> WriteOptionsText(std::string_view old, const TOptionValues &values);
+// `old` with the answer rules' section set to `values` and every other byte as it was: the
+// section is replaced where it stands (its name in any case), or added at the end once one of
+// the rules is on.
+std::string WriteAnswerRulesText(std::string_view old, const TOptionValues &values);

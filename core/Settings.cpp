@@ -137,16 +137,10 @@ void LoadOptions()
             + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
 }
 
-void SaveOptions()
+namespace {
+
+TOptionValues CurrentValues()
 {
-    RemoveDeadLeftovers(AppDir);
-    const std::string path = OptionsFilePath();
-    const TIOError failure("Unable to write to " + path);
-    std::string data;
-    // Other sections and keys of the file stay; refuse rather than drop what we cannot read.
-    const TRead read = ReadFile(path, data);
-    if (read == TRead::Failed || read == TRead::TooLarge)
-        throw failure;
     TOptionValues values;
     values.NumberOfGuesses = NumberOfGuesses;
     values.NumberOfTerms = NumberOfTerms;
@@ -162,9 +156,39 @@ void SaveOptions()
     values.ClaimRight = ClaimRight;
     values.HardestFirst = HardestFirst;
     values.KeepHistory = KeepHistory;
-    const std::optional<std::string> text = WriteOptionsText(data, values);
+    return values;
+}
+
+// Reads the options file for a change of it. Other sections and keys of the file stay; refuse
+// rather than drop what we cannot read.
+std::string ReadForChange(const std::string &path)
+{
+    RemoveDeadLeftovers(AppDir);
+    std::string data;
+    const TRead read = ReadFile(path, data);
+    if (read == TRead::Failed || read == TRead::TooLarge)
+        throw TIOError("Unable to write to " + path);
+    return data;
+}
+
+} // namespace
+
+void SaveOptions()
+{
+    const std::string path = OptionsFilePath();
+    const std::string data = ReadForChange(path);
+    const std::optional<std::string> text = WriteOptionsText(data, CurrentValues());
     if (!text || !ReplaceFile(path, *text))
-        throw failure;
+        throw TIOError("Unable to write to " + path);
+}
+
+void SaveAnswerRules()
+{
+    const std::string path = OptionsFilePath();
+    const std::string data = ReadForChange(path);
+    const std::string text = WriteAnswerRulesText(data, CurrentValues());
+    if (text != data && !ReplaceFile(path, text))
+        throw TIOError("Unable to write to " + path);
 }
 
 void ResetSettings()

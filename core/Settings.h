@@ -35,6 +35,10 @@ void LoadOptions();
 // Writes all eight keys, and the answer rules' section once it is in use; throws TIOError
 // "Unable to write to <path>" when it cannot.
 void SaveOptions();
+// Writes the answer rules' section alone, at once (Dict|Answer rules' OK); the rest of the file
+// stays as it is on the disk. Nothing is written while the section is not in use. Throws TIOError
+// "Unable to write to <path>" when it cannot.
+void SaveAnswerRules();
 // Zeros and false, as before start-up (for tests).
 void ResetSettings();
 // The options file: "Dict.INI" in AppDir, or the name it already has there in another case.

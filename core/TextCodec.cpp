@@ -9,14 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
-#include <locale.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
-#include <wctype.h>
 
 namespace {
 
@@ -120,27 +118,6 @@ bool IsAscii(std::string_view s)
     return true;
 }
 
-locale_t Utf8Locale()
-{
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        if (!l)
-            l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-        return l;
-    }();
-    return loc;
-}
-
-char32_t ToLower(char32_t cp)
-{
-    if (cp < 0x80)
-        return (cp >= 'A' && cp <= 'Z') ? cp + ('a' - 'A') : cp;
-    const locale_t loc = Utf8Locale();
-    if (!loc)
-        return cp;
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc));
-}
-
 // Per code page: each byte's character, its UTF-8 form and its lower-case byte, built once with
 // iconv; and the converter for the other direction.
 class TCodePage final {
@@ -238,7 +215,8 @@ private:
             lower_[b] = static_cast<unsigned char>(b);
             if (chars[b] == Replacement)
                 continue;
-            const char32_t low = ToLower(chars[b]);
+            // The same folding as in UTF-8, so that a verdict does not hang on the encoding.
+            const char32_t low = FoldCase(chars[b]);
             if (low == chars[b])
                 continue;
             // A letter whose lower case the code page lacks stays as it is.
@@ -305,7 +283,7 @@ int CodePageForLocale(std::string_view name)
         const char *code;
         int codePage;
     };
-    static const TLang Languages[] = {
+    static const TLang languages[] = {
         { "cs", 1250 },
         { "pl", 1250 },
         { "hu", 1250 },
@@ -348,7 +326,7 @@ int CodePageForLocale(std::string_view name)
         { "vi", 1258 },
         { "th", 874 },
     };
-    for (const auto &l : Languages) {
+    for (const auto &l : languages) {
         if (lang != l.code)
             continue;
         if (l.codePage == 1251 && latin)

@@ -24,9 +24,9 @@ std::string FromCodePage(std::string_view bytes);
 // The same as a view: of `bytes` when they read the same in UTF-8, else of `buffer`, which keeps
 // its room, so that a walk over many texts allocates once.
 std::string_view FromCodePage(std::string_view bytes, std::string &buffer);
-// Lower-cases code-page text letter by letter, accented letters included ("ÉTÉ" -> "été").
-// In a UTF-8 dictionary: full case folding ("ПРИВЕТ" and "привет" alike). Two texts are equal
-// without regard to case when their results are equal.
+// Folds the case of code-page text letter by letter, accented letters included ("ÉTÉ" -> "été"),
+// by simple case folding as in a UTF-8 dictionary ("ПРИВЕТ" and "привет" alike, "ς" as "σ"; "ß"
+// stays "ß"). Two texts are equal without regard to case when their results are equal.
 std::string LowerCodePage(std::string_view bytes);
 
 // The code page for a locale name such as "ru_RU.UTF-8", "sr_RS@latin" or "C"; 1252 when the

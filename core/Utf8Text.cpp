@@ -3,17 +3,23 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-bool IsValidUtf8(std::string_view bytes)
+std::size_t FirstInvalidUtf8(std::string_view bytes)
 {
     const auto *s = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const auto length = static_cast<std::int32_t>(bytes.size());
     for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0)
-            return false;
+            return static_cast<std::size_t>(start);
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    return FirstInvalidUtf8(bytes) == std::string_view::npos;
 }
 
 std::string RepairUtf8(std::string_view bytes)
@@ -38,13 +44,25 @@ std::size_t Utf8CutPoint(std::string_view bytes, std::size_t limit)
     return cut;
 }
 
+char32_t FoldCase(char32_t cp)
+{
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+}
+
 std::string FoldCaseUtf8(std::string_view utf8)
 {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
-    text.foldCase(U_FOLD_CASE_DEFAULT);
+    // Simple folding, one letter for one: full folding would turn "ß" into "ss" and so accept
+    // another spelling.
+    const std::string repaired = RepairUtf8(utf8);
+    const auto *s = reinterpret_cast<const std::uint8_t *>(repaired.data());
+    const auto length = static_cast<std::int32_t>(repaired.size());
     std::string out;
-    text.toUTF8String(out);
+    out.reserve(repaired.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        AppendUtf8(out, FoldCase(static_cast<char32_t>(c)));
+    }
     return out;
 }
 

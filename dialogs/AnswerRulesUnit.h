@@ -5,8 +5,8 @@ class QCheckBox;
 class QRadioButton;
 
 // Dict|Answer rules...: the answer rules and learning aids, all off until the user turns them
-// on. OK applies them at once (in memory; Exit writes them with the options); Cancel and the
-// close box change nothing. Created for each showing and freed afterwards.
+// on. OK applies them at once (the caller also writes them to their section of the options
+// file); Cancel and the close box change nothing. Created for each showing and freed afterwards.
 class TAnswerRulesForm final : public QDialog {
     Q_OBJECT
 public:

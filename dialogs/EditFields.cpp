@@ -7,6 +7,8 @@
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
 #include "dialogs/ListBoxOrder.h"
+#include "dialogs/SpeakProgress.h"
+#include "exchange/MediaConvert.h"
 #include "media/LoadPicture.h"
 #include "core/Messages.h"
 #include "core/OpenDictionary.h"
@@ -367,11 +369,9 @@ void TEditFieldsForm::SpeakButtonClick()
 {
     if (EditEntry.Term.Empty())
         return;
-    const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(properties.Language) + ".");
+    if (!ChooseSpeechLanguage(this))
         return;
-    }
+    const TDictProperties &properties = OpenDictProperties();
     LetEventsRun();
     // The old recording goes only once the new one is whole.
     const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
@@ -404,11 +404,12 @@ void TEditFieldsForm::Button4Click()
 void TEditFieldsForm::Button5Click()
 {
     LetEventsRun();
-    const std::optional<std::string> chosen = Messages().OpenFile("BMP Files|*.Bmp", "", AppDir);
+    const std::optional<std::string> chosen
+        = Messages().OpenFile(std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", AppDir);
     if (chosen) {
         try {
-            EditEntry.BmpFile
-                = TShortString(AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile));
+            EditEntry.BmpFile = TShortString(
+                AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile, StoreMediaConverting));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
             Messages().ShowMessage(Sentence(error));

@@ -1,4 +1,5 @@
 #include "dialogs/ImportUnit.h"
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -88,9 +90,23 @@ TImportForm::TImportForm(QWidget *parent)
     dupLayout->addWidget(updateRadio_);
     layout->addWidget(duplicates);
 
+    // An Anki package's note types and decks.
+    noteTypesLabel_ = new QLabel(this);
+    noteTypesLabel_->setObjectName("NoteTypesLabel");
+    noteTypesLabel_->setTextFormat(Qt::PlainText);
+    noteTypesLabel_->setWordWrap(true);
+    layout->addWidget(noteTypesLabel_);
+    deckList_ = new QListWidget(this);
+    deckList_->setObjectName("DeckList");
+    deckList_->setAccessibleName("Decks to import");
+    deckList_->setMaximumHeight(110);
+    layout->addWidget(deckList_);
+
     table_ = new QTableWidget(this);
     table_->setObjectName("PreviewTable");
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control; the arrow keys still walk the cells.
+    table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(table_, 1);
@@ -100,8 +116,8 @@ TImportForm::TImportForm(QWidget *parent)
     layout->addWidget(problemLabel_);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton("Import", QDialogButtonBox::AcceptRole);
-    ok->setObjectName("ImportButton");
+    importButton_ = buttons->addButton("Import", QDialogButtonBox::AcceptRole);
+    importButton_->setObjectName("ImportButton");
     QPushButton *cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     cancel->setObjectName("CancelButton");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -115,6 +131,13 @@ TImportForm::TImportForm(QWidget *parent)
     connect(encodingBox_, &QComboBox::currentIndexChanged, this, reread);
     connect(delimiterBox_, &QComboBox::currentIndexChanged, this, reread);
     connect(headerCheck_, &QCheckBox::toggled, this, reread);
+    // Nothing to import without a deck.
+    connect(deckList_, &QListWidget::itemChanged, this, [this]() {
+        bool any = deckList_->count() == 0;
+        for (int i = 0; i < deckList_->count(); ++i)
+            any = any || deckList_->item(i)->checkState() == Qt::Checked;
+        importButton_->setEnabled(any);
+    });
     resize(560, 480);
 }
 
@@ -124,10 +147,46 @@ void TImportForm::SetPreview(const TListPreview &preview)
     const TImportRequest &r = preview.Request;
     filling_ = true;
     fileLabel_->setText(QFileInfo(Qs(r.Path)).fileName());
-    const bool text = r.Format != TListFormat::Kvtml;
-    formatLabel_->setText(r.Format == TListFormat::Kvtml ? "kvtml 2 (KWordQuiz, Parley)"
-            : r.Format == TListFormat::Anki              ? "Anki notes in plain text"
-                                                         : "Delimited text");
+    const bool text = r.Format != TListFormat::Kvtml && r.Format != TListFormat::AnkiPackage;
+    static const char *const generations[]
+        = { "", " (collection.anki2)", " (collection.anki21)", " (collection.anki21b, zstd)" };
+    formatLabel_->setText(r.Format == TListFormat::Kvtml
+            ? (preview.KvtmlVersion == 1 ? "kvtml 1 (KVocTrain)" : "kvtml 2 (KWordQuiz, Parley)")
+            : r.Format == TListFormat::Anki ? "Anki notes in plain text"
+            : r.Format == TListFormat::AnkiPackage
+            ? QString("Anki package") + generations[std::clamp(preview.Anki.Generation, 0, 3)]
+            : "Delimited text");
+    const bool package = r.Format == TListFormat::AnkiPackage;
+    QStringList types;
+    for (const TAnkiNoteType &type : preview.Anki.NoteTypes) {
+        QStringList fields;
+        for (const std::string &f : type.Fields)
+            fields << Qs(f);
+        types << Qs(type.Name) + " (" + fields.join(", ") + "): " + QString::number(type.Notes)
+                + (type.Notes == 1 ? " note" : " notes") + (type.Cloze ? ", cloze, left out" : "");
+    }
+    noteTypesLabel_->setText(types.isEmpty() ? QString() : "Note types: " + types.join("; "));
+    noteTypesLabel_->setVisible(package);
+    deckList_->clear();
+    for (const TAnkiDeck &deck : preview.Anki.Decks) {
+        auto *item = new QListWidgetItem(Qs(deck.Name) + " (" + QString::number(deck.Notes)
+                + (deck.Notes == 1 ? " note)" : " notes)"),
+            deckList_);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(deck.Id));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool chosen = r.Anki.Decks.empty()
+            || std::find(r.Anki.Decks.begin(), r.Anki.Decks.end(), deck.Id) != r.Anki.Decks.end();
+        item->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+    }
+    deckList_->setVisible(package);
+    importButton_->setEnabled(true);
+    // A package's notes have fields, not columns.
+    if (auto *form = findChild<QFormLayout *>()) {
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(termBox_)))
+            label->setText(package ? "Term field:" : "Term column:");
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(meaningBox_)))
+            label->setText(package ? "Meaning field:" : "Meaning column:");
+    }
     encodingBox_->setEnabled(text);
     delimiterBox_->setEnabled(text);
     headerCheck_->setEnabled(r.Format == TListFormat::Delimited);
@@ -183,6 +242,21 @@ TImportRequest TImportForm::ReadChoices() const
     r.Columns.Term = std::max(0, termBox_->currentIndex());
     r.Columns.Meaning = std::max(0, meaningBox_->currentIndex());
     r.Duplicates = updateRadio_->isChecked() ? TDuplicateRule::UpdateMeaning : TDuplicateRule::Skip;
+    if (r.Format == TListFormat::AnkiPackage) {
+        // By number: the headings name each position in every note type.
+        r.Anki.TermField = std::to_string(r.Columns.Term + 1);
+        r.Anki.MeaningField = std::to_string(r.Columns.Meaning + 1);
+        r.Anki.Decks.clear();
+        bool all = true;
+        for (int i = 0; i < deckList_->count(); ++i) {
+            if (deckList_->item(i)->checkState() == Qt::Checked)
+                r.Anki.Decks.push_back(deckList_->item(i)->data(Qt::UserRole).toLongLong());
+            else
+                all = false;
+        }
+        if (all)
+            r.Anki.Decks.clear();
+    }
     return r;
 }
 

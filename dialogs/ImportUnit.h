@@ -5,11 +5,14 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
 // The preview of File|Import...: the first rows of the list, how it is read (encoding,
-// delimiter, header), which columns are the term and the meaning, and what duplicates do.
+// delimiter, header), which columns are the term and the meaning, and what duplicates do. An
+// Anki package shows its note types and its decks, which the user may leave out.
 class TImportForm final : public QDialog {
     Q_OBJECT
 public:
@@ -39,4 +42,7 @@ private:
     QRadioButton *skipRadio_;
     QRadioButton *updateRadio_;
     QTableWidget *table_;
+    QLabel *noteTypesLabel_;
+    QListWidget *deckList_;
+    QPushButton *importButton_;
 };

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,18 +31,30 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     setWindowTitle("Dictionary Properties");
     const TDictProperties &properties = OpenDictProperties();
 
-    language_ = new QComboBox(this);
-    language_->setObjectName("LanguageBox");
-    language_->setEditable(true);
-    language_->addItem(QString());
+    std::vector<TSpeechLanguage> choices;
     try {
-        for (const std::string &tag : SpeechLanguages())
-            language_->addItem(Text(tag));
+        choices = SpeechLanguageChoices();
     } catch (const TAppError &) {
         // Without the synthesiser the language is still typed by hand.
     }
-    language_->setEditText(Text(properties.Language));
-    language_->setToolTip("A language tag such as es, ru or pt-BR");
+    const auto languageBox = [this, &choices](const char *name, const std::string &tag) {
+        auto *box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItem(QString());
+        for (const TSpeechLanguage &choice : choices)
+            box->addItem(Text(choice.Caption), Text(choice.Tag));
+        box->setEditText(tag.empty() ? QString() : Text(LanguageCaption(tag)));
+        return box;
+    };
+    language_ = languageBox("LanguageBox", properties.Language);
+    language_->setToolTip("Choose the language of the terms, or type its tag (es, ru, pt-BR)");
+    meaningLanguage_ = languageBox("MeaningLanguageBox", properties.MeaningLanguage);
+    meaningLanguage_->setToolTip("The language of the meanings, for lists made for other "
+                                 "programs; empty for the desktop's");
+    meaningLanguage_->lineEdit()->setPlaceholderText(
+        Text(LanguageCaption(MeaningLanguageOf(TDictProperties {}))));
 
     voice_ = new QComboBox(this);
     voice_->setObjectName("VoiceBox");
@@ -58,6 +72,7 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     auto *form = new QFormLayout;
     form->addRow("Language:", language_);
     form->addRow("Voice:", voice_);
+    form->addRow("Meaning language:", meaningLanguage_);
     form->addRow("Text encoding:", encodingRow);
 
     auto *ok = new QPushButton("OK", this);
@@ -70,6 +85,10 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    // Tab goes down the rows as they are shown.
+    setTabOrder(language_, voice_);
+    setTabOrder(voice_, meaningLanguage_);
+    setTabOrder(meaningLanguage_, utf8_);
     auto *all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addLayout(buttons);
@@ -92,13 +111,55 @@ void TPropertiesForm::showEvent(QShowEvent *event)
     CentreOnScreen(*this);
 }
 
+std::optional<std::string> TPropertiesForm::TypedLanguage() const { return TypedIn(language_); }
+
+std::optional<std::string> TPropertiesForm::TypedIn(const QComboBox *box)
+{
+    const QString text = box->currentText().trimmed();
+    if (text.isEmpty())
+        return std::string();
+    for (int i = 1; i < box->count(); ++i)
+        if (box->itemText(i) == text)
+            return box->itemData(i).toString().toStdString();
+    // A name of the list typed by hand, in any case ("german").
+    for (int i = 1; i < box->count(); ++i) {
+        const QString caption = box->itemText(i);
+        const qsizetype dash = caption.lastIndexOf(QString::fromUtf8(" \u2014 "));
+        if (dash > 0 && caption.left(dash).compare(text, Qt::CaseInsensitive) == 0)
+            return box->itemData(i).toString().toStdString();
+    }
+    // "Name — tag" of a language the list lacks, or a tag alone.
+    std::string tag = text.toStdString();
+    const std::size_t dash = tag.rfind(" \u2014 ");
+    if (dash != std::string::npos)
+        tag = tag.substr(dash + std::char_traits<char>::length(" \u2014 "));
+    if (IsLanguageTag(tag) && !LanguageName(tag).empty())
+        return tag;
+    return std::nullopt;
+}
+
+void TPropertiesForm::PresetLanguage(const std::string &tag)
+{
+    const QString wanted = Text(tag).toLower().replace('_', '-');
+    const QString primary = wanted.section('-', 0, 0);
+    int found = -1;
+    for (int i = 1; i < language_->count() && found < 0; ++i)
+        if (language_->itemData(i).toString() == wanted)
+            found = i;
+    for (int i = 1; i < language_->count() && found < 0; ++i)
+        if (language_->itemData(i).toString() == primary)
+            found = i;
+    if (found >= 0)
+        language_->setEditText(language_->itemText(found));
+}
+
 void TPropertiesForm::LanguageChange()
 {
     const QString typed = voice_->currentText();
     voice_->clear();
     voice_->addItem(QString());
-    const std::string tag = Trimmed(language_);
-    if (!tag.empty() && IsLanguageTag(tag)) {
+    const std::string tag = TypedLanguage().value_or(std::string());
+    if (!tag.empty()) {
         try {
             for (const std::string &name : SpeechVoices(tag))
                 voice_->addItem(Text(name));
@@ -130,14 +191,25 @@ void TPropertiesForm::Utf8ButtonClick()
 
 void TPropertiesForm::OkButtonClick()
 {
-    const std::string tag = Trimmed(language_);
-    if (!IsLanguageTag(tag)) {
-        Messages().ShowMessage("\"" + tag + "\" is no language tag (such as es, ru or pt-BR).");
-        language_->setFocus();
-        return;
+    std::string tags[2];
+    QComboBox *boxes[] = { language_, meaningLanguage_ };
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<std::string> typed = TypedIn(boxes[i]);
+        if (!typed) {
+            const std::string text = Trimmed(boxes[i]);
+            Messages().ShowMessage(IsLanguageTag(text)
+                    ? "\"" + text
+                        + "\" is no language known here: choose one from the list, or type a tag "
+                          "such as es, ru or pt-BR."
+                    : "\"" + text + "\" is no language tag (such as es, ru or pt-BR).");
+            boxes[i]->setFocus();
+            return;
+        }
+        tags[i] = *typed;
     }
     TDictProperties properties = OpenDictProperties();
-    properties.Language = tag;
+    properties.Language = tags[0];
+    properties.MeaningLanguage = tags[1];
     properties.Voice = Trimmed(voice_);
     // A dictionary keeps having no file until something differs from what it had.
     if (properties != OpenDictProperties())

@@ -7,9 +7,27 @@
 #include "media/Speech.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <string>
 
 const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them now?";
+
+bool ChooseSpeechLanguage(QWidget *parent)
+{
+    if (OpenDictProperties().Language.empty()) {
+        TPropertiesForm form(parent);
+        // Only the language is asked for here; the encoding is the editor's and entry's business.
+        form.Utf8Button()->setEnabled(false);
+        form.PresetLanguage(DesktopLanguage());
+        if (form.exec() != QDialog::Accepted || OpenDictProperties().Language.empty())
+            return false;
+    }
+    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
+        Messages().ShowMessage(MissingLanguageMessage(OpenDictProperties().Language) + ".");
+        return false;
+    }
+    return true;
+}
 
 TSpeakOutcome RunSpeakMissing(QWidget *parent)
 {
@@ -23,10 +41,8 @@ TSpeakOutcome RunSpeakMissing(QWidget *parent)
         Messages().ShowMessage("Every entry has a recording.");
         return outcome;
     }
-    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(OpenDictProperties().Language) + ".");
+    if (!ChooseSpeechLanguage(parent))
         return outcome;
-    }
     QProgressDialog progress("Speaking the missing recordings...", "Cancel", 0, missing, parent);
     progress.setObjectName("SpeakProgress");
     progress.setWindowTitle("Speak missing recordings");
@@ -54,11 +70,8 @@ void OfferToSpeakMissingRecordings(QWidget *parent)
         return;
     if (!Messages().Confirm(OfferSpeakingQuestion))
         return;
-    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
-        // A word list seldom says its language: it is asked for first.
-        TPropertiesForm form(parent);
-        if (form.exec() != QDialog::Accepted)
-            return;
-    }
+    // A word list seldom says its language: it is asked for first.
+    if (!ChooseSpeechLanguage(parent))
+        return;
     RunSpeakMissing(parent);
 }

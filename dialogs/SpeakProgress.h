@@ -5,8 +5,12 @@ class QWidget;
 
 extern const char OfferSpeakingQuestion[];
 
+// Before speaking: a dictionary that has no language yet gets it chosen now, in Dict|Properties
+// preset from the desktop's language. True when the open dictionary's language can be spoken;
+// false when the choice was cancelled or the synthesiser lacks the language (a message says so).
+bool ChooseSpeechLanguage(QWidget *parent);
 // Speaks the missing recordings of the open dictionary with a progress bar and Cancel, and says
-// in the end how many it made. A missing language is shown as a message, nothing spoken.
+// in the end how many it made. A missing language is asked for first (ChooseSpeechLanguage).
 TSpeakOutcome RunSpeakMissing(QWidget *parent);
 // For a command that has just added entries (an import): when some have no recording, asks
 // whether to speak them and does it on Yes; a dictionary without a language that can be spoken

@@ -1,14 +1,25 @@
 #include "exchange/Kvtml.h"
+#include "core/AsciiText.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/Utf8Text.h"
 #include "exchange/XmlWriter.h"
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
 std::string Std(const QString &s) { return s.toStdString(); }
 
 } // namespace
+
+std::string TKvtmlLanguage::Caption() const
+{
+    if (!Name.empty())
+        return Name;
+    return Locale.empty() ? Id : Locale;
+}
 
 TKvtmlReader::TKvtmlReader(const std::string &path)
     : file_(QFile::decodeName(QByteArray::fromStdString(path)))
@@ -24,16 +35,39 @@ TKvtmlReader::TKvtmlReader(const std::string &path)
     if (xml_.name() != QLatin1String("kvtml"))
         throw TAppError("The file is not a kvtml file");
     const QString version = xml_.attributes().value(QLatin1String("version")).toString();
+    if (version.isEmpty() || version.startsWith(QLatin1Char('1'))) {
+        // kvtml 1 names its languages only in its entries: the first one is read ahead.
+        old_ = true;
+        TKvtmlRow first;
+        if (NextOld(first))
+            pending_ = std::make_unique<TKvtmlRow>(std::move(first));
+        if (languages_.size() < 2)
+            languages_.resize(2);
+        for (std::size_t i = 0; i < languages_.size(); ++i) {
+            languages_[i].Id = i == 0 ? "o" : "t" + (i == 1 ? std::string() : std::to_string(i));
+            if (languages_[i].Locale.empty())
+                languages_[i].Name = i == 0  ? "Original"
+                    : languages_.size() == 2 ? "Translation"
+                                             : "Translation " + std::to_string(i);
+        }
+        if (pending_) {
+            pending_->Text.resize(languages_.size());
+            pending_->Sound.resize(languages_.size());
+            pending_->Image.resize(languages_.size());
+        }
+        return;
+    }
     if (!version.startsWith(QLatin1Char('2')))
-        throw TAppError("The file is kvtml "
-            + Std(version.isEmpty() ? QStringLiteral("1") : version)
-            + "; only kvtml 2 can be imported");
+        throw TAppError(
+            "The file is kvtml " + Std(version) + "; only kvtml 1 and 2 can be imported");
     // Everything up to the entries: the languages come first.
     while (xml_.readNextStartElement()) {
         if (xml_.name() == QLatin1String("identifiers"))
             ReadIdentifiers();
         else if (xml_.name() == QLatin1String("entries"))
             return;
+        else if (xml_.name() == QLatin1String("lessons"))
+            CountLessons();
         else
             xml_.skipCurrentElement();
     }
@@ -43,51 +77,92 @@ TKvtmlReader::TKvtmlReader(const std::string &path)
 
 void TKvtmlReader::Fail(const QString &why)
 {
+    // The XML reader decodes ahead of where it parses, so its line may lie far before a byte
+    // that is not UTF-8: such a byte is looked for first, and its own line named.
+    const QString declared = xml_.documentEncoding().toString();
+    if (declared.isEmpty() || declared.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+        file_.seek(0);
+        const QByteArray bytes = file_.readAll();
+        const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const std::size_t bad = FirstInvalidUtf8(text);
+        if (bad != std::string_view::npos)
+            throw TAppError("The file is not a kvtml file: it holds a byte that is not UTF-8 (line "
+                + std::to_string(1 + std::count(text.begin(), text.begin() + bad, '\n')) + ")");
+    }
     throw TAppError("The file is not a kvtml file: " + Std(why) + " (line "
         + std::to_string(xml_.lineNumber()) + ")");
 }
 
 void TKvtmlReader::ReadIdentifiers()
 {
-    int found = 0;
     while (xml_.readNextStartElement()) {
-        if (xml_.name() != QLatin1String("identifier") || found == 2) {
+        if (xml_.name() != QLatin1String("identifier")) {
             xml_.skipCurrentElement();
             continue;
         }
-        ids_[found] = xml_.attributes().value(QLatin1String("id")).toString();
-        QString name;
+        TKvtmlLanguage language;
+        language.Id = Std(xml_.attributes().value(QLatin1String("id")).toString());
         while (xml_.readNextStartElement()) {
             if (xml_.name() == QLatin1String("name"))
-                name = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
+                language.Name
+                    = Std(xml_.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+            else if (xml_.name() == QLatin1String("locale"))
+                language.Locale
+                    = Std(xml_.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
             else
                 xml_.skipCurrentElement();
         }
-        language_[found] = Std(name.isEmpty() ? ids_[found] : name);
-        ++found;
+        languages_.push_back(std::move(language));
     }
-    if (found < 2 && !xml_.hasError())
+    if (languages_.size() < 2 && !xml_.hasError())
         throw TAppError("The kvtml file has fewer than two languages");
+}
+
+// The lesson containers at any depth (a lesson may hold lessons).
+void TKvtmlReader::CountLessons()
+{
+    int depth = 1;
+    while (depth > 0 && !xml_.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml_.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (xml_.name() == QLatin1String("container"))
+                ++lessons_;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
 }
 
 void TKvtmlReader::ReadEntry(TKvtmlRow &row)
 {
+    const std::size_t count = languages_.size();
     row = TKvtmlRow();
+    row.Text.resize(count);
+    row.Sound.resize(count);
+    row.Image.resize(count);
     row.Line = static_cast<int>(xml_.lineNumber());
     while (xml_.readNextStartElement()) {
+        if (xml_.name() == QLatin1String("inactive")) {
+            row.Inactive = xml_.readElementText().trimmed() == QLatin1String("true");
+            continue;
+        }
         if (xml_.name() != QLatin1String("translation")) {
             xml_.skipCurrentElement();
             continue;
         }
-        const QString id = xml_.attributes().value(QLatin1String("id")).toString();
-        const int which = id == ids_[0] ? 0 : id == ids_[1] ? 1 : -1;
+        const std::string id = Std(xml_.attributes().value(QLatin1String("id")).toString());
+        std::size_t which = 0;
+        while (which < count && languages_[which].Id != id)
+            ++which;
+        const bool known = which < count;
         while (xml_.readNextStartElement()) {
             const auto name = xml_.name();
-            if (which >= 0 && name == QLatin1String("text"))
+            if (known && name == QLatin1String("text"))
                 row.Text[which] = Std(xml_.readElementText(QXmlStreamReader::IncludeChildElements));
-            else if (which >= 0 && name == QLatin1String("sound"))
+            else if (known && name == QLatin1String("sound"))
                 row.Sound[which] = Std(xml_.readElementText().trimmed());
-            else if (which >= 0 && name == QLatin1String("image"))
+            else if (known && name == QLatin1String("image"))
                 row.Image[which] = Std(xml_.readElementText().trimmed());
             else
                 xml_.skipCurrentElement();
@@ -95,8 +170,72 @@ void TKvtmlReader::ReadEntry(TKvtmlRow &row)
     }
 }
 
+// <e><o l="en">cat</o><t l="de">Katze</t><t l="fr">chat</t></e>: the original, then one
+// translation for each further language. The first entry's "l" attributes name the languages.
+void TKvtmlReader::ReadOldEntry(TKvtmlRow &row)
+{
+    row = TKvtmlRow();
+    row.Line = static_cast<int>(xml_.lineNumber());
+    std::size_t translations = 0;
+    const bool first = languages_.empty();
+    while (xml_.readNextStartElement()) {
+        const bool original = xml_.name() == QLatin1String("o");
+        if (!original && xml_.name() != QLatin1String("t")) {
+            xml_.skipCurrentElement();
+            continue;
+        }
+        const std::size_t which = original ? 0 : ++translations;
+        const std::string locale = Std(xml_.attributes().value(QLatin1String("l")).toString());
+        const std::string text = Std(xml_.readElementText(QXmlStreamReader::IncludeChildElements));
+        if (first) {
+            if (languages_.size() <= which)
+                languages_.resize(which + 1);
+            languages_[which].Locale = locale;
+        }
+        if (row.Text.size() <= which)
+            row.Text.resize(which + 1);
+        row.Text[which] = text;
+    }
+    const std::size_t count = std::max<std::size_t>(languages_.size(), 2);
+    row.Text.resize(count);
+    row.Sound.resize(count);
+    row.Image.resize(count);
+}
+
+bool TKvtmlReader::NextOld(TKvtmlRow &row)
+{
+    if (pending_) {
+        row = std::move(*pending_);
+        pending_.reset();
+        return true;
+    }
+    while (xml_.readNextStartElement()) {
+        if (xml_.name() == QLatin1String("e")) {
+            ReadOldEntry(row);
+            if (xml_.hasError())
+                Fail(xml_.errorString());
+            return true;
+        }
+        if (xml_.name() == QLatin1String("lesson")) {
+            // <lesson><desc no="1">Animals</desc>…</lesson>
+            while (xml_.readNextStartElement()) {
+                if (xml_.name() == QLatin1String("desc"))
+                    ++lessons_;
+                xml_.skipCurrentElement();
+            }
+            continue;
+        }
+        xml_.skipCurrentElement();
+    }
+    if (xml_.hasError())
+        Fail(xml_.errorString());
+    return false;
+}
+
 bool TKvtmlReader::Next(TKvtmlRow &row)
 {
+    if (old_)
+        return NextOld(row);
     while (xml_.readNextStartElement()) {
         if (xml_.name() == QLatin1String("entry")) {
             ReadEntry(row);
@@ -105,6 +244,13 @@ bool TKvtmlReader::Next(TKvtmlRow &row)
             return true;
         }
         xml_.skipCurrentElement();
+    }
+    // After the entries: the lessons they were kept in.
+    while (!xml_.hasError() && xml_.readNextStartElement()) {
+        if (xml_.name() == QLatin1String("lessons"))
+            CountLessons();
+        else
+            xml_.skipCurrentElement();
     }
     if (xml_.hasError())
         Fail(xml_.errorString());
@@ -117,11 +263,35 @@ double TKvtmlReader::Done() const
     return size <= 0 ? 1.0 : static_cast<double>(file_.pos()) / static_cast<double>(size);
 }
 
-TKvtmlImportSource::TKvtmlImportSource(const std::string &path, bool swap)
+int FindKvtmlLanguage(const std::vector<TKvtmlLanguage> &languages, const std::string &wanted)
+{
+    const auto plain = [](std::string s) {
+        s = AsciiLower(Trimmed(s));
+        std::replace(s.begin(), s.end(), '_', '-');
+        return s;
+    };
+    const std::string key = plain(wanted);
+    for (const auto field : { &TKvtmlLanguage::Name, &TKvtmlLanguage::Locale, &TKvtmlLanguage::Id })
+        for (std::size_t i = 0; i < languages.size(); ++i)
+            if (!(languages[i].*field).empty() && plain(languages[i].*field) == key)
+                return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<TKvtmlLanguage> KvtmlLanguages(const std::string &path)
+{
+    return TKvtmlReader(path).Languages();
+}
+
+TKvtmlImportSource::TKvtmlImportSource(const std::string &path, int term, int meaning)
     : reader_(path)
     , folder_(FolderOfPath(path))
-    , swap_(swap)
+    , term_(term)
+    , meaning_(meaning)
 {
+    const int count = static_cast<int>(reader_.Languages().size());
+    if (term < 0 || meaning < 0 || term >= count || meaning >= count || term == meaning)
+        throw TAppError("The kvtml file has no such pair of languages");
 }
 
 bool TKvtmlImportSource::Next(TImportItem &item)
@@ -129,8 +299,10 @@ bool TKvtmlImportSource::Next(TImportItem &item)
     TKvtmlRow row;
     if (!reader_.Next(row))
         return false;
-    const int term = swap_ ? 1 : 0;
-    const int meaning = 1 - term;
+    const auto term = static_cast<std::size_t>(term_);
+    const auto meaning = static_cast<std::size_t>(meaning_);
+    if (row.Inactive)
+        ++inactive_;
     item = TImportItem();
     item.Line = row.Line;
     item.Term = row.Text[term];
@@ -143,15 +315,37 @@ bool TKvtmlImportSource::Next(TImportItem &item)
     return true;
 }
 
+std::vector<std::string> TKvtmlImportSource::Remarks() const
+{
+    std::vector<std::string> remarks;
+    std::string left;
+    const std::vector<TKvtmlLanguage> &languages = reader_.Languages();
+    for (int i = 0; i < static_cast<int>(languages.size()); ++i)
+        if (i != term_ && i != meaning_)
+            left += (left.empty() ? "" : ", ") + languages[static_cast<std::size_t>(i)].Caption();
+    if (!left.empty())
+        remarks.push_back("Languages left out: " + left + ".");
+    if (reader_.Lessons() > 1)
+        remarks.push_back(
+            "The list's " + std::to_string(reader_.Lessons()) + " lessons were merged into one.");
+    if (inactive_ > 0)
+        remarks.push_back(std::to_string(inactive_) + (inactive_ == 1 ? " entry" : " entries")
+            + " the list marks inactive came in like the others.");
+    return remarks;
+}
+
 std::vector<std::vector<std::string>> SampleKvtml(
-    const std::string &path, std::size_t rows, std::vector<std::string> &languages)
+    const std::string &path, std::size_t rows, std::vector<std::string> &languages, int &version)
 {
     TKvtmlReader reader(path);
-    languages = { reader.Language(0), reader.Language(1) };
+    languages.clear();
+    for (const TKvtmlLanguage &language : reader.Languages())
+        languages.push_back(language.Caption());
+    version = reader.Version();
     std::vector<std::vector<std::string>> out;
     TKvtmlRow row;
     while (out.size() < rows && reader.Next(row))
-        out.push_back({ row.Text[0], row.Text[1] });
+        out.push_back(row.Text);
     return out;
 }
 
@@ -165,23 +359,33 @@ void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title)
     xml.TextElement("title", title);
     xml.EndElement();
     xml.StartElement("identifiers");
-    const char *names[] = { "Term", "Meaning" };
-    // Parley takes its keyboard and spelling from the locale: the terms' is the dictionary's
-    // language when it has one; nothing says what the meanings are in.
-    const std::string &language = OpenDictProperties().Language;
-    const std::string locales[] = { language.empty() ? "en" : language, "en" };
+    // KWordQuiz and Parley show the identifiers' names and take keyboard and spelling from their
+    // locales: the dictionary's two languages, each named in its own words. A dictionary whose
+    // terms have no language says nothing of them.
+    const std::string locales[]
+        = { OpenDictProperties().Language, MeaningLanguageOf(OpenDictProperties()) };
+    const char *unnamed[] = { "Term", "Meaning" };
     for (int i = 0; i < 2; ++i) {
+        const std::string name = LanguageOwnName(locales[i]);
         xml.StartElement("identifier");
         xml.Attribute("id", i);
-        xml.TextElement("name", names[i]);
-        xml.TextElement("locale", locales[i]);
+        xml.TextElement("name", name.empty() ? std::string_view(unnamed[i]) : name);
+        if (!locales[i].empty())
+            xml.TextElement("locale", locales[i]);
         xml.EndElement();
     }
     xml.EndElement();
 }
 
 // How an entry refers to a copied recording or picture, given its path relative to the list.
-std::string_view MediaReference(std::string_view relative) { return relative; }
+// KDE's readers take a media reference as a URL and resolve only "file:" ones against the
+// document's folder: "file:words_media/1.wav".
+std::string MediaReference(std::string_view relative)
+{
+    const QString text
+        = QString::fromUtf8(relative.data(), static_cast<qsizetype>(relative.size()));
+    return "file:" + QUrl::toPercentEncoding(text, "/").toStdString();
+}
 
 } // namespace
 

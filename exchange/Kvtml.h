@@ -7,56 +7,88 @@
 #include <string>
 #include <vector>
 
-// kvtml 2, the XML word lists of KWordQuiz and Parley: an entry holds one translation per
-// language; the first two languages are the term and the meaning.
+// kvtml, the XML word lists of KWordQuiz and Parley (version 2) and of KVocTrain (version 1,
+// <e><o>…</o><t>…</t></e>): an entry holds one translation per language; any two of the
+// languages are the term and the meaning, the first two unless chosen otherwise.
+
+// One language of a list: its id, name and locale as the file gives them (kvtml 1 has the
+// locale alone, in the first entry's "l" attributes).
+struct TKvtmlLanguage {
+    std::string Id;
+    std::string Name;
+    std::string Locale;
+    // How a list shows it: its name, else its locale, else its id.
+    std::string Caption() const;
+};
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): it names the copy loop the compiler writes
 struct TKvtmlRow {
     int Line = 0;
-    // Text, sound and image of the first two languages.
-    std::string Text[2];
-    std::string Sound[2];
-    std::string Image[2];
+    // Text, sound and image of each language, in the order of the reader's Languages().
+    std::vector<std::string> Text;
+    std::vector<std::string> Sound;
+    std::vector<std::string> Image;
+    bool Inactive = false; // kvtml 2's <inactive>true</inactive>
 };
 
-// Streams the entries of a kvtml file. Throws TAppError when the file is not kvtml 2 (with the
+// Streams the entries of a kvtml file. Throws TAppError when the file is not kvtml (with the
 // XML reader's own words and the line), TIOError when it cannot be read.
 class TKvtmlReader final {
 public:
     explicit TKvtmlReader(const std::string &path);
     bool Next(TKvtmlRow &row);
-    // Names of the first two languages ("English"; the id when a language has no name).
-    const std::string &Language(int which) const { return language_[which]; }
+    const std::vector<TKvtmlLanguage> &Languages() const { return languages_; }
+    int Version() const { return old_ ? 1 : 2; }
+    // The lessons the file has; known once Next has returned false.
+    int Lessons() const { return lessons_; }
     double Done() const;
 
 private:
     [[noreturn]] void Fail(const QString &why);
     void ReadIdentifiers();
     void ReadEntry(TKvtmlRow &row);
+    void ReadOldEntry(TKvtmlRow &row);
+    bool NextOld(TKvtmlRow &row);
+    void CountLessons();
 
     QFile file_;
     QXmlStreamReader xml_;
-    QString ids_[2] = { QStringLiteral("0"), QStringLiteral("1") };
-    std::string language_[2];
+    std::vector<TKvtmlLanguage> languages_;
     std::string folder_;
+    bool old_ = false;
+    // kvtml 1: the first entry, read ahead for the languages it names.
+    std::unique_ptr<TKvtmlRow> pending_;
+    int lessons_ = 0;
 };
 
-// Import items from a kvtml file; `swap` takes the second language as the term.
+// The language of `languages` that `wanted` names by its name, its locale or its id (any case);
+// -1 when none does.
+int FindKvtmlLanguage(const std::vector<TKvtmlLanguage> &languages, const std::string &wanted);
+// The languages of a kvtml file.
+std::vector<TKvtmlLanguage> KvtmlLanguages(const std::string &path);
+
+// Import items from a kvtml file: the term and the meaning from the languages at those places.
 class TKvtmlImportSource final : public IImportSource {
 public:
-    TKvtmlImportSource(const std::string &path, bool swap);
+    TKvtmlImportSource(const std::string &path, int term, int meaning);
     bool Next(TImportItem &item) override;
     double Done() const override { return reader_.Done(); }
+    // What the dictionary does not keep of the list, for the summary: the languages left out,
+    // the lessons merged into one list, the entries the list marks inactive.
+    std::vector<std::string> Remarks() const;
 
 private:
     TKvtmlReader reader_;
     std::string folder_;
-    bool swap_;
+    int term_;
+    int meaning_;
+    int inactive_ = 0;
 };
 
-// The first rows, for the preview: two columns named after the languages.
+// The first rows, for the preview: a column for each language, named by its caption. `version`
+// is the file's kvtml version.
 std::vector<std::vector<std::string>> SampleKvtml(
-    const std::string &path, std::size_t rows, std::vector<std::string> &languages);
+    const std::string &path, std::size_t rows, std::vector<std::string> &languages, int &version);
 
 // Writes the open dictionary as kvtml 2 with its media copied beside the file.
 TExportResult ExportKvtml(const std::string &path, const std::string &title);

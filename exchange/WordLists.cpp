@@ -23,7 +23,11 @@ TListFormat DetectListFormat(const std::string &path)
 {
     if (HasExtension(path, ".kvtml"))
         return TListFormat::Kvtml;
+    if (HasExtension(path, ".apkg") || HasExtension(path, ".colpkg"))
+        return TListFormat::AnkiPackage;
     std::string start = ReadFileStart(path, 512);
+    if (start.rfind("PK\x03\x04", 0) == 0 || start.rfind("PK\x05\x06", 0) == 0)
+        return TListFormat::AnkiPackage;
     std::size_t at = start.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     while (at < start.size() && std::isspace(static_cast<unsigned char>(start[at])))
         ++at;
@@ -37,7 +41,7 @@ TListPreview PreviewList(const std::string &path, std::size_t rows)
     TImportRequest request;
     request.Path = path;
     request.Format = DetectListFormat(path);
-    if (request.Format == TListFormat::Kvtml)
+    if (request.Format == TListFormat::Kvtml || request.Format == TListFormat::AnkiPackage)
         return PreviewList(request, rows);
     TTextSample sample = SampleTextFile(path, 1);
     request.Text = sample.Format;
@@ -53,9 +57,27 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
     TListPreview preview;
     preview.Request = request;
     if (request.Format == TListFormat::Kvtml) {
-        preview.Rows = SampleKvtml(request.Path, rows, preview.Headings);
-        if (preview.Request.Columns.Term != 1)
+        preview.Rows = SampleKvtml(request.Path, rows, preview.Headings, preview.KvtmlVersion);
+        // Two of the languages, the first two unless others were chosen.
+        const TColumns &c = preview.Request.Columns;
+        const int count = static_cast<int>(preview.Headings.size());
+        if (c.Term < 0 || c.Meaning < 0 || c.Term >= count || c.Meaning >= count
+            || c.Term == c.Meaning)
             preview.Request.Columns = TColumns();
+        return preview;
+    }
+    if (request.Format == TListFormat::AnkiPackage) {
+        preview.Rows = SampleAnkiNotes(request.Path, rows, preview.Headings, preview.Anki);
+        // The boxes show the chosen fields as the note type with the most notes has them.
+        const TAnkiNoteType *main = nullptr;
+        for (const TAnkiNoteType &type : preview.Anki.NoteTypes)
+            if (!type.Cloze && (!main || type.Notes > main->Notes))
+                main = &type;
+        const int term = main ? AnkiFieldIndex(*main, request.Anki.TermField) : 0;
+        const int meaning = main ? AnkiFieldIndex(*main, request.Anki.MeaningField) : 1;
+        preview.Request.Columns = TColumns();
+        preview.Request.Columns.Term = std::max(term, 0);
+        preview.Request.Columns.Meaning = std::max(meaning, 0);
         return preview;
     }
     preview.Rows = SampleRows(request.Path, request.Text, rows + (request.Text.Header ? 1 : 0));
@@ -88,8 +110,22 @@ TImportSummary ImportOnce(
     const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     if (request.Format == TListFormat::Kvtml) {
-        TKvtmlImportSource source(request.Path, request.Columns.Term == 1);
-        return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+        TKvtmlImportSource source(request.Path, request.Columns.Term, request.Columns.Meaning);
+        TImportSummary summary
+            = RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+        summary.Remarks = source.Remarks();
+        return summary;
+    }
+    if (request.Format == TListFormat::AnkiPackage) {
+        TAnkiImportSource source(request.Path, request.Anki);
+        TImportSummary summary = RunImport(
+            source, request.Duplicates,
+            [&source](const std::string &from, TMediaKind kind, const std::string &target) {
+                return source.StoreMedia(from, kind, target);
+            },
+            progress, offerUtf8);
+        summary.ClozeLeftOut = source.ClozeNotes();
+        return summary;
     }
     TTextImportSource source(request.Path, request.Text, request.Columns);
     return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
@@ -117,6 +153,8 @@ std::optional<TExportFormat> ExportFormatNamed(const std::string &name)
         return TExportFormat::Tsv;
     if (lower == "kvtml")
         return TExportFormat::Kvtml;
+    if (lower == "apkg")
+        return TExportFormat::AnkiPackage;
     return std::nullopt;
 }
 
@@ -124,6 +162,8 @@ TExportFormat ExportFormatFor(const std::string &path)
 {
     if (HasExtension(path, ".kvtml"))
         return TExportFormat::Kvtml;
+    if (HasExtension(path, ".apkg"))
+        return TExportFormat::AnkiPackage;
     if (HasExtension(path, ".tsv") || HasExtension(path, ".tab"))
         return TExportFormat::Tsv;
     return TExportFormat::Csv;
@@ -139,6 +179,8 @@ TExportResult ExportList(const std::string &path, TExportFormat format)
     switch (format) {
     case TExportFormat::Kvtml:
         return ExportKvtml(path, DictName);
+    case TExportFormat::AnkiPackage:
+        return ExportAnkiPackage(path, DictName);
     case TExportFormat::Tsv:
         return ExportDelimited(path, '\t');
     case TExportFormat::Csv:

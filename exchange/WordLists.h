@@ -2,13 +2,14 @@
 #include "core/ExportText.h"
 #include "core/ImportPlan.h"
 #include "core/ImportText.h"
+#include "exchange/AnkiPackage.h"
 #include <optional>
 #include <string>
 #include <vector>
 
 // Import and export of word lists in every format, for the menu commands and the command line.
 
-enum class TListFormat { Delimited, Anki, Kvtml };
+enum class TListFormat { Delimited, Anki, Kvtml, AnkiPackage };
 
 // Everything an import needs to know; PreviewList fills it from the file, the user may change it.
 struct TImportRequest {
@@ -17,6 +18,7 @@ struct TImportRequest {
     TTextFormat Text; // delimited text and Anki
     TColumns Columns;
     TDuplicateRule Duplicates = TDuplicateRule::Skip;
+    TAnkiChoice Anki; // Anki packages
 };
 
 struct TListPreview {
@@ -25,9 +27,13 @@ struct TListPreview {
     std::vector<std::string> Headings;
     // The first rows (the header row left out), UTF-8.
     std::vector<std::vector<std::string>> Rows;
+    // An Anki package's note types and decks.
+    TAnkiContents Anki;
+    int KvtmlVersion = 2; // of a kvtml list: 1 (KVocTrain) or 2
 };
 
-// kvtml by its extension or its first bytes; otherwise text (Anki when its header lines say so).
+// kvtml or an Anki package by its extension or its first bytes; otherwise text (Anki when its
+// header lines say so).
 TListFormat DetectListFormat(const std::string &path);
 // Reads the start of the file and suggests how to import it. Throws TAppError for a file that
 // cannot be imported (empty, binary, not XML).
@@ -40,8 +46,8 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows = 20);
 TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress = nullptr,
     const TUtf8Offer &offerUtf8 = nullptr);
 
-enum class TExportFormat { Csv, Tsv, Kvtml };
-// "csv", "tsv", "kvtml" (any case).
+enum class TExportFormat { Csv, Tsv, Kvtml, AnkiPackage };
+// "csv", "tsv", "kvtml", "apkg" (any case).
 std::optional<TExportFormat> ExportFormatNamed(const std::string &name);
 // By the file's extension; CSV when it has none of the known ones.
 TExportFormat ExportFormatFor(const std::string &path);

@@ -70,7 +70,10 @@ bool MoveToFreeName(const std::string &from, const std::string &to)
 }
 }
 
-std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current)
+const char OtherPicturesFilter[] = "Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.webp";
+
+std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current,
+    const TMediaStore &convert)
 {
     namespace fs = std::filesystem;
     // The current picture is read only when it is a plain file of the folder, never through a
@@ -87,7 +90,11 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     const std::string source = ec ? chosen : target.string();
     const std::int32_t number = NextFreeBmpNumber();
     const std::string copy = JoinPath(DictFolder(), std::to_string(number) + ".bmp");
-    if (!CopyFileReplacing(source, copy)) {
+    if (convert && FileExists(source) && !IsBmpFile(source)) {
+        if (convert(source, TMediaKind::Picture, copy) != TMediaOutcome::Stored)
+            throw TMediaError("Cannot load the picture \"" + chosen
+                + "\": it is no picture that can be read (BMP, PNG, JPEG, GIF or WebP)");
+    } else if (!CopyFileReplacing(source, copy)) {
         throw TMediaError("Cannot load the picture \"" + chosen + "\": "
             + (fs::is_regular_file(source, ec) ? "it cannot be copied into the dictionary's folder"
                                                : "the file does not exist"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ImportPlan.h"
 #include <string>
 
 class TPictureBox;
@@ -15,5 +16,9 @@ void LoadPicture(TPictureBox &box, const std::string &path, const std::string &s
 // picture it replaces (empty: none): its file goes only once the copy has loaded, and its
 // number is taken over. Choosing the current picture itself shows it again. A file that cannot
 // be shown raises TMediaError saying why; the copy is then removed and `current` and the box
-// stay as they were.
-std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current);
+// stay as they were. A file that is no BMP goes through `convert` when one is given (the import's
+// conversion) and is refused without it.
+std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current,
+    const TMediaStore &convert = {});
+// The file dialogs' second filter, beside the BMP files: the pictures `convert` may take.
+extern const char OtherPicturesFilter[];

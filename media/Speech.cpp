@@ -1,4 +1,5 @@
 #include "media/Speech.h"
+#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "media/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
@@ -7,8 +8,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <espeak-ng/speak_lib.h>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
 
 namespace {
 
@@ -124,6 +128,31 @@ std::vector<std::string> SpeechLanguages()
     std::lock_guard<std::mutex> lock(SpeechMutex);
     EnsureInitialised();
     return LanguagesLocked();
+}
+
+std::string LanguageCaption(const std::string &tag, const std::string &displayLocale)
+{
+    const std::string name = LanguageName(tag, displayLocale);
+    return name.empty() ? tag : name + " \u2014 " + tag;
+}
+
+std::vector<TSpeechLanguage> SpeechLanguageChoices(const std::string &displayLocale)
+{
+    std::vector<TSpeechLanguage> choices;
+    for (const std::string &tag : SpeechLanguages())
+        choices.push_back({ tag, LanguageCaption(tag, displayLocale) });
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(
+        displayLocale.empty() ? icu::Locale::getDefault() : icu::Locale(displayLocale.c_str()),
+        status));
+    if (U_SUCCESS(status) && collator) {
+        std::stable_sort(choices.begin(), choices.end(),
+            [&collator](const TSpeechLanguage &a, const TSpeechLanguage &b) {
+                UErrorCode s = U_ZERO_ERROR;
+                return collator->compareUTF8(a.Caption, b.Caption, s) == UCOL_LESS;
+            });
+    }
+    return choices;
 }
 
 bool SpeechHasLanguage(const std::string &tag)

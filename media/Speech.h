@@ -8,6 +8,16 @@
 
 // The languages the synthesiser has, as lower-case tags ("de", "en-us", "ru"), sorted.
 std::vector<std::string> SpeechLanguages();
+// A language to choose for a dictionary: its tag and the caption a list shows ("German — de").
+struct TSpeechLanguage {
+    std::string Tag;
+    std::string Caption;
+};
+// The synthesiser's languages by name in the language of `displayLocale` (an ICU locale name; ""
+// for the desktop's), sorted by caption; a language ICU has no name for shows its tag alone.
+std::vector<TSpeechLanguage> SpeechLanguageChoices(const std::string &displayLocale = {});
+// The caption of one tag as the list shows it.
+std::string LanguageCaption(const std::string &tag, const std::string &displayLocale = {});
 // True when a voice speaks the BCP 47 tag, or at least its language ("pt-BR" by "pt").
 bool SpeechHasLanguage(const std::string &tag);
 // The message for a language the synthesiser lacks; it lists those it has.

@@ -5,7 +5,7 @@
 
 // The sample format of a WAV file: what a recording into it must have.
 struct TWaveFormat {
-    enum Encoding { Pcm, Float } encoding = Pcm;
+    enum TEncoding { Pcm, Float } encoding = Pcm;
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0;

@@ -36,7 +36,7 @@ fail() {
 }
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for need in libqt6widgets6 libportaudio2 libsndfile1 libsoxr0 fonts-comic-neue fonts-liberation2 xdg-utils; do
+for need in libqt6widgets6 libportaudio2 libsndfile1 libsoxr0 libsqlite3-0 libzip4 libzstd1 fonts-comic-neue fonts-liberation2 xdg-utils qt6-image-formats-plugins; do
   grep -q "$need" <<<"$depends" || fail "the package's Depends lacks $need: $depends"
 done
 

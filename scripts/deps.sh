@@ -6,7 +6,8 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   portaudio19-dev libasound2-dev libjack-jackd2-dev libsndfile1-dev libsoxr-dev libsimpleini-dev libicu-dev libcsv-dev qt6-charts-dev
-  libespeak-ng-dev espeak-ng-data
+  libsqlite3-dev libzip-dev libzstd-dev
+  libespeak-ng-dev espeak-ng-data qt6-image-formats-plugins
   libgtest-dev libgmock-dev
   xdg-utils librsvg2-bin
   fonts-comic-neue fonts-liberation2

@@ -17,6 +17,43 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVOCA
 cmake --build "$build" -j"$(nproc)"
 
 failed=0
+echo "== layers"
+# What each folder may include (CONTRIBUTING.md, "Layers"): its own headers and those below it.
+# The build has the same rule (each library's include root holds its own folder only); this
+# check also names the file and line, and covers headers no source of the folder includes.
+declare -A may=(
+  [core]="core"
+  [media]="core media"
+  [exchange]="core exchange"
+  [dialogs]="core media exchange dialogs"
+  [app]="core media exchange dialogs app"
+  [tests/core]="core tests/support"
+  [tests/fuzz]="core media"
+  [tests/support]="core media exchange dialogs app tests/support"
+  [tests/gui]="core media exchange dialogs app tests/support"
+  [bench]="core media exchange dialogs app bench tests/support"
+)
+for f in "${sources[@]}"; do
+  folder="${f%/*}"
+  allowed="${may[$folder]:-}"
+  if [ -z "$allowed" ]; then
+    echo "$f: a source in a folder with no layer rule (add it to scripts/lint.sh)" >&2
+    failed=1
+    continue
+  fi
+  while IFS=: read -r line header; do
+    case "$header" in
+      # A form's generated header, in the library that owns the form; Qt Test's generated moc.
+      ui_*.h) form="${header#ui_}"; [ -f "$folder/${form%.h}.ui" ] && continue ;;
+      *.moc) [[ "$folder" == tests/* ]] && continue ;;
+      */*) [[ " $allowed " == *" ${header%/*} "* ]] && continue ;;
+    esac
+    echo "$f:$line: includes \"$header\"; $folder may include only ${allowed// /, }" >&2
+    failed=1
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*("|<(core|media|exchange|dialogs|app|bench|tests)/)' "$f" \
+    | sed -E 's/^([0-9]+):[^"<]*["<]([^">]*)[">].*/\1:\2/')
+done
+
 echo "== clang-format"
 clang-format --dry-run -Werror "${sources[@]}" || failed=1
 
@@ -41,4 +78,4 @@ if ! run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$filter" >"$log" 2>&1; the
   failed=1
 fi
 [ "$failed" -eq 0 ] || exit 1
-echo "clang-format and clang-tidy: clean (${#program[@]} sources)"
+echo "layers, clang-format and clang-tidy: clean (${#program[@]} sources)"

@@ -85,6 +85,58 @@ TEST_F(DictationCore, ComparisonTable)
     }
 }
 
+// The case rule compares letters' cases only, in a code-page dictionary and in a UTF-8 one
+// alike; "ss" for "ß" is what ignoring accents allows. Texts in UTF-8; a row whose texts the
+// code page lacks ("ẞ" in 1252) runs in UTF-8 only.
+TEST_F(DictationCore, CaseRuleGivesTheSameVerdictInEitherEncoding)
+{
+    struct TRow {
+        int codePage;
+        bool caseSensitive, ignoreAccents;
+        const char *term, *answer;
+        bool right;
+    };
+    const TRow rows[] = {
+        { 1252, false, false, "die Straße", "die Strasse", false },
+        { 1252, false, false, "die Straße", "DIE STRASSE", false },
+        { 1252, false, false, "die Straße", "DIE STRAßE", true },
+        { 1252, false, true, "die Straße", "die Strasse", true },
+        { 1252, false, true, "die Straße", "DIE STRASSE", true },
+        { 1252, true, true, "die Straße", "die Strasse", true },
+        { 1252, true, true, "die Straße", "DIE STRASSE", false },
+        { 1252, false, false, "STRAẞE", "straße", true },
+        { 1252, false, false, "straße", "STRAẞE", true },
+        { 1252, true, false, "STRAẞE", "straße", false },
+        { 1252, false, false, "STRAẞE", "strasse", false },
+        { 1252, false, true, "STRAẞE", "strasse", true },
+        { 1253, false, false, "ΣΟΦΟΣ", "σοφος", true },
+        { 1253, false, false, "σοφος", "σοφοσ", true },
+        { 1253, true, false, "σοφος", "σοφοσ", false },
+        { 1251, false, false, "ПРИВЕТ", "привет", true },
+        { 1252, false, false, "ÉTÉ", "été", true },
+        { 1252, false, false, "été", "ete", false },
+    };
+    for (const TRow &row : rows) {
+        TAnswerRules rules;
+        rules.IgnoreAccents = row.ignoreAccents;
+        for (const TTextEncoding encoding : { TTextEncoding::CodePage, TTextEncoding::Utf8 }) {
+            SCOPED_TRACE(std::string(row.term) + " / " + row.answer
+                + (row.caseSensitive ? " exact" : "") + (row.ignoreAccents ? " accents" : "")
+                + (encoding == TTextEncoding::Utf8 ? " in UTF-8" : " in the code page"));
+            SetCodePage(row.codePage);
+            SetDictTextEncoding(encoding);
+            if (!CanEncode(row.term) || !CanEncode(row.answer)) {
+                EXPECT_EQ(encoding, TTextEncoding::CodePage);
+                continue;
+            }
+            const TMatch match = CompareAnswer(TShortString(ToCodePage(row.answer)),
+                TShortString(ToCodePage(row.term)), row.caseSensitive, rules);
+            EXPECT_EQ(match == TMatch::Right, row.right);
+        }
+    }
+    SetDictTextEncoding(TTextEncoding::CodePage);
+}
+
 // One answer of a scoring run: what is typed ("" included) or nullptr to give up, and what
 // follows.
 struct TStep {
@@ -487,6 +539,29 @@ TEST_F(DictationCore, IWasRightCountsTheQuestion)
     dictation.GiveUp();
     EXPECT_EQ(dictation.Missed(), std::vector<TShortString> { TShortString("zebra") });
     EXPECT_EQ(dictation.ScoreMessage(), "Okay! you got right 2 out of 3");
+}
+
+// A reveal taken back in its box: with one try the reveal was the question's first verdict.
+TEST_F(DictationCore, ARevealTakenBackIsRightAtTheFirstTryOnlyWithOneTry)
+{
+    const struct {
+        std::int32_t guesses;
+        bool rightFirst;
+    } rows[] = { { 1, true }, { 2, false }, { 3, false } };
+    InsertTerm(Entry("house", "a home"), 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.guesses) + " tries");
+        dictation.Start(Rules(row.guesses), CountTerms());
+        dictation.AskNext();
+        TVerdict v;
+        for (std::int32_t i = 0; i < row.guesses; ++i)
+            v = dictation.Judge(TShortString("x"));
+        ASSERT_EQ(v.Kind, TVerdict::TKind::Revealed);
+        dictation.ClaimRevealed();
+        ASSERT_EQ(dictation.Outcomes().size(), 1u);
+        EXPECT_TRUE(dictation.Outcomes()[0].Right);
+        EXPECT_EQ(dictation.Outcomes()[0].RightFirst, row.rightFirst);
+    }
 }
 
 std::vector<std::string> Strings(const std::vector<TShortString> &terms)

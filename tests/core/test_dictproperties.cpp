@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unicode/uloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -121,17 +122,20 @@ TEST(Utf8Text, CutsOnlyOnCharacterBoundaries)
         EXPECT_EQ(Utf8CutPoint(c.text, c.limit), c.cut) << c.text;
 }
 
-TEST(Utf8Text, FullCaseFolding)
+TEST(Utf8Text, CaseFoldingChangesCasesNotSpellings)
 {
     struct TCase {
         const char *a;
         const char *b;
     };
     const TCase same[] = { { "ПРИВЕТ", "привет" }, { "ΚΑΛΗΜΈΡΑ", "καλημέρα" }, { "ΣΟΦΟΣ", "σοφος" },
-        { "σοφος", "σοφοσ" }, { "STRASSE", "straße" }, { "日本語", "日本語" } };
+        { "σοφος", "σοφοσ" }, { "STRAẞE", "straße" }, { "日本語", "日本語" } };
     for (const TCase &c : same)
         EXPECT_EQ(FoldCaseUtf8(c.a), FoldCaseUtf8(c.b)) << c.a << " / " << c.b;
     EXPECT_NE(FoldCaseUtf8("привет"), FoldCaseUtf8("превет"));
+    // "ß" is a letter of its own, not "ss": that takes ignoring accents.
+    EXPECT_NE(FoldCaseUtf8("STRASSE"), FoldCaseUtf8("straße"));
+    EXPECT_EQ(FoldCaseUtf8("ﬁ"), "ﬁ");
 }
 
 TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
@@ -277,4 +281,38 @@ TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
     EXPECT_EQ(after.Entries.at("été").Asked, 1);
     EXPECT_EQ(after.Entries.at("été").RightFirst, 1);
     EXPECT_EQ(after.Tests.size(), 1u);
+}
+
+// Languages are shown by name, in the desktop's language, with a capital first letter.
+TEST(LanguageNames, InTheDisplayLanguageOrNothingForAnUnknownOne)
+{
+    struct TCase {
+        const char *tag, *display, *name;
+    };
+    const TCase cases[] = {
+        { "de", "en_US", "German" },
+        { "ru", "ru_RU", "Русский" },
+        { "de", "ru_RU", "Немецкий" },
+        { "pt-BR", "en", "Portuguese (Brazil)" },
+        { "en-us", "de_DE", "Englisch (Vereinigte Staaten)" },
+        { "tlh", "en", "Klingon" },
+        { "German", "en", "" },
+        { "qqq", "en", "" },
+        { "en_US", "en", "" },
+        { "", "en", "" },
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(LanguageName(c.tag, c.display), c.name) << c.tag << " in " << c.display;
+}
+
+TEST(LanguageNames, TheDesktopLanguageIsTheDefaultLocalesTag)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string before = uloc_getDefault();
+    uloc_setDefault("de_AT", &status);
+    EXPECT_EQ(DesktopLanguage(), "de-AT");
+    EXPECT_EQ(LanguageName("fr"), "Französisch");
+    uloc_setDefault("en_US_POSIX", &status);
+    EXPECT_EQ(DesktopLanguage(), "en-US");
+    uloc_setDefault(before.c_str(), &status);
 }

@@ -77,6 +77,7 @@ const THandMade Cases[] = {
         { "DicT.Dat" } },
 };
 
+void PrintTo(const THandMade &row, std::ostream *os) { *os << row.folder; }
 class HandMadeRecords : public TTempBaseTest, public ::testing::WithParamInterface<THandMade> { };
 
 TEST_P(HandMadeRecords, LoadAskSaveKeep)
@@ -117,8 +118,8 @@ TEST_P(HandMadeRecords, LoadAskSaveKeep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HandMadeRecords, ::testing::ValuesIn(Cases),
-    [](const ::testing::TestParamInfo<THandMade> &info) {
-        std::string name = info.param.folder;
+    [](const ::testing::TestParamInfo<THandMade> &row) {
+        std::string name = row.param.folder;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });

@@ -20,6 +20,10 @@ TDictHistory Sample()
     h.RecordAnswer("cat", true, 1700000000);
     h.RecordAnswer("cat", false, 1700000100);
     h.RecordAnswer("odd\tterm\\with\nbreaks and blanks ", true, 5);
+    // Shares of a third and of none, so that right and wrong answers cannot trade places.
+    for (const bool right : { false, true, false })
+        h.RecordAnswer("dog", right, 1700000200);
+    h.RecordAnswer("eel", false, 1700000300);
     h.RecordTest({ 1700000000, 3, 4 });
     h.RecordTest({ 1700000100, 0, 2 });
     return h;
@@ -50,7 +54,12 @@ TEST(History, RecordsAndShares)
     EXPECT_EQ(h.Entries.at("cat").RightFirst, 1);
     EXPECT_EQ(h.Entries.at("cat").LastAsked, 1700000100);
     EXPECT_DOUBLE_EQ(h.ShareRight("cat"), 0.5);
+    EXPECT_DOUBLE_EQ(h.ShareRight("dog"), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(h.ShareRight("eel"), 0.0);
+    EXPECT_DOUBLE_EQ(h.ShareRight("odd\tterm\\with\nbreaks and blanks "), 1.0);
     EXPECT_DOUBLE_EQ(h.ShareRight("never asked"), 0.0);
+    EXPECT_EQ(h.Entries.at("dog").Asked, 3);
+    EXPECT_EQ(h.Entries.at("dog").RightFirst, 1);
 
     TDictHistory many;
     for (int i = 0; i < 130; ++i)

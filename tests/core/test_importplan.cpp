@@ -54,6 +54,7 @@ struct TVerdictCase {
     const char *meaningAfter; // of "cat"
 };
 
+void PrintTo(const TVerdictCase &row, std::ostream *os) { *os << row.name; }
 class Verdicts : public ImportTest, public ::testing::WithParamInterface<TVerdictCase> { };
 
 TEST_P(Verdicts, RowAgainstTheDictionary)
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Verdicts,
             "world", TRowVerdict::CannotHold, "Katze" },
         TVerdictCase { "AccentsFitCp1252", TDuplicateRule::Skip, "caf\xC3\xA9", "Kaffee",
             TRowVerdict::Imported, "Katze" }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(ImportTest, TsvFileIsSavedOnceWithItsSummary)
 {
@@ -328,6 +329,7 @@ struct TColumnCase {
     std::vector<std::string> names; // the header row, or Anki's column names
     TColumns want;
 };
+void PrintTo(const TColumnCase &row, std::ostream *os) { *os << row.name; }
 class Columns : public ::testing::TestWithParam<TColumnCase> { };
 TEST_P(Columns, AreSuggestedFromTheirNames)
 {
@@ -351,12 +353,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Columns,
             { 0, 1, 2, 3 } },
         TColumnCase { "SwappedHeader", true, {}, { "Definition", "Word" }, { 1, 0, -1, -1 } },
         TColumnCase { "AnkiNames", false, {}, { "Back", "Front", "Tags" }, { 1, 0, -1, -1 } }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 struct TRoundTrip {
     const char *file;
     char delimiter;
 };
+void PrintTo(const TRoundTrip &row, std::ostream *os) { *os << row.file; }
 class RoundTrip : public ImportTest, public ::testing::WithParamInterface<TRoundTrip> { };
 
 TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
@@ -367,10 +370,12 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
     InsertTerm(Entry("cat", "Katze, \"klein\"", "1.wav", ""), 1);
     InsertTerm(Entry("caf\xE9", "Kaffee; mit Milch", "", "1.bmp"), 2);
     InsertTerm(Entry("dog", "Hund", "", ""), 3);
+    // In CSV a field of the delimiter alone is quoted, or it reads back as two empty fields.
+    InsertTerm(Entry("comma", ",", "", ""), 4);
     std::vector<TTermEntry> before = Entries();
     const std::string path = base / GetParam().file;
     TExportResult result = ExportDelimited(path, GetParam().delimiter);
-    EXPECT_EQ(result.Entries, 3);
+    EXPECT_EQ(result.Entries, 4);
     EXPECT_EQ(result.MediaCopied, 2);
     EXPECT_EQ(result.MediaFolder, ExportMediaFolder(path));
     std::string written = ReadFile(path);
@@ -381,7 +386,7 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
     FreeAllTerms();
     base.OpenDict("Copy");
     TImportSummary summary = ImportText(path);
-    EXPECT_EQ(summary.Imported, 3) << summary.Text();
+    EXPECT_EQ(summary.Imported, 4) << summary.Text();
     std::vector<TTermEntry> after = Entries();
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {

@@ -22,6 +22,7 @@ struct TDetectCase {
     TTextKind kind;
 };
 
+void PrintTo(const TDetectCase &row, std::ostream *os) { *os << row.file; }
 class DetectFormat : public ::testing::TestWithParam<TDetectCase> {
 protected:
     void SetUp() override { SetCodePage(1252); }
@@ -124,6 +125,10 @@ struct TSeparatorCase {
     const char *header;
     char delimiter;
 };
+void PrintTo(const TSeparatorCase &row, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(row.header));
+}
 class AnkiSeparator : public ::testing::TestWithParam<TSeparatorCase> { };
 TEST_P(AnkiSeparator, IsTakenFromTheHeader)
 {
@@ -142,6 +147,7 @@ struct TBadCase {
     const char *file;
     const char *text;
 };
+void PrintTo(const TBadCase &row, std::ostream *os) { *os << row.file; }
 class BadText : public ::testing::TestWithParam<TBadCase> { };
 TEST_P(BadText, IsRefusedWithAMessage)
 {
@@ -186,6 +192,10 @@ struct THtmlCase {
     const char *html;
     const char *text;
 };
+void PrintTo(const THtmlCase &row, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(row.html));
+}
 class Html : public ::testing::TestWithParam<THtmlCase> { };
 TEST_P(Html, IsPlainText) { EXPECT_EQ(StripHtml(GetParam().html), GetParam().text); }
 INSTANTIATE_TEST_SUITE_P(Cases, Html,
@@ -195,7 +205,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Html,
         THtmlCase { "&lt;x&gt; &amp; &quot;y&quot;", "<x> & \"y\"" },
         THtmlCase { "caf&#233; &#x263A;", "caf\xC3\xA9 \xE2\x98\xBA" },
         THtmlCase { "a&nbsp;b", "a b" }, THtmlCase { "AT&T", "AT&T" },
-        THtmlCase { "5 < 6", "5 < 6" }));
+        THtmlCase { "5 < 6", "5 < 6" }, THtmlCase { "it&apos;s", "it's" },
+        THtmlCase { "&#x1F600; &#128512;", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80" },
+        THtmlCase { "STRA&#x1E9E;E",
+            "STRA\xE1\xBA\x9E"
+            "E" },
+        // A reference to half of a surrogate pair, or beyond Unicode, names no character: it
+        // stays as written.
+        THtmlCase { "&#xD83D;&#xDE00;", "&#xD83D;&#xDE00;" }, THtmlCase { "&#55296;", "&#55296;" },
+        THtmlCase { "&#xDFFF;", "&#xDFFF;" }, THtmlCase { "&#x110000;", "&#x110000;" }));
 
 TEST(ReadText, SoundReferencesAreTakenOut)
 {
@@ -210,6 +228,10 @@ struct TDelimiterCase {
     const char *text;
     char delimiter;
 };
+void PrintTo(const TDelimiterCase &row, std::ostream *os)
+{
+    *os << ::testing::PrintToString(std::string(row.text));
+}
 class Delimiter : public ::testing::TestWithParam<TDelimiterCase> { };
 TEST_P(Delimiter, IsDetected)
 {

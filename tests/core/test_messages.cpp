@@ -2,6 +2,7 @@
 #include "core/Messages.h"
 #include "tests/support/ScriptedMessages.h"
 #include <filesystem>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <new>
 
@@ -60,4 +61,23 @@ TEST(Messages, RunGuardedRunsTheStepBeforeTheBoxOnlyOnFailure)
             EXPECT_EQ(errorsBefore, shown);
         }
     }
+}
+
+// A test that asks for the last message when none was shown fails, and goes on.
+TEST(ScriptedMessages, TheLastOfNoneFailsTheTestInsteadOfCrashingIt)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TScriptedMessages none;
+            none.ShowError("an error is no message");
+            EXPECT_EQ(none.LastMessage(), "");
+        },
+        "nothing of that kind was shown");
+    TScriptedMessages scripted;
+    scripted.ShowMessage("one");
+    scripted.ShowError("e");
+    scripted.ShowMessage("two");
+    EXPECT_FALSE(scripted.Confirm("sure?"));
+    EXPECT_EQ(scripted.LastMessage(), "two");
+    EXPECT_EQ(scripted.LastConfirm(), "sure?");
 }

@@ -91,3 +91,32 @@ TEST(OptionsText, WritingTheSameValuesAgainChangesNothing)
             EXPECT_EQ(*twice, *once);
         }
 }
+
+// Dict|Answer rules writes its own section at once; every other byte of the file stays, the
+// "Options" section above all, which only Exit writes.
+TEST(OptionsText, AnswerRulesAreWrittenAloneLeavingTheRestAsItWas)
+{
+    TOptionValues on;
+    on.NearMisses = true;
+    on.KeepHistory = true;
+    const std::string rules = "[Answer Rules]\nIgnore Accents=0\nNear Misses=1\nAlternatives=0\n"
+                              "I Was Right=0\nHardest First=0\nKeep History=1\n";
+    struct TCase {
+        const char *name;
+        std::string old, expected;
+    };
+    const std::string options = "[Options]\nNumber Of Guesses = 3\n; mine\nUseWave=0";
+    const TCase cases[] = {
+        { "no file yet", "", rules },
+        { "added after the options", options, options + "\n\n" + rules },
+        { "replaced where it stands",
+            options + "\n[Answer Rules]\nNear Misses=0\nStray=5\n\n[Other]\nKey=1\n",
+            options + "\n" + rules + "Stray=5\n\n[Other]\nKey=1\n" },
+        { "the section's name in any case",
+            "[answer rules]\r\nNear Misses=0\r\n[Options]\r\nGrade=1\r\n",
+            "[Answer Rules]\r\nIgnore Accents=0\r\nNear Misses=1\r\nAlternatives=0\r\n"
+            "I Was Right=0\r\nHardest First=0\r\nKeep History=1\r\n[Options]\r\nGrade=1\r\n" },
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(WriteAnswerRulesText(c.old, on), c.expected) << c.name;
+}

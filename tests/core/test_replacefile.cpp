@@ -1,5 +1,6 @@
 // What a killed save leaves behind goes at the next load or save of that folder; nothing that
-// a running process may still be writing goes with it.
+// a running process may still be writing goes with it. A replacement flushes the new file
+// before it takes the target's name.
 #include "core/DictFiles.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
@@ -10,12 +11,41 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utime.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The files the process flushes while a test watches, by inode, with the renames between.
+struct TSyncWatch {
+    bool on = false;
+    std::vector<std::string> steps;
+};
+TSyncWatch SyncWatch;
+
+std::string InodeOf(const std::string &path)
+{
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "missing " + path;
+}
+
+} // namespace
+
+// The program's fsync calls come here first and then go on to the system.
+extern "C" int fsync(int fd)
+{
+    if (SyncWatch.on) {
+        struct stat st { };
+        SyncWatch.steps.push_back(
+            "fsync " + (::fstat(fd, &st) == 0 ? std::to_string(st.st_ino) : "bad descriptor"));
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -189,6 +219,29 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
         EXPECT_FALSE(fs::exists(JoinPath(c.dir, c.name)));
     }
     ResetSettings();
+}
+
+// A crash just after the rename must find the new content whole on the disk, and the new name
+// must last: the file is flushed before the rename, its folder after it.
+class ReplaceFileTest : public TTempBaseTest { };
+
+TEST_F(ReplaceFileTest, AReplacementFlushesTheFileBeforeTheRenameAndTheFolderAfter)
+{
+    const std::string target = base / "DicT.Dat";
+    WriteFile(target, "old");
+    SetReplaceSeam({ nullptr, [](const std::string &from, const std::string &to) {
+                        SyncWatch.steps.push_back("rename");
+                        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+                    } });
+    SyncWatch = { true, {} };
+    const int error = ReplaceFile(target, [](int fd) { return WriteAllBytes(fd, "new", 3); });
+    SyncWatch.on = false;
+    SetReplaceSeam({});
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(ReadFile(target), "new");
+    const std::vector<std::string> expected { "fsync " + InodeOf(target), "rename",
+        "fsync " + InodeOf(base.Path()) };
+    EXPECT_EQ(SyncWatch.steps, expected);
 }
 
 } // namespace

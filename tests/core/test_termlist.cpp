@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickRandomTermTest,
         TPickCase { "WrapsPastAskedHead", { true, false, true, true }, 2, 1 },
         TPickCase { "AllAsked", { true, true, true }, 0, -1 },
         TPickCase { "Single", { false }, 0, 0 }),
-    [](const ::testing::TestParamInfo<TPickCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TPickCase> &row) { return std::string(row.param.name); });
 
 TEST_F(TermListTest, ClearAskedFlagsMakesEveryNodePickableAgain)
 {

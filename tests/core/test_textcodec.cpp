@@ -102,6 +102,34 @@ TEST_F(TextCodec, CharactersTheCodePageLacksAreRefusedByName)
     EXPECT_FALSE(CanEncode("😀"));
 }
 
+// The capital sharp s is in no Windows code page: refused by name there, never stored as "ß" or
+// "SS"; a UTF-8 dictionary keeps it byte for byte.
+TEST_F(TextCodec, CapitalSharpSIsKeptOrRefusedButNeverChanged)
+{
+    const std::string street = "STRA\xE1\xBA\x9E"
+                               "E";
+    for (int cp : AllCodePages) {
+        SCOPED_TRACE(cp);
+        SetCodePage(cp);
+        EXPECT_FALSE(CanEncode(street));
+        EXPECT_THROW(ToCodePage(street), TTextError);
+    }
+    SetCodePage(1252);
+    try {
+        ToCodePage(street);
+        FAIL() << "no error";
+    } catch (const TTextError &e) {
+        EXPECT_STREQ(e.what(),
+            "The text contains \"\xE1\xBA\x9E\" (U+1E9E), which cannot be stored in the "
+            "code page Windows-1252 (Western European)");
+    }
+    SetDictTextEncoding(TTextEncoding::Utf8);
+    EXPECT_TRUE(CanEncode(street));
+    EXPECT_EQ(ToCodePage(street), street);
+    EXPECT_EQ(FromCodePage(street), street);
+    SetDictTextEncoding(TTextEncoding::CodePage);
+}
+
 // Pasted text may hold decomposed accents: they are stored as the code page's own letter.
 TEST_F(TextCodec, DecomposedAccentsAreStoredAsTheComposedLetter)
 {

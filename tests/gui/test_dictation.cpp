@@ -122,7 +122,7 @@ TEST_F(DictationTest, NumberOfQuestions)
     GiveGrade = true;
     NumberOfTerms = 10;
     EXPECT_EQ(RunThrough().size(), 3u);
-    EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 3 out of 3");
+    EXPECT_EQ(messages.LastMessage(), "Okay! you got right 3 out of 3");
     EXPECT_EQ(Panel0(), "You got 3/3");
     EXPECT_EQ(Panel1(), "Dictionary : 3 terms");
 
@@ -133,7 +133,7 @@ TEST_F(DictationTest, NumberOfQuestions)
     EXPECT_EQ(Panel1(), "So far: 1(2)");
     Answer("wrong");
     EXPECT_FALSE(Running());
-    EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 1 out of 2");
+    EXPECT_EQ(messages.LastMessage(), "Okay! you got right 1 out of 2");
     EXPECT_EQ(Panel0(), "You got 1/2");
     ExpectIdle();
 }
@@ -209,7 +209,7 @@ TEST_F(DictationTest, TriesAndTheirMessages)
         EXPECT_EQ(TryCount, 0);
         EXPECT_EQ(RightCount, 0);
         Btn("DictCancel")->click();
-        EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 0 out of 2");
+        EXPECT_EQ(messages.LastMessage(), "Okay! you got right 0 out of 2");
         ExpectIdle();
     }
 }
@@ -237,7 +237,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
     // Giving up on the last question ends the test.
     Btn("giveup")->click();
     EXPECT_FALSE(Running());
-    EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 0 out of 2");
+    EXPECT_EQ(messages.LastMessage(), "Okay! you got right 0 out of 2");
     EXPECT_EQ(Panel0(), "You got 0/2");
     ExpectIdle();
 }

@@ -8,6 +8,7 @@
 #include "dialogs/EditFields.h"
 #include "dialogs/ListBoxOrder.h"
 #include "tests/support/MainWindowHarness.h"
+#include "media/LoadPicture.h"
 #include "media/PictureBox.h"
 #include "media/RecordForSec.h"
 #include <QContextMenuEvent>
@@ -314,7 +315,7 @@ TEST_F(EditorTest, DeleteSetsCapitalisedLabelAndFontBySmallerSteps)
         form->FormActivate();
         messages.QueueConfirm(true);
         Btn("Button6")->click();
-        EXPECT_EQ(messages.ConfirmsShown().back(), "Really delete?");
+        EXPECT_EQ(messages.LastConfirm(), "Really delete?");
         EXPECT_EQ(EditTermCount, c.count - 1);
         EXPECT_EQ(CountTerms(), c.count - 1);
         EXPECT_EQ(Label1(), c.label);
@@ -885,7 +886,7 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     messages.QueueFile(source);
     Btn("Button5")->click();
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
-        std::vector<std::string> { "BMP Files|*.Bmp" });
+        std::vector<std::string> { std::string("BMP Files|*.Bmp|") + OtherPicturesFilter });
     EXPECT_EQ(messages.lastDefaultExt, "");
     EXPECT_EQ(messages.lastDirectory, AppDir);
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
@@ -945,6 +946,29 @@ TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
             << messages.MessagesShown()[0];
         EXPECT_TRUE(messages.ErrorsShown().empty());
     }
+}
+
+// Any picture Qt reads becomes the entry's BMP, replacing the one it had.
+TEST_F(EditorTest, AssignBmpConvertsPngAndJpeg)
+{
+    Add("ant", "a", "", "1.bmp");
+    form->FormActivate();
+    fs::create_directories(AppDir + "/pictures");
+    for (const char *format : { "PNG", "JPEG" }) {
+        SCOPED_TRACE(format);
+        const std::string source
+            = AppDir + "/pictures/blue." + QString(format).toLower().toStdString();
+        QImage image(5, 5, QImage::Format_RGB32);
+        image.fill(qRgb(0, 0, 255));
+        ASSERT_TRUE(image.save(QString::fromStdString(source), format));
+        messages.QueueFile(source);
+        Btn("Button5")->click();
+        EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+        EXPECT_EQ(ReadFile(InFolder("1.bmp")).substr(0, 2), "BM");
+        EXPECT_GT(qBlue(Picture()->Picture().pixel(0, 0)), 200);
+        EXPECT_EQ(ListPlainFiles(Folder(), "*"), std::vector<std::string> { "1.bmp" });
+    }
+    EXPECT_TRUE(messages.MessagesShown().empty() && messages.ErrorsShown().empty());
 }
 
 // A link to a picture gives the entry a copy of the picture, as term entry does.

@@ -2,6 +2,7 @@
 // record file, the pending recording and picture.
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "media/LoadPicture.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/RecordFile.h"
 #include <QLineEdit>
@@ -268,7 +269,7 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     // Cancelled with nothing attached: nothing changes.
     Btn("BMPENTERbutton")->click();
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
-        std::vector<std::string> { "BMP Files|*.bmp" });
+        std::vector<std::string> { std::string("BMP Files|*.bmp|") + OtherPicturesFilter });
     EXPECT_EQ(messages.lastDefaultExt, "bmp");
     EXPECT_EQ(messages.lastDirectory, AppDir);
     EXPECT_TRUE(NewBmpName.empty());
@@ -319,6 +320,54 @@ TEST_F(EntryTest, FileThatIsNoBitmapLeavesNoPicture)
     Type("owl", "night bird");
     Btn("EnterNewOK")->click();
     EXPECT_TRUE(Stored("owl").BmpFile.Empty());
+}
+
+// PNG, JPEG, GIF and WebP become the entry's BMP, as an import converts them; a file that no
+// reader takes gets a message, while a ".bmp" that is no bitmap stays silent as ever.
+TEST_F(EntryTest, BitmapTakesAnyPictureAsItsBmp)
+{
+    const std::string gif = Source("red.gif");
+    // One red pixel, as the smallest GIF files are written (Qt reads GIF but cannot write it).
+    WriteFile(gif,
+        std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+            35));
+    struct TCase {
+        const char *name, *format;
+    };
+    StartEntry();
+    for (const TCase &c : { TCase { "red.png", "PNG" }, TCase { "red.jpg", "JPEG" },
+             TCase { "red.gif", nullptr }, TCase { "red.webp", "WEBP" } }) {
+        SCOPED_TRACE(c.name);
+        if (c.format) {
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(qRgb(255, 0, 0));
+            ASSERT_TRUE(image.save(QString::fromStdString(Source(c.name)), c.format));
+        }
+        AttachPicture(Source(c.name));
+        EXPECT_EQ(NewBmpName, "1.bmp");
+        EXPECT_EQ(ReadFile(InFolder("1.bmp")).substr(0, 2), "BM");
+        ASSERT_TRUE(Image()->HasPicture());
+        EXPECT_GT(qRed(Image()->Picture().pixel(0, 0)), 200);
+        EXPECT_LT(qGreen(Image()->Picture().pixel(0, 0)), 50);
+    }
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), std::vector<std::string> { "1.bmp" });
+
+    WriteFile(Source("notes.png"), "no picture at all");
+    AttachPicture(Source("notes.png"));
+    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_FALSE(Image()->HasPicture());
+    EXPECT_TRUE(ListPlainFiles(Folder(), "*.bmp").empty());
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_NE(
+        messages.MessagesShown()[0].find("\"" + Source("notes.png") + "\""), std::string::npos)
+        << messages.MessagesShown()[0];
+
+    Type("rose", "red flower");
+    AttachPicture(Source("red.png"));
+    Btn("EnterNewOK")->click();
+    EXPECT_EQ(Stored("rose").BmpFile.Str(), "1.bmp");
 }
 
 TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)

@@ -3,7 +3,9 @@
 #include "core/Paths.h"
 #include "tests/support/ScriptedMessages.h"
 #include "app/ShellOpen.h"
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +226,31 @@ TEST(HelpPage, ShipsWithTheProgram)
     // Self-contained: nothing is fetched from elsewhere.
     for (const char *external : { "http://", "https://", "src=", "<link", "@import" })
         EXPECT_EQ(text.find(external), std::string::npos) << external;
+}
+
+// Every menu command is described under its menu's name ("Dict | Properties..."), and so are
+// the keys the program answers to.
+TEST_F(HelpTest, PageCoversEveryCommandAndTheKeys)
+{
+    std::ifstream page(std::string(VOCABRIX_SOURCE_DIR) + "/app/index.Html");
+    const std::string text(
+        (std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    const auto plain = [](QString caption) { return caption.remove('&').toStdString(); };
+    int commands = 0;
+    for (QMenu *menu : main.findChildren<QMenu *>()) {
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator() || action->menu())
+                continue;
+            const std::string named = plain(menu->title()) + " | " + plain(action->text());
+            EXPECT_NE(text.find(named), std::string::npos) << named;
+            ++commands;
+        }
+    }
+    EXPECT_GE(commands, 16);
+    for (const char *also : { "Dict | Review due terms", "Speak", "Switch to UTF-8", "id=\"keys\"",
+             "<kbd>F2</kbd>", "<kbd>Tab</kbd>", "<kbd>Enter</kbd>", "<kbd>Alt</kbd>",
+             "<kbd>Esc</kbd>", "PNG", "--term-language", "--header" })
+        EXPECT_NE(text.find(also), std::string::npos) << also;
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
             EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &ClaimRight);
             EXPECT_TRUE(messages.shown.empty());
             Btn("DictCancel")->click();
-            EXPECT_EQ(messages.MessagesShown().back(),
+            EXPECT_EQ(messages.LastMessage(),
                 std::string("Okay! you got right ") + (on && row.onRight ? "1" : "0") + " out of "
                     + (on && row.onRight ? "2" : "1"));
             EXPECT_EQ(Snapshot(*w), idle);
@@ -139,7 +139,7 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
     EXPECT_EQ(Panel0(), "Oops.Try again (1)") << "the second near miss counts as wrong";
     EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
     Answer("house");
-    EXPECT_EQ(messages.MessagesShown().back(), "Okay! you got right 1 out of 1");
+    EXPECT_EQ(messages.LastMessage(), "Okay! you got right 1 out of 1");
 }
 
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
@@ -365,6 +365,39 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
     TAnswerRulesForm again;
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
+}
+
+// OK writes the rules at once, so closing the window keeps them; the "Options" section on the
+// disk stays byte for byte until Exit.
+TEST_F(LearningAids, AnswerRulesSurviveAClose)
+{
+    const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
+    WriteFile(OptionsFilePath(), options);
+    NumberOfGuesses = 1; // changed in memory since, written only at Exit
+    auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+        d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
+        d->findChild<QPushButton *>("OkBut")->click();
+    });
+    Act("AnswerRules1")->trigger();
+    EXPECT_TRUE(*answered);
+    const std::string written = ReadFile(OptionsFilePath());
+    EXPECT_EQ(written.substr(0, options.size()), options);
+    EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
+
+    answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+        d->findChild<QAbstractButton *>("Alternatives")->setChecked(true);
+        d->findChild<QPushButton *>("CancelBut")->click();
+    });
+    Act("AnswerRules1")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(ReadFile(OptionsFilePath()), written) << "Cancel writes nothing";
+
+    w->close(); // the close box: nothing more written
+    ResetSettings();
+    LoadOptions();
+    EXPECT_TRUE(NearMisses);
+    EXPECT_FALSE(Alternatives);
+    EXPECT_EQ(NumberOfGuesses, 3);
 }
 
 TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)

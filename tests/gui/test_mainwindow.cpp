@@ -15,6 +15,7 @@
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/CaptionCheck.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/TestFiles.h"
 #include "core/TermList.h"
 #include "app/Windows.h"
@@ -66,9 +67,7 @@ protected:
 
     template <typename T> T *Child(const char *name) const
     {
-        T *child = window->findChild<T *>(name);
-        EXPECT_NE(child, nullptr) << name;
-        return child;
+        return FindControl<T>(window.get(), name);
     }
     std::string Panel0() const { return window->StatusPanel0()->text().toStdString(); }
     std::string Panel1() const { return window->StatusPanel1()->text().toStdString(); }

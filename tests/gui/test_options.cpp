@@ -92,12 +92,7 @@ protected:
         form->FormActivate();
         return *form;
     }
-    template <typename T> T *W(const char *name) const
-    {
-        T *w = form->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T *W(const char *name) const { return FindControl<T>(form.get(), name); }
     QCheckBox *Box(const char *name) const { return W<QCheckBox>(name); }
     QLineEdit *Edit(const char *name) const { return W<QLineEdit>(name); }
     QRadioButton *Radio(const char *name) const { return W<QRadioButton>(name); }
@@ -281,6 +276,22 @@ TEST_F(OptionsTest, OpensForTheEdgeSettings)
     EXPECT_TRUE(Enabled("UpDown1"));
 }
 
+// A hand-edited options file may hold more seconds than a recording may last: the dialog
+// shows the largest allowed, and OK stores it.
+TEST_F(OptionsTest, SecondsBeyondTheLargestShowAndStoreAsTheLargest)
+{
+    for (const int seconds : { 61, 99, 100000 }) {
+        SCOPED_TRACE(seconds);
+        TOptions before = Typical;
+        before.seconds = seconds;
+        Apply(before);
+        Open();
+        EXPECT_EQ(Edit("SecEdit")->text(), "60");
+        Ok();
+        EXPECT_EQ(RecordSeconds, 60);
+    }
+}
+
 TEST_F(OptionsTest, OpensWithoutRecordings)
 {
     for (int seconds : { -1, 5 }) {
@@ -436,6 +447,10 @@ struct TMendCase {
     const char *mended;
 };
 
+void PrintTo(const TMendCase &row, std::ostream *os)
+{
+    *os << row.field << " " << ::testing::PrintToString(std::string(row.typed));
+}
 class OptionsMendTest : public OptionsTest, public ::testing::WithParamInterface<TMendCase> { };
 
 TEST_P(OptionsMendTest, FieldIsMendedWhenLeft)
@@ -469,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsMendTest,
         TMendCase { "SecEdit", "0", "2" }, TMendCase { "SecEdit", "x5", "2" },
         TMendCase { "SecEdit", "", "2" }, TMendCase { "SecEdit", "00", "2" },
         TMendCase { "SecEdit", "45", "45" }, TMendCase { "SecEdit", " 9", "2" },
-        TMendCase { "SecEdit", "60", "60" }));
+        TMendCase { "SecEdit", "60", "60" }, TMendCase { "SecEdit", "61", "60" }));
 
 TEST_F(OptionsTest, FieldsAreLeftAloneWhenNotInUse)
 {

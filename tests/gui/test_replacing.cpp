@@ -112,8 +112,8 @@ TEST_F(ReplacingTest, EachFailingStepOfEachCallerKeepsTheOldFile)
     for (const TCaller &caller : Callers()) {
         for (const auto &s : steps) {
             SCOPED_TRACE(std::string(caller.name) + ", failing " + s.name);
-            TTempBase base;
-            const std::string path = caller.prepare(base);
+            TTempBase callerBase;
+            const std::string path = caller.prepare(callerBase);
             const std::string folder = fs::path(path).parent_path().string();
             const std::string oldBytes = ReadFile(path);
             const std::vector<std::string> before = Names(folder);
@@ -136,8 +136,8 @@ TEST_F(ReplacingTest, EachCallerReplacesAndLeavesNothingElse)
 {
     for (const TCaller &caller : Callers()) {
         SCOPED_TRACE(caller.name);
-        TTempBase base;
-        const std::string path = caller.prepare(base);
+        TTempBase callerBase;
+        const std::string path = caller.prepare(callerBase);
         const std::string folder = fs::path(path).parent_path().string();
         const std::string oldBytes = ReadFile(path);
         const std::vector<std::string> before = Names(folder);
@@ -180,14 +180,15 @@ TEST_F(ReplacingTest, RealFileSystemFailuresKeepTheOldFileOfEachCaller)
     for (const auto &failure : failures) {
         for (const TCaller &caller : Callers()) {
             SCOPED_TRACE(std::string(caller.name) + ", " + failure.name);
-            TTempBase base;
-            if (geteuid() != 0 || mount("tmpfs", base.Path().c_str(), "tmpfs", 0, "size=256k") != 0)
+            TTempBase callerBase;
+            if (geteuid() != 0
+                || mount("tmpfs", callerBase.Path().c_str(), "tmpfs", 0, "size=256k") != 0)
                 GTEST_SKIP() << "needs root to mount a small tmpfs";
             {
-                const std::string path = caller.prepare(base);
+                const std::string path = caller.prepare(callerBase);
                 const std::string folder = fs::path(path).parent_path().string();
                 const std::string oldBytes = ReadFile(path);
-                failure.fail(base.Path());
+                failure.fail(callerBase.Path());
                 const std::vector<std::string> before = Names(folder);
                 TScriptedMessages messages;
                 RunGuarded([&] { caller.save(path); });
@@ -197,7 +198,7 @@ TEST_F(ReplacingTest, RealFileSystemFailuresKeepTheOldFileOfEachCaller)
                 EXPECT_EQ(Names(folder), before);
                 FreeAllTerms();
             }
-            umount2(base.Path().c_str(), MNT_DETACH);
+            umount2(callerBase.Path().c_str(), MNT_DETACH);
         }
     }
 }
@@ -207,8 +208,8 @@ TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
 {
     for (const TCaller &caller : Callers()) {
         SCOPED_TRACE(caller.name);
-        TTempBase base;
-        const std::string path = caller.prepare(base);
+        TTempBase callerBase;
+        const std::string path = caller.prepare(callerBase);
         const std::string oldBytes = ReadFile(path);
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         TScriptedMessages messages;

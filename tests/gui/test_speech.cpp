@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <unicode/uloc.h>
 
 VOCABRIX_SOUND_LIBRARIES_KEEP_MEMORY()
 
@@ -153,6 +155,70 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
         messages.MessagesShown(), std::vector<std::string> { MissingLanguageMessage("tlh") + "." });
     EXPECT_TRUE(NewWavName.empty());
     EXPECT_EQ(FilesIn(Folder()), std::vector<std::string> { DictPropertiesFileName });
+}
+
+// A dictionary without a language (every new one): Speak asks for it there and then, preset
+// from the desktop's language, and speaks once it is chosen; Cancel speaks nothing.
+TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
+{
+    const std::string desktop = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("es_ES", &status);
+    struct TWay {
+        const char *name;
+        std::function<void()> speak;
+        std::function<bool()> spoken;
+    };
+    TEditFieldsForm editor;
+    const TWay ways[] = {
+        { "term entry",
+            [this] {
+                Btn("NewBut")->click();
+                Edit("WordEdit")->setText("gato");
+                Edit("MeanEdit")->setText("cat");
+                Btn("speakEnter")->click();
+            },
+            [] { return NewWavName == "1.wav"; } },
+        { "the editor",
+            [&editor] {
+                editor.FormActivate();
+                editor.findChild<QPushButton *>("SpeakButton")->click();
+            },
+            [] {
+                TTermEntry e;
+                FindTerm(TShortString("perro"), e);
+                return !e.WavFile.Empty();
+            } },
+        { "Speak missing recordings", [this] { Act("SpeakMissing1")->trigger(); },
+            [] { return CountMissingRecordings() == 0; } },
+    };
+    for (bool confirm : { false, true }) {
+        for (const TWay &way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (confirm ? ", OK" : ", Cancel"));
+            if (!Btn("EnterNewCancel")->isHidden())
+                Btn("EnterNewCancel")->click();
+            ResetOpenDictProperties();
+            std::filesystem::remove(InFolder(DictPropertiesFileName));
+            FreeAllTerms();
+            InsertTerm(TypedEntry("perro", "dog"), 1);
+            messages.Clear();
+            QString preset;
+            auto asked = AnswerNextDialog<TPropertiesForm>([&](TPropertiesForm *d) {
+                preset = d->LanguageBox()->currentText();
+                d->findChild<QPushButton *>(confirm ? "OkButton" : "CancelButton")->click();
+            });
+            way.speak();
+            EXPECT_TRUE(*asked);
+            EXPECT_EQ(preset.toStdString(), "Español \u2014 es");
+            EXPECT_EQ(OpenDictProperties().Language, confirm ? "es" : "");
+            EXPECT_EQ(way.spoken(), confirm);
+            for (const std::string &shown : messages.MessagesShown())
+                EXPECT_EQ(shown.find("Dict|Properties"), std::string::npos) << shown;
+        }
+    }
+    if (!Btn("EnterNewCancel")->isHidden())
+        Btn("EnterNewCancel")->click();
+    uloc_setDefault(desktop.c_str(), &status);
 }
 
 TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)

@@ -5,6 +5,7 @@
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/PropertiesUnit.h"
+#include "media/Speech.h"
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
+#include <unicode/uloc.h>
 
 using namespace harness;
 
@@ -111,7 +113,7 @@ TEST_F(UnicodeDictTest, EntryCutsALongTextOnACharacterBoundary)
     EXPECT_EQ(Utf8(e.Term), "ab" + term.substr(0, 252));
 }
 
-TEST_F(UnicodeDictTest, TestIgnoresCaseByFullCaseFolding)
+TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
 {
     UseUtf8("ru");
     struct TCase {
@@ -121,7 +123,8 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseByFullCaseFolding)
     const TCase cases[] = {
         { "привет", "ПРИВЕТ", true },
         { "ΣΟΦΟΣ", "σοφος", true },
-        { "Straße", "STRASSE", true },
+        { "STRAẞE", "straße", true },
+        { "Straße", "STRASSE", false }, // a spelling, not a case: only ignoring accents allows it
         { "日本語", "日本語", true },
         { "привет", "превет", false },
     };
@@ -251,6 +254,74 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
     EXPECT_EQ(e.Term.Str(), "été");
 }
 
+// The languages are listed by name in the desktop's language, with their tags; the voices follow
+// the language chosen, and text that names no known language is refused.
+TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
+{
+    const std::string desktop = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    struct TCase {
+        const char *locale, *german, *russian;
+    };
+    for (const TCase &c : { TCase { "en_US", "German \u2014 de", "Russian \u2014 ru" },
+             TCase { "ru_RU", "Немецкий \u2014 de", "Русский \u2014 ru" } }) {
+        SCOPED_TRACE(c.locale);
+        uloc_setDefault(c.locale, &status);
+        TPropertiesForm form(w);
+        QComboBox *language = form.LanguageBox();
+        const int german = language->findText(QString::fromUtf8(c.german));
+        ASSERT_GT(german, 0);
+        EXPECT_EQ(language->itemData(german).toString(), "de");
+        EXPECT_GT(language->findText(QString::fromUtf8(c.russian)), 0);
+        language->setCurrentIndex(german);
+        const QString voice = QString::fromStdString(SpeechVoices("de").front());
+        EXPECT_GT(form.VoiceBox()->findText(voice), 0) << "the voices follow the language";
+    }
+    uloc_setDefault("en_US", &status);
+
+    TPropertiesForm form(w);
+    struct TTyped {
+        const char *text, *message;
+    };
+    for (const TTyped &t :
+        { TTyped { "Germanish", "\"Germanish\" is no language tag (such as es, ru or pt-BR)." },
+            TTyped { "German2", "\"German2\" is no language tag (such as es, ru or pt-BR)." },
+            TTyped { "qqq",
+                "\"qqq\" is no language known here: choose one from the list, or type a tag "
+                "such as es, ru or pt-BR." } }) {
+        messages.Clear();
+        form.LanguageBox()->setEditText(t.text);
+        form.findChild<QPushButton *>("OkButton")->click();
+        EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { t.message });
+        EXPECT_FALSE(HasDictProperties(Folder()));
+        EXPECT_TRUE(OpenDictProperties().Language.empty());
+    }
+    messages.Clear();
+    form.LanguageBox()->setEditText("german"); // a name of the list, typed
+    form.findChild<QPushButton *>("OkButton")->click();
+    EXPECT_TRUE(messages.MessagesShown().empty());
+    EXPECT_EQ(OpenDictProperties().Language, "de");
+    EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
+
+    TPropertiesForm again(w);
+    EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
+    // The meanings' language: the desktop's until one is chosen.
+    EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
+    EXPECT_EQ(again.MeaningLanguageBox()->lineEdit()->placeholderText(),
+        QString::fromUtf8("English \u2014 en"));
+    EXPECT_TRUE(OpenDictProperties().MeaningLanguage.empty());
+    again.MeaningLanguageBox()->setEditText("Elvish");
+    messages.Clear();
+    again.findChild<QPushButton *>("OkButton")->click();
+    EXPECT_EQ(messages.MessagesShown().size(), 1u);
+    again.MeaningLanguageBox()->setCurrentIndex(
+        again.MeaningLanguageBox()->findText(QString::fromUtf8("Russian \u2014 ru")));
+    again.findChild<QPushButton *>("OkButton")->click();
+    EXPECT_EQ(ReadDictProperties(Folder()).MeaningLanguage, "ru");
+    EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
+    uloc_setDefault(desktop.c_str(), &status);
+}
+
 // Shown as the program shows it: in the middle of the screen, every control inside the dialog.
 TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
 {
@@ -284,9 +355,9 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     EXPECT_EQ(dict[2]->objectName(), "Properties1");
     EXPECT_EQ(dict[2]->text(), "&Properties...");
     EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
-    const auto expectIdle = [this](bool idle) {
-        EXPECT_EQ(Act("Properties1")->isEnabled(), idle);
-        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), idle);
+    const auto expectIdle = [this](bool enabled) {
+        EXPECT_EQ(Act("Properties1")->isEnabled(), enabled);
+        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), enabled);
     };
     w->ToggleEntryMode();
     expectIdle(false);

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TWaveFormat Format(int channels, int rate, int bits, TWaveFormat::Encoding e = TWaveFormat::Pcm)
+TWaveFormat Format(int channels, int rate, int bits, TWaveFormat::TEncoding e = TWaveFormat::Pcm)
 {
     TWaveFormat f;
     f.encoding = e;

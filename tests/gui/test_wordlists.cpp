@@ -18,6 +18,7 @@
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordFile.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -34,12 +35,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QLineEdit>
 #include <cstring>
 #include <sndfile.h>
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,7 @@ struct TBadList {
     const char *file;
     const char *text;
 };
+void PrintTo(const TBadList &row, std::ostream *os) { *os << row.file; }
 class BadLists : public WordLists, public ::testing::WithParamInterface<TBadList> { };
 TEST_P(BadLists, AreRefusedAndChangeNothing)
 {
@@ -177,8 +181,150 @@ TEST_P(BadLists, AreRefusedAndChangeNothing)
 INSTANTIATE_TEST_SUITE_P(Files, BadLists,
     ::testing::Values(TBadList { "notxml.kvtml", "The file is not a kvtml file" },
         TBadList { "binary.bin", "The file is not a text file" },
-        TBadList { "empty.csv", "The file is empty" },
-        TBadList { "old.kvtml", "The file is kvtml 1; only kvtml 2 can be imported" }));
+        TBadList { "empty.csv", "The file is empty" }));
+
+// More than two languages: the preview shows them all, any two are taken, and the summary says
+// what the dictionary does not keep.
+TEST_F(WordLists, KvtmlWithThreeLanguagesTakesTheTwoChosen)
+{
+    TListPreview preview = PreviewList(Fixture("three.kvtml"));
+    EXPECT_EQ(preview.Headings,
+        (std::vector<std::string> { "English", "Deutsch",
+            "Fran\xC3\xA7"
+            "ais" }));
+    ASSERT_EQ(preview.Rows.size(), 3u);
+    EXPECT_EQ(preview.Rows[2], (std::vector<std::string> { "blue", "blau", "bleu" }))
+        << "by the translations' ids, whatever their order";
+    EXPECT_EQ(preview.Request.Columns.Term, 0);
+    EXPECT_EQ(preview.Request.Columns.Meaning, 1);
+
+    preview.Request.Columns.Term = 2;
+    preview.Request.Columns.Meaning = 0;
+    const TImportSummary summary = ImportList(preview.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(Find("rouge").Meaning.Str(), "red");
+    EXPECT_EQ(Find("bleu").Meaning.Str(), "blue");
+    const std::string text = summary.Text();
+    for (const char *said :
+        { "Languages left out: Deutsch.", "The list's 2 lessons were merged into one.",
+            "1 entry the list marks inactive came in like the others." })
+        EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+}
+
+// kvtml 1 (KVocTrain, the older KDE lists): <e><o>term</o><t>meaning</t></e>; a row without a
+// meaning is refused as empty, as in every import.
+TEST_F(WordLists, Kvtml1IsRead)
+{
+    TListPreview old = PreviewList(Fixture("old.kvtml"));
+    EXPECT_EQ(old.KvtmlVersion, 1);
+    EXPECT_EQ(old.Headings, (std::vector<std::string> { "Original", "Translation" }));
+    EXPECT_EQ(ImportList(old.Request).Imported, 1);
+    EXPECT_EQ(Find("cat").Meaning.Str(), "Katze");
+
+    FreeAllTerms();
+    TListPreview named = PreviewList(Fixture("kvoctrain.kvtml"));
+    EXPECT_EQ(named.Headings, (std::vector<std::string> { "de", "en" }));
+    ASSERT_EQ(named.Rows.size(), 4u);
+    EXPECT_EQ(named.Rows[3], (std::vector<std::string> { "B\xC3\xA4r", "bear" }));
+    const TImportSummary summary = ImportList(named.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(summary.Empty, 1);
+    ASSERT_FALSE(summary.Notes.empty());
+    EXPECT_EQ(summary.Notes[0].Line, 15) << "Maus has no meaning";
+    EXPECT_EQ(Find("Hund").Meaning.Str(), "dog");
+}
+
+// KWordQuiz writes "Title:" and "Author:" lines before its rows (in the user's language).
+TEST_F(WordLists, KWordQuizCsvExportComesInWithoutItsPreamble)
+{
+    TListPreview preview = PreviewList(Fixture("kwordquiz.csv"));
+    EXPECT_EQ(preview.Request.Text.Delimiter, '\t');
+    EXPECT_FALSE(preview.Request.Text.Header);
+    ASSERT_EQ(preview.Rows.size(), 3u);
+    EXPECT_EQ(preview.Rows[0], (std::vector<std::string> { "cat", "Katze" }));
+    const TImportSummary summary = ImportList(preview.Request);
+    EXPECT_EQ(summary.Imported, 3);
+    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_TRUE(Find("Title:").Term.Empty());
+
+    WriteFile(base / "titel.csv", "Titel:,Tiere\nAutor:,\ncat,Katze\n");
+    EXPECT_EQ(PreviewList(base / "titel.csv").Rows.front(),
+        (std::vector<std::string> { "cat", "Katze" }));
+    // An ordinary list whose rows end in colons is read whole.
+    WriteFile(base / "colons.csv", "note:,a\nsee:,b\nlook:,c\n");
+    EXPECT_EQ(PreviewList(base / "colons.csv").Rows.size(), 3u);
+}
+
+// An XML file that is not UTF-8 where it says it is: the message names the line of the byte.
+TEST_F(WordLists, KvtmlEncodingErrorNamesTheLineOfTheByte)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                       "<identifiers><identifier id=\"0\"/><identifier id=\"1\"/></identifiers>\n"
+                       "<entries>\n";
+    for (int i = 0; i < 107; ++i)
+        text += "<entry><translation id=\"0\"><text>w" + std::to_string(i)
+            + "</text></translation><translation id=\"1\"><text>m</text></translation></entry>\n";
+    text += "<entry><translation id=\"0\"><text>bad \xFF</text></translation></entry>\n";
+    text += "</entries>\n</kvtml>\n";
+    WriteFile(base / "bad.kvtml", text);
+    try {
+        ImportList(PreviewList(base / "bad.kvtml").Request);
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_NE(std::string(e.what()).find("line 112"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(CountTerms(), 0);
+}
+
+// A kvtml file of one entry whose term is `termXml`, written as it stands.
+std::string OneEntryKvtml(const std::string &termXml)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\"><identifiers>"
+           "<identifier id=\"0\"><name>English</name></identifier>"
+           "<identifier id=\"1\"><name>German</name></identifier></identifiers><entries>"
+           "<entry id=\"0\"><translation id=\"0\"><text>"
+        + termXml
+        + "</text></translation><translation id=\"1\"><text>Wort</text></translation></entry>"
+          "</entries></kvtml>\n";
+}
+
+// References read as the characters they name, those beyond the first 65536 included; one to
+// half of a surrogate pair names no character, and the file is refused.
+TEST_F(WordLists, KvtmlReferencesReadAsTheirCharacters)
+{
+    const struct {
+        const char *xml, *text;
+    } read[] = {
+        { "it&apos;s", "it's" },
+        { "&quot;&amp;&lt;&gt;", "\"&<>" },
+        { "caf&#233;", "caf\xC3\xA9" },
+        { "&#x1F600; &#128512;", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80" },
+        { "STRA&#x1E9E;E",
+            "STRA\xE1\xBA\x9E"
+            "E" },
+    };
+    const std::string path = base / "refs.kvtml";
+    for (const auto &row : read) {
+        SCOPED_TRACE(row.xml);
+        WriteFile(path, OneEntryKvtml(row.xml));
+        const TListPreview preview = PreviewList(path);
+        ASSERT_EQ(preview.Rows.size(), 1u);
+        ASSERT_FALSE(preview.Rows[0].empty());
+        EXPECT_EQ(preview.Rows[0][0], row.text);
+    }
+    for (const char *xml : { "&#xD83D;&#xDE00;", "&#xD800;", "&#56320;" }) {
+        SCOPED_TRACE(xml);
+        WriteFile(path, OneEntryKvtml(xml));
+        try {
+            ImportList(PreviewList(path).Request);
+            ADD_FAILURE() << "no error";
+        } catch (const TAppError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("The file is not a kvtml file", 0), 0u)
+                << e.what();
+        }
+        EXPECT_EQ(CountTerms(), 0);
+    }
+}
 
 TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
 {
@@ -311,23 +457,49 @@ TEST_F(WordLists, KvtmlExportOfAControlCharacterKeepsTheOldList)
 }
 
 // The terms' identifier carries the dictionary's language when it has one; "en" is only a guess.
-TEST_F(WordLists, KvtmlExportNamesTheTermsLanguage)
+// KWordQuiz and Parley show the identifiers' names: they are the dictionary's two languages, each
+// in its own words, with their locales; the title is the dictionary's name.
+TEST_F(WordLists, KvtmlExportNamesTheDictionarysLanguages)
 {
-    InsertTerm(Entry("tea", "Tee"), 1);
-    for (const char *language : { "", "ru" }) {
-        SCOPED_TRACE(language);
+    const std::string desktop = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("fr_FR", &status);
+    InsertTerm(Entry("Tee", "tea"), 1);
+    struct TCase {
+        const char *term, *meaning;
+        TKvtmlLanguage first, second;
+    };
+    const TCase cases[] = {
+        { "de", "en", { "0", "Deutsch", "de" }, { "1", "English", "en" } },
+        { "ru", "pt-BR", { "0", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", "ru" },
+            { "1", "Portugu\xC3\xAAs (Brasil)", "pt-BR" } },
+        { "de", "", { "0", "Deutsch", "de" },
+            { "1",
+                "Fran\xC3\xA7"
+                "ais",
+                "fr" } },
+        { "", "en", { "0", "Term", "" }, { "1", "English", "en" } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " / " + c.meaning);
         TDictProperties properties = OpenDictProperties();
-        properties.Language = language;
+        properties.Language = c.term;
+        properties.MeaningLanguage = c.meaning;
         SetOpenDictProperties(properties);
         const std::string out = base / "lang.kvtml";
         ExportList(out, TExportFormat::Kvtml);
-        const std::string xml = ReadFile(out);
-        const std::string term = std::string("<name>Term</name>\n            <locale>")
-            + (*language ? language : "en") + "</locale>";
-        EXPECT_NE(xml.find(term), std::string::npos) << xml;
-        EXPECT_NE(
-            xml.find("<name>Meaning</name>\n            <locale>en</locale>"), std::string::npos);
+        const std::vector<TKvtmlLanguage> read = KvtmlLanguages(out);
+        ASSERT_EQ(read.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const TKvtmlLanguage &want = i == 0 ? c.first : c.second;
+            EXPECT_EQ(read[i].Id, want.Id);
+            EXPECT_EQ(read[i].Name, want.Name);
+            EXPECT_EQ(read[i].Locale, want.Locale);
+        }
+        EXPECT_NE(ReadFile(out).find("<title>Words</title>"), std::string::npos);
+        EXPECT_EQ(PreviewList(out).Rows.front(), (std::vector<std::string> { "Tee", "tea" }));
     }
+    uloc_setDefault(desktop.c_str(), &status);
 }
 
 // A list in another script meets a code-page dictionary: the first row only the code page refuses
@@ -370,40 +542,13 @@ TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
     }
 }
 
-// The program itself, run without a display.
-struct TRun {
-    int status;
-    std::string out, err;
-};
-TRun RunProgram(const QStringList &arguments, const std::string &directory)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("LC_ALL", "C.UTF-8");
-    // The sanitizers' leak report would be the child's, not ours.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QString::fromStdString(directory));
-    process.start(VOCABRIX_EXE, arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return { -1, "", "timed out" };
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput().toStdString(),
-        process.readAllStandardError().toStdString() };
-}
-
 struct TCommandCase {
     const char *file;
     int imported;
     const char *term;
     const char *meaning; // in the record file (code page 1252)
 };
+void PrintTo(const TCommandCase &row, std::ostream *os) { *os << row.file; }
 class CommandLineImport : public WordLists, public ::testing::WithParamInterface<TCommandCase> { };
 TEST_P(CommandLineImport, FixtureBecomesRecords)
 {
@@ -426,13 +571,21 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CommandLineImport,
         TCommandCase { "cp1252.csv", 8, "gar\xE7on", "Kellner im Caf\xE9" },
         TCommandCase { "words.tsv", 3, "house", "Haus" },
         TCommandCase { "anki.txt", 3, "hello", "a greeting said on meeting" },
-        TCommandCase { "animals.kvtml", 3, "dog", "Hund & Co" }));
+        TCommandCase { "animals.kvtml", 3, "dog", "Hund & Co" },
+        TCommandCase { "old.kvtml", 1, "cat", "Katze" },
+        TCommandCase { "kvoctrain.kvtml", 3, "B\xE4r", "bear" },
+        TCommandCase { "kwordquiz.csv", 3, "cat", "Katze" }));
 
 struct TCommandError {
     std::vector<const char *> arguments;
     int status;
     const char *message;
 };
+void PrintTo(const TCommandError &row, std::ostream *os)
+{
+    for (const char *argument : row.arguments)
+        *os << (argument == row.arguments.front() ? "" : " ") << argument;
+}
 class CommandLineErrors : public WordLists, public ::testing::WithParamInterface<TCommandError> { };
 TEST_P(CommandLineErrors, SayWhyOnStandardError)
 {
@@ -467,7 +620,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineErrors,
             { "--import", "fixture:words.tsv", "--dictionary", "Words", "--duplicates", "maybe" },
             1, "--duplicates takes skip or update" },
         TCommandError {
-            { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" }));
+            { "--dictionary", "Words" }, 1, "--dictionary goes with --import or --export" },
+        TCommandError { { "--import", "fixture:three.kvtml", "--dictionary", "X", "--term-language",
+                            "Klingon" },
+            1, "The list has no language \"Klingon\"; it has English (en), Deutsch (de), Fran" },
+        TCommandError {
+            { "--import", "fixture:words.tsv", "--dictionary", "X", "--meaning-language", "en" }, 1,
+            "--term-language and --meaning-language go with a kvtml list" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--term-language", "en" },
+            1, "--term-language goes with --import" },
+        TCommandError {
+            { "--import", "fixture:words.tsv", "--dictionary", "X", "--header", "maybe" }, 1,
+            "--header takes yes, no or auto" },
+        TCommandError { { "--export", "out.csv", "--dictionary", "Words", "--header", "yes" }, 1,
+            "--header goes with --import" }));
+
+// --term-language and --meaning-language pick two of a kvtml list's languages, by name or locale.
+TEST_F(WordLists, CommandLineChoosesTheKvtmlLanguages)
+{
+    TRun run
+        = RunProgram({ "--import", QString::fromStdString(Fixture("three.kvtml")), "--dictionary",
+                         "Colours", "--term-language", "fr", "--meaning-language", "english",
+                         "--base-dir", QString::fromStdString(base.Path()) },
+            "/");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Languages left out: Deutsch."), std::string::npos) << run.out;
+    std::vector<TStoredRecord> records = ReadRecords(base / "Colours/DicT.Dat");
+    ASSERT_EQ(records.size(), 3u);
+    bool found = false;
+    for (const TStoredRecord &r : records)
+        found = found || (r.Term == "rouge" && r.Meaning == "red");
+    EXPECT_TRUE(found);
+}
+
+// --header says whether the first row names the columns, whatever it looks like.
+TEST_F(WordLists, CommandLineHeaderChoice)
+{
+    WriteFile(base / "plain.csv", "word,Wort\ncat,Katze\n");
+    WriteFile(base / "named.csv", "English,German\ncat,Katze\n");
+    struct TCase {
+        const char *file, *header;
+        std::size_t records;
+    };
+    for (const TCase &c : { TCase { "plain.csv", "auto", 1 }, TCase { "plain.csv", "no", 2 },
+             TCase { "named.csv", "auto", 2 }, TCase { "named.csv", "yes", 1 } }) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.header);
+        const std::string name = std::string("H") + c.header + std::to_string(c.records);
+        TRun run = RunProgram({ "--import", QString::fromStdString(base / c.file), "--dictionary",
+                                  QString::fromStdString(name), "--header", c.header, "--base-dir",
+                                  QString::fromStdString(base.Path()) },
+            "/");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadRecords(base / (name + "/DicT.Dat")).size(), c.records);
+    }
+}
 
 // A list whose every row is refused fails; a list without rows imports nothing and succeeds.
 TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
@@ -664,6 +870,29 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
     }
 }
 
+// The preview of a list in three languages offers all three for the terms and the meanings.
+TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
+{
+    base.OpenDict("Open");
+    messages.QueueFile(Fixture("three.kvtml"));
+    int offered = 0;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto *term = d->findChild<QComboBox *>("TermColumnBox");
+        auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
+        offered = term->count();
+        term->setCurrentIndex(2);
+        meaning->setCurrentIndex(1);
+        d->findChild<QPushButton *>("ImportButton")->click();
+    });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    EXPECT_EQ(offered, 3);
+    EXPECT_EQ(Find("vert").Meaning.Str(), "gr\xFCn");
+    ASSERT_EQ(messages.MessagesShown().size(), 1u);
+    EXPECT_NE(messages.MessagesShown()[0].find("Languages left out: English."), std::string::npos)
+        << messages.MessagesShown()[0];
+}
+
 TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
 {
     base.OpenDict("Open");
@@ -686,6 +915,29 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     EXPECT_EQ(CountTerms(), 0);
     EXPECT_TRUE(messages.MessagesShown().empty());
     EXPECT_FALSE(FileExists(base / "Open/DicT.Dat"));
+}
+
+// Tab goes on to the next control, not from cell to cell of the preview.
+TEST_F(ImportMenu, TabLeavesThePreviewTable)
+{
+    base.OpenDict("Open");
+    messages.QueueFile(Fixture("words.tsv"));
+    QWidget *after = nullptr, *table = nullptr, *back = nullptr;
+    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto *preview = d->findChild<QTableWidget *>("PreviewTable");
+        table = preview;
+        preview->setFocus();
+        preview->setCurrentCell(0, 0);
+        QTest::keyClick(preview, Qt::Key_Tab);
+        after = d->focusWidget();
+        QTest::keyClick(after, Qt::Key_Backtab);
+        back = d->focusWidget();
+        d->findChild<QPushButton *>("CancelButton")->click();
+    });
+    window->Import1Click();
+    EXPECT_TRUE(*previewed);
+    EXPECT_NE(after, table);
+    EXPECT_EQ(back, table) << "Shift+Tab comes back to it";
 }
 
 // Bytes the program holds on the heap now (under ASan its own count, which leaves out the

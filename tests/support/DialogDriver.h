@@ -6,7 +6,28 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
+
+// A control a test asked for by name is not there.
+struct TMissingControl : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The child of `parent` named `name`. A missing one fails the test by name and throws, so the
+// test stops there (GoogleTest reports the exception and runs the next test) instead of
+// crashing the whole program on a null pointer a line later.
+template <typename T> T *FindControl(const QObject *parent, const char *name)
+{
+    T *found = parent ? parent->findChild<T *>(name) : nullptr;
+    if (!found) {
+        ADD_FAILURE() << "no control named \"" << name << "\"";
+        throw TMissingControl(std::string("no control named ") + name);
+    }
+    return found;
+}
 
 // Answers the next modal dialog of type T (a QDialog subclass: one of our dialogs, QMessageBox,
 // QFileDialog) once it is shown: call this BEFORE the code that opens the dialog.

@@ -6,6 +6,7 @@
 #include "app/Windows.h"
 #include "core/Paths.h"
 #include "media/PictureBox.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/ScriptedMessages.h"
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
@@ -182,12 +183,7 @@ protected:
     std::string Panel0() const { return w->StatusPanel0()->text().toStdString(); }
     std::string Panel1() const { return w->StatusPanel1()->text().toStdString(); }
     // Controls and menu items by their object names.
-    template <typename T> T *Find(const char *name) const
-    {
-        T *found = w->findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    template <typename T> T *Find(const char *name) const { return FindControl<T>(w, name); }
     QPushButton *Btn(const char *name) const { return Find<QPushButton>(name); }
     QLineEdit *Edit(const char *name) const { return Find<QLineEdit>(name); }
     QWidget *Widget(const char *name) const { return Find<QWidget>(name); }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Messages.h"
 #include <deque>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,18 @@ public:
     std::vector<std::string> MessagesShown() const { return Texts(TShown::Message); }
     std::vector<std::string> ErrorsShown() const { return Texts(TShown::Error); }
     std::vector<std::string> ConfirmsShown() const { return Texts(TShown::Confirm); }
+    // The last one shown; when none was, the test fails and the text is empty.
+    std::string Last(TShown::Kind kind) const
+    {
+        const std::vector<std::string> texts = Texts(kind);
+        if (texts.empty()) {
+            ADD_FAILURE() << "nothing of that kind was shown";
+            return {};
+        }
+        return texts.back();
+    }
+    std::string LastMessage() const { return Last(TShown::Message); }
+    std::string LastConfirm() const { return Last(TShown::Confirm); }
     void Clear() { shown.clear(); }
 
     std::vector<TShown> shown;

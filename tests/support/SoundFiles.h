@@ -16,14 +16,16 @@ inline bool PulseAvailable()
     return server && *server;
 }
 
-// A sine tone at `amplitude` (of full scale) in every channel.
+// A sine tone at `amplitude` (of full scale) in every channel; a WAV unless `majorFormat` names
+// another of libsndfile's formats (SF_FORMAT_FLAC).
 inline bool WriteTone(const std::string &path, double seconds, double frequency = 440,
-    int rate = 44100, int channels = 2, int subFormat = SF_FORMAT_PCM_16, double amplitude = 0.5)
+    int rate = 44100, int channels = 2, int subFormat = SF_FORMAT_PCM_16, double amplitude = 0.5,
+    int majorFormat = SF_FORMAT_WAV)
 {
     SF_INFO info {};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | subFormat;
+    info.format = majorFormat | subFormat;
     SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f)
         return false;
