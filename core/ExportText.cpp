@@ -5,11 +5,14 @@
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
+#include <algorithm>
 #include <cerrno>
 #include <csv.h>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <exception>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +39,7 @@ std::string TExportResult::Text(const std::string &path) const
 
 void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(
-        const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
+        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
 {
     const std::string folder = DictFolder();
     // The folder is listed once: names are matched without regard to case.
@@ -67,44 +70,137 @@ void ForEachExported(const std::string &path, TExportResult &result,
         ++result.MediaCopied;
         return mediaName + "/" + found->second;
     };
+    // Texts that need converting go through the same two strings, which keep their room.
+    std::string term, meaning, recording, picture;
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        visit(FromCodePage(entry.Term.View()), FromCodePage(entry.Meaning.View()),
-            copy(entry.WavFile), copy(entry.BmpFile));
+        // The fields in the order they lie: the processor fetches ahead what a walk reads so.
+        const std::string_view termText = FromCodePage(entry.Term.View(), term);
+        const std::string_view meaningText = FromCodePage(entry.Meaning.View(), meaning);
+        recording.clear();
+        if (!entry.WavFile.Empty())
+            recording = copy(entry.WavFile);
+        picture.clear();
+        if (!entry.BmpFile.Empty())
+            picture = copy(entry.BmpFile);
+        visit(termText, meaningText, recording, picture);
         ++result.Entries;
     });
-    if (result.MediaCopied) {
-        int dir = ::open(mediaFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
-        }
-    }
+    if (result.MediaCopied)
+        FlushFileSystemOf(mediaFolder);
 }
+
+namespace {
+
+// An export writes its text in blocks of this size.
+const std::size_t BlockSize = std::size_t(256) * 1024;
+
+// Whether `text` holds the delimiter, a quote or a line break. Eight bytes are looked at a time:
+// every field of a list passes here.
+bool NeedsQuotes(std::string_view text, char delimiter)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    const auto holds = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (Ones * static_cast<unsigned char>(c));
+        return ((x - Ones) & ~x & Highs) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (holds(word, delimiter) || holds(word, '"') || holds(word, '\r') || holds(word, '\n'))
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == delimiter || text[i] == '"' || text[i] == '\r' || text[i] == '\n')
+            return true;
+    return false;
+}
+
+// Appends one field to `out`, quoted when it has to be.
+void AppendDelimitedField(TTextBuffer &out, std::string_view text, char delimiter)
+{
+    if (!NeedsQuotes(text, delimiter)) {
+        out.Append(text);
+        return;
+    }
+    const std::size_t room = text.size() * 2 + 2;
+    char *at = out.Room(room);
+    out.Used(at + csv_write(at, room, text.data(), text.size()));
+}
+
+} // namespace
 
 std::string DelimitedField(const std::string &text, char delimiter)
 {
-    if (text.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos)
-        return text;
-    std::string out(text.size() * 2 + 2, '\0');
-    out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
-    return out;
+    TTextBuffer out;
+    AppendDelimitedField(out, text, delimiter);
+    return std::string(out.Text());
+}
+
+TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
+    : spill_(std::move(spill))
+    , room_(spill_ ? BlockSize : 0)
+{
+}
+
+void TTextBuffer::Spill()
+{
+    if (spill_ && used_ > 0)
+        spill_(Text());
+    if (spill_)
+        used_ = 0;
+}
+
+void TTextBuffer::MakeRoom(std::size_t size)
+{
+    Spill();
+    if (size > room_.size() - used_)
+        room_.resize(std::max(used_ + size, 2 * room_.size()));
+}
+
+void WriteExportedList(const std::string &path, const std::function<void(TTextBuffer &)> &make)
+{
+    // What `make` throws is carried past the replacement, which then leaves no file behind.
+    std::exception_ptr thrown;
+    const int error = ReplaceFile(path, [&](int fd) {
+        int written = 0;
+        try {
+            TTextBuffer out([fd, &written](std::string_view text) {
+                if (!written)
+                    written = WriteAllBytes(fd, text.data(), text.size());
+            });
+            make(out);
+            out.Spill();
+        } catch (...) {
+            thrown = std::current_exception();
+            return ECANCELED;
+        }
+        return written;
+    });
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (error)
+        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
 }
 
 TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
-    const std::string d(1, delimiter);
-    std::string out = "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
     TExportResult result;
-    ForEachExported(path, result,
-        [&](const std::string &term, const std::string &meaning, const std::string &recording,
-            const std::string &picture) {
-            out += DelimitedField(term, delimiter) + d + DelimitedField(meaning, delimiter) + d
-                + DelimitedField(recording, delimiter) + d + DelimitedField(picture, delimiter)
-                + "\r\n";
-        });
-    // A list that is there already stays whole unless the new one is written completely.
-    if (int error
-        = ReplaceFile(path, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); }))
-        throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
+    WriteExportedList(path, [&](TTextBuffer &out) {
+        const std::string d(1, delimiter);
+        out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
+        ForEachExported(path, result,
+            [&](std::string_view term, std::string_view meaning, std::string_view recording,
+                std::string_view picture) {
+                AppendDelimitedField(out, term, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, meaning, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, recording, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, picture, delimiter);
+                out.Append("\r\n");
+            });
+    });
     return result;
 }

@@ -1,4 +1,5 @@
 #include "core/ImportPlan.h"
+#include "core/ReplaceFile.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -176,11 +177,41 @@ TImportBatch::TImportBatch(TDuplicateRule rule, TMediaStore store, TDictEncoder 
     , store_(std::move(store))
     , encode_(std::move(encode))
 {
+    known_.reserve(static_cast<std::size_t>(CountTerms()));
+    meaningCount_.reserve(static_cast<std::size_t>(CountTerms()));
     ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
-        meaningOf_.emplace(entry.Term.Str(), entry.Meaning.Str());
-        ++meaningCount_[entry.Meaning.Str()];
+        // Every entry counts its meaning; a term held twice (a damaged file) keeps its first.
+        const std::string_view meaning = Keep(entry.Meaning.View());
+        ++meaningCount_[meaning];
+        if (!known_.count(entry.Term.View()))
+            known_.emplace(Keep(entry.Term.View()), TKnown { meaning, -1 });
     });
     nextEntryNo_ = CountTerms() + 1;
+}
+
+namespace {
+// Blocks of this size hold a batch's texts (each at most 255 bytes).
+const std::size_t KeptTextBlock = std::size_t(64) * 1024;
+} // namespace
+
+std::string_view TImportBatch::Keep(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (texts_.empty() || KeptTextBlock - textsUsed_ < text.size()) {
+        texts_.emplace_back(new char[KeptTextBlock]);
+        textsUsed_ = 0;
+    }
+    char *at = texts_.back().get() + textsUsed_;
+    std::memcpy(at, text.data(), text.size());
+    textsUsed_ += text.size();
+    return std::string_view(at, text.size());
+}
+
+std::int32_t TImportBatch::EntriesWithMeaning(std::string_view meaning) const
+{
+    const auto found = meaningCount_.find(meaning);
+    return found == meaningCount_.end() ? 0 : found->second;
 }
 
 TImportBatch::~TImportBatch()
@@ -272,23 +303,27 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         Note(verdict, item);
         return verdict;
     }
-    auto known = meaningOf_.find(term);
-    if (known != meaningOf_.end()) {
-        if (rule_ == TDuplicateRule::Skip || known->second == meaning) {
+    auto known = known_.find(term);
+    if (known != known_.end()) {
+        if (rule_ == TDuplicateRule::Skip || known->second.Meaning == meaning) {
             Note(TRowVerdict::DuplicateTerm, item);
             return TRowVerdict::DuplicateTerm;
         }
-        if (meaningCount_[meaning] > 0) {
+        if (EntriesWithMeaning(meaning) > 0) {
             Note(TRowVerdict::DuplicateMeaning, item);
             return TRowVerdict::DuplicateMeaning;
         }
-        --meaningCount_[known->second];
-        ++meaningCount_[meaning];
-        known->second = meaning;
-        TTermEntry *entry;
-        auto added = addedIndex_.find(term);
-        if (added != addedIndex_.end()) {
-            entry = &added_[added->second].Entry;
+        --meaningCount_[known->second.Meaning];
+        const std::string_view kept = Keep(meaning);
+        ++meaningCount_[kept];
+        known->second.Meaning = kept;
+        if (known->second.Added >= 0) {
+            TPending &row = added_[static_cast<std::size_t>(known->second.Added)];
+            row.Meaning = kept;
+            if (row.WavFile.empty())
+                row.WavFile = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording));
+            if (row.BmpFile.empty())
+                row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture));
         } else {
             auto update = updates_.find(term);
             if (update == updates_.end()) {
@@ -296,30 +331,29 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
                 FindTerm(TShortString(term), existing);
                 update = updates_.emplace(term, existing).first;
             }
-            entry = &update->second;
+            TTermEntry &entry = update->second;
+            entry.Meaning = TShortString(meaning);
+            if (entry.WavFile.Empty())
+                entry.WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
+            if (entry.BmpFile.Empty())
+                entry.BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
         }
-        entry->Meaning = TShortString(meaning);
-        if (entry->WavFile.Empty())
-            entry->WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
-        if (entry->BmpFile.Empty())
-            entry->BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
         ++summary_.Updated;
         return TRowVerdict::Updated;
     }
-    if (meaningCount_[meaning] > 0) {
+    if (EntriesWithMeaning(meaning) > 0) {
         Note(TRowVerdict::DuplicateMeaning, item);
         return TRowVerdict::DuplicateMeaning;
     }
-    TPending pending;
-    pending.Entry.Term = TShortString(term);
-    pending.Entry.Meaning = TShortString(meaning);
-    pending.Entry.WavFile = TShortString(StoreMedia(item.RecordingPath, TMediaKind::Recording));
-    pending.Entry.BmpFile = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture));
-    pending.EntryNo = nextEntryNo_++;
-    meaningOf_.emplace(term, meaning);
-    ++meaningCount_[meaning];
-    addedIndex_.emplace(term, added_.size());
-    added_.push_back(pending);
+    TPending row;
+    row.Term = Keep(term);
+    row.Meaning = Keep(meaning);
+    row.WavFile = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording));
+    row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture));
+    row.EntryNo = nextEntryNo_++;
+    known_.emplace(row.Term, TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) });
+    ++meaningCount_[row.Meaning];
+    added_.push_back(row);
     summary_.ImportedTerms.push_back(term);
     ++summary_.Imported;
     return TRowVerdict::Imported;
@@ -330,19 +364,19 @@ void TImportBatch::Commit()
     done_ = true;
     if (!storedFiles_.empty()) {
         // The media were copied without a flush each; one flush of the file system holds them all.
-        int dir = ::open(DictFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
-        }
+        FlushFileSystemOf(DictFolder());
     }
     std::size_t at = 0;
     auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
         if (at == added_.size())
             return false;
-        entry = added_[at].Entry;
-        entryNo = added_[at].EntryNo;
-        ++at;
+        const TPending &row = added_[at++];
+        entry = TTermEntry();
+        entry.Term = TShortString(row.Term);
+        entry.Meaning = TShortString(row.Meaning);
+        entry.WavFile = TShortString(row.WavFile);
+        entry.BmpFile = TShortString(row.BmpFile);
+        entryNo = row.EntryNo;
         return true;
     };
     if (updates_.empty()) {
@@ -350,17 +384,26 @@ void TImportBatch::Commit()
         return;
     }
     // A changed meaning moves its entry: the list is built again, in one sorted pass.
-    std::vector<TPending> all;
-    all.reserve(static_cast<std::size_t>(CountTerms()) + added_.size());
+    struct TWhole {
+        TTermEntry Entry;
+        std::int32_t EntryNo;
+    };
+    std::vector<TWhole> kept;
+    kept.reserve(static_cast<std::size_t>(CountTerms()));
     ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
         auto update = updates_.find(entry.Term.Str());
-        all.push_back({ update == updates_.end() ? entry : update->second, entryNo });
+        kept.push_back({ update == updates_.end() ? entry : update->second, entryNo });
     });
-    all.insert(all.end(), added_.begin(), added_.end());
-    added_.clear();
     FreeAllTerms();
-    added_.swap(all);
-    InsertTermsFrom(yieldAdded);
+    std::size_t next = 0;
+    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+        if (next == kept.size())
+            return yieldAdded(entry, entryNo);
+        entry = kept[next].Entry;
+        entryNo = kept[next].EntryNo;
+        ++next;
+        return true;
+    });
 }
 
 void TImportBatch::Abandon()

@@ -3,6 +3,7 @@
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
@@ -23,8 +24,8 @@ std::int32_t CountMissingRecordings()
 TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
 {
     const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language))
-        throw TMediaError(MissingLanguageMessage(properties.Language));
+    // The language checked and the voice looked up once for the whole batch.
+    const TSpeechVoice voice = ChooseSpeechVoice(properties.Language, properties.Voice);
 
     // The terms first: speaking changes entries, and the list is not walked while it changes.
     std::vector<TShortString> terms;
@@ -45,8 +46,9 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
                 break;
             }
             const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
-            if (!SpeakToWave(FromCodePage(term.View()), properties.Language, properties.Voice,
-                    JoinPath(DictFolder(), name), WaveQuality, keepGoing)) {
+            // Flushed all together before the record file names them.
+            if (!SpeakToWave(FromCodePage(term.View()), voice, JoinPath(DictFolder(), name),
+                    WaveQuality, keepGoing, false)) {
                 outcome.cancelled = true;
                 break;
             }
@@ -58,11 +60,15 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
         }
     } catch (...) {
         // What was spoken before the failure stays named by its entries.
-        if (outcome.spoken > 0)
+        if (outcome.spoken > 0) {
+            FlushFileSystemOf(DictFolder());
             SaveDataFile();
+        }
         throw;
     }
-    if (outcome.spoken > 0)
+    if (outcome.spoken > 0) {
+        FlushFileSystemOf(DictFolder());
         SaveDataFile();
+    }
     return outcome;
 }
