@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <unordered_map>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -484,13 +485,22 @@ void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShor
     StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
 }
 
-void TDictation::StartInOrder(const TDictationRules &rules, std::vector<TShortString> terms)
+void TDictation::StartInOrder(const TDictationRules &rules, const std::vector<TShortString> &terms)
 {
     TDictationRules all = rules;
     all.Terms = -1;
     all.Order = 2;
-    Start(all, static_cast<std::int32_t>(terms.size()));
-    queue_ = std::move(terms);
+    OrderEntries(&terms, all.Order, TDictHistory(), queue_, orderRoom_);
+    // Asked in the order given, not the list's.
+    std::unordered_map<std::string_view, std::int32_t> listed;
+    listed.reserve(queue_.Ends.size());
+    for (std::size_t i = 0; i < queue_.Ends.size(); ++i)
+        listed.emplace(queue_.ListedTerm(i), static_cast<std::int32_t>(i));
+    queue_.Order.clear();
+    for (const TShortString &term : terms)
+        if (const auto found = listed.find(term.View()); found != listed.end())
+            queue_.Order.push_back(found->second);
+    StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
 }
 
 void TDictation::AskNext()

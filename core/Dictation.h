@@ -96,7 +96,7 @@ public:
         const TDictHistory &history = {});
     // A test of the given terms in the order given (a review test): only the tries and the
     // answer rules of `rules` apply.
-    void StartInOrder(const TDictationRules &rules, std::vector<TShortString> terms);
+    void StartInOrder(const TDictationRules &rules, const std::vector<TShortString> &terms);
     const TDictationRules &Rules() const { return rules_; }
 
     // Picks the next entry by the order rule into CurrentTerm and counts the question. When

@@ -98,10 +98,10 @@ const std::size_t BlockSize = std::size_t(256) * 1024;
 // every field of a list passes here.
 bool NeedsQuotes(std::string_view text, char delimiter)
 {
-    constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     const auto holds = [](std::uint64_t word, char c) {
-        const std::uint64_t x = word ^ (Ones * static_cast<unsigned char>(c));
-        return ((x - Ones) & ~x & Highs) != 0;
+        const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+        return ((x - ones) & ~x & highs) != 0;
     };
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
