@@ -149,7 +149,7 @@ TFigures Measure(int count)
             TReviewPlan plan
                 = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings);
             asked += plan.Terms.size();
-            dictation.StartInOrder(TDictationRules(), std::move(plan.Terms));
+            dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();
         });
     if (asked == 0)
@@ -161,7 +161,7 @@ TFigures Measure(int count)
             TReviewPlan plan = PlanReview(fresh.Get(DictFolder(), settings),
                 fresh.List(DictFolder(), settings), today, TFsrs(), settings);
             asked += plan.Terms.size();
-            dictation.StartInOrder(TDictationRules(), std::move(plan.Terms));
+            dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();
         });
     f.plan = MedianMs(

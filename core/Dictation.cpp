@@ -3,8 +3,10 @@
 #include "core/Settings.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <numeric>
-#include <set>
+#include <unordered_map>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -166,67 +168,275 @@ bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseS
     return CompareAnswer(answer, term, caseSensitive, TAnswerRules {}) == TMatch::Right;
 }
 
-std::vector<TShortString> TDictation::OrderTerms(
-    std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history)
+namespace {
+
+// Terms found by their bytes: open addressing over the indexes of `count` terms that `term`
+// gives, each term's first index kept. A slot holds the index and a part of the term's hash,
+// so that a probe reads the term's bytes, which lie elsewhere, only when that part matches: on
+// a large list each such read waits for memory.
+template <typename TTermOf> class TTermTable {
+public:
+    TTermTable(std::size_t count, TTermOf term, std::vector<std::uint64_t> &slots)
+        : term_(term)
+        , slots_(slots)
+    {
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        slots_.assign(size, EmptySlot);
+        mask_ = size - 1;
+    }
+    // The first index added with these bytes, after adding `index` when there is none.
+    std::int32_t Add(std::string_view bytes, std::int32_t index)
+    {
+        std::uint64_t &slot = Slot(bytes);
+        if (slot == EmptySlot)
+            slot = (TagOf(bytes) << 32) | static_cast<std::uint32_t>(index);
+        return IndexIn(slot);
+    }
+    // The first index with these bytes; -1 when none has them.
+    std::int32_t Find(std::string_view bytes)
+    {
+        const std::uint64_t slot = Slot(bytes);
+        return slot == EmptySlot ? -1 : IndexIn(slot);
+    }
+
+private:
+    static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
+    static std::int32_t IndexIn(std::uint64_t slot)
+    {
+        return static_cast<std::int32_t>(slot & 0xFFFFFFFFu);
+    }
+    std::uint64_t Hash(std::string_view bytes) const
+    {
+        return std::hash<std::string_view>()(bytes);
+    }
+    std::uint64_t TagOf(std::string_view bytes) const { return Hash(bytes) >> 32; }
+    std::uint64_t &Slot(std::string_view bytes)
+    {
+        const std::uint64_t hash = Hash(bytes);
+        const std::uint64_t tag = hash >> 32;
+        std::size_t at = hash & mask_;
+        while (slots_[at] != EmptySlot
+            && ((slots_[at] >> 32) != tag || term_(IndexIn(slots_[at])) != bytes))
+            at = (at + 1) & mask_;
+        return slots_[at];
+    }
+
+    TTermOf term_;
+    std::vector<std::uint64_t> &slots_;
+    std::size_t mask_ = 0;
+};
+
+template <typename TTermOf>
+TTermTable<TTermOf> MakeTermTable(
+    std::size_t count, TTermOf term, std::vector<std::uint64_t> &slots)
 {
-    std::set<std::string> wanted;
-    for (const TShortString &t : terms)
-        wanted.insert(t.Str());
-    struct TItem {
-        TShortString term;
-        std::int32_t entryNo;
+    return TTermTable<TTermOf>(count, term, slots);
+}
+
+// The history's counts of each entry it knows. The one place that reads the history's layout:
+// the order needs no more of it than this.
+template <typename TVisit> void ForEachCounted(const TDictHistory &history, TVisit visit)
+{
+    for (const auto &[term, h] : history.Entries)
+        visit(std::string_view(term), h.Asked, h.RightFirst);
+}
+
+using THardness = TDictation::TOrderRoom::TKey;
+
+// The lowest share first; among equal shares the most often asked, so that a word always
+// missed comes before one never asked.
+bool Harder(const THardness &a, const THardness &b)
+{
+    if (a.Share != b.Share)
+        return a.Share < b.Share;
+    return a.Asked > b.Asked;
+}
+
+std::uint64_t Mixed(std::uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+}
+
+// The indexes of `keys` hardest first, equal keys in the order of their indexes. Entries share
+// few distinct keys (counts are small numbers), so those are ranked once and the entries placed
+// by a counting sort: no comparison per pair of entries.
+void HardestFirstSequence(const std::vector<THardness> &keys, std::vector<std::int32_t> &keyOf,
+    std::vector<std::int32_t> &order)
+{
+    std::vector<THardness> distinct;
+    keyOf.resize(keys.size());
+    std::vector<std::int32_t> slots;
+    const auto slotOf = [&slots](const THardness &k) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &k.Share, sizeof bits);
+        return Mixed(bits ^ Mixed(static_cast<std::uint32_t>(k.Asked))) & (slots.size() - 1);
     };
-    std::vector<TItem> items;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
-        if (wanted.count(e.Term.Str()))
-            items.push_back({ e.Term, entryNo });
+    const auto rehash = [&](std::size_t size) {
+        slots.assign(size, -1);
+        for (std::size_t d = 0; d < distinct.size(); ++d) {
+            std::size_t at = slotOf(distinct[d]);
+            while (slots[at] >= 0)
+                at = (at + 1) & (slots.size() - 1);
+            slots[at] = static_cast<std::int32_t>(d);
+        }
+    };
+    rehash(256);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const THardness &k = keys[i];
+        std::size_t at = slotOf(k);
+        while (slots[at] >= 0) {
+            const THardness &d = distinct[static_cast<std::size_t>(slots[at])];
+            if (d.Share == k.Share && d.Asked == k.Asked)
+                break;
+            at = (at + 1) & (slots.size() - 1);
+        }
+        if (slots[at] < 0) {
+            slots[at] = static_cast<std::int32_t>(distinct.size());
+            distinct.push_back(k);
+        }
+        keyOf[i] = slots[at];
+        if (2 * distinct.size() > slots.size())
+            rehash(2 * slots.size());
+    }
+    // Each distinct key's rank, then where the entries of each rank start.
+    std::vector<std::int32_t> byRank(distinct.size());
+    std::iota(byRank.begin(), byRank.end(), 0);
+    std::sort(byRank.begin(), byRank.end(), [&distinct](std::int32_t a, std::int32_t b) {
+        return Harder(distinct[static_cast<std::size_t>(a)], distinct[static_cast<std::size_t>(b)]);
     });
+    std::vector<std::size_t> startOfKey(distinct.size(), 0);
+    for (const std::int32_t d : keyOf)
+        ++startOfKey[static_cast<std::size_t>(d)];
+    std::size_t next = 0;
+    for (const std::int32_t d : byRank) {
+        const std::size_t entries = startOfKey[static_cast<std::size_t>(d)];
+        startOfKey[static_cast<std::size_t>(d)] = next;
+        next += entries;
+    }
+    order.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[startOfKey[static_cast<std::size_t>(keyOf[i])]++] = static_cast<std::int32_t>(i);
+}
+
+} // namespace
+
+void TDictation::TQueue::Clear()
+{
+    Bytes.clear();
+    Ends.clear();
+    FoundAt.clear();
+    Order.clear();
+    Version = 0;
+}
+
+void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
+    const TDictHistory &history, TQueue &queue, TOrderRoom &room)
+{
+    // The entries to order, in list order, their terms copied out in one piece.
+    queue.Clear();
+    std::vector<std::int32_t> &entryNos = room.entryNos;
+    entryNos.clear();
+    {
+        auto wanted = MakeTermTable(
+            only ? only->size() : 0,
+            [only](std::int32_t i) { return (*only)[static_cast<std::size_t>(i)].View(); },
+            room.table);
+        if (only)
+            for (std::size_t i = 0; i < only->size(); ++i)
+                wanted.Add((*only)[i].View(), static_cast<std::int32_t>(i));
+        const std::size_t expected = only ? only->size() : static_cast<std::size_t>(CountTerms());
+        queue.Ends.reserve(expected);
+        queue.FoundAt.reserve(expected);
+        // Room for short terms; a list of longer ones grows it at its first start.
+        queue.Bytes.reserve(expected * 16);
+        std::int32_t position = 0;
+        ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
+            ++position;
+            if (only && wanted.Find(e.Term.View()) < 0)
+                return;
+            queue.Bytes.append(e.Term.View());
+            queue.Ends.push_back(static_cast<std::uint32_t>(queue.Bytes.size()));
+            queue.FoundAt.push_back(position);
+            if (order == 3)
+                entryNos.push_back(entryNo);
+        });
+        queue.Version = TermSetVersion();
+    }
+    const std::size_t count = queue.Ends.size();
+    // A lookup by term finds the first entry bearing it. Repeated terms come only from a
+    // damaged file: kept apart as (entry, first entry with its term).
+    auto byTerm = MakeTermTable(
+        count, [&queue](std::int32_t i) { return queue.ListedTerm(static_cast<std::size_t>(i)); },
+        room.table);
+    std::vector<std::pair<std::size_t, std::size_t>> &repeats = room.repeats;
+    repeats.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto first = static_cast<std::size_t>(
+            byTerm.Add(queue.ListedTerm(i), static_cast<std::int32_t>(i)));
+        if (first != i) {
+            queue.FoundAt[i] = queue.FoundAt[first];
+            repeats.emplace_back(i, first);
+        }
+    }
+
+    queue.Order.resize(count);
+    std::iota(queue.Order.begin(), queue.Order.end(), 0);
     switch (order) {
     case 1:
-        for (std::size_t i = items.size(); i > 1; --i)
-            std::swap(items[i - 1],
-                items[static_cast<std::size_t>(RandomInt(static_cast<std::int32_t>(i)))]);
+        for (std::size_t i = count; i > 1; --i)
+            std::swap(queue.Order[i - 1],
+                queue.Order[static_cast<std::size_t>(RandomInt(static_cast<std::int32_t>(i)))]);
         break;
     case 3:
-        std::stable_sort(items.begin(), items.end(),
-            [](const TItem &a, const TItem &b) { return a.entryNo < b.entryNo; });
+        std::stable_sort(
+            queue.Order.begin(), queue.Order.end(), [&entryNos](std::int32_t a, std::int32_t b) {
+                return entryNos[static_cast<std::size_t>(a)]
+                    < entryNos[static_cast<std::size_t>(b)];
+            });
         break;
     case TDictationRules::HardestFirstOrder: {
-        // The lowest share first; among equal shares the most often asked, so that a word
-        // always missed comes before one never asked; then list order.
-        const auto asked = [&history](const TItem &item) {
-            const auto it = history.Entries.find(item.term.Str());
-            return it == history.Entries.end() ? 0 : it->second.Asked;
-        };
-        std::stable_sort(items.begin(), items.end(), [&](const TItem &a, const TItem &b) {
-            const double sa = history.ShareRight(a.term.Str()),
-                         sb = history.ShareRight(b.term.Str());
-            if (sa != sb)
-                return sa < sb;
-            return asked(a) > asked(b);
+        std::vector<THardness> &keys = room.keys;
+        keys.assign(count, THardness {});
+        ForEachCounted(history, [&](std::string_view term, std::int32_t asked, std::int32_t right) {
+            const std::int32_t i = byTerm.Find(term);
+            if (i < 0)
+                return;
+            THardness &k = keys[static_cast<std::size_t>(i)];
+            k.Share = asked <= 0 ? 0.0 : static_cast<double>(right) / asked;
+            k.Asked = asked;
         });
+        for (const auto &[i, first] : repeats)
+            keys[i] = keys[first];
+        HardestFirstSequence(keys, room.keyOf, queue.Order);
         break;
     }
     default:
         break;
     }
+}
+
+std::vector<TShortString> TDictation::OrderTerms(
+    std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history)
+{
+    TQueue queue;
+    TOrderRoom room;
+    OrderEntries(&terms, order, history, queue, room);
     terms.clear();
-    for (const TItem &item : items)
-        terms.push_back(item.term);
+    terms.reserve(queue.Size());
+    for (std::size_t i = 0; i < queue.Size(); ++i)
+        terms.emplace_back(queue.Term(i));
     return terms;
 }
 
-void TDictation::Start(
-    const TDictationRules &rules, std::int32_t count, const TDictHistory &history)
+void TDictation::StartCounting(const TDictationRules &rules, std::int32_t count)
 {
     rules_ = rules;
-    queue_.clear();
     outcomes_.clear();
-    if (rules_.Order == TDictationRules::HardestFirstOrder) {
-        std::vector<TShortString> all;
-        ForEachTerm([&all](const TTermEntry &e, std::int32_t) { all.push_back(e.Term); });
-        queue_ = OrderTerms(std::move(all), rules_.Order, history);
-    }
     state_.AskedCount = 0;
     state_.TermsToAsk = rules_.Terms == -1 ? count : rules_.Terms;
     if (count < state_.TermsToAsk)
@@ -237,6 +447,15 @@ void TDictation::Start(
     entranceOrder_.clear();
     if (rules_.Order == 3 && !EntryNumbersAreOneToN())
         entranceOrder_ = EntranceOrderWhenNumbersStray();
+}
+
+void TDictation::Start(
+    const TDictationRules &rules, std::int32_t count, const TDictHistory &history)
+{
+    StartCounting(rules, count);
+    queue_.Clear();
+    if (rules_.Order == TDictationRules::HardestFirstOrder)
+        OrderEntries(nullptr, rules_.Order, history, queue_, orderRoom_);
 }
 
 // List positions in ascending entrance number (equal numbers in list order), for numbers that
@@ -260,30 +479,42 @@ std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
 void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
     const TDictHistory &history)
 {
-    std::vector<TShortString> ordered = OrderTerms(terms, rules.Order, history);
-    const auto count = static_cast<std::int32_t>(ordered.size());
+    OrderEntries(&terms, rules.Order, history, queue_, orderRoom_);
     TDictationRules all = rules;
     all.Terms = -1;
-    Start(all, count);
-    queue_ = std::move(ordered);
+    StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
 }
 
-void TDictation::StartInOrder(const TDictationRules &rules, std::vector<TShortString> terms)
+void TDictation::StartInOrder(const TDictationRules &rules, const std::vector<TShortString> &terms)
 {
     TDictationRules all = rules;
     all.Terms = -1;
     all.Order = 2;
-    Start(all, static_cast<std::int32_t>(terms.size()));
-    queue_ = std::move(terms);
+    OrderEntries(&terms, all.Order, TDictHistory(), queue_, orderRoom_);
+    // Asked in the order given, not the list's.
+    std::unordered_map<std::string_view, std::int32_t> listed;
+    listed.reserve(queue_.Ends.size());
+    for (std::size_t i = 0; i < queue_.Ends.size(); ++i)
+        listed.emplace(queue_.ListedTerm(i), static_cast<std::int32_t>(i));
+    queue_.Order.clear();
+    for (const TShortString &term : terms)
+        if (const auto found = listed.find(term.View()); found != listed.end())
+            queue_.Order.push_back(found->second);
+    StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
 }
 
 void TDictation::AskNext()
 {
     ++state_.AskedCount;
     // An entry that cannot be found leaves the last one on screen.
-    if (!queue_.empty()) {
-        const std::size_t at = std::min(static_cast<std::size_t>(state_.AskedCount), queue_.size());
-        FindTerm(queue_[at - 1], state_.CurrentTerm);
+    if (queue_.Size() > 0) {
+        const std::size_t at
+            = std::min(static_cast<std::size_t>(state_.AskedCount), queue_.Size()) - 1;
+        // While the list keeps its entries the position names the entry the term finds.
+        if (TermSetVersion() == queue_.Version)
+            GetTermAt(queue_.Position(at), state_.CurrentTerm);
+        else
+            FindTerm(TShortString(queue_.Term(at)), state_.CurrentTerm);
     } else {
         switch (rules_.Order) {
         case 1:

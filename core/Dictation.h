@@ -96,7 +96,7 @@ public:
         const TDictHistory &history = {});
     // A test of the given terms in the order given (a review test): only the tries and the
     // answer rules of `rules` apply.
-    void StartInOrder(const TDictationRules &rules, std::vector<TShortString> terms);
+    void StartInOrder(const TDictationRules &rules, const std::vector<TShortString> &terms);
     const TDictationRules &Rules() const { return rules_; }
 
     // Picks the next entry by the order rule into CurrentTerm and counts the question. When
@@ -127,7 +127,57 @@ public:
     static std::vector<TShortString> OrderTerms(
         std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history);
 
+    // Entries of the list to ask, in the order they are asked: their terms, and the list
+    // position of the entry a lookup by each term finds, true while the list keeps its entries.
+    struct TQueue {
+        // By the entries' list order:
+        std::string Bytes; // the terms one after the other
+        std::vector<std::uint32_t> Ends; // where each term's bytes end
+        std::vector<std::int32_t> FoundAt; // from 1
+        // The asking order, as indexes of the above.
+        std::vector<std::int32_t> Order;
+        std::uint64_t Version = 0; // TermSetVersion() when the positions were taken
+
+        std::size_t Size() const { return Order.size(); }
+        std::string_view ListedTerm(std::size_t i) const
+        {
+            const std::uint32_t start = i == 0 ? 0 : Ends[i - 1];
+            return std::string_view(Bytes).substr(start, Ends[i] - start);
+        }
+        // The i-th entry to ask.
+        std::string_view Term(std::size_t i) const
+        {
+            return ListedTerm(static_cast<std::size_t>(Order[i]));
+        }
+        std::int32_t Position(std::size_t i) const
+        {
+            return FoundAt[static_cast<std::size_t>(Order[i])];
+        }
+        // Empties it, keeping its room.
+        void Clear();
+    };
+    // What the ordering works in, kept from one test to the next: made anew at each start, a
+    // large list's buffers would be new memory, each page of it a fault.
+    struct TOrderRoom {
+        std::vector<std::uint64_t> table; // a term's index and a part of its hash
+        std::vector<std::int32_t> entryNos;
+        std::vector<std::pair<std::size_t, std::size_t>> repeats;
+        // An entry's hardest-first keys: the share of right first answers (0 when never
+        // asked) and how often it was asked.
+        struct TKey {
+            double Share = 0.0;
+            std::int32_t Asked = 0;
+        };
+        std::vector<TKey> keys;
+        std::vector<std::int32_t> keyOf; // each entry's distinct key
+    };
+    // The entries of the list in the order rule into `queue`; with `only`, just those bearing
+    // one of its terms.
+    static void OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
+        const TDictHistory &history, TQueue &queue, TOrderRoom &room);
+
 private:
+    void StartCounting(const TDictationRules &rules, std::int32_t count);
     TVerdict Reveal();
     TVerdict Right(const TShortString &answer, TVerdict::TKind kind);
     static std::vector<std::int32_t> EntranceOrderWhenNumbersStray();
@@ -135,7 +185,8 @@ private:
     TDictationState &state_;
     TDictationRules rules_;
     std::vector<std::int32_t> entranceOrder_;
-    std::vector<TShortString> queue_; // when not empty: the terms to ask, in order
+    TQueue queue_; // when not empty: the entries to ask, in order
+    TOrderRoom orderRoom_;
     std::vector<TOutcome> outcomes_;
     bool nearMissUsed_ = false;
     bool wrongOnScreen_ = false;

@@ -5,14 +5,17 @@
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
+#include <algorithm>
 #include <cerrno>
 #include <csv.h>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
 #include <stdio.h>
 #include <fstream>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -111,20 +114,11 @@ int Exchange(const std::string &a, const std::string &b)
     return 0;
 }
 
-void SyncFileSystemOf(const std::string &folder)
-{
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::syncfs(dir);
-        ::close(dir);
-    }
-}
-
 } // namespace
 
 void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(
-        const std::string &, const std::string &, const std::string &, const std::string &)> &visit)
+        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
 {
     // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
     RemoveDeadLeftovers(FolderOfPath(path));
@@ -184,9 +178,19 @@ void ForEachExported(const std::string &path, TExportResult &result,
         }
         return "";
     };
+    // Texts that need converting go through the same two strings, which keep their room.
+    std::string term, meaning, recording, picture;
     ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        visit(FromCodePage(entry.Term.View()), FromCodePage(entry.Meaning.View()),
-            copy(entry, entry.WavFile), copy(entry, entry.BmpFile));
+        // The fields in the order they lie: the processor fetches ahead what a walk reads so.
+        const std::string_view termText = FromCodePage(entry.Term.View(), term);
+        const std::string_view meaningText = FromCodePage(entry.Meaning.View(), meaning);
+        recording.clear();
+        if (!entry.WavFile.Empty())
+            recording = copy(entry, entry.WavFile);
+        picture.clear();
+        if (!entry.BmpFile.Empty())
+            picture = copy(entry, entry.BmpFile);
+        visit(termText, meaningText, recording, picture);
         ++result.Entries;
     });
     if (failed)
@@ -194,69 +198,151 @@ void ForEachExported(const std::string &path, TExportResult &result,
             + (failed == 1 ? " recording or picture" : " recordings and pictures")
             + " could not be copied (" + firstFailure + ")");
     if (!staged->folder.empty()) {
-        SyncFileSystemOf(staged->folder);
+        FlushFileSystemOf(staged->folder);
         result.MediaFolder = mediaFolder;
         result.Staged = staged;
     }
 }
 
-void PutExportInPlace(
-    const std::string &path, TExportResult &result, const std::function<int(int fd)> &writeList)
+namespace {
+
+// An export writes its text in blocks of this size.
+const std::size_t BlockSize = std::size_t(256) * 1024;
+
+// Whether `text` holds the delimiter, a quote or a line break. Eight bytes are looked at a time:
+// every field of a list passes here.
+bool NeedsQuotes(std::string_view text, char delimiter)
 {
-    const std::shared_ptr<TStagedMedia> staged = result.Staged;
-    const std::string &media = result.MediaFolder;
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto holds = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (holds(word, delimiter) || holds(word, '"') || holds(word, '\r') || holds(word, '\n'))
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == delimiter || text[i] == '"' || text[i] == '\r' || text[i] == '\n')
+            return true;
+    return false;
+}
+
+// Appends one field to `out`, quoted when it has to be.
+void AppendDelimitedField(TTextBuffer &out, std::string_view text, char delimiter)
+{
+    if (!NeedsQuotes(text, delimiter)) {
+        out.Append(text);
+        return;
+    }
+    const std::size_t room = text.size() * 2 + 2;
+    char *at = out.Room(room);
+    out.Used(at + csv_write(at, room, text.data(), text.size()));
+}
+
+} // namespace
+
+std::string DelimitedField(const std::string &text, char delimiter)
+{
+    TTextBuffer out;
+    AppendDelimitedField(out, text, delimiter);
+    return std::string(out.Text());
+}
+
+TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
+    : spill_(std::move(spill))
+    , room_(spill_ ? BlockSize : 0)
+{
+}
+
+void TTextBuffer::Spill()
+{
+    if (spill_ && used_ > 0)
+        spill_(Text());
+    if (spill_)
+        used_ = 0;
+}
+
+void TTextBuffer::MakeRoom(std::size_t size)
+{
+    Spill();
+    if (size > room_.size() - used_)
+        room_.resize(std::max(used_ + size, 2 * room_.size()));
+}
+
+void WriteExportedList(
+    const std::string &path, TExportResult &result, const std::function<void(TTextBuffer &)> &make)
+{
+    // What `make` throws is carried past the replacement, which then leaves no file behind.
+    std::exception_ptr thrown;
     bool swapped = false, hadOld = false;
-    if (staged && !staged->folder.empty()) {
+    const std::string &media = result.MediaFolder;
+    const int error = ReplaceFile(path, [&](int fd) {
+        int written = 0;
+        try {
+            TTextBuffer out([fd, &written](std::string_view text) {
+                if (!written)
+                    written = WriteAllBytes(fd, text.data(), text.size());
+            });
+            make(out);
+            out.Spill();
+        } catch (...) {
+            thrown = std::current_exception();
+            return ECANCELED;
+        }
+        if (written || !result.Staged || result.Staged->folder.empty())
+            return written;
+        // The list is whole: the new media take the folder's name just before the list does.
         struct stat st;
         hadOld = ::lstat(media.c_str(), &st) == 0;
-        const int error = hadOld
-            ? Exchange(staged->folder, media)
-            : (::rename(staged->folder.c_str(), media.c_str()) == 0 ? 0 : errno);
-        if (error)
-            throw TIOError("Cannot write \"" + media + "\": " + std::strerror(error));
-        swapped = true;
-    }
-    if (const int error = ReplaceFile(path, writeList)) {
+        const std::string &stage = result.Staged->folder;
+        const int moved = hadOld ? Exchange(stage, media)
+                                 : (::rename(stage.c_str(), media.c_str()) == 0 ? 0 : errno);
+        swapped = moved == 0;
+        return moved;
+    });
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (error) {
         // The list stays as it was, and so do its media.
         if (swapped) {
+            const std::string &stage = result.Staged->folder;
             if (hadOld)
-                Exchange(staged->folder, media);
+                Exchange(stage, media);
             else
-                ::rename(media.c_str(), staged->folder.c_str());
+                ::rename(media.c_str(), stage.c_str());
         }
         throw TIOError("Cannot write \"" + path + "\": " + std::strerror(error));
     }
-    if (staged) {
-        // The old media, under the staged name now, go with it; a new folder took the name.
+    if (swapped) {
+        // The old media, under the staged name now, go with it; a new folder keeps the name.
         if (!hadOld)
-            staged->folder.clear();
+            result.Staged->folder.clear();
         result.Staged.reset();
     }
 }
 
-std::string DelimitedField(const std::string &text, char delimiter)
-{
-    if (text.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos)
-        return text;
-    std::string out(text.size() * 2 + 2, '\0');
-    out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
-    return out;
-}
-
 TExportResult ExportDelimited(const std::string &path, char delimiter)
 {
-    const std::string d(1, delimiter);
-    std::string out = "term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n";
     TExportResult result;
-    ForEachExported(path, result,
-        [&](const std::string &term, const std::string &meaning, const std::string &recording,
-            const std::string &picture) {
-            out += DelimitedField(term, delimiter) + d + DelimitedField(meaning, delimiter) + d
-                + DelimitedField(recording, delimiter) + d + DelimitedField(picture, delimiter)
-                + "\r\n";
-        });
-    // A list that is there already stays whole unless the new one is written completely.
-    PutExportInPlace(
-        path, result, [&out](int fd) { return WriteAllBytes(fd, out.data(), out.size()); });
+    WriteExportedList(path, result, [&](TTextBuffer &out) {
+        const std::string d(1, delimiter);
+        out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
+        ForEachExported(path, result,
+            [&](std::string_view term, std::string_view meaning, std::string_view recording,
+                std::string_view picture) {
+                AppendDelimitedField(out, term, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, meaning, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, recording, delimiter);
+                out.Append(delimiter);
+                AppendDelimitedField(out, picture, delimiter);
+                out.Append("\r\n");
+            });
+    });
     return result;
 }

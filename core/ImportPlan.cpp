@@ -1,4 +1,5 @@
 #include "core/ImportPlan.h"
+#include "core/ReplaceFile.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -276,11 +277,41 @@ TImportBatch::TImportBatch(TDuplicateRule rule, TMediaStore store, TDictEncoder 
     // What an import that was killed stored without saving goes first.
     if (!DictName.empty())
         SweepMediaJournals(DictFolder());
+    known_.reserve(static_cast<std::size_t>(CountTerms()));
+    meaningCount_.reserve(static_cast<std::size_t>(CountTerms()));
     ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
-        meaningOf_.emplace(entry.Term.Str(), entry.Meaning.Str());
-        ++meaningCount_[entry.Meaning.Str()];
+        // Every entry counts its meaning; a term held twice (a damaged file) keeps its first.
+        const std::string_view meaning = Keep(entry.Meaning.View());
+        ++meaningCount_[meaning];
+        if (!known_.count(entry.Term.View()))
+            known_.emplace(Keep(entry.Term.View()), TKnown { meaning, -1 });
     });
     nextEntryNo_ = CountTerms() + 1;
+}
+
+namespace {
+// Blocks of this size hold a batch's texts (each at most 255 bytes).
+const std::size_t KeptTextBlock = std::size_t(64) * 1024;
+} // namespace
+
+std::string_view TImportBatch::Keep(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (texts_.empty() || KeptTextBlock - textsUsed_ < text.size()) {
+        texts_.emplace_back(new char[KeptTextBlock]);
+        textsUsed_ = 0;
+    }
+    char *at = texts_.back().get() + textsUsed_;
+    std::memcpy(at, text.data(), text.size());
+    textsUsed_ += text.size();
+    return std::string_view(at, text.size());
+}
+
+std::int32_t TImportBatch::EntriesWithMeaning(std::string_view meaning) const
+{
+    const auto found = meaningCount_.find(meaning);
+    return found == meaningCount_.end() ? 0 : found->second;
 }
 
 TImportBatch::~TImportBatch()
@@ -369,23 +400,29 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         Note(verdict, item);
         return verdict;
     }
-    auto known = meaningOf_.find(term);
-    if (known != meaningOf_.end()) {
-        if (rule_ == TDuplicateRule::Skip || known->second == meaning) {
+    auto known = known_.find(term);
+    if (known != known_.end()) {
+        if (rule_ == TDuplicateRule::Skip || known->second.Meaning == meaning) {
             Note(TRowVerdict::DuplicateTerm, item);
             return TRowVerdict::DuplicateTerm;
         }
-        if (meaningCount_[meaning] > 0) {
+        if (EntriesWithMeaning(meaning) > 0) {
             Note(TRowVerdict::DuplicateMeaning, item);
             return TRowVerdict::DuplicateMeaning;
         }
-        --meaningCount_[known->second];
-        ++meaningCount_[meaning];
-        known->second = meaning;
-        TTermEntry *entry;
-        auto added = addedIndex_.find(term);
-        if (added != addedIndex_.end()) {
-            entry = &added_[added->second].Entry;
+        --meaningCount_[known->second.Meaning];
+        const std::string_view kept = Keep(meaning);
+        ++meaningCount_[kept];
+        known->second.Meaning = kept;
+        if (known->second.Added >= 0) {
+            TPending &row = added_[static_cast<std::size_t>(known->second.Added)];
+            row.Meaning = kept;
+            if (row.WavFile.empty())
+                row.WavFile = Keep(
+                    StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
+            if (row.BmpFile.empty())
+                row.BmpFile
+                    = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
         } else {
             auto update = updates_.find(term);
             if (update == updates_.end()) {
@@ -393,34 +430,32 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
                 FindTerm(TShortString(term), existing);
                 update = updates_.emplace(term, existing).first;
             }
-            entry = &update->second;
+            TTermEntry &entry = update->second;
+            entry.Meaning = TShortString(meaning);
+            if (entry.WavFile.Empty())
+                entry.WavFile = TShortString(
+                    StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
+            if (entry.BmpFile.Empty())
+                entry.BmpFile = TShortString(
+                    StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
         }
-        entry->Meaning = TShortString(meaning);
-        if (entry->WavFile.Empty())
-            entry->WavFile = TShortString(
-                StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
-        if (entry->BmpFile.Empty())
-            entry->BmpFile = TShortString(
-                StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
         ++summary_.Updated;
         return TRowVerdict::Updated;
     }
-    if (meaningCount_[meaning] > 0) {
+    if (EntriesWithMeaning(meaning) > 0) {
         Note(TRowVerdict::DuplicateMeaning, item);
         return TRowVerdict::DuplicateMeaning;
     }
-    TPending pending;
-    pending.Entry.Term = TShortString(term);
-    pending.Entry.Meaning = TShortString(meaning);
-    pending.Entry.WavFile = TShortString(
-        StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
-    pending.Entry.BmpFile
-        = TShortString(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
-    pending.EntryNo = nextEntryNo_++;
-    meaningOf_.emplace(term, meaning);
-    ++meaningCount_[meaning];
-    addedIndex_.emplace(term, added_.size());
-    added_.push_back(pending);
+    TPending row;
+    row.Term = Keep(term);
+    row.Meaning = Keep(meaning);
+    row.WavFile
+        = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
+    row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
+    row.EntryNo = nextEntryNo_++;
+    known_.emplace(row.Term, TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) });
+    ++meaningCount_[row.Meaning];
+    added_.push_back(row);
     summary_.ImportedTerms.push_back(term);
     ++summary_.Imported;
     return TRowVerdict::Imported;
@@ -431,39 +466,48 @@ void TImportBatch::Commit()
     committed_ = true;
     if (!numbers_.Made().empty()) {
         // The media were copied without a flush each; one flush of the file system holds them all.
-        int dir = ::open(DictFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::syncfs(dir);
-            ::close(dir);
-        }
+        FlushFileSystemOf(DictFolder());
     }
+    std::size_t at = 0;
+    auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
+        if (at == added_.size())
+            return false;
+        const TPending &row = added_[at++];
+        entry = TTermEntry();
+        entry.Term = TShortString(row.Term);
+        entry.Meaning = TShortString(row.Meaning);
+        entry.WavFile = TShortString(row.WavFile);
+        entry.BmpFile = TShortString(row.BmpFile);
+        entryNo = row.EntryNo;
+        return true;
+    };
     if (updates_.empty()) {
-        InsertPending(added_);
+        InsertTermsFrom(yieldAdded);
         return;
     }
     // A changed meaning moves its entry: the list is built again, in one sorted pass.
-    std::vector<TPending> all;
-    all.reserve(static_cast<std::size_t>(CountTerms()) + added_.size());
+    std::vector<TWholeEntry> kept;
+    kept.reserve(static_cast<std::size_t>(CountTerms()));
     ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
         auto update = updates_.find(entry.Term.Str());
         if (update != updates_.end())
             replaced_.push_back(entry);
-        all.push_back({ update == updates_.end() ? entry : update->second, entryNo });
+        kept.push_back({ update == updates_.end() ? entry : update->second, entryNo });
     });
-    all.insert(all.end(), added_.begin(), added_.end());
     FreeAllTerms();
-    InsertPending(all);
+    InsertWhole(kept, yieldAdded);
 }
 
-void TImportBatch::InsertPending(const std::vector<TPending> &entries)
+void TImportBatch::InsertWhole(const std::vector<TWholeEntry> &entries,
+    const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &then)
 {
-    std::size_t at = 0;
+    std::size_t next = 0;
     InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
-        if (at == entries.size())
-            return false;
-        entry = entries[at].Entry;
-        entryNo = entries[at].EntryNo;
-        ++at;
+        if (next == entries.size())
+            return then ? then(entry, entryNo) : false;
+        entry = entries[next].Entry;
+        entryNo = entries[next].EntryNo;
+        ++next;
         return true;
     });
 }
@@ -480,10 +524,13 @@ void TImportBatch::Abandon()
     if (committed_) {
         committed_ = false;
         // The new entries go, the updated ones get back what they held.
-        for (const TPending &pending : added_)
-            DeleteTerm(pending.Entry);
+        for (const TPending &row : added_) {
+            TTermEntry entry;
+            entry.Term = TShortString(row.Term);
+            DeleteTerm(entry);
+        }
         if (!replaced_.empty()) {
-            std::vector<TPending> all;
+            std::vector<TWholeEntry> all;
             all.reserve(static_cast<std::size_t>(CountTerms()));
             std::unordered_map<std::string, const TTermEntry *> before;
             for (const TTermEntry &entry : replaced_)
@@ -493,7 +540,7 @@ void TImportBatch::Abandon()
                 all.push_back({ old == before.end() ? entry : *old->second, entryNo });
             });
             FreeAllTerms();
-            InsertPending(all);
+            InsertWhole(all, nullptr);
         }
     }
     numbers_.Abandon();

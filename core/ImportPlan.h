@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -137,25 +138,42 @@ public:
     TImportSummary &Summary() { return summary_; }
 
 private:
+    // A row taken: its texts, kept in the batch's own store, and its entrance number.
     struct TPending {
+        std::string_view Term, Meaning, WavFile, BmpFile;
+        std::int32_t EntryNo;
+    };
+    // A term of the dictionary or of a row taken: its meaning, and the row's index in added_
+    // (-1: an entry of the dictionary).
+    struct TKnown {
+        std::string_view Meaning;
+        std::int32_t Added = -1;
+    };
+    void Note(TRowVerdict verdict, const TImportItem &item);
+    std::string StoreMedia(const std::string &source, TMediaKind kind, bool refused);
+    // A copy of `text` that lasts as long as the batch.
+    std::string_view Keep(std::string_view text);
+    std::int32_t EntriesWithMeaning(std::string_view meaning) const;
+    // An entry of the list whole, with its entrance number.
+    struct TWholeEntry {
         TTermEntry Entry;
         std::int32_t EntryNo;
     };
-    void Note(TRowVerdict verdict, const TImportItem &item);
-    // Adds the entries to the term list in one pass.
-    static void InsertPending(const std::vector<TPending> &entries);
-    std::string StoreMedia(const std::string &source, TMediaKind kind, bool refused);
+    // Builds the term list from `entries`, then from `then` until it returns false.
+    static void InsertWhole(const std::vector<TWholeEntry> &entries,
+        const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &then);
 
     TDuplicateRule rule_;
     TMediaStore store_;
     TDictEncoder encode_;
     TImportSummary summary_;
+    // The texts the tables and rows below view, in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> texts_;
+    std::size_t textsUsed_ = 0;
     // Term -> its meaning, for the dictionary's entries and the rows taken so far.
-    std::unordered_map<std::string, std::string> meaningOf_;
+    std::unordered_map<std::string_view, TKnown> known_;
     // Meaning -> how many entries hold it.
-    std::unordered_map<std::string, std::int32_t> meaningCount_;
-    // Term -> index into added_, for rows taken by this import.
-    std::unordered_map<std::string, std::size_t> addedIndex_;
+    std::unordered_map<std::string_view, std::int32_t> meaningCount_;
     std::vector<TPending> added_;
     // Existing terms whose meaning (and missing media) the import changes.
     std::unordered_map<std::string, TTermEntry> updates_;

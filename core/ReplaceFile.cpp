@@ -246,7 +246,7 @@ int SyncFolder(const std::string &folder)
 
 namespace {
 int ReplaceSteps(const std::string &path, const std::string &folder,
-    const std::function<int(int fd)> &writeBody, TReplacedFile *written)
+    const std::function<int(int fd)> &writeBody, bool flush, TReplacedFile *written)
 {
     TLeftovers left;
     bool hadOld = false;
@@ -258,7 +258,7 @@ int ReplaceSteps(const std::string &path, const std::string &folder,
     if (error)
         return error;
     error = Fault(TReplaceStep::Sync);
-    if (!error && ::fsync(left.fd) != 0)
+    if (!error && flush && ::fsync(left.fd) != 0)
         error = errno;
     if (error)
         return error;
@@ -280,7 +280,7 @@ int ReplaceSteps(const std::string &path, const std::string &folder,
     left.temp.clear();
 
     error = Fault(TReplaceStep::FolderSync);
-    if (!error)
+    if (!error && flush)
         error = SyncFolder(folder);
     if (error) {
         // The new name may not last: put the old file back under it, or at least take the new
@@ -299,6 +299,16 @@ int ReplaceSteps(const std::string &path, const std::string &folder,
 }
 }
 
+int FlushFileSystemOf(const std::string &folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    const int error = ::syncfs(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    return error;
+}
+
 int ReplaceFile(const std::string &target, const std::function<int(int fd)> &writeBody,
     const TReplaceOptions &options, TReplacedFile *written)
 {
@@ -307,7 +317,7 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
     // While this process holds the base no other copy writes here, so what changed the folder
     // meanwhile was this replacement, which leaves nothing behind for the sweep.
     const bool swept = KnownSwept(folder);
-    const int error = ReplaceSteps(path, folder, writeBody, written);
+    const int error = ReplaceSteps(path, folder, writeBody, options.flush, written);
     if (swept)
         RememberSwept(folder, false);
     return error;

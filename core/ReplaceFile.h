@@ -16,6 +16,9 @@ struct TReplaceOptions {
     // A link at the target is kept and its target replaced (the options file); otherwise
     // the link itself is replaced by the new file.
     bool followLink = false;
+    // Off: neither the file nor the folder is flushed; the caller flushes many at once (a
+    // new file of a batch, named by nothing until then).
+    bool flush = true;
 };
 
 // The file that was written: its device and inode, so that the caller can tell it from other
@@ -38,6 +41,10 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
 // targets are replaced. Gives the number of targets replaced.
 std::size_t ReplaceFilesTogether(const std::vector<std::string> &targets,
     const std::function<int(std::size_t index, int fd)> &writeBody);
+
+// Flushes to the disk everything written on the file system that holds `folder`, as one step
+// for many new files; 0 or an errno.
+int FlushFileSystemOf(const std::string &folder);
 
 // Writes all of `size` bytes; 0 or the errno of the failing write.
 int WriteAllBytes(int fd, const void *data, std::size_t size);

@@ -2,6 +2,8 @@
 #include "core/Errors.h"
 #include "core/Utf8Text.h"
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -102,8 +104,18 @@ void CheckUtf8(std::string_view s)
 
 bool IsAscii(std::string_view s)
 {
-    return std::all_of(
-        s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Eight bytes at a time: every text of a list walk passes here.
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 // Per code page: each byte's character, its UTF-8 form and its lower-case byte, built once with
@@ -454,16 +466,33 @@ bool CanEncode(std::string_view utf8)
 
 std::string FromCodePage(std::string_view bytes)
 {
+    std::string buffer;
+    const std::string_view text = FromCodePage(bytes, buffer);
+    return text.data() == buffer.data() ? buffer : std::string(text);
+}
+
+std::string_view FromCodePage(std::string_view bytes, std::string &buffer)
+{
+    buffer.clear();
     if (IsAscii(bytes))
-        return std::string(bytes);
-    if (DictTextEncoding() == TTextEncoding::Utf8)
-        return RepairUtf8(bytes);
+        return bytes;
+    if (DictTextEncoding() == TTextEncoding::Utf8) {
+        buffer = RepairUtf8(bytes);
+        return buffer;
+    }
     const TCodePage &cp = Tables();
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes)
-        out += cp.Utf8(static_cast<unsigned char>(c));
-    return out;
+    // ASCII between the other letters is copied a run at a time.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80)
+            continue;
+        buffer.append(bytes.data() + run, i - run);
+        buffer += cp.Utf8(c);
+        run = i + 1;
+    }
+    buffer.append(bytes.data() + run, bytes.size() - run);
+    return buffer;
 }
 
 std::string LowerCodePage(std::string_view bytes)

@@ -21,6 +21,9 @@ std::string ToCodePage(std::string_view utf8);
 bool CanEncode(std::string_view utf8);
 // Code page to UTF-8; never fails.
 std::string FromCodePage(std::string_view bytes);
+// The same as a view: of `bytes` when they read the same in UTF-8, else of `buffer`, which keeps
+// its room, so that a walk over many texts allocates once.
+std::string_view FromCodePage(std::string_view bytes, std::string &buffer);
 // Folds the case of code-page text letter by letter, accented letters included ("ÉTÉ" -> "été"),
 // by simple case folding as in a UTF-8 dictionary ("ПРИВЕТ" and "привет" alike, "ς" as "σ"; "ß"
 // stays "ß"). Two texts are equal without regard to case when their results are equal.

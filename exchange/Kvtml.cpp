@@ -4,28 +4,15 @@
 #include "core/Errors.h"
 #include "core/ImportText.h"
 #include "core/Paths.h"
-#include "core/ReplaceFile.h"
 #include "core/Utf8Text.h"
-#include <QBuffer>
+#include "exchange/XmlWriter.h"
 #include <QUrl>
 #include <algorithm>
-#include <cstring>
 #include <unistd.h>
-#include <QXmlStreamWriter>
 
 namespace {
 
 std::string Std(const QString &s) { return s.toStdString(); }
-
-QString Qs(const std::string &s) { return QString::fromStdString(s); }
-
-// KDE's readers take a media reference as a URL and resolve only "file:" ones against the
-// document's folder: "file:words_media/1.wav".
-QString FileUrl(const std::string &relative)
-{
-    return QStringLiteral("file:")
-        + QString::fromLatin1(QUrl::toPercentEncoding(Qs(relative), "/"));
-}
 
 } // namespace
 
@@ -472,25 +459,16 @@ std::vector<std::vector<std::string>> SampleKvtml(
     return out;
 }
 
-TExportResult ExportKvtml(const std::string &path, const std::string &title)
+namespace {
+
+// The document's information and its two languages.
+void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title)
 {
-    // Built in memory, then put in place as every file the program keeps: a full disk or a
-    // failed rename leaves an older list whole.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeDTD(QStringLiteral(
-        "<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">"));
-    xml.writeStartElement(QStringLiteral("kvtml"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
-    xml.writeStartElement(QStringLiteral("information"));
-    xml.writeTextElement(QStringLiteral("generator"), QStringLiteral("Vocabrix"));
-    xml.writeTextElement(QStringLiteral("title"), Qs(title));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("identifiers"));
+    xml.StartElement("information");
+    xml.TextElement("generator", "Vocabrix");
+    xml.TextElement("title", title);
+    xml.EndElement();
+    xml.StartElement("identifiers");
     // KWordQuiz and Parley show the identifiers' names and take keyboard and spelling from their
     // locales: the dictionary's two languages, each named in its own words. A dictionary whose
     // terms have no language says nothing of them.
@@ -499,54 +477,75 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
     const char *unnamed[] = { "Term", "Meaning" };
     for (int i = 0; i < 2; ++i) {
         const std::string name = LanguageOwnName(locales[i]);
-        xml.writeStartElement(QStringLiteral("identifier"));
-        xml.writeAttribute(QStringLiteral("id"), QString::number(i));
-        xml.writeTextElement(
-            QStringLiteral("name"), name.empty() ? QLatin1String(unnamed[i]) : Qs(name));
+        xml.StartElement("identifier");
+        xml.Attribute("id", i);
+        xml.TextElement("name", name.empty() ? std::string_view(unnamed[i]) : name);
         if (!locales[i].empty())
-            xml.writeTextElement(QStringLiteral("locale"), Qs(locales[i]));
-        xml.writeEndElement();
+            xml.TextElement("locale", locales[i]);
+        xml.EndElement();
     }
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("entries"));
+    xml.EndElement();
+}
+
+// How an entry refers to a copied recording or picture, given its path relative to the list.
+// KDE's readers take a media reference as a URL and resolve only "file:" ones against the
+// document's folder: "file:words_media/1.wav".
+std::string MediaReference(std::string_view relative)
+{
+    const QString text
+        = QString::fromUtf8(relative.data(), static_cast<qsizetype>(relative.size()));
+    return "file:" + QUrl::toPercentEncoding(text, "/").toStdString();
+}
+
+} // namespace
+
+TExportResult ExportKvtml(const std::string &path, const std::string &title)
+{
     TExportResult result;
-    ForEachExported(path, result,
-        [&](const std::string &term, const std::string &meaning, const std::string &recording,
-            const std::string &picture) {
-            xml.writeStartElement(QStringLiteral("entry"));
-            xml.writeAttribute(QStringLiteral("id"), QString::number(result.Entries));
-            xml.writeStartElement(QStringLiteral("translation"));
-            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("0"));
-            xml.writeTextElement(QStringLiteral("text"), Qs(term));
-            if (!recording.empty())
-                xml.writeTextElement(QStringLiteral("sound"), FileUrl(recording));
-            xml.writeEndElement();
-            xml.writeStartElement(QStringLiteral("translation"));
-            xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
-            xml.writeTextElement(QStringLiteral("text"), Qs(meaning));
-            if (!picture.empty())
-                xml.writeTextElement(QStringLiteral("image"), FileUrl(picture));
-            xml.writeEndElement();
-            xml.writeEndElement();
-        });
-    xml.writeEndElement(); // entries
-    // One lesson holding every entry: KWordQuiz shows the entries of lessons.
-    xml.writeStartElement(QStringLiteral("lessons"));
-    xml.writeStartElement(QStringLiteral("container"));
-    xml.writeTextElement(QStringLiteral("name"), Qs(title));
-    xml.writeTextElement(QStringLiteral("inpractice"), QStringLiteral("true"));
-    for (std::int32_t i = 0; i < result.Entries; ++i) {
-        xml.writeStartElement(QStringLiteral("entry"));
-        xml.writeAttribute(QStringLiteral("id"), QString::number(i));
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndElement(); // kvtml
-    xml.writeEndDocument();
-    if (xml.hasError())
-        throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
-    PutExportInPlace(path, result,
-        [&bytes](int fd) { return WriteAllBytes(fd, bytes.constData(), bytes.size()); });
+    WriteExportedList(path, result, [&](TTextBuffer &out) {
+        TXmlWriter xml(out);
+        xml.StartDocument();
+        xml.Dtd("<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">");
+        xml.StartElement("kvtml");
+        xml.Attribute("version", "2.0");
+        WriteKvtmlHeader(xml, title);
+        xml.StartElement("entries");
+        ForEachExported(path, result,
+            [&](std::string_view term, std::string_view meaning, std::string_view recording,
+                std::string_view picture) {
+                xml.StartElement("entry");
+                xml.Attribute("id", result.Entries);
+                xml.StartElement("translation");
+                xml.Attribute("id", "0");
+                xml.TextElement("text", term);
+                if (!recording.empty())
+                    xml.TextElement("sound", MediaReference(recording));
+                xml.EndElement();
+                xml.StartElement("translation");
+                xml.Attribute("id", "1");
+                xml.TextElement("text", meaning);
+                if (!picture.empty())
+                    xml.TextElement("image", MediaReference(picture));
+                xml.EndElement();
+                xml.EndElement();
+            });
+        xml.EndElement(); // entries
+        // One lesson holding every entry: KWordQuiz shows the entries of lessons.
+        xml.StartElement("lessons");
+        xml.StartElement("container");
+        xml.TextElement("name", title);
+        xml.TextElement("inpractice", "true");
+        for (std::int32_t i = 0; i < result.Entries; ++i) {
+            xml.StartElement("entry");
+            xml.Attribute("id", i);
+            xml.EndElement();
+        }
+        xml.EndElement();
+        xml.EndElement();
+        xml.EndElement(); // kvtml
+        xml.EndDocument();
+        if (xml.HasError())
+            throw TIOError("Cannot write \"" + path + "\": the list could not be put into XML");
+    });
     return result;
 }

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/MediaNumbers.h"
 #include "core/Paths.h"
+#include "core/ReplaceFile.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
@@ -24,8 +25,8 @@ std::int32_t CountMissingRecordings()
 TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
 {
     const TDictProperties &properties = OpenDictProperties();
-    if (!SpeechHasLanguage(properties.Language))
-        throw TMediaError(MissingLanguageMessage(properties.Language));
+    // The language checked and the voice looked up once for the whole batch.
+    const TSpeechVoice voice = ChooseSpeechVoice(properties.Language, properties.Voice);
 
     // The terms first: speaking changes entries, and the list is not walked while it changes.
     std::vector<TShortString> terms;
@@ -47,6 +48,7 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
         if (spoken.empty())
             return;
         try {
+            FlushFileSystemOf(DictFolder());
             SaveDataFile();
         } catch (...) {
             // Not saved: the entries lose the names again and the files go.
@@ -71,8 +73,9 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
             const std::string path = JoinPath(DictFolder(), name);
             bool whole = false;
             try {
-                whole = SpeakToWave(FromCodePage(term.View()), properties.Language,
-                    properties.Voice, path, WaveQuality, keepGoing);
+                // Flushed all together before the record file names them.
+                whole = SpeakToWave(
+                    FromCodePage(term.View()), voice, path, WaveQuality, keepGoing, false);
             } catch (...) {
                 DeleteFileQuietly(path);
                 numbers.Release(name);

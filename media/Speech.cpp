@@ -189,28 +189,48 @@ std::vector<std::string> SpeechVoices(const std::string &tag)
     return names;
 }
 
-bool Synthesize(const std::string &text, const std::string &language, const std::string &voice,
-    std::vector<std::int16_t> &samples, int &sampleRate, const TKeepGoing &keepGoing)
+TSpeechVoice ChooseSpeechVoice(const std::string &language, const std::string &voice)
 {
     if (!SpeechHasLanguage(language))
         throw TMediaError(MissingLanguageMessage(language));
+    TSpeechVoice chosen;
+    chosen.Language = language;
+    chosen.Voice = voice;
+    if (voice.empty()) {
+        std::lock_guard<std::mutex> lock(SpeechMutex);
+        EnsureInitialised();
+        const std::vector<TVoiceInfo> voices = VoicesFor(language);
+        if (!voices.empty())
+            chosen.Fallback = voices.front().name;
+    }
+    return chosen;
+}
+
+bool Synthesize(const std::string &text, const std::string &language, const std::string &voice,
+    std::vector<std::int16_t> &samples, int &sampleRate, const TKeepGoing &keepGoing)
+{
+    return Synthesize(text, ChooseSpeechVoice(language, voice), samples, sampleRate, keepGoing);
+}
+
+bool Synthesize(const std::string &text, const TSpeechVoice &voice,
+    std::vector<std::int16_t> &samples, int &sampleRate, const TKeepGoing &keepGoing)
+{
     std::lock_guard<std::mutex> lock(SpeechMutex);
     EnsureInitialised();
     espeak_ERROR chosen = EE_INTERNAL_ERROR;
-    if (!voice.empty()) {
-        chosen = espeak_SetVoiceByName(voice.c_str());
+    if (!voice.Voice.empty()) {
+        chosen = espeak_SetVoiceByName(voice.Voice.c_str());
         if (chosen != EE_OK)
-            throw TMediaError("The speech synthesiser has no voice \"" + voice + "\"");
+            throw TMediaError("The speech synthesiser has no voice \"" + voice.Voice + "\"");
     } else {
-        const std::vector<TVoiceInfo> voices = VoicesFor(language);
         espeak_VOICE spec {};
-        const std::string wanted = Lower(language);
+        const std::string wanted = Lower(voice.Language);
         spec.languages = wanted.c_str();
         chosen = espeak_SetVoiceByProperties(&spec);
-        if (chosen != EE_OK && !voices.empty())
-            chosen = espeak_SetVoiceByName(voices.front().name.c_str());
+        if (chosen != EE_OK && !voice.Fallback.empty())
+            chosen = espeak_SetVoiceByName(voice.Fallback.c_str());
         if (chosen != EE_OK)
-            throw TMediaError(MissingLanguageMessage(language));
+            throw TMediaError(MissingLanguageMessage(voice.Language));
     }
     samples.clear();
     TSink sink;
@@ -233,6 +253,12 @@ bool Synthesize(const std::string &text, const std::string &language, const std:
 bool SpeakToWave(const std::string &text, const std::string &language, const std::string &voice,
     const std::string &path, int quality, const TKeepGoing &keepGoing)
 {
+    return SpeakToWave(text, ChooseSpeechVoice(language, voice), path, quality, keepGoing);
+}
+
+bool SpeakToWave(const std::string &text, const TSpeechVoice &voice, const std::string &path,
+    int quality, const TKeepGoing &keepGoing, bool flush)
+{
     if (quality < 1 || quality > 3)
         throw TMediaError("Unknown sound quality " + std::to_string(quality));
     const TWaveHeader &header = WaveHeaderTemplate[quality - 1];
@@ -242,8 +268,8 @@ bool SpeakToWave(const std::string &text, const std::string &language, const std
         throw TMediaError("Unknown sound quality " + std::to_string(quality));
     std::vector<std::int16_t> samples;
     int rate = 0;
-    if (!Synthesize(text, language, voice, samples, rate, keepGoing))
+    if (!Synthesize(text, voice, samples, rate, keepGoing))
         return false;
-    SaveConvertedWave(path, samples, 1, rate, *target);
+    SaveConvertedWave(path, samples, 1, rate, *target, flush);
     return true;
 }

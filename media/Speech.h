@@ -28,9 +28,20 @@ std::vector<std::string> SpeechVoices(const std::string &tag);
 // Asked while speaking; false stops it.
 using TKeepGoing = std::function<bool()>;
 
+// A language and voice checked and looked up once, for speaking many texts in them.
+struct TSpeechVoice {
+    std::string Language;
+    std::string Voice; // as asked; empty for the language's own
+    std::string Fallback; // the voice named when the language's own cannot be set
+};
+// TMediaError when the language or (on first use) the voice is missing.
+TSpeechVoice ChooseSpeechVoice(const std::string &language, const std::string &voice);
+
 // `text` (UTF-8) spoken as 16-bit mono samples at `sampleRate`. False when `keepGoing` stopped
 // it. TMediaError when the language or the voice is missing or the synthesiser fails.
 bool Synthesize(const std::string &text, const std::string &language, const std::string &voice,
+    std::vector<std::int16_t> &samples, int &sampleRate, const TKeepGoing &keepGoing = {});
+bool Synthesize(const std::string &text, const TSpeechVoice &voice,
     std::vector<std::int16_t> &samples, int &sampleRate, const TKeepGoing &keepGoing = {});
 
 // Speaks `text` into `path` as a complete WAV file in the format of WaveQuality `quality`. The
@@ -38,3 +49,7 @@ bool Synthesize(const std::string &text, const std::string &language, const std:
 // (TMediaError) leaves no file there.
 bool SpeakToWave(const std::string &text, const std::string &language, const std::string &voice,
     const std::string &path, int quality, const TKeepGoing &keepGoing = {});
+// The same in a voice chosen before. Without `flush` the file is not flushed to the disk: the
+// caller of many flushes them together before anything names them.
+bool SpeakToWave(const std::string &text, const TSpeechVoice &voice, const std::string &path,
+    int quality, const TKeepGoing &keepGoing = {}, bool flush = true);

@@ -149,14 +149,19 @@ void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> 
 }
 
 void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
-    int channels, int sampleRate, const TWaveFormat &target)
+    int channels, int sampleRate, const TWaveFormat &target, bool flush)
 {
     if (channels < 1 || sampleRate < 1 || target.channels < 1 || target.sampleRate < 1)
         throw TMediaError("Cannot save the recording in \"" + path + "\": no format");
-    const int error = ReplaceFile(path, [&](int fd) {
-        WriteWave(fd, path, samples, channels, sampleRate, target);
-        return 0;
-    });
+    TReplaceOptions options;
+    options.flush = flush;
+    const int error = ReplaceFile(
+        path,
+        [&](int fd) {
+            WriteWave(fd, path, samples, channels, sampleRate, target);
+            return 0;
+        },
+        options);
     if (error)
         throw SaveFailure(path, std::strerror(error));
 }

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <set>
+#include <tuple>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -632,6 +635,143 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
         = Strings(TDictation::OrderTerms(some, 1, TDictHistory {}));
     EXPECT_EQ(std::set<std::string>(shuffled.begin(), shuffled.end()),
         (std::set<std::string> { "apple", "star", "zebra" }));
+}
+
+// Every question of a test started in Hardest first order, by Meaning.
+std::vector<std::string> AskedMeanings(TDictation &dictation, TDictationState &state, int count)
+{
+    std::vector<std::string> asked;
+    for (int i = 0; i < count; ++i) {
+        dictation.AskNext();
+        asked.push_back(state.CurrentTerm.Meaning.Str());
+    }
+    return asked;
+}
+
+struct THardestRow {
+    const char *what;
+    // Term and Meaning of each entry, entered in this order; list order is by Meaning.
+    std::vector<std::pair<std::string, std::string>> entries;
+    // Term, asked, right at the first try.
+    std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> history;
+    std::vector<std::string> meanings; // as asked
+};
+
+TEST_F(DictationCore, HardestFirstOnATableOfHistories)
+{
+    const THardestRow rows[] = {
+        { "no history: list order", { { "b", "2" }, { "a", "1" }, { "c", "3" } }, {},
+            { "1", "2", "3" } },
+        { "equal shares: the most asked first, then list order",
+            { { "a", "1" }, { "b", "2" }, { "c", "3" }, { "d", "4" } },
+            { { "a", 2, 1 }, { "b", 4, 2 }, { "c", 4, 2 }, { "d", 1, 1 } },
+            { "2", "3", "1", "4" } },
+        { "always missed before never asked, both share 0",
+            { { "a", "1" }, { "b", "2" }, { "c", "3" } }, { { "c", 3, 0 }, { "b", 0, 0 } },
+            { "3", "1", "2" } },
+        { "a share above a half after one below", { { "a", "1" }, { "b", "2" }, { "c", "3" } },
+            { { "a", 3, 2 }, { "b", 3, 1 }, { "c", 1, 1 } }, { "2", "1", "3" } },
+        { "history of terms no longer in the list", { { "a", "1" }, { "b", "2" } },
+            { { "gone", 5, 0 }, { "b", 5, 0 } }, { "2", "1" } },
+        { "a term held twice (a damaged file) is asked as a lookup finds it",
+            { { "a", "1" }, { "x", "2" }, { "b", "3" }, { "x", "4" } }, { { "x", 2, 0 } },
+            { "2", "2", "1", "3" } },
+    };
+    for (const THardestRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        FreeAllTerms();
+        std::int32_t number = 0;
+        for (const auto &[term, meaning] : row.entries)
+            InsertTerm(Entry(term, meaning), ++number);
+        TDictHistory history;
+        for (const auto &[term, asked, right] : row.history)
+            history.Entries[term] = { asked, right, 100 };
+        dictation.Start(Rules(1, -1, TDictationRules::HardestFirstOrder), CountTerms(), history);
+        EXPECT_EQ(AskedMeanings(dictation, state, number), row.meanings);
+    }
+}
+
+// The one dictation the main window keeps starts test after test: what a Hardest first test
+// worked out is not asked by the next test, whatever its order or terms.
+TEST_F(DictationCore, EachStartOrdersItsOwnTest)
+{
+    FreeAllTerms();
+    std::int32_t number = 0;
+    for (const auto &[term, meaning] : { std::pair { "c", "1" }, { "b", "2" }, { "a", "3" } })
+        InsertTerm(Entry(term, meaning), ++number);
+    TDictHistory history;
+    history.Entries["a"] = { 2, 0, 100 };
+    history.Entries["c"] = { 2, 1, 100 };
+    const TDictationRules hardest = Rules(1, -1, TDictationRules::HardestFirstOrder);
+    dictation.Start(hardest, CountTerms(), history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "3", "2", "1" }));
+    dictation.Start(Rules(1, -1, 2), CountTerms(), history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "1", "2", "3" }));
+    dictation.StartWith(hardest, { TShortString("b"), TShortString("c") }, history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 2), (std::vector<std::string> { "2", "1" }));
+    history.Entries["b"] = { 5, 0, 100 };
+    dictation.Start(hardest, CountTerms(), history);
+    EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "2", "3", "1" }));
+}
+
+// The order by its rule, written plainly: lowest share first, then the most asked, then list
+// order; checked on many entries with few distinct counts, so that ties abound.
+TEST_F(DictationCore, HardestFirstKeepsItsRuleOnManyTies)
+{
+    SeedRandom(11);
+    TDictHistory history;
+    std::vector<std::string> listOrder;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string term = "t" + std::to_string(RandomInt(100000));
+        char meaning[16];
+        std::snprintf(meaning, sizeof meaning, "m%05d", i);
+        InsertTerm(Entry(term, meaning), i + 1);
+        if (RandomInt(4) != 0) {
+            const std::int32_t asked = RandomInt(5);
+            history.Entries[term] = { asked, asked ? RandomInt(asked + 1) : 0, 100 };
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> expected; // term, meaning
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        expected.emplace_back(e.Term.Str(), e.Meaning.Str());
+    });
+    const auto asked = [&history](const std::string &term) {
+        const auto it = history.Entries.find(term);
+        return it == history.Entries.end() ? 0 : it->second.Asked;
+    };
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto &a, const auto &b) {
+        const double sa = history.ShareRight(a.first), sb = history.ShareRight(b.first);
+        return sa != sb ? sa < sb : asked(a.first) > asked(b.first);
+    });
+    std::vector<std::string> expectedTerms;
+    for (const auto &[term, meaning] : expected)
+        expectedTerms.push_back(term);
+
+    dictation.Start(Rules(1, -1, TDictationRules::HardestFirstOrder), CountTerms(), history);
+    std::vector<std::string> askedTerms;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        dictation.AskNext();
+        askedTerms.push_back(state.CurrentTerm.Term.Str());
+    }
+    EXPECT_EQ(askedTerms, expectedTerms);
+}
+
+TEST_F(DictationCore, AnOrderedTestFollowsItsTermsWhenTheListChanges)
+{
+    ThreeEntries();
+    InsertTerm(Entry("star", "d night light"), 4);
+    dictation.Start(Rules(1, -1, TDictationRules::HardestFirstOrder), CountTerms(), KnownHistory());
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "zebra");
+    // An entry joins ahead of the others and one still to ask leaves: the places move.
+    InsertTerm(Entry("ant", "0 insect"), 5);
+    DeleteTerm(Entry("moon", "b night light"));
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "star");
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "star") << "moon is gone: the last entry stays";
+    dictation.AskNext();
+    EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
 }
 
 } // namespace

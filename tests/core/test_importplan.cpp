@@ -288,6 +288,40 @@ TEST_F(ImportTest, UpdatedMeaningMovesTheEntryAndKeepsItsNumber)
     EXPECT_EQ(GetEntryNo(TShortString("d")), 4);
 }
 
+// Rows of one list meet the rows taken before them as they meet the dictionary's entries: a
+// later row updates an earlier one, a meaning given up is free again, and the entries come in
+// with the texts of their last row. The dictionary holds a term twice, as a damaged file may.
+TEST_F(ImportTest, RowsMeetTheRowsTakenBeforeThem)
+{
+    InsertTerm(Entry("cat", "Katze"), 1);
+    InsertTerm(Entry("cat", "Mieze"), 2);
+    TImportBatch batch(TDuplicateRule::UpdateMeaning);
+    const struct {
+        const char *term, *meaning;
+        TRowVerdict verdict;
+    } rows[] = {
+        { "bird", "Vogel", TRowVerdict::Imported },
+        { "hen", "Vogel", TRowVerdict::DuplicateMeaning },
+        { "bird", "Piepmatz", TRowVerdict::Updated },
+        { "hen", "Vogel", TRowVerdict::Imported },
+        { "dog", "Mieze", TRowVerdict::DuplicateMeaning },
+        { "cat", "Kater", TRowVerdict::Updated },
+        { "tom", "Katze", TRowVerdict::Imported },
+    };
+    std::int32_t line = 0;
+    for (const auto &row : rows)
+        EXPECT_EQ(batch.Add({ ++line, row.term, row.meaning, "", "" }), row.verdict) << line;
+    batch.Commit();
+    std::map<std::string, std::string> meanings;
+    for (const TTermEntry &e : Entries())
+        meanings.emplace(e.Term.Str(), e.Meaning.Str());
+    EXPECT_EQ(meanings,
+        (std::map<std::string, std::string> {
+            { "bird", "Piepmatz" }, { "cat", "Kater" }, { "hen", "Vogel" }, { "tom", "Katze" } }));
+    EXPECT_EQ(GetEntryNo(TShortString("bird")), 3);
+    EXPECT_EQ(GetEntryNo(TShortString("tom")), 5);
+}
+
 TEST_F(ImportTest, SummaryKeepsABoundedListOfLines)
 {
     std::string text;
@@ -381,6 +415,26 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
     ::testing::Values(TRoundTrip { "out.csv", ',' }, TRoundTrip { "out.tsv", '\t' }));
 
+} // namespace
+
+namespace {
+// A list larger than the block an export writes at a time is written whole, in list order, with
+// the fields that need quotes quoted and the code page's letters in UTF-8.
+TEST_F(ImportTest, ALargeExportIsWrittenWhole)
+{
+    std::string wanted = "term,meaning,recording,picture\r\n";
+    for (int i = 0; i < 4000; ++i) {
+        const std::string number = std::to_string(10000 + i);
+        InsertTerm(
+            Entry("w" + number, "caf\xe9, \"" + number + "\" " + std::string(80, 'm')), i + 1);
+        wanted += "w" + number + ",\"caf\xc3\xa9, \"\"" + number + "\"\" " + std::string(80, 'm')
+            + "\",,\r\n";
+    }
+    const std::string path = base / "large.csv";
+    EXPECT_EQ(ExportDelimited(path, ',').Entries, 4000);
+    ASSERT_GT(wanted.size(), 256u * 1024);
+    EXPECT_EQ(ReadFile(path), wanted);
+}
 } // namespace
 
 namespace {

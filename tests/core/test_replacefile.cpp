@@ -80,6 +80,25 @@ protected:
     std::string folder, dead, alive;
 };
 
+// A file of a batch, flushed later by its caller, still takes its place whole or not at all.
+TEST_F(LeftoversTest, AnUnflushedReplacementIsWholeAndLeavesNothing)
+{
+    TReplaceOptions unflushed;
+    unflushed.flush = false;
+    const std::string target = In("1.wav");
+    ASSERT_EQ(ReplaceFile(
+                  target, [](int fd) { return WriteAllBytes(fd, "new", 3); }, unflushed),
+        0);
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_NE(ReplaceFile(
+                  target, [](int) { return EIO; }, unflushed),
+        0);
+    EXPECT_EQ(ReadFile(target), "new") << "a failed write leaves the file as it was";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file stays";
+    EXPECT_EQ(FlushFileSystemOf(folder), 0);
+}
+
 TEST_F(LeftoversTest, OnlyWhatADeadSaveLeftGoes)
 {
     const struct {

@@ -42,6 +42,7 @@
 #include <cstring>
 #include <sndfile.h>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
 #include <string>
@@ -400,6 +401,55 @@ TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
             }
         }
     }
+}
+
+// Texts XML has to escape or that take two UTF-16 units read back as they were, and a list
+// larger than the block an export writes at a time comes back whole.
+TEST_F(WordLists, KvtmlExportReadsBackEveryText)
+{
+    SetDictTextEncoding(TTextEncoding::Utf8);
+    const std::vector<std::pair<std::string, std::string>> tricky = { { "&<>\"'", "a\tb" },
+        { "&amp; ]]>", "  lead and trail  " }, { "line\nbreak", "\xf0\x9f\x98\x80 grin" },
+        { "\xc2\x80\x7f", "caf\xc3\xa9 \xe2\x82\xac" }, { "\xef\xbf\xbd", "" } };
+    std::map<std::string, std::string> wanted;
+    std::int32_t no = 0;
+    for (const auto &[term, meaning] : tricky) {
+        InsertTerm(Entry(term, meaning), ++no);
+        wanted[term] = meaning;
+    }
+    for (int i = 0; i < 3000; ++i) {
+        const std::string term = "word " + std::to_string(i);
+        const std::string meaning = std::string(150, 'm') + " & " + std::to_string(i);
+        InsertTerm(Entry(term, meaning), ++no);
+        wanted[term] = meaning;
+    }
+    const std::string out = base / "tricky.kvtml";
+    EXPECT_EQ(ExportList(out, TExportFormat::Kvtml).Entries, no);
+    ASSERT_GT(std::filesystem::file_size(out), 512u * 1024);
+    SetDictTextEncoding(TTextEncoding::CodePage);
+    TKvtmlReader reader(out);
+    std::map<std::string, std::string> read;
+    TKvtmlRow row;
+    while (reader.Next(row))
+        read[row.Text[0]] = row.Text[1];
+    EXPECT_EQ(read, wanted);
+}
+
+// A character XML cannot hold stops the export after much of the list was written: the older
+// list stays, and nothing is left beside it.
+TEST_F(WordLists, KvtmlExportOfAControlCharacterKeepsTheOldList)
+{
+    std::int32_t no = 0;
+    for (int i = 0; i < 3000; ++i)
+        InsertTerm(Entry("word " + std::to_string(i), std::string(150, 'm')), ++no);
+    InsertTerm(Entry("zz\x01", "bell"), ++no);
+    const std::string folder = base / "lists";
+    std::filesystem::create_directories(folder);
+    const std::string out = JoinPath(folder, "list.kvtml");
+    WriteFile(out, "the old list");
+    EXPECT_THROW(ExportList(out, TExportFormat::Kvtml), TAppError);
+    EXPECT_EQ(ReadFile(out), "the old list");
+    EXPECT_EQ(ListPlainFiles(folder, "*"), std::vector<std::string> { "list.kvtml" });
 }
 
 // The terms' identifier carries the dictionary's language when it has one; "en" is only a guess.
