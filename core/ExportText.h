@@ -60,6 +60,9 @@ public:
     void Used(const char *end) { used_ = static_cast<std::size_t>(end - room_.data()); }
     void Append(std::string_view text)
     {
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (text.empty())
+            return;
         char *at = Room(text.size());
         std::memcpy(at, text.data(), text.size());
         used_ += text.size();
