@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -945,8 +946,19 @@ bool THistoryLog::LoadWithState(const std::string &folder, const std::string &pa
     const std::string statePath = JoinPath(folder, HistoryStateFileName);
     TDecodedState s;
     {
-        std::string state;
-        if (!ReadPlainFile(statePath, state) || !DecodeState(state, s))
+        // Mapped, not copied: its records are copied once, into the history.
+        const TFileCloser in { ::open(
+            statePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+        struct stat st { };
+        if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+            return false;
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void *bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.Fd, 0);
+        if (bytes == MAP_FAILED)
+            return false;
+        const bool decoded = DecodeState({ static_cast<const char *>(bytes), size }, s);
+        ::munmap(bytes, size);
+        if (!decoded)
             return false;
     }
     const TFileCloser log { ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };

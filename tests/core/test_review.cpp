@@ -479,6 +479,43 @@ TEST_F(ReviewLog, AProvenStateIsReadAgainWhenItsLogWasChanged)
     }
 }
 
+// The state keeps each list place's records; they are used only for the list they were kept for.
+TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
+{
+    Zone("UTC");
+    const std::string folder = base.OpenDict("Words");
+    const std::string path = JoinPath(folder, HistoryFileName);
+    std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
+    for (int day = 0; day < 12; ++day)
+        for (int i = 0; i < 2500; ++i)
+            log += AnswerLine({ "term " + std::to_string(i),
+                At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 }, TGrade::Good, 1, true });
+    WriteFile(path, log);
+    std::int32_t entryNo = 0;
+    for (const char *term : { "term 7", "absent", "term 3", "term 7", "term 2499" }) {
+        ++entryNo;
+        InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
+    }
+    const TReviewSettings settings;
+    THistoryLog().Get(folder, settings);
+    ASSERT_TRUE(std::filesystem::exists(JoinPath(folder, HistoryStateFileName)));
+    const auto expectMapped = [&](const char *what) {
+        SCOPED_TRACE(what);
+        THistoryLog fresh;
+        const TListHistory &list = fresh.List(folder, settings);
+        const TListHistory walked = MapHistoryToList(fresh.Get(folder, settings));
+        EXPECT_EQ(list.Entries, walked.Entries);
+        EXPECT_EQ(list.Reviews, walked.Reviews);
+    };
+    expectMapped("the list the state was made with");
+    InsertTerm(Entry("term 11", "meaning 0a"), ++entryNo);
+    expectMapped("an entry with history added to the list");
+    THistoryLog().AppendRename(folder, "term 3", "term three");
+    expectMapped("an entry renamed after the state was made");
+    FreeAllTerms();
+    expectMapped("no list");
+}
+
 // Entries in list (Meaning) order: a, b, c, d, e, f.
 class ReviewPlanTest : public TZoneTest {
 protected:
