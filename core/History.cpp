@@ -12,11 +12,10 @@
 #include <charconv>
 #include <climits>
 #include <type_traits>
-#include <unordered_set>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -946,18 +945,26 @@ bool THistoryLog::LoadWithState(const std::string &folder, const std::string &pa
     const std::string statePath = JoinPath(folder, HistoryStateFileName);
     TDecodedState s;
     {
-        // Mapped, not copied: its records are copied once, into the history.
+        // Read into a buffer left uninitialised, not mapped: a file cut short by another
+        // program while mapped would end this one.
         const TFileCloser in { ::open(
             statePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
         struct stat st { };
         if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
             return false;
         const auto size = static_cast<std::size_t>(st.st_size);
-        void *bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.Fd, 0);
-        if (bytes == MAP_FAILED)
-            return false;
-        const bool decoded = DecodeState({ static_cast<const char *>(bytes), size }, s);
-        ::munmap(bytes, size);
+        const std::unique_ptr<char[]> bytes(new char[size]);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n
+                = ::pread(in.Fd, bytes.get() + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        const bool decoded = DecodeState({ bytes.get(), size }, s);
         if (!decoded)
             return false;
     }
