@@ -9,6 +9,8 @@
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "media/Speech.h"
+#include "media/WaveSaver.h"
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,30 +65,32 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
         }
         numbers.Settle();
     };
+    const TWaveFormat format = SpeechWaveFormat(WaveQuality);
     try {
         for (const TShortString &term : terms) {
             if (!keepGoing()) {
                 outcome.cancelled = true;
                 break;
             }
-            const std::string name = numbers.Reserve(TMediaKind::Recording);
-            const std::string path = JoinPath(DictFolder(), name);
-            bool whole = false;
-            try {
-                // Flushed all together before the record file names them.
-                whole = SpeakToWave(
-                    FromCodePage(term.View()), voice, path, WaveQuality, keepGoing, false);
-            } catch (...) {
-                DeleteFileQuietly(path);
-                numbers.Release(name);
-                throw;
-            }
-            if (!whole) {
-                DeleteFileQuietly(path);
-                numbers.Release(name);
+            std::vector<std::int16_t> samples;
+            int rate = 0;
+            if (!Synthesize(FromCodePage(term.View()), voice, samples, rate, keepGoing)) {
                 outcome.cancelled = true;
                 break;
             }
+            // The file is new and named by nothing until the save, so it is written in place;
+            // the batch flushes all of them together before the record file names them.
+            int error = 0;
+            const std::string name
+                = numbers.Create(TMediaKind::Recording, [&](const std::string &path) {
+                      return error = WriteNewFile(path, [&](int fd) {
+                          WriteConvertedWave(fd, path, samples, 1, rate, format);
+                          return 0;
+                      });
+                  });
+            if (name.empty())
+                throw TIOError("Cannot write a recording in \"" + DictFolder()
+                    + "\": " + std::strerror(error));
             TTermEntry entry;
             FindTerm(term, entry);
             entry.WavFile = TShortString(name);

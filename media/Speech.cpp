@@ -256,20 +256,26 @@ bool SpeakToWave(const std::string &text, const std::string &language, const std
     return SpeakToWave(text, ChooseSpeechVoice(language, voice), path, quality, keepGoing);
 }
 
+TWaveFormat SpeechWaveFormat(int quality)
+{
+    std::optional<TWaveFormat> target;
+    if (quality >= 1 && quality <= 3) {
+        const TWaveHeader &header = WaveHeaderTemplate[quality - 1];
+        target = ParseWaveFormat(std::string(header.begin(), header.end()));
+    }
+    if (!target)
+        throw TMediaError("Unknown sound quality " + std::to_string(quality));
+    return *target;
+}
+
 bool SpeakToWave(const std::string &text, const TSpeechVoice &voice, const std::string &path,
     int quality, const TKeepGoing &keepGoing, bool flush)
 {
-    if (quality < 1 || quality > 3)
-        throw TMediaError("Unknown sound quality " + std::to_string(quality));
-    const TWaveHeader &header = WaveHeaderTemplate[quality - 1];
-    const std::optional<TWaveFormat> target
-        = ParseWaveFormat(std::string(header.begin(), header.end()));
-    if (!target)
-        throw TMediaError("Unknown sound quality " + std::to_string(quality));
+    const TWaveFormat target = SpeechWaveFormat(quality);
     std::vector<std::int16_t> samples;
     int rate = 0;
     if (!Synthesize(text, voice, samples, rate, keepGoing))
         return false;
-    SaveConvertedWave(path, samples, 1, rate, *target, flush);
+    SaveConvertedWave(path, samples, 1, rate, target, flush);
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "media/WaveFormat.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,5 +52,7 @@ bool SpeakToWave(const std::string &text, const std::string &language, const std
     const std::string &path, int quality, const TKeepGoing &keepGoing = {});
 // The same in a voice chosen before. Without `flush` the file is not flushed to the disk: the
 // caller of many flushes them together before anything names them.
+// The WAV format of a recording quality (1 to 3); TMediaError for any other.
+TWaveFormat SpeechWaveFormat(int quality);
 bool SpeakToWave(const std::string &text, const TSpeechVoice &voice, const std::string &path,
     int quality, const TKeepGoing &keepGoing = {}, bool flush = true);

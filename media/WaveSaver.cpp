@@ -148,6 +148,14 @@ void WriteWave(int fd, const std::string &path, const std::vector<std::int16_t> 
 }
 }
 
+void WriteConvertedWave(int fd, const std::string &path, const std::vector<std::int16_t> &samples,
+    int channels, int sampleRate, const TWaveFormat &target)
+{
+    if (channels < 1 || sampleRate < 1 || target.channels < 1 || target.sampleRate < 1)
+        throw TMediaError("Cannot save the recording in \"" + path + "\": no format");
+    WriteWave(fd, path, samples, channels, sampleRate, target);
+}
+
 void SaveConvertedWave(const std::string &path, const std::vector<std::int16_t> &samples,
     int channels, int sampleRate, const TWaveFormat &target, bool flush)
 {
