@@ -686,7 +686,8 @@ THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
 
 namespace {
 
-const char StateMagic[] = "Vocabrix history state 1\n";
+// 2: seed lines count (a state of 1 may have passed over them).
+const char StateMagic[] = "Vocabrix history state 2\n";
 // Replaying more of the log than this at a reading writes the state anew.
 constexpr std::size_t StateAfterBytes = 1 << 20;
 
