@@ -211,7 +211,8 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
     case 'M': {
         std::int64_t when = 0;
         TMemoryState memory;
-        if (log && history.UnderReview() && TakeDateTime(line, when) && when >= history.ReviewSince
+        // A memory made elsewhere holds whenever the dictionary went under review.
+        if (log && history.UnderReview() && TakeDateTime(line, when)
             && TakeNumber(line, memory.Stability) && TakeNumber(line, memory.Difficulty)
             && memory.Stability > 0 && memory.Difficulty >= 1 && memory.Difficulty <= 10
             && TermFromLog(line, term)) {

@@ -194,8 +194,9 @@ TEST_F(HistoryTest, AnswerRulesLiveInTheirOwnSection)
 
 } // namespace
 
-// A seed line gives a not yet reviewed entry under spaced review its memory; elsewhere, before
-// the start or for a reviewed entry it changes nothing, and broken ones are skipped.
+// A seed line gives a not yet reviewed entry under spaced review its memory, even one from
+// before the start; before the dictionary is under review or for a reviewed entry it changes
+// nothing, and broken ones are skipped.
 TEST(History, SeedLinesGiveMemoryOnlyToNewEntriesUnderReview)
 {
     const std::int64_t start = 1700000000;
@@ -220,7 +221,7 @@ TEST(History, SeedLinesGiveMemoryOnlyToNewEntriesUnderReview)
     EXPECT_EQ(cat->Reps, 1);
     EXPECT_DOUBLE_EQ(cat->Memory.Stability, 20.0);
     EXPECT_DOUBLE_EQ(cat->Memory.Difficulty, 4.5);
-    EXPECT_EQ(cat->LastDay, LocalDay(start + 60));
+    EXPECT_EQ(cat->LastDay, LocalDay(start - 5)); // the second seed came too late
     EXPECT_EQ(cat->DueDay, DueDayAfter("cat", cat->LastDay, memory, TFsrs(), {}));
     EXPECT_EQ(h.Find("cat"), nullptr); // a seed is no answer
     ASSERT_TRUE(h.FindReview("dog"));
