@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,16 +87,20 @@ void WriteReviewLog(int count, bool underReview)
 
 double OpenMs(const std::string &name, bool withHistory)
 {
+    // The history read is freed before the next run, not while it is timed.
+    std::optional<THistoryLog> log;
     return MedianMs(
-        5, [] { CloseDictionary(); },
+        5,
+        [&] {
+            log.reset();
+            CloseDictionary();
+        },
         [&] {
             NameDictionary(name);
             ReadDictionary();
-            if (withHistory) {
-                THistoryLog log;
-                if (log.Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
-                    std::abort();
-            }
+            if (withHistory
+                && log.emplace().Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
+                std::abort();
         });
 }
 
@@ -129,12 +134,9 @@ TFigures Measure(int count)
     ReadDictionary();
     const TReviewSettings settings = OpenDictProperties().Review;
     THistoryLog log;
+    std::optional<THistoryLog> fresh;
     f.firstLoad = MedianMs(
-        3, [] {},
-        [&] {
-            THistoryLog fresh;
-            fresh.Get(DictFolder(), settings);
-        });
+        3, [&] { fresh.reset(); }, [&] { fresh.emplace().Get(DictFolder(), settings); });
     const TDictHistory &history = log.Get(DictFolder(), settings);
     f.mapToList = MedianMs(
         3, [] {}, [&] { MapHistoryToList(history); });
@@ -155,11 +157,11 @@ TFigures Measure(int count)
     if (asked == 0)
         std::abort();
     f.firstReview = MedianMs(
-        3, [] {},
+        3, [&] { fresh.reset(); },
         [&] {
-            THistoryLog fresh;
-            TReviewPlan plan = PlanReview(fresh.Get(DictFolder(), settings),
-                fresh.List(DictFolder(), settings), today, TFsrs(), settings);
+            fresh.emplace();
+            TReviewPlan plan = PlanReview(fresh->Get(DictFolder(), settings),
+                fresh->List(DictFolder(), settings), today, TFsrs(), settings);
             asked += plan.Terms.size();
             dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();

@@ -7,13 +7,15 @@
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <type_traits>
-#include <unordered_set>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -682,29 +684,64 @@ THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
     s.Inode = static_cast<std::int64_t>(st.st_ino);
     s.Size = static_cast<std::int64_t>(st.st_size);
     s.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
 }
 
 namespace {
 
-// 2: seed lines count (a state of 1 may have passed over them).
-const char StateMagic[] = "Vocabrix history state 2\n";
+// 3: seed lines count (a state of before may have passed over them).
+const char StateMagic[] = "Vocabrix history state 3\n";
 // Replaying more of the log than this at a reading writes the state anew.
 constexpr std::size_t StateAfterBytes = 1 << 20;
+// The log's bytes just before the covered end, hashed at each reading.
+constexpr std::uint64_t TailCheckBytes = 4096;
+
+// The log file as last seen with the covered part the state was made from: its device, inode,
+// size, modification and change times, and the real time before it was read (ns).
+using TStateMark = std::array<std::int64_t, 6>;
+
+std::int64_t RealNowNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// True when any later change of the file must have given it another change time: it was read
+// after the tick of its last change had passed. A file system that keeps whole seconds gets two.
+bool MarkSettled(const TStateMark &mark)
+{
+    const std::int64_t changed = mark[4];
+    const std::int64_t tick = changed % 1000000000 == 0 ? 2000000000 : 50000000;
+    return changed >= 0 && changed + tick < mark[5];
+}
 
 // Everything the replay depends on besides the lines: the settings, the text conversion of
-// the terms, the time zone's days, and which part of which log file the state covers.
-std::string StateKey(
-    const TReviewSettings &settings, std::int64_t inode, std::uint64_t covered, std::uint64_t check)
+// the terms, the time zone's days, and the part of the log the state covers.
+std::string StateKey(const TReviewSettings &settings, std::uint64_t covered, std::uint64_t check,
+    std::uint64_t tailCheck)
 {
     std::string key = std::to_string(covered) + " " + std::to_string(check) + " "
-        + std::to_string(inode) + " " + std::to_string(settings.DesiredRetention) + " "
+        + std::to_string(tailCheck) + " " + std::to_string(settings.DesiredRetention) + " "
         + std::to_string(settings.MaximumInterval) + " "
         + std::to_string(static_cast<int>(DictTextEncoding())) + " "
         + std::to_string(CurrentCodePage());
     for (std::int64_t when : { 1767225600LL, 1782864000LL, 1798761600LL, 1814400000LL })
         key += " " + DateTimeText(when);
     return key;
+}
+
+// The open list's terms in order, hashed: the list the state's places belong to.
+std::uint64_t ListTermsHash()
+{
+    std::uint64_t hash = HashBytes({});
+    std::uint64_t count = 0;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        hash = Mix(hash, HashBytes(e.Term.View()));
+        ++count;
+    });
+    return Mix(hash, count);
 }
 
 class TStateWriter {
@@ -735,12 +772,12 @@ public:
         in_.remove_prefix(sizeof value);
         return true;
     }
-    bool TakeText(std::string &text)
+    bool TakeText(std::string_view &text)
     {
         std::uint32_t size = 0;
         if (!Take(size) || in_.size() < size)
             return false;
-        text.assign(in_.data(), size);
+        text = in_.substr(0, size);
         in_.remove_prefix(size);
         return true;
     }
@@ -750,10 +787,13 @@ private:
     std::string_view in_;
 };
 
-std::string EncodeState(const TDictHistory &h, const std::string &key)
+// The state: its mark, its key, the history, and for each place of the open list the number
+// of its entry's records (-1: none).
+std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std::string &key)
 {
     TStateWriter w;
     w.out = StateMagic;
+    w.Put(mark);
     w.PutText(key);
     w.Put(h.ReviewSince);
     w.Put(h.DueReviews);
@@ -763,61 +803,101 @@ std::string EncodeState(const TDictHistory &h, const std::string &key)
         w.Put(t);
     // In the open list's order, the rest after: read back in that order, the records lie in
     // memory as the walks over the list visit them.
-    const auto putMap = [&w](const auto &map) {
+    const auto putMap = [&w](const auto &map, std::vector<std::int32_t> &places) {
         w.Put(static_cast<std::uint32_t>(map.size()));
-        std::unordered_set<const void *> done;
-        done.reserve(map.size());
+        std::unordered_map<const void *, std::int32_t> numbers;
+        numbers.reserve(map.size());
         const auto put = [&](const auto &item) {
-            if (!done.insert(&item).second)
-                return;
-            w.PutText(item.first);
-            w.Put(item.second);
+            const auto [it, added]
+                = numbers.emplace(&item, static_cast<std::int32_t>(numbers.size()));
+            if (added) {
+                w.PutText(item.first);
+                w.Put(item.second);
+            }
+            return it->second;
         };
         std::string term;
         ForEachTerm([&](const TTermEntry &e, std::int32_t) {
             term.assign(e.Term.View());
             const auto it = map.find(term);
-            if (it != map.end())
-                put(*it);
+            places.push_back(it == map.end() ? -1 : put(*it));
         });
-        if (done.size() != map.size())
+        if (numbers.size() != map.size())
             for (const auto &item : map)
                 put(item);
     };
-    putMap(h.Entries);
-    putMap(h.Reviews);
+    std::vector<std::int32_t> entryPlaces, reviewPlaces;
+    putMap(h.Entries, entryPlaces);
+    putMap(h.Reviews, reviewPlaces);
+    w.Put(ListTermsHash());
+    w.Put(static_cast<std::uint32_t>(entryPlaces.size()));
+    for (std::size_t i = 0; i < entryPlaces.size(); ++i) {
+        w.Put(entryPlaces[i]);
+        w.Put(reviewPlaces[i]);
+    }
     return w.out;
 }
 
-// The state's key, and the history after it; false when the bytes are no whole state.
-bool DecodeState(std::string_view bytes, std::string &key, TDictHistory &h)
+// What a state file holds; false when the bytes are no whole state.
+struct TDecodedState {
+    TStateMark Mark {};
+    std::string Key;
+    TDictHistory History;
+    std::uint64_t ListHash = 0;
+    TListHistory List; // points into History
+};
+
+bool DecodeState(std::string_view bytes, TDecodedState &s)
 {
     const std::string_view magic = StateMagic;
     if (bytes.substr(0, magic.size()) != magic)
         return false;
     TStateReader r(bytes.substr(magic.size()));
-    std::string text;
+    TDictHistory &h = s.History;
+    std::string_view text;
     std::uint32_t count = 0;
-    if (!r.TakeText(key) || !r.Take(h.ReviewSince) || !r.Take(h.DueReviews)
+    if (!r.Take(s.Mark) || !r.TakeText(text) || !r.Take(h.ReviewSince) || !r.Take(h.DueReviews)
         || !r.Take(h.DueReviewsRecalled) || !r.Take(count) || count > bytes.size())
         return false;
+    s.Key.assign(text);
     h.Tests.resize(count);
     for (TTestScore &t : h.Tests)
         if (!r.Take(t))
             return false;
-    const auto takeMap = [&](auto &map) {
+    const auto takeMap = [&](auto &map, auto &records) {
         if (!r.Take(count) || count > bytes.size())
             return false;
         map.reserve(count);
+        records.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             typename std::decay_t<decltype(map)>::mapped_type value;
             if (!r.TakeText(text) || !r.Take(value))
                 return false;
-            map.emplace(text, value);
+            const auto [it, added] = map.emplace(std::string(text), value);
+            if (!added)
+                return false;
+            records.push_back(&it->second);
         }
         return true;
     };
-    return takeMap(h.Entries) && takeMap(h.Reviews) && r.AtEnd();
+    std::vector<const TEntryHistory *> entries;
+    std::vector<const TReviewState *> reviews;
+    if (!takeMap(h.Entries, entries) || !takeMap(h.Reviews, reviews) || !r.Take(s.ListHash)
+        || !r.Take(count) || count > bytes.size())
+        return false;
+    s.List.Entries.resize(count);
+    s.List.Reviews.resize(count);
+    const auto place = [&r](const auto &records, auto &at) {
+        std::int32_t number = 0;
+        if (!r.Take(number) || number < -1 || number >= static_cast<std::int64_t>(records.size()))
+            return false;
+        at = number < 0 ? nullptr : records[static_cast<std::size_t>(number)];
+        return true;
+    };
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!place(entries, s.List.Entries[i]) || !place(reviews, s.List.Reviews[i]))
+            return false;
+    return r.AtEnd();
 }
 
 // The bytes [from, from + size) of a file.
@@ -836,19 +916,38 @@ bool ReadRange(int fd, std::uint64_t from, std::size_t size, std::string &out)
     return true;
 }
 
-// The hash of the log's first `covered` bytes, read in pieces.
+constexpr std::size_t CheckPiece = 1 << 20;
+
+// The hash of the log's first bytes, taken a piece at a time: of bytes in memory...
+std::uint64_t CheckOfBytes(std::string_view bytes)
+{
+    std::uint64_t hash = HashBytes({});
+    for (std::size_t at = 0; at < bytes.size(); at += CheckPiece)
+        hash = Mix(hash, HashBytes(bytes.substr(at, CheckPiece)));
+    return hash;
+}
+
+// ... and of the first `covered` bytes of the file.
 std::uint64_t CheckOf(int fd, std::uint64_t covered)
 {
-    constexpr std::size_t piece = 1 << 20;
     std::string bytes;
     std::uint64_t hash = HashBytes({});
-    for (std::uint64_t at = 0; at < covered; at += piece) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(piece, covered - at));
+    for (std::uint64_t at = 0; at < covered; at += CheckPiece) {
+        const auto size
+            = static_cast<std::size_t>(std::min<std::uint64_t>(CheckPiece, covered - at));
         if (!ReadRange(fd, at, size, bytes))
             return 0;
         hash = Mix(hash, HashBytes(bytes));
     }
     return hash;
+}
+
+std::uint64_t TailCheckOf(int fd, std::uint64_t covered)
+{
+    const std::uint64_t from = covered - std::min(covered, TailCheckBytes);
+    std::string bytes;
+    return ReadRange(fd, from, static_cast<std::size_t>(covered - from), bytes) ? HashBytes(bytes)
+                                                                                : 0;
 }
 
 struct TFileCloser {
@@ -860,53 +959,111 @@ struct TFileCloser {
     }
 };
 
+// Lines that take entries out of the history, after which the state's places do not hold.
+bool RemovesEntries(std::string_view lines)
+{
+    for (const char kind : { 'N', 'D' }) {
+        const char marker[] = { '\n', kind, ' ', 0 };
+        if ((lines.size() >= 2 && lines[0] == kind && lines[1] == ' ')
+            || lines.find(marker) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool THistoryLog::LoadWithState(const std::string &folder, const std::string &path,
-    const TReviewSettings &settings, const TStamp &stamp)
+    const TReviewSettings &settings, const TStamp &stamp, std::int64_t readAt)
 {
-    std::string state;
-    if (!ReadPlainFile(JoinPath(folder, HistoryStateFileName), state))
-        return false;
-    TDictHistory h;
-    std::string key;
-    if (!DecodeState(state, key, h))
-        return false;
-    state = std::string();
+    const std::string statePath = JoinPath(folder, HistoryStateFileName);
+    TDecodedState s;
+    {
+        // Read into a buffer left uninitialised, not mapped: a file cut short by another
+        // program while mapped would end this one.
+        const TFileCloser in { ::open(
+            statePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
+        struct stat st { };
+        if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+            return false;
+        const auto size = static_cast<std::size_t>(st.st_size);
+        const std::unique_ptr<char[]> bytes(new char[size]);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n
+                = ::pread(in.Fd, bytes.get() + done, size - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        const bool decoded = DecodeState({ bytes.get(), size }, s);
+        if (!decoded)
+            return false;
+    }
     const TFileCloser log { ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
     if (log.Fd < 0)
         return false;
-    // The log must still begin with the part the state was made from.
-    const std::uint64_t covered = std::strtoull(key.c_str(), nullptr, 10);
-    if (covered == 0 || static_cast<std::int64_t>(covered) > stamp.Size
-        || key != StateKey(settings, stamp.Inode, covered, CheckOf(log.Fd, covered)))
+    // The log must still begin with the part the state was made from. When the file is as it
+    // was when that was last proven, and could not have changed unseen since, its hash is taken
+    // as proven; otherwise it is taken again.
+    const TStateMark now { stamp.Device, stamp.Inode, stamp.Size, stamp.ModifiedNs, stamp.ChangedNs,
+        readAt };
+    const bool unchanged
+        = MarkSettled(s.Mark) && std::equal(now.begin(), now.begin() + 5, s.Mark.begin());
+    char *end = nullptr;
+    const std::uint64_t covered = std::strtoull(s.Key.c_str(), &end, 10);
+    const std::uint64_t recorded = std::strtoull(end, nullptr, 10);
+    if (covered == 0 || static_cast<std::int64_t>(covered) > stamp.Size)
         return false;
+    const std::uint64_t check = unchanged ? recorded : CheckOf(log.Fd, covered);
+    if (s.Key != StateKey(settings, covered, check, TailCheckOf(log.Fd, covered)))
+        return false;
+    if (!unchanged && writeState_ && MarkSettled(now) && StampOf(path) == stamp) {
+        // Proven at this look of the file: the next reading need not hash it again.
+        const int out = ::open(statePath.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (out >= 0) {
+            const bool written = ::pwrite(out, now.data(), sizeof now, sizeof StateMagic - 1)
+                == static_cast<ssize_t>(sizeof now);
+            ::close(out);
+            if (!written)
+                ::unlink(statePath.c_str());
+        }
+    }
     std::string tail;
     if (!ReadRange(log.Fd, covered,
             static_cast<std::size_t>(stamp.Size - static_cast<std::int64_t>(covered)), tail))
         return false;
-    ApplyLines(h, tail, true, DefaultModel(), settings);
-    history_ = std::move(h);
+    const std::size_t entries = s.History.Entries.size(), reviews = s.History.Reviews.size();
+    ApplyLines(s.History, tail, true, DefaultModel(), settings);
+    history_ = std::move(s.History);
+    stateListReady_ = history_.Entries.size() == entries && history_.Reviews.size() == reviews
+        && !RemovesEntries(tail);
+    stateListHash_ = s.ListHash;
+    stateList_ = std::move(s.List);
     const std::size_t whole = tail.rfind('\n');
-    if (tail.size() > StateAfterBytes && whole != std::string::npos)
-        SaveState(folder, path, settings, stamp, covered + whole + 1);
+    if (tail.size() > StateAfterBytes && whole != std::string::npos) {
+        const std::uint64_t longer = covered + whole + 1;
+        const std::uint64_t longerCheck = CheckOf(log.Fd, longer);
+        const std::uint64_t longerTail = TailCheckOf(log.Fd, longer);
+        // Only while the bytes hashed are surely those replayed.
+        if (MarkSettled(now) && StampOf(path) == stamp)
+            SaveState(folder, settings, stamp, readAt, longer, longerCheck, longerTail);
+    }
     return true;
 }
 
-void THistoryLog::SaveState(const std::string &folder, const std::string &path,
-    const TReviewSettings &settings, const TStamp &stamp, std::uint64_t covered)
+void THistoryLog::SaveState(const std::string &folder, const TReviewSettings &settings,
+    const TStamp &stamp, std::int64_t readAt, std::uint64_t covered, std::uint64_t check,
+    std::uint64_t tailCheck)
 {
     if (!writeState_ || !history_.UnderReview())
         return;
-    std::uint64_t check = 0;
-    {
-        const TFileCloser log { ::open(
-            path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
-        if (log.Fd < 0)
-            return;
-        check = CheckOf(log.Fd, covered);
-    }
-    const std::string text = EncodeState(history_, StateKey(settings, stamp.Inode, covered, check));
+    const TStateMark mark { stamp.Device, stamp.Inode, stamp.Size, stamp.ModifiedNs,
+        stamp.ChangedNs, readAt };
+    const std::string text
+        = EncodeState(history_, mark, StateKey(settings, covered, check, tailCheck));
     // The state only saves time: when it cannot be written the log is read whole next time.
     ReplaceFile(JoinPath(folder, HistoryStateFileName),
         [&text](int out) { return WriteAllBytes(out, text.data(), text.size()); });
@@ -915,6 +1072,7 @@ void THistoryLog::SaveState(const std::string &folder, const std::string &path,
 const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSettings &settings)
 {
     const std::string path = FilePath(folder);
+    const std::int64_t readAt = RealNowNs();
     const TStamp stamp = StampOf(path);
     // The terms are held as the record file's bytes: a switch of its encoding reads them anew.
     const std::pair<int, int> encoding { static_cast<int>(DictTextEncoding()), CurrentCodePage() };
@@ -922,14 +1080,22 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
         && encoding == encoding_)
         return history_;
     encoding_ = encoding;
+    stateListReady_ = false;
+    stateList_ = TListHistory();
     std::string text;
     if (stamp.Size < 0) {
         history_ = TDictHistory();
-    } else if (!LoadWithState(folder, path, settings, stamp)) {
+    } else if (!LoadWithState(folder, path, settings, stamp, readAt)) {
+        stateListReady_ = false;
         history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
         const std::size_t whole = text.rfind('\n');
-        if (IsHistoryLog(text) && whole != std::string::npos && text.size() > StateAfterBytes)
-            SaveState(folder, path, settings, stamp, whole + 1);
+        if (IsHistoryLog(text) && whole != std::string::npos && text.size() > StateAfterBytes
+            && static_cast<std::int64_t>(text.size()) == stamp.Size) {
+            const std::string_view covered = std::string_view(text).substr(0, whole + 1);
+            SaveState(folder, settings, stamp, readAt, covered.size(), CheckOfBytes(covered),
+                HashBytes(covered.substr(
+                    covered.size() - std::min<std::size_t>(covered.size(), TailCheckBytes))));
+        }
     }
     listValid_ = false;
     folder_ = folder;
@@ -944,7 +1110,13 @@ const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSe
     const TDictHistory &history = Get(folder, settings);
     if (listValid_ && listVersion_ == TermSetVersion())
         return list_;
-    list_ = MapHistoryToList(history);
+    // The places the state file kept, while the list is the one it kept them for.
+    if (stateListReady_ && ListTermsHash() == stateListHash_)
+        list_ = std::move(stateList_);
+    else
+        list_ = MapHistoryToList(history);
+    stateListReady_ = false;
+    stateList_ = TListHistory();
     positions_.clear();
     listVersion_ = TermSetVersion();
     listValid_ = true;
@@ -960,6 +1132,7 @@ void THistoryLog::Append(
     const std::string &folder, const TReviewSettings &settings, const std::string &lines)
 {
     const std::string path = FilePath(folder);
+    stateListReady_ = false;
     // What is held stays true by applying the lines; else the next Get reads the file again.
     bool current = loaded_ && folder == folder_ && settings == settings_ && StampOf(path) == stamp_
         && encoding_

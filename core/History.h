@@ -207,20 +207,23 @@ public:
 
 private:
     struct TStamp {
-        std::int64_t Device = -1, Inode = -1, Size = -1, ModifiedNs = -1;
+        std::int64_t Device = -1, Inode = -1, Size = -1, ModifiedNs = -1, ChangedNs = -1;
         bool operator==(const TStamp &o) const
         {
             return Device == o.Device && Inode == o.Inode && Size == o.Size
-                && ModifiedNs == o.ModifiedNs;
+                && ModifiedNs == o.ModifiedNs && ChangedNs == o.ChangedNs;
         }
     };
     static TStamp StampOf(const std::string &path);
     // Reads the state file and the log after it; false when the state does not fit the log.
+    // `readAt`: the real time before the log was looked at.
     bool LoadWithState(const std::string &folder, const std::string &path,
-        const TReviewSettings &settings, const TStamp &stamp);
-    // Writes what is held as the state of the log's first `covered` bytes.
-    void SaveState(const std::string &folder, const std::string &path,
-        const TReviewSettings &settings, const TStamp &stamp, std::uint64_t covered);
+        const TReviewSettings &settings, const TStamp &stamp, std::int64_t readAt);
+    // Writes what is held as the state of the log's first `covered` bytes, whose hashes are
+    // `check` (all of them) and `tailCheck` (the last few KiB), read from the log at `stamp`
+    // after `readAt`.
+    void SaveState(const std::string &folder, const TReviewSettings &settings, const TStamp &stamp,
+        std::int64_t readAt, std::uint64_t covered, std::uint64_t check, std::uint64_t tailCheck);
     void Append(
         const std::string &folder, const TReviewSettings &settings, const std::string &lines);
 
@@ -234,5 +237,9 @@ private:
     bool listValid_ = false;
     std::uint64_t listVersion_ = 0;
     TListHistory list_;
+    // The list as the state file knew it, good for the list whose terms hash to stateListHash_.
+    bool stateListReady_ = false;
+    std::uint64_t stateListHash_ = 0;
+    TListHistory stateList_;
     std::unordered_map<std::string, std::int32_t> positions_; // of the terms of the list
 };

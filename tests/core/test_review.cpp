@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <functional>
+#include <chrono>
 
 namespace {
 
@@ -389,6 +393,127 @@ TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
     expectFresh("a state cut short");
     Zone("America/New_York");
     expectFresh("another time zone");
+}
+
+// Until a change of the file could no longer share the change time it has now (a bounded wait).
+void WaitPastChangeTick(const std::string &path)
+{
+    for (int i = 0; i < 300; ++i) {
+        struct stat st { };
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (::stat(path.c_str(), &st) != 0)
+            return;
+        const std::int64_t changed
+            = st.st_ctim.tv_sec * std::int64_t { 1000000000 } + st.st_ctim.tv_nsec;
+        const std::int64_t tick = changed % 1000000000 == 0 ? 2100000000 : 100000000;
+        if (now.tv_sec * std::int64_t { 1000000000 } + now.tv_nsec > changed + tick)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Once the state was proven against the log and time has passed, a reading trusts the log's
+// file data instead of hashing it; whatever is done to the log then gives the log's state.
+TEST_F(ReviewLog, AProvenStateIsReadAgainWhenItsLogWasChanged)
+{
+    Zone("UTC");
+    const std::string folder = base.OpenDict("Words");
+    const std::string path = JoinPath(folder, HistoryFileName);
+    const std::string statePath = JoinPath(folder, HistoryStateFileName);
+    const auto makeLog = [](int seed) {
+        std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
+        for (int day = 0; day < 12; ++day)
+            for (int i = 0; i < 2500; ++i)
+                log += AnswerLine({ "term " + std::to_string(i),
+                    At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
+                    (i + day + seed) % 5 == 0 ? TGrade::Again : TGrade::Good, 1,
+                    (i + day + seed) % 5 != 0 });
+        return log;
+    };
+    const std::string original = makeLog(0);
+    const TReviewSettings settings;
+    struct TCase {
+        const char *what;
+        std::function<void()> change;
+    };
+    const TCase cases[] = {
+        { "a line changed in place inside the part it covers",
+            [&] {
+                std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                const std::size_t at = original.find(" again 1 0 term 3\n", original.size() / 2);
+                f.seekp(static_cast<std::streamoff>(at));
+                f.write(" good  1 1 term 3\n", 18);
+            } },
+        { "the log cut short",
+            [&] {
+                std::filesystem::resize_file(path, original.rfind('\n', original.size() / 2) + 1);
+            } },
+        { "another log of the same length put in its place",
+            [&] {
+                const std::string other = makeLog(1);
+                ASSERT_EQ(other.size(), original.size());
+                WriteFile(path + ".new", other);
+                std::filesystem::rename(path + ".new", path);
+            } },
+        { "lines appended by another program",
+            [&] {
+                std::ofstream(path, std::ios::app | std::ios::binary)
+                    << AnswerLine({ "term 9", At("2027-02-01T10:00:00Z"), TGrade::Again, 1, false })
+                    << AnswerLine({ "fresh", At("2027-02-01T10:00:00Z"), TGrade::Good, 1, true });
+            } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(statePath);
+        WriteFile(path, original);
+        THistoryLog().Get(folder, settings);
+        ASSERT_TRUE(std::filesystem::exists(statePath));
+        WaitPastChangeTick(path);
+        ExpectSameHistory(THistoryLog().Get(folder, settings), DecodeHistory(original, settings));
+        c.change();
+        ExpectSameHistory(
+            THistoryLog().Get(folder, settings), DecodeHistory(ReadAll(path), settings));
+        ExpectSameHistory(
+            THistoryLog().Get(folder, settings), DecodeHistory(ReadAll(path), settings));
+    }
+}
+
+// The state keeps each list place's records; they are used only for the list they were kept for.
+TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
+{
+    Zone("UTC");
+    const std::string folder = base.OpenDict("Words");
+    const std::string path = JoinPath(folder, HistoryFileName);
+    std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
+    for (int day = 0; day < 12; ++day)
+        for (int i = 0; i < 2500; ++i)
+            log += AnswerLine({ "term " + std::to_string(i),
+                At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 }, TGrade::Good, 1, true });
+    WriteFile(path, log);
+    std::int32_t entryNo = 0;
+    for (const char *term : { "term 7", "absent", "term 3", "term 7", "term 2499" }) {
+        ++entryNo;
+        InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
+    }
+    const TReviewSettings settings;
+    THistoryLog().Get(folder, settings);
+    ASSERT_TRUE(std::filesystem::exists(JoinPath(folder, HistoryStateFileName)));
+    const auto expectMapped = [&](const char *what) {
+        SCOPED_TRACE(what);
+        THistoryLog fresh;
+        const TListHistory &list = fresh.List(folder, settings);
+        const TListHistory walked = MapHistoryToList(fresh.Get(folder, settings));
+        EXPECT_EQ(list.Entries, walked.Entries);
+        EXPECT_EQ(list.Reviews, walked.Reviews);
+    };
+    expectMapped("the list the state was made with");
+    InsertTerm(Entry("term 11", "meaning 0a"), ++entryNo);
+    expectMapped("an entry with history added to the list");
+    THistoryLog().AppendRename(folder, "term 3", "term three");
+    expectMapped("an entry renamed after the state was made");
+    FreeAllTerms();
+    expectMapped("no list");
 }
 
 // Entries in list (Meaning) order: a, b, c, d, e, f.

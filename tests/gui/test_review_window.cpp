@@ -41,7 +41,7 @@ protected:
         SetClock(std::nullopt);
         unsetenv("TZ");
         tzset();
-        KeepHistory = HardestFirst = false;
+        KeepHistory = HardestFirst = ClaimRight = false;
         MainWindowTest::TearDown();
     }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -124,6 +124,27 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
     Act("ReviewDue1")->trigger();
     const std::vector<std::string> asked = RunThrough();
     EXPECT_EQ(asked.size(), 3u);
+}
+
+// The reveal box's "I was right" reviews the entry as Good; its "OK" leaves it forgotten.
+TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
+{
+    ClaimRight = true;
+    Act("ReviewDue1")->trigger();
+    messages.QueueChoice(1);
+    RunThrough({ "moon" });
+    EXPECT_EQ(messages.lastButtons, (std::vector<std::string> { "OK", "I was right" }));
+    TDictHistory h = LoadHistory(Folder());
+    ASSERT_EQ(h.Reviews.size(), 3u);
+    EXPECT_EQ(h.Reviews.at("moon").LastGrade, TGrade::Good);
+    EXPECT_EQ(h.Reviews.at("moon").Lapses, 0);
+
+    AdvanceDays(400);
+    Act("ReviewDue1")->trigger();
+    RunThrough({ "moon" });
+    h = LoadHistory(Folder());
+    EXPECT_EQ(h.Reviews.at("moon").LastGrade, TGrade::Again);
+    EXPECT_EQ(h.Reviews.at("moon").Reps, 2);
 }
 
 TEST_F(ReviewWindow, TheSettingsAreStoredWithTheDictionaryAndNewTermsPerDayHolds)
