@@ -119,3 +119,13 @@ std::int32_t TFsrs::Fuzz(std::int32_t interval, std::int32_t maximum, double uni
         std::floor(unit * static_cast<double>(high - low + 1) + static_cast<double>(low)));
     return std::min(fuzzed, maximum);
 }
+
+TMemoryState TFsrs::FromSm2(double ease, double interval, double retention) const
+{
+    TMemoryState m;
+    m.Stability = std::max(interval, 0.001) * factor_ / (std::pow(retention, 1.0 / decay_) - 1.0);
+    const double growth = std::exp(w_[8]) * std::pow(m.Stability, -w_[9])
+        * (std::exp((1.0 - retention) * w_[10]) - 1.0);
+    m.Difficulty = std::clamp(11.0 - (ease - 1.0) / growth, 1.0, 10.0);
+    return m;
+}

@@ -41,6 +41,10 @@ public:
     // The memory after a later review `days` calendar days after the one before; 0 days is a
     // review on the same day.
     TMemoryState Next(const TMemoryState &memory, std::int64_t days, TGrade grade) const;
+    // The memory of an item that SM-2 scheduled with `ease` (2.5 for 250 %) and `interval`
+    // days, as FSRS converts it: the stability that recalls with `retention` after the interval,
+    // the difficulty for which a Good answer would have grown the stability by the ease.
+    TMemoryState FromSm2(double ease, double interval, double retention = 0.9) const;
     // The probability of recall `days` after the last review.
     double Retrievability(double days, double stability) const;
     // The whole days until retrievability falls to `retention`: at least 1, at most `maximum`.

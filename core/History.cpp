@@ -210,6 +210,26 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
             history.ReviewSince = when;
         break;
     }
+    case 'M': {
+        std::int64_t when = 0;
+        TMemoryState memory;
+        // A memory made elsewhere holds whenever the dictionary went under review.
+        if (log && history.UnderReview() && TakeDateTime(line, when)
+            && TakeNumber(line, memory.Stability) && TakeNumber(line, memory.Difficulty)
+            && memory.Stability > 0 && memory.Difficulty >= 1 && memory.Difficulty <= 10
+            && TermFromLog(line, term)) {
+            TReviewState &r = history.Reviews[term];
+            if (r.IsNew()) {
+                const std::int64_t day = replay.DayOf(when);
+                r.Reps = 1;
+                r.Memory = memory;
+                r.FirstDay = r.LastDay = day;
+                r.LastGrade = TGrade::Good;
+                r.DueDay = DueDayAfter(term, day, memory, replay.Fsrs, replay.Settings);
+            }
+        }
+        break;
+    }
     case 'N': {
         const std::size_t tab = line.find('\t');
         std::string to;
@@ -467,6 +487,19 @@ std::string RenameLine(const std::string &from, const std::string &to)
 
 std::string ForgetLine(const std::string &term) { return "D " + TermToLog(term) + "\n"; }
 
+std::string SeedLine(const std::string &term, std::int64_t when, const TMemoryState &memory)
+{
+    // Fixed notation whatever the locale, as from_chars reads it back.
+    const auto number = [](double value) {
+        char text[64];
+        const auto done
+            = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+        return std::string(text, done.ptr);
+    };
+    return "M " + DateTimeText(when) + " " + number(memory.Stability) + " "
+        + number(memory.Difficulty) + " " + TermToLog(term) + "\n";
+}
+
 bool IsHistoryLog(std::string_view text)
 {
     const std::string_view header = HeaderV2;
@@ -657,7 +690,8 @@ THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
 
 namespace {
 
-const char StateMagic[] = "Vocabrix history state 2\n";
+// 3: seed lines count (a state of before may have passed over them).
+const char StateMagic[] = "Vocabrix history state 3\n";
 // Replaying more of the log than this at a reading writes the state anew.
 constexpr std::size_t StateAfterBytes = 1 << 20;
 // The log's bytes just before the covered end, hashed at each reading.
@@ -1207,6 +1241,17 @@ void THistoryLog::StartReview(
 {
     if (!Get(folder, settings).UnderReview())
         Append(folder, settings, ReviewStartLine(when));
+}
+
+void THistoryLog::AppendReviews(const std::string &folder, const TReviewSettings &settings,
+    std::int64_t first, const std::string &lines)
+{
+    if (lines.empty())
+        return;
+    // The start line comes first so that the reviews after it count.
+    const std::string start
+        = Get(folder, settings).UnderReview() ? std::string() : ReviewStartLine(first - 1);
+    Append(folder, settings, start + lines);
 }
 
 void THistoryLog::AppendRename(

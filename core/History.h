@@ -157,6 +157,9 @@ std::string TestLine(const TTestScore &score);
 std::string ReviewStartLine(std::int64_t when);
 std::string RenameLine(const std::string &from, const std::string &to);
 std::string ForgetLine(const std::string &term);
+// An entry that arrives with a memory made elsewhere (another program's schedule): reviewed once
+// at `when` with that memory. Applies to an entry under spaced review not reviewed yet.
+std::string SeedLine(const std::string &term, std::int64_t when, const TMemoryState &memory);
 
 // The history in the folder `folder`; empty when it has none or it cannot be read.
 TDictHistory LoadHistory(const std::string &folder, const TReviewSettings &settings = {});
@@ -193,6 +196,11 @@ public:
         const std::vector<TAnswerRecord> &answers, const TTestScore &score);
     // Puts the dictionary under spaced review from `when` on.
     void StartReview(const std::string &folder, const TReviewSettings &settings, std::int64_t when);
+    // Reviews made elsewhere (answer and seed lines, in time order per entry), appended with one
+    // sync; the dictionary is put under spaced review from just before `first`, the earliest of
+    // them, unless it is already. Nothing when `lines` is empty.
+    void AppendReviews(const std::string &folder, const TReviewSettings &settings,
+        std::int64_t first, const std::string &lines);
     // The editor's changes; nothing when the folder has no history.
     void AppendRename(const std::string &folder, const std::string &from, const std::string &to);
     void AppendForget(const std::string &folder, const std::string &term);

@@ -457,6 +457,7 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
     ++meaningCount_[row.Meaning];
     added_.push_back(row);
     summary_.ImportedTerms.push_back(term);
+    summary_.ImportedLines.push_back(item.Line);
     ++summary_.Imported;
     return TRowVerdict::Imported;
 }

@@ -93,6 +93,8 @@ struct TImportSummary {
     std::int32_t NotesNotKept = 0;
     // Terms (dictionary text) of the entries that were added, in file order.
     std::vector<std::string> ImportedTerms;
+    // The line (TImportItem::Line) of each of them.
+    std::vector<int> ImportedLines;
     bool Cancelled = false;
     // The dictionary was switched to UTF-8 for the list (the rows were then read again).
     bool SwitchedToUtf8 = false;

@@ -2,6 +2,7 @@
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
+#include "core/History.h"
 #include "core/ImportText.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -281,11 +283,15 @@ struct TAnkiPackage::TState {
     std::unique_ptr<TTempFolder> temp;
     TDatabase db;
     std::unique_ptr<TStatement> notes;
+    std::unique_ptr<TStatement> card, reviews;
+    std::int64_t created = 0; // the collection's day 0, seconds
     std::map<std::int64_t, std::size_t> typeIndex;
 
     ~TState()
     {
         notes.reset();
+        card.reset();
+        reviews.reset();
         if (zip)
             zip_discard(zip);
     }
@@ -636,6 +642,56 @@ TAnkiPackage::TAnkiPackage(const std::string &path)
     const std::string sql = std::string("SELECT n.id, n.mid, n.flds, c.did FROM notes n LEFT JOIN ")
         + firstCards + " ORDER BY n.id";
     s.notes = std::make_unique<TStatement>(s.db.Get(), sql.c_str(), fail);
+
+    bool revlog = false;
+    {
+        TStatement crt(s.db.Get(), "SELECT crt FROM col", fail);
+        if (crt.Step())
+            s.created = crt.Int(0);
+        TStatement t(s.db.Get(),
+            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'revlog'", fail);
+        revlog = t.Step() && t.Int(0) > 0;
+    }
+    // Type 4 is a manual rescheduling, ease 0 a row without an answer.
+    static const char *const answered = "r.cid = c.id AND r.type != 4 AND r.ease BETWEEN 1 AND 4";
+    const std::string card = std::string("SELECT c.id, c.type, c.ivl, c.factor, c.due, ")
+        + (revlog ? std::string("(SELECT count(*) FROM revlog r WHERE ") + answered + ")" : "0")
+        + " AS n FROM cards c WHERE c.nid = ?1 ORDER BY n DESC, c.ord LIMIT 1";
+    s.card = std::make_unique<TStatement>(s.db.Get(), card.c_str(), fail);
+    if (revlog) {
+        const std::string reviews
+            = std::string("SELECT r.id, r.ease FROM revlog r, cards c WHERE c.id = ?1 AND ")
+            + answered + " ORDER BY r.id";
+        s.reviews = std::make_unique<TStatement>(s.db.Get(), reviews.c_str(), fail);
+    }
+}
+
+TAnkiSchedule TAnkiPackage::Schedule(std::int64_t noteId)
+{
+    TAnkiSchedule schedule;
+    TState &s = *state_;
+    s.card->Reset();
+    s.card->Bind(1, noteId);
+    if (!s.card->Step())
+        return schedule;
+    const std::int64_t cardId = s.card->Int(0);
+    const bool inReview = s.card->Int(1) == 2;
+    const std::int64_t interval = s.card->Int(2), factor = s.card->Int(3), due = s.card->Int(4);
+    const std::int64_t answers = s.card->Int(5);
+    s.card->Reset();
+    if (answers > 0 && s.reviews) {
+        s.reviews->Reset();
+        s.reviews->Bind(1, cardId);
+        while (s.reviews->Step())
+            schedule.Reviews.emplace_back(s.reviews->Int(0) / 1000, int(s.reviews->Int(1)));
+        s.reviews->Reset();
+    } else if (inReview && interval > 0 && factor > 0) {
+        // A review card's due is a day counted from the collection's creation.
+        schedule.Interval = interval;
+        schedule.Factor = factor;
+        schedule.LastReview = s.created + (due - interval) * 86400;
+    }
+    return schedule;
 }
 
 TAnkiPackage::~TAnkiPackage() = default;
@@ -810,6 +866,7 @@ bool TAnkiImportSource::Next(TImportItem &item)
         }
         item = TImportItem();
         item.Line = int(read_);
+        noteOfLine_[item.Line] = note.Id;
         std::string sound, picture;
         item.Term
             = ReducedField(NoteField(note, ChosenField(type, choice_.TermField)), sound, picture);
@@ -822,6 +879,38 @@ bool TAnkiImportSource::Next(TImportItem &item)
         return true;
     }
     return false;
+}
+
+std::string TAnkiImportSource::ScheduleLines(const TImportSummary &summary, std::int64_t &first)
+{
+    static const TFsrs fsrs;
+    std::string lines;
+    first = INT64_MAX;
+    for (std::size_t i = 0; i < summary.ImportedTerms.size() && i < summary.ImportedLines.size();
+         ++i) {
+        const auto note = noteOfLine_.find(summary.ImportedLines[i]);
+        if (note == noteOfLine_.end())
+            continue;
+        const std::string &term = summary.ImportedTerms[i];
+        const TAnkiSchedule schedule = package_.Schedule(note->second);
+        for (const auto &[when, ease] : schedule.Reviews) {
+            // Vocabrix has no Easy answer: it counts as Good.
+            TAnswerRecord answer;
+            answer.Term = term;
+            answer.When = when;
+            answer.Grade = ease == 1 ? TGrade::Again : ease == 2 ? TGrade::Hard : TGrade::Good;
+            answer.Tries = 1;
+            answer.RightFirst = ease >= 3;
+            lines += AnswerLine(answer);
+            first = std::min(first, when);
+        }
+        if (schedule.Reviews.empty() && schedule.Interval > 0) {
+            lines += SeedLine(term, schedule.LastReview,
+                fsrs.FromSm2(double(schedule.Factor) / 1000.0, double(schedule.Interval)));
+            first = std::min(first, schedule.LastReview);
+        }
+    }
+    return lines;
 }
 
 double TAnkiImportSource::Done() const

@@ -54,6 +54,16 @@ struct TAnkiNote {
     std::vector<std::string> Fields;
 };
 
+// The scheduling of a note's card: its review log (seconds since 1970, Anki's ease 1 to 4) in
+// time order, manual reschedulings and rows without an answer left out; else, for a card in
+// review, its SM-2 interval (days), ease factor (per mille) and the time of its last review.
+struct TAnkiSchedule {
+    std::vector<std::pair<std::int64_t, int>> Reviews;
+    std::int64_t Interval = 0;
+    std::int64_t Factor = 0;
+    std::int64_t LastReview = 0;
+};
+
 // An opened package. Nothing is unpacked onto the disk but the collection, into a private folder
 // of the system's temporary folder that goes with the object (such folders of killed processes
 // are swept); every entry read is bounded (256 MB, 200 times its compressed size) by the bytes
@@ -70,6 +80,8 @@ public:
     const TAnkiNoteType *NoteType(std::int64_t id) const;
     // Streams the notes in the order Anki made them.
     bool NextNote(TAnkiNote &note);
+    // The card of the note with the most reviews (the first template's on a tie).
+    TAnkiSchedule Schedule(std::int64_t noteId);
     bool HasMedia(const std::string &name) const;
     // Writes the media file the notes name `name` into `target` (a new file). False when the
     // package has no such file.
@@ -104,6 +116,9 @@ public:
     // The media store for this source's items: a WAV or BMP goes straight into the dictionary,
     // another format through a temporary file into the converting store.
     TMediaOutcome StoreMedia(const std::string &source, TMediaKind kind, const std::string &target);
+    // The history lines of the imported entries' schedules (summary.ImportedTerms and Lines),
+    // `first` the time of the earliest; empty when none of their cards has any.
+    std::string ScheduleLines(const TImportSummary &summary, std::int64_t &first);
 
 private:
     std::string Pending(const std::string &name);
@@ -115,6 +130,8 @@ private:
     std::unordered_map<std::string, std::string> pending_;
     std::vector<std::string> extracted_;
     TAnkiNote note_;
+    // The item's line -> its note.
+    std::unordered_map<int, std::int64_t> noteOfLine_;
     std::int64_t read_ = 0;
     std::int32_t cloze_ = 0;
     std::int32_t mediaNo_ = 0;

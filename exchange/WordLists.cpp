@@ -1,4 +1,5 @@
 #include "exchange/WordLists.h"
+#include "core/History.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -125,6 +126,12 @@ TImportSummary ImportOnce(
             },
             progress, offerUtf8);
         summary.ClozeLeftOut = source.ClozeNotes();
+        // The cards' schedules come along for the entries this import added, once they are saved.
+        if (!summary.Cancelled && !summary.SwitchedToUtf8 && summary.Imported > 0) {
+            std::int64_t first = 0;
+            const std::string lines = source.ScheduleLines(summary, first);
+            THistoryLog().AppendReviews(DictFolder(), TReviewSettings(), first, lines);
+        }
         return summary;
     }
     TTextImportSource source(request.Path, request.Text, request.Columns);

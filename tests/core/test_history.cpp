@@ -1,5 +1,6 @@
 // Each entry's history and the tests' scores: the file's text form, its place in the folder,
 // the copy of Save As and the figures of the statistics; the answer rules' options section.
+#include "core/Clock.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/History.h"
@@ -192,3 +193,38 @@ TEST_F(HistoryTest, AnswerRulesLiveInTheirOwnSection)
 }
 
 } // namespace
+
+// A seed line gives a not yet reviewed entry under spaced review its memory, even one from
+// before the start; before the dictionary is under review or for a reviewed entry it changes
+// nothing, and broken ones are skipped.
+TEST(History, SeedLinesGiveMemoryOnlyToNewEntriesUnderReview)
+{
+    const std::int64_t start = 1700000000;
+    const TMemoryState memory { 20.0, 4.5 };
+    const std::string seed = SeedLine("cat", start + 60, memory);
+    EXPECT_EQ(seed.substr(0, 2), "M ");
+    EXPECT_NE(seed.find(" 20.0000 4.5000 cat\n"), std::string::npos) << seed;
+
+    const TDictHistory none = DecodeHistory(HistoryLogHeader() + seed);
+    EXPECT_EQ(none.FindReview("cat"), nullptr);
+
+    TAnswerRecord dog;
+    dog.Term = "dog";
+    dog.When = start + 30;
+    const std::string log = HistoryLogHeader() + ReviewStartLine(start)
+        + SeedLine("cat", start - 5, memory) + AnswerLine(dog) + seed
+        + SeedLine("dog", start + 60, memory) + "M broken cat\n" + "M " + seed.substr(2, 26)
+        + "0.0000 4.5000 bird\n";
+    const TDictHistory h = DecodeHistory(log);
+    const TReviewState *cat = h.FindReview("cat");
+    ASSERT_TRUE(cat);
+    EXPECT_EQ(cat->Reps, 1);
+    EXPECT_DOUBLE_EQ(cat->Memory.Stability, 20.0);
+    EXPECT_DOUBLE_EQ(cat->Memory.Difficulty, 4.5);
+    EXPECT_EQ(cat->LastDay, LocalDay(start - 5)); // the second seed came too late
+    EXPECT_EQ(cat->DueDay, DueDayAfter("cat", cat->LastDay, memory, TFsrs(), {}));
+    EXPECT_EQ(h.Find("cat"), nullptr); // a seed is no answer
+    ASSERT_TRUE(h.FindReview("dog"));
+    EXPECT_NE(h.FindReview("dog")->Memory.Stability, 20.0);
+    EXPECT_EQ(h.FindReview("bird"), nullptr);
+}

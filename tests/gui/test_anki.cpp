@@ -4,8 +4,11 @@
 #include "app/Windows.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
+#include "core/Clock.h"
 #include "core/Errors.h"
+#include "core/History.h"
 #include "core/Paths.h"
+#include "core/Review.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "dialogs/ImportUnit.h"
@@ -685,3 +688,148 @@ TEST(AnkiHelp, NamesTheNewOptions)
 }
 
 } // namespace
+
+namespace {
+
+const std::int64_t DaySecs = 86400;
+const std::int64_t FirstReview = 1700000000; // 2023-11-14
+const std::int64_t Created = FirstReview - 200 * DaySecs;
+
+// "dog" answered in Anki (Easy once, lapsed once, a manual rescheduling and an unanswered row
+// among them), "cat" scheduled by SM-2 without a log, "bird" new.
+TFixturePackage ScheduledPackage(int generation)
+{
+    TFixturePackage p;
+    p.Generation = generation;
+    p.Created = Created;
+    p.NoteTypes = { { 1700000000001, "Basic", { "Front", "Back" }, false } };
+    p.Decks = { { 1, "Default" } };
+    TFixtureCard dog;
+    dog.Type = 2;
+    dog.Interval = 9;
+    dog.Factor = 2300;
+    dog.Reviews = { { FirstReview * 1000, 3, 0 }, { (FirstReview + 3 * DaySecs) * 1000, 4, 1 },
+        { (FirstReview + 10 * DaySecs) * 1000, 1, 1 },
+        { (FirstReview + 11 * DaySecs) * 1000, 0, 4 },
+        { (FirstReview + 11 * DaySecs + 60) * 1000, 0, 1 },
+        { (FirstReview + 12 * DaySecs) * 1000, 2, 2 } };
+    // Another template's card with fewer reviews is not the one taken.
+    TFixtureCard reverse;
+    reverse.Ord = 1;
+    reverse.Reviews = { { (FirstReview + DaySecs) * 1000, 1, 0 } };
+    TFixtureCard cat;
+    cat.Type = 2;
+    cat.Interval = 20;
+    cat.Factor = 2500;
+    cat.Due = 220; // last reviewed on day 200, FirstReview's day
+    p.Notes = { { 1700000000001, 1, { "dog", "Hund" } }, { 1700000000001, 1, { "cat", "Katze" } },
+        { 1700000000001, 1, { "bird", "Vogel" } } };
+    p.Cards = { { reverse, dog }, { cat }, {} };
+    return p;
+}
+
+std::string HistoryPath() { return JoinPath(DictFolder(), HistoryFileName); }
+
+} // namespace
+
+class Scheduling : public Anki, public ::testing::WithParamInterface<int> { };
+
+TEST_P(Scheduling, ReviewLogIsReplayedAndSm2StatesSeeded)
+{
+    const std::string path = base / "scheduled.apkg";
+    WritePackage(path, ScheduledPackage(GetParam()));
+    const TImportSummary summary = ImportList(PreviewList(path).Request);
+    ASSERT_EQ(summary.Imported, 3) << summary.Text();
+    const TDictHistory history = LoadHistory(DictFolder());
+    ASSERT_TRUE(history.UnderReview());
+    EXPECT_LT(history.ReviewSince, FirstReview);
+
+    // What the answers give with Easy taken as Good.
+    TDictHistory expected;
+    expected.ReviewSince = FirstReview - 1;
+    const TFsrs fsrs;
+    const std::vector<std::pair<std::int64_t, TGrade>> answers
+        = { { 0, TGrade::Good }, { 3, TGrade::Good }, { 10, TGrade::Again }, { 12, TGrade::Hard } };
+    for (const auto &[day, grade] : answers) {
+        TAnswerRecord a;
+        a.Term = "dog";
+        a.When = FirstReview + day * DaySecs;
+        a.Grade = grade;
+        expected.Record(a, fsrs, {});
+    }
+    const TReviewState *dog = history.FindReview("dog");
+    const TReviewState *want = expected.FindReview("dog");
+    ASSERT_TRUE(dog && want);
+    EXPECT_EQ(dog->Reps, 4);
+    EXPECT_EQ(dog->Lapses, 1);
+    EXPECT_EQ(dog->LastDay, LocalDay(FirstReview + 12 * DaySecs));
+    EXPECT_EQ(dog->DueDay, want->DueDay);
+    EXPECT_DOUBLE_EQ(dog->Memory.Stability, want->Memory.Stability);
+    EXPECT_EQ(dog->LastGrade, TGrade::Hard);
+    ASSERT_TRUE(history.Find("dog"));
+    EXPECT_EQ(history.Find("dog")->Asked, 4);
+
+    const TReviewState *cat = history.FindReview("cat");
+    ASSERT_TRUE(cat);
+    const TMemoryState seeded = fsrs.FromSm2(2.5, 20);
+    EXPECT_NEAR(seeded.Stability, 20.0, 1e-6); // the interval recalls 90 % of the time
+    EXPECT_EQ(cat->Reps, 1);
+    EXPECT_EQ(cat->Lapses, 0);
+    EXPECT_NEAR(cat->Memory.Stability, seeded.Stability, 1e-3);
+    EXPECT_NEAR(cat->Memory.Difficulty, seeded.Difficulty, 1e-3);
+    EXPECT_EQ(cat->LastDay, LocalDay(FirstReview));
+    EXPECT_EQ(cat->DueDay, DueDayAfter("cat", cat->LastDay, cat->Memory, fsrs, {}));
+    EXPECT_EQ(history.FindReview("bird"), nullptr);
+
+    // The schedule the command line prints says the same.
+    const std::string table = ScheduleTable(history);
+    EXPECT_NE(table.find("dog\treview\t" + DayText(dog->DueDay)), std::string::npos) << table;
+    EXPECT_NE(table.find("cat\treview\t" + DayText(cat->DueDay)), std::string::npos) << table;
+    EXPECT_NE(table.find("bird\tnew\t"), std::string::npos) << table;
+}
+INSTANTIATE_TEST_SUITE_P(Anki, Scheduling, ::testing::Values(1, 3));
+
+TEST(AnkiSm2, LowerEaseIsHarderAndTheIntervalIsTheStability)
+{
+    const TFsrs fsrs;
+    const TMemoryState easy = fsrs.FromSm2(2.5, 30), hard = fsrs.FromSm2(1.3, 30);
+    EXPECT_NEAR(easy.Stability, 30.0, 1e-6);
+    EXPECT_GT(hard.Difficulty, easy.Difficulty);
+    EXPECT_GE(hard.Difficulty, 1.0);
+    EXPECT_LE(hard.Difficulty, 10.0);
+    EXPECT_GE(easy.Difficulty, 1.0);
+}
+
+TEST_F(Anki, SkippedDuplicateKeepsItsHistory)
+{
+    InsertTerm(Entry("dog", "Hund"), 1);
+    SaveDataFile();
+    const std::string old = "Vocabrix history 2\nS 2020-01-01T10:00:00Z\n"
+                            "A 2020-01-02T10:00:00Z good 1 1 dog\n";
+    WriteFile(HistoryPath(), old);
+    const std::string path = base / "scheduled.apkg";
+    WritePackage(path, ScheduledPackage(1));
+    const TImportSummary summary = ImportList(PreviewList(path).Request);
+    EXPECT_EQ(summary.Imported, 2) << summary.Text();
+    EXPECT_EQ(summary.DuplicateTerms, 1);
+    const std::string now = ReadFile(HistoryPath());
+    EXPECT_EQ(now.substr(0, old.size()), old);
+    EXPECT_EQ(now.find(" dog\n", old.size()), std::string::npos) << now;
+    EXPECT_EQ(now.find("\nS ", old.size() - 1), std::string::npos) << now; // already under review
+    const TDictHistory history = LoadHistory(DictFolder());
+    ASSERT_TRUE(history.FindReview("dog"));
+    EXPECT_EQ(history.FindReview("dog")->Reps, 1);
+    ASSERT_TRUE(history.FindReview("cat"));
+    EXPECT_EQ(history.FindReview("cat")->Reps, 1);
+}
+
+TEST_F(Anki, WithoutSchedulingOrWhenCancelledNoHistoryIsWritten)
+{
+    SwitchOpenDictionaryToUtf8();
+    const std::string path = base / "scheduled.apkg";
+    WritePackage(path, ScheduledPackage(3));
+    EXPECT_TRUE(ImportList(PreviewList(path).Request, [](double) { return false; }).Cancelled);
+    EXPECT_FALSE(fs::exists(HistoryPath()));
+    EXPECT_EQ(ImportList(PreviewList(Sample(3)).Request).Imported, 5);
+    EXPECT_FALSE(fs::exists(HistoryPath()));
+}

@@ -115,7 +115,10 @@ std::string CollectionBytes(const TFixturePackage &package, int schema, const st
         "queue integer not null, due integer not null, ivl integer not null, factor integer not "
         "null, reps integer not null, lapses integer not null, left integer not null, odue "
         "integer not null, odid integer not null, flags integer not null, data text not null);"
-        "CREATE INDEX ix_cards_nid ON cards (nid);");
+        "CREATE INDEX ix_cards_nid ON cards (nid);"
+        "CREATE TABLE revlog (id integer primary key, cid integer not null, usn integer not null, "
+        "ease integer not null, ivl integer not null, lastIvl integer not null, factor integer "
+        "not null, time integer not null, type integer not null);");
     std::string models = "{", decks = "{";
     if (schema >= 18) {
         Exec(db,
@@ -174,9 +177,9 @@ std::string CollectionBytes(const TFixturePackage &package, int schema, const st
     models += "}";
     decks += "}";
     Exec(db,
-        "INSERT INTO col VALUES (1, 0, 0, 0, " + std::to_string(schema) + ", 0, 0, 0, '{}', "
-            + Sql(schema >= 18 ? "" : models) + ", " + Sql(schema >= 18 ? "" : decks)
-            + ", '{}', '{}')");
+        "INSERT INTO col VALUES (1, " + std::to_string(package.Created) + ", 0, 0, "
+            + std::to_string(schema) + ", 0, 0, 0, '{}', " + Sql(schema >= 18 ? "" : models) + ", "
+            + Sql(schema >= 18 ? "" : decks) + ", '{}', '{}')");
     std::int64_t id = 1000;
     for (const TFixtureNote &note : package.Notes) {
         ++id;
@@ -193,9 +196,26 @@ std::string CollectionBytes(const TFixturePackage &package, int schema, const st
         sqlite3_bind_text(st, 4, flds.data(), int(flds.size()), SQLITE_TRANSIENT);
         Check(sqlite3_step(st) == SQLITE_DONE, db);
         sqlite3_finalize(st);
-        Exec(db,
-            "INSERT INTO cards VALUES (" + std::to_string(id) + ", " + std::to_string(id) + ", "
-                + std::to_string(note.Deck) + ", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '')");
+        const std::size_t index = std::size_t(id - 1001);
+        const std::vector<TFixtureCard> cards
+            = index < package.Cards.size() && !package.Cards[index].empty()
+            ? package.Cards[index]
+            : std::vector<TFixtureCard>(1);
+        for (std::size_t c = 0; c < cards.size(); ++c) {
+            const TFixtureCard &card = cards[c];
+            const std::string cardId = std::to_string(id * 10 + std::int64_t(c));
+            Exec(db,
+                "INSERT INTO cards VALUES (" + cardId + ", " + std::to_string(id) + ", "
+                    + std::to_string(note.Deck) + ", " + std::to_string(card.Ord) + ", 0, 0, "
+                    + std::to_string(card.Type) + ", 0, " + std::to_string(card.Due) + ", "
+                    + std::to_string(card.Interval) + ", " + std::to_string(card.Factor)
+                    + ", 0, 0, 0, 0, 0, 0, '')");
+            for (const TFixtureReview &review : card.Reviews)
+                Exec(db,
+                    "INSERT INTO revlog VALUES (" + std::to_string(review.Ms) + ", " + cardId
+                        + ", 0, " + std::to_string(review.Ease) + ", 0, 0, 0, 0, "
+                        + std::to_string(review.Type) + ")");
+        }
     }
     Exec(db, "COMMIT");
     sqlite3_close(db);

@@ -15,6 +15,23 @@ struct TFixtureNoteType {
     bool Cloze = false;
 };
 
+// A row of the review log: its time (ms since 1970, the row's id), Anki's ease and kind.
+struct TFixtureReview {
+    std::int64_t Ms = 0;
+    int Ease = 3;
+    int Type = 1; // 0 learn, 1 review, 2 relearn, 3 filtered, 4 manual
+};
+
+// One card of a note: its template, its SM-2 state, its review log.
+struct TFixtureCard {
+    int Ord = 0;
+    int Type = 0; // 2: in review
+    std::int64_t Interval = 0; // days
+    std::int64_t Factor = 0; // per mille
+    std::int64_t Due = 0; // a review card's day, counted from the collection's creation
+    std::vector<TFixtureReview> Reviews;
+};
+
 struct TFixtureNote {
     std::int64_t NoteType = 0;
     std::int64_t Deck = 1;
@@ -35,6 +52,9 @@ struct TFixturePackage {
     std::vector<TFixtureNote> Notes;
     // Media by name, with their bytes; numbered inside the package.
     std::vector<std::pair<std::string, std::string>> Media;
+    // The cards of the notes by their index; a note without any has one new card.
+    std::vector<std::vector<TFixtureCard>> Cards;
+    std::int64_t Created = 0; // the collection's crt, seconds
 };
 
 // A zip entry as it goes into the archive.
