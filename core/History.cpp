@@ -177,8 +177,10 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
     line.remove_prefix(std::min<std::size_t>(2, line.size()));
     std::string term;
     switch (kind) {
-    case 'A': {
+    case 'A':
+    case 'R': {
         TAnswerRecord a;
+        a.Imported = kind == 'R';
         int first = 0;
         if (log && TakeDateTime(line, a.When) && TakeGrade(line, a.Grade)
             && TakeNumber(line, a.Tries) && TakeNumber(line, first) && (first == 0 || first == 1)
@@ -405,7 +407,7 @@ void TDictHistory::RecordOn(std::int64_t day, const TAnswerRecord &answer, const
     const TReviewSettings &settings)
 {
     RecordAnswer(answer.Term, answer.RightFirst, answer.When);
-    if (!UnderReview() || answer.When < ReviewSince)
+    if (!UnderReview() || (answer.When < ReviewSince && !answer.Imported))
         return;
     TReviewState &r = Reviews[answer.Term];
     if (r.IsNew()) {
@@ -467,9 +469,9 @@ std::string HistoryLogHeader() { return std::string(HeaderV2) + "\n"; }
 
 std::string AnswerLine(const TAnswerRecord &answer)
 {
-    return "A " + DateTimeText(answer.When) + " " + GradeName(answer.Grade) + " "
-        + std::to_string(answer.Tries) + " " + (answer.RightFirst ? "1 " : "0 ")
-        + TermToLog(answer.Term) + "\n";
+    return std::string(answer.Imported ? "R " : "A ") + DateTimeText(answer.When) + " "
+        + GradeName(answer.Grade) + " " + std::to_string(answer.Tries) + " "
+        + (answer.RightFirst ? "1 " : "0 ") + TermToLog(answer.Term) + "\n";
 }
 
 std::string TestLine(const TTestScore &score)
@@ -691,7 +693,7 @@ THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
 namespace {
 
 // 3: seed lines count (a state of before may have passed over them).
-const char StateMagic[] = "Vocabrix history state 3\n";
+const char StateMagic[] = "Vocabrix history state 4\n";
 // Replaying more of the log than this at a reading writes the state anew.
 constexpr std::size_t StateAfterBytes = 1 << 20;
 // The log's bytes just before the covered end, hashed at each reading.

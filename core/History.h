@@ -51,6 +51,9 @@ struct TAnswerRecord {
     TGrade Grade = TGrade::Good;
     std::int32_t Tries = 0; // answers typed for it
     bool RightFirst = false;
+    // A review another program kept (an Anki card's): a review even from before this
+    // dictionary went under spaced review.
+    bool Imported = false;
 };
 
 struct TDictHistory {

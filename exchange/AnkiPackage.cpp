@@ -901,6 +901,7 @@ std::string TAnkiImportSource::ScheduleLines(const TImportSummary &summary, std:
             answer.Grade = ease == 1 ? TGrade::Again : ease == 2 ? TGrade::Hard : TGrade::Good;
             answer.Tries = 1;
             answer.RightFirst = ease >= 3;
+            answer.Imported = true;
             lines += AnswerLine(answer);
             first = std::min(first, when);
         }

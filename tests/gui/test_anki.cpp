@@ -823,6 +823,34 @@ TEST_F(Anki, SkippedDuplicateKeepsItsHistory)
     EXPECT_EQ(history.FindReview("cat")->Reps, 1);
 }
 
+// Anki's reviews are older than the dictionary's own start of spaced review: they still make
+// the imported entries' schedules, and the entries reviewed here keep theirs.
+TEST_F(Anki, ReviewsOlderThanTheDictionarysStartStillCount)
+{
+    InsertTerm(Entry("owl", "Eule"), 1);
+    SaveDataFile();
+    const std::string old = "Vocabrix history 2\nS 2026-01-01T10:00:00Z\n"
+                            "A 2025-12-01T10:00:00Z good 1 1 owl\n"
+                            "A 2026-01-02T10:00:00Z good 1 1 owl\n";
+    WriteFile(HistoryPath(), old);
+    const std::string path = base / "scheduled.apkg";
+    WritePackage(path, ScheduledPackage(1));
+    const TImportSummary summary = ImportList(PreviewList(path).Request);
+    ASSERT_EQ(summary.Imported, 3) << summary.Text();
+    const std::string now = ReadFile(HistoryPath());
+    EXPECT_EQ(now.substr(0, old.size()), old);
+    EXPECT_NE(now.find("\nR ", old.size() - 1), std::string::npos) << now;
+    const TDictHistory history = LoadHistory(DictFolder());
+    ASSERT_TRUE(history.FindReview("dog"));
+    EXPECT_EQ(history.FindReview("dog")->Reps, 4);
+    EXPECT_EQ(history.FindReview("dog")->Lapses, 1);
+    ASSERT_TRUE(history.FindReview("cat"));
+    EXPECT_EQ(history.FindReview("cat")->Reps, 1);
+    // The dictionary's own answer from before its start is still no review.
+    ASSERT_TRUE(history.FindReview("owl"));
+    EXPECT_EQ(history.FindReview("owl")->Reps, 1);
+}
+
 TEST_F(Anki, WithoutSchedulingOrWhenCancelledNoHistoryIsWritten)
 {
     SwitchOpenDictionaryToUtf8();
