@@ -1,7 +1,10 @@
 #pragma once
-// What every bench needs: a steady clock, best-of-N and median timing and a temporary base folder.
+// What every bench needs: a steady clock, best-of-N and median timing, a temporary base folder
+// and a list of numbered entries.
+#include "core/TermList.h"
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -69,4 +72,24 @@ inline std::string MakeBenchFolder(const std::string &parent = {})
             / "vocabrix-bench-XXXXXX")
               .string();
     return ::mkdtemp(path.data()) ? path : std::string();
+}
+
+// Appends `count` entries to the term list, entry i made as the meaning "meaning 000000042"
+// with the entrance number i + 1, then given the rest (a term first of all) by `fill`.
+inline void InsertNumberedEntries(
+    int count, const std::function<void(TTermEntry &e, int i, std::int32_t &entryNo)> &fill)
+{
+    char meaning[40];
+    int i = 0;
+    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
+        if (i == count)
+            return false;
+        e = TTermEntry();
+        std::snprintf(meaning, sizeof meaning, "meaning %09d", i);
+        e.Meaning = meaning;
+        entryNo = i + 1;
+        fill(e, i, entryNo);
+        ++i;
+        return true;
+    });
 }

@@ -43,14 +43,7 @@ void MakeDictionary(int count)
     for (int i = count - 1; i > 0; --i)
         std::swap(numbers[static_cast<std::size_t>(i)],
             numbers[static_cast<std::size_t>(RandomInt(i + 1))]);
-    char meaning[40];
-    int i = 0;
-    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
-        if (i == count)
-            return false;
-        e = TTermEntry();
-        std::snprintf(meaning, sizeof meaning, "meaning %09d", i);
-        e.Meaning = meaning;
+    InsertNumberedEntries(count, [&](TTermEntry &e, int i, std::int32_t &entryNo) {
         entryNo = numbers[static_cast<std::size_t>(i)];
         e.Term = "term " + std::to_string(entryNo);
         if (entryNo % 2 == 0) {
@@ -60,8 +53,6 @@ void MakeDictionary(int count)
             for (const std::string &name : { e.WavFile.Str(), e.BmpFile.Str() })
                 ::close(::open(JoinPath(DictFolder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
         }
-        ++i;
-        return true;
     });
 }
 

@@ -33,19 +33,13 @@ void MakeDictionary(int count)
 {
     FreeAllTerms();
     char meaning[64];
-    int i = 0;
-    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
-        if (i == count)
-            return false;
-        e = TTermEntry();
+    InsertNumberedEntries(count, [&meaning](TTermEntry &e, int i, std::int32_t &) {
         std::snprintf(meaning, sizeof meaning, "meaning %09d%s", i,
             i % 7 == 0       ? ", \"quoted\""
                 : i % 3 == 0 ? " caf\xe9 & ni\xf1o <b>"
                              : " of a word");
         e.Meaning = meaning;
         e.Term = "term " + std::to_string(i * 7919 % 1000003);
-        entryNo = ++i;
-        return true;
     });
     if (std::getenv("VOCABRIX_BENCH_INSERTED"))
         return;

@@ -26,22 +26,12 @@ TDictHistory MakeDictionary(int count)
     FreeAllTerms();
     SeedRandom(4711);
     TDictHistory history;
-    char meaning[40];
-    int i = 0;
-    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
-        if (i == count)
-            return false;
-        e = TTermEntry();
-        std::snprintf(meaning, sizeof meaning, "meaning %09d", i);
-        e.Meaning = meaning;
-        entryNo = i + 1;
+    InsertNumberedEntries(count, [&](TTermEntry &e, int i, std::int32_t &) {
         e.Term = "term " + std::to_string(RandomInt(1 << 30)) + "-" + std::to_string(i);
         TEntryHistory &h = history.Entries[e.Term.Str()];
         h.Asked = RandomInt(6);
         h.RightFirst = h.Asked ? RandomInt(h.Asked + 1) : 0;
         h.LastAsked = 1700000000 + i;
-        ++i;
-        return true;
     });
     for (int t = 0; t < 100; ++t)
         history.RecordTest({ 1700000000 + t, 7, 10 });

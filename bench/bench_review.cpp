@@ -48,18 +48,7 @@ void MakeDictionary(const std::string &name, int count)
     NameDictionary(name);
     std::filesystem::remove_all(DictFolder());
     EnsureDictFolder(DictName, AppDir);
-    char meaning[40];
-    int i = 0;
-    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
-        if (i == count)
-            return false;
-        e = TTermEntry();
-        std::snprintf(meaning, sizeof meaning, "meaning %09d", i);
-        e.Meaning = meaning;
-        e.Term = Term(i);
-        entryNo = ++i;
-        return true;
-    });
+    InsertNumberedEntries(count, [](TTermEntry &e, int i, std::int32_t &) { e.Term = Term(i); });
     SaveDataFile();
 }
 
