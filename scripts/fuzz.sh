@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (Clang, -Werror) and runs each for a few seconds from its corpus
 # in tests/fuzz/corpus/<target>/: a crash or a broken check fails the run and keeps the input.
-# Usage: scripts/fuzz.sh [seconds per target, 5 unless given]
+# Usage: scripts/fuzz.sh [seconds per target, 5 unless given] [seed, 1 unless given; 0 = random]
+# The fixed seed keeps a CI run repeatable; a longer hunt passes more seconds and seed 0.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh" --fuzz
 seconds="${1:-5}"
+seed="${2:-1}"
 
 build="${VOCABRIX_FUZZ_BUILD:-$top/build-fuzz}"
 cmake -S "$top" -B "$build" -DVOCABRIX_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
@@ -34,7 +36,7 @@ for source in "$top"/tests/fuzz/fuzz_*.cpp; do
   esac
   mkdir "$scratch/$name"
   log="$scratch/$name.log"
-  if "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 \
+  if "$build/tests/fuzz/$name" -max_total_time="$seconds" -seed="$seed" -timeout=10 \
     -artifact_prefix="$build/$name-" "$scratch/$name" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     echo "$name: $(grep -E '^#[0-9]+' "$log" | tail -n 1)"
   else

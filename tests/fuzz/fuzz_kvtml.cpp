@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
         TKvtmlReader reader(path);
         int last = 0;
         for (TKvtmlRow row; reader.Next(row);) {
-            for (int i = 0; i < 2; ++i)
+            // Every row has one field of each kind per language the reader reports.
+            const std::size_t count = reader.Languages().size();
+            if (row.Text.size() != count || row.Sound.size() != count || row.Image.size() != count)
+                std::abort();
+            for (std::size_t i = 0; i < count; ++i)
                 if (row.Text[i].size() > 3 * ListFieldLimit
                     || row.Sound[i].size() > 3 * ListFieldLimit
                     || row.Image[i].size() > 3 * ListFieldLimit)
