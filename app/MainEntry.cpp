@@ -45,7 +45,7 @@ void TMainThing::ToggleEntryMode()
     FlipVisible(ui->WordEnterLabel);
     FlipVisibleEnabled(ui->WordEdit);
     ui->WordEdit->clear();
-    if (UseWave)
+    if (session_.Options.UseWave)
         FlipEnabled(ui->recordEnter);
     FlipVisible(ui->recordEnter);
     FlipVisibleEnabled(ui->speakEnter);
@@ -143,7 +143,7 @@ void TMainThing::recordEnterClick()
     // The earlier recording goes first, so that its number is free again.
     DeletePending(NewWavName);
     NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
-    RecordWave(PendingPath(NewWavName));
+    RecordWave(PendingPath(NewWavName), session_.Options);
     // A recording that left no file at all must not be named by the entry.
     if (!FileExists(PendingPath(NewWavName)))
         NewWavName.clear();
@@ -169,8 +169,8 @@ void TMainThing::speakEnterClick()
     StatusPanel0()->setText("Speaking... ");
     QCoreApplication::processEvents();
     try {
-        SpeakToWave(
-            text, properties.Language, properties.Voice, PendingPath(NewWavName), WaveQuality);
+        SpeakToWave(text, properties.Language, properties.Voice, PendingPath(NewWavName),
+            session_.Options.WaveQuality);
     } catch (...) {
         NewWavName.clear();
         throw;

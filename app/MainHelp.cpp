@@ -40,17 +40,17 @@ std::string HelpPagePath()
 void TMainThing::Options1Click()
 {
     // A fresh dialog for every showing; OK has applied the settings before it closes.
-    auto OptionForm = std::make_unique<TOptionForm>(this);
+    auto OptionForm = std::make_unique<TOptionForm>(session_.Options, this);
     OptionForm->exec();
 }
 
 void TMainThing::AnswerRules1Click()
 {
-    auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
+    auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(session_.Options, this);
     // Kept at once, so that closing the window does not lose them; the "Options" section is
     // still written at Exit only.
     if (AnswerRulesForm->exec() == QDialog::Accepted)
-        SaveAnswerRules();
+        SaveAnswerRules(session_.Options, AppDir);
 }
 
 void TMainThing::Statistics1Click()

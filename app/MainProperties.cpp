@@ -14,4 +14,4 @@ void TMainThing::Properties1Click()
     form.exec();
 }
 
-void TMainThing::SpeakMissing1Click() { RunSpeakMissing(this); }
+void TMainThing::SpeakMissing1Click() { RunSpeakMissing(this, session_.Options.WaveQuality); }

@@ -39,7 +39,7 @@ void TMainThing::ToggleTestMode()
     ui->Memo1->clear();
     FlipModeMenuItems();
     FlipVisible(ui->DoesMeanDictLabel);
-    if (UseWave)
+    if (session_.Options.UseWave)
         FlipVisibleEnabled(ui->PlayBut);
     FlipVisibleEnabled(ui->MeaningDictEdit);
     ui->MeaningDictEdit->clear();
@@ -115,7 +115,7 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
     ShowIdleButtons(false);
 
-    const TDictationRules rules = TDictationRules::FromSettings();
+    const TDictationRules rules = TDictationRules::FromSettings(session_.Options);
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
     const TDictHistory &history = !review && rules.Order == TDictationRules::HardestFirstOrder
@@ -228,7 +228,7 @@ void TMainThing::RecordHistory()
         return;
     const TReviewSettings &settings = OpenDictProperties().Review;
     // Under spaced review every answer is a review, whatever the answer rules keep.
-    if (!(KeepHistory || HardestFirst)
+    if (!(session_.Options.KeepHistory || session_.Options.HardestFirst)
         && !(historyLog_.HasFile(DictFolder())
             && historyLog_.Get(DictFolder(), settings).UnderReview()))
         return;
@@ -252,7 +252,7 @@ void TMainThing::LeaveTest()
 {
     KeepMisses();
     ShowTestProgress();
-    if (GiveGrade)
+    if (session_.Options.GiveGrade)
         Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
@@ -263,7 +263,7 @@ void TMainThing::EndTest()
     LeaveTest();
     ShowIdleButtons(true);
     StatusPanel0()->setText(
-        GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
+        session_.Options.GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
     ShowDictionaryStatus();
 }
 

@@ -42,8 +42,9 @@ void InitMainunit()
     FreeAllTerms();
 }
 
-TMainThing::TMainThing(QWidget *parent)
+TMainThing::TMainThing(TSession &session, QWidget *parent)
     : QMainWindow(parent)
+    , session_(session)
     , ui(new Ui::TMainThing)
 {
     ui->setupUi(this);
@@ -101,8 +102,9 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->SpeakMissing1, &QAction::triggered, this,
         Guarded(this, &TMainThing::SpeakMissing1Click));
     // Imported terms come without recordings: speech can make them at once.
-    connect(this, &TMainThing::WordListImported, this,
-        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(this); }); });
+    connect(this, &TMainThing::WordListImported, this, [this]() {
+        RunGuarded([this]() { OfferToSpeakMissingRecordings(this, session_.Options.WaveQuality); });
+    });
     connect(
         AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
     connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
@@ -224,10 +226,10 @@ void TMainThing::FormActivate()
         AppDir = current.string();
     }
     RunGuarded([] { EnsureDictFolder("Default", AppDir); });
-    RunGuarded([this] { SetStartupDefaults(probe_); });
+    RunGuarded([this] { SetStartupDefaults(session_.Options, probe_); });
     CloseDictionary();
     ShowDictionaryStatus();
-    RunGuarded([] { LoadOptions(); });
+    RunGuarded([this] { LoadOptions(session_.Options, AppDir); });
 }
 
 void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
@@ -287,7 +289,7 @@ void TMainThing::Exit1Click()
     ShutDownDone = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.
-    RunGuarded([] { SaveOptions(); });
+    RunGuarded([this] { SaveOptions(session_.Options, AppDir); });
     if (quit_)
         quit_();
 }

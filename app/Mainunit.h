@@ -2,6 +2,7 @@
 #include "core/Dictation.h"
 #include "core/History.h"
 #include "core/ImportPlan.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include <QMainWindow>
@@ -43,8 +44,11 @@ void CopyDictionaryMedia(const std::string &source, const std::string &destinati
 class TMainThing final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainThing(QWidget *parent = nullptr);
+    // The window works on `session`, which outlives it.
+    explicit TMainThing(TSession &session, QWidget *parent = nullptr);
     ~TMainThing() override;
+
+    TSession &Session() { return session_; }
 
     Ui::TMainThing *Form() const { return ui.get(); }
     QLabel *StatusPanel0() const { return panel0_; }
@@ -154,6 +158,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    TSession &session_;
     std::unique_ptr<Ui::TMainThing> ui;
     TDictation dictation_ { TestState };
     QLabel *panel0_ = nullptr;

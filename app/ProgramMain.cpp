@@ -6,6 +6,7 @@
 #include "core/BaseLock.h"
 #include "core/Errors.h"
 #include "core/Process.h"
+#include "core/Session.h"
 #include "media/QtMessages.h"
 #include "media/QuietSound.h"
 #include "media/WaveDevice.h"
@@ -53,7 +54,8 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
             return 1;
         }
     }
-    CreateWindows();
+    TSession session;
+    CreateWindows(session);
     MainThing->SetWaveProbe(probe);
     MainThing->show();
     if (shown)

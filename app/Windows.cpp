@@ -11,12 +11,12 @@
 #include <QIcon>
 
 // All hidden; the dialogs live until the end so they keep their controls' state between showings.
-void CreateWindows()
+void CreateWindows(TSession &session)
 {
-    MainThing = new TMainThing;
-    RecUntilPressForm = new TRecUntilPressForm;
-    RecordForSecForm = new TRecordForSecForm;
-    EditFieldsForm = new TEditFieldsForm;
+    MainThing = new TMainThing(session);
+    RecUntilPressForm = new TRecUntilPressForm(session.Options);
+    RecordForSecForm = new TRecordForSecForm(session.Options);
+    EditFieldsForm = new TEditFieldsForm(session.Options);
     Changesss = new TChangesss;
     SavingNameForm = new TSavingNameForm;
     LoadFileForm = new TLoadFileForm;

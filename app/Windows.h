@@ -1,7 +1,10 @@
 #pragma once
 
-// Creates the program's windows, hidden, in their fixed order (MainThing first).
-void CreateWindows();
+struct TSession;
+
+// Creates the program's windows, hidden, in their fixed order (MainThing first), on `session`,
+// which outlives them.
+void CreateWindows(TSession &session);
 // Destroys them in reverse order.
 void DestroyWindows();
 // The program's name, desktop entry, icon and font fallbacks, once the application exists.

@@ -6,6 +6,7 @@
 #include "bench/BenchSupport.h"
 #include "core/DictFiles.h"
 #include "core/Messages.h"
+#include "core/OptionsText.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "dialogs/EditFields.h"
@@ -156,7 +157,8 @@ int main(int argc, char **argv)
     TYesMessages yes;
     SetMessages(&yes);
 
-    TEditFieldsForm form;
+    const TOptionValues options;
+    TEditFieldsForm form(options);
     QListView view;
     QStringListModel model;
     view.setModel(&model);

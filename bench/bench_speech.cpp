@@ -5,7 +5,6 @@
 // Usage: bench_speech [terms]   (default 1000)
 #include "core/DictProperties.h"
 #include "core/Paths.h"
-#include "core/Settings.h"
 #include "core/TermList.h"
 #include "media/SpeakMissing.h"
 #include "media/WaveFormat.h"
@@ -134,14 +133,14 @@ double PlainLoopInChild(const std::string &folder, int count, int quality)
     return ms;
 }
 
-// Milliseconds per term for speaking `count` missing recordings.
-double MsPerTerm(const std::string &folder, int count)
+// Milliseconds per term for speaking `count` missing recordings in WaveQuality `quality`.
+double MsPerTerm(const std::string &folder, int count, int quality)
 {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Fill(count);
     const auto start = TClock::now();
-    const TSpeakOutcome outcome = SpeakMissingRecordings();
+    const TSpeakOutcome outcome = SpeakMissingRecordings(quality);
     const std::chrono::duration<double, std::milli> took = TClock::now() - start;
     if (outcome.spoken != count) {
         std::fprintf(stderr, "spoke %d of %d\n", outcome.spoken, count);
@@ -171,9 +170,8 @@ int main(int argc, char **argv)
         "growth", plainTitle.c_str(), "ratio");
     const std::string plainFolder = (base / "plain").string();
     for (int quality : { 1, 2, 3 }) {
-        WaveQuality = quality;
-        const double small = MsPerTerm(DictFolder(), 100);
-        const double big = MsPerTerm(DictFolder(), large);
+        const double small = MsPerTerm(DictFolder(), 100, quality);
+        const double big = MsPerTerm(DictFolder(), large, quality);
         const double plain = PlainLoopInChild(plainFolder, large, quality);
         std::printf("%-8d %12.2f %12.2f %8.2f %16.2f %7.2fx\n", quality, small, big, big / small,
             plain, big / plain);

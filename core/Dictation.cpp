@@ -1,6 +1,5 @@
 #include "core/Dictation.h"
 #include "core/Random.h"
-#include "core/Settings.h"
 #include "core/TextCodec.h"
 #include <algorithm>
 #include <cstring>
@@ -11,22 +10,23 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-TDictationRules TDictationRules::FromSettings()
+TDictationRules TDictationRules::FromSettings(const TOptionValues &options)
 {
     TDictationRules r;
-    if (NumberOfGuesses == -1 || (NumberOfGuesses >= 1 && NumberOfGuesses <= 3))
-        r.Guesses = NumberOfGuesses;
-    if (NumberOfTerms == -1 || NumberOfTerms >= 1)
-        r.Terms = NumberOfTerms;
-    if (DictationOrder >= 1 && DictationOrder <= 3)
-        r.Order = DictationOrder;
-    if (HardestFirst)
+    if (options.NumberOfGuesses == -1
+        || (options.NumberOfGuesses >= 1 && options.NumberOfGuesses <= 3))
+        r.Guesses = options.NumberOfGuesses;
+    if (options.NumberOfTerms == -1 || options.NumberOfTerms >= 1)
+        r.Terms = options.NumberOfTerms;
+    if (options.DictationOrder >= 1 && options.DictationOrder <= 3)
+        r.Order = options.DictationOrder;
+    if (options.HardestFirst)
         r.Order = HardestFirstOrder;
-    r.CaseSensitive = ::CaseSensitive;
-    r.Answer.IgnoreAccents = IgnoreAccents;
-    r.Answer.NearMisses = NearMisses;
-    r.Answer.Alternatives = ::Alternatives;
-    r.Answer.ClaimRight = ClaimRight;
+    r.CaseSensitive = options.CaseSensitive;
+    r.Answer.IgnoreAccents = options.IgnoreAccents;
+    r.Answer.NearMisses = options.NearMisses;
+    r.Answer.Alternatives = options.Alternatives;
+    r.Answer.ClaimRight = options.ClaimRight;
     return r;
 }
 

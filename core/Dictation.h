@@ -1,5 +1,6 @@
 #pragma once
 #include "core/History.h"
+#include "core/OptionsText.h"
 #include "core/TermList.h"
 #include <cstdint>
 #include <string>
@@ -34,7 +35,7 @@ struct TDictationRules {
     TAnswerRules Answer;
 
     static constexpr std::int32_t HardestFirstOrder = 4;
-    static TDictationRules FromSettings();
+    static TDictationRules FromSettings(const TOptionValues &options);
 };
 
 // The case rule of the comparison: code-page text as it is compared. With case ignored both

@@ -17,7 +17,7 @@
 #include "media/PlayWave.h"
 #include "media/RecordingSteps.h"
 #include "media/Speech.h"
-#include "core/Settings.h"
+#include "core/OptionsText.h"
 #include "core/TextCodec.h"
 #include "ui_EditFields.h"
 #include <QCoreApplication>
@@ -102,8 +102,9 @@ void LetEventsRun() { QCoreApplication::processEvents(); }
 
 } // namespace
 
-TEditFieldsForm::TEditFieldsForm(QWidget *parent)
+TEditFieldsForm::TEditFieldsForm(const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , options_(options)
     , ui(new Ui::TEditFieldsForm)
 {
     ui->setupUi(this);
@@ -357,7 +358,7 @@ void TEditFieldsForm::Button3Click()
     const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
     EditEntry.WavFile = TShortString(name);
     LetEventsRun();
-    RecordWave(JoinPath(DictFolder(), name));
+    RecordWave(JoinPath(DictFolder(), name), options_);
     // A recording that left no file behind must not claim a number another entry may get.
     if (!FileExists(MediaFilePath(EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
@@ -376,7 +377,7 @@ void TEditFieldsForm::SpeakButtonClick()
     // The old recording goes only once the new one is whole.
     const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
     SpeakToWave(FromCodePage(EditEntry.Term.View()), properties.Language, properties.Voice,
-        JoinPath(DictFolder(), name), WaveQuality);
+        JoinPath(DictFolder(), name), options_.WaveQuality);
     // The entry's own name, even of a missing file, kept its number: the new one differs.
     if (EditEntry.WavFile.Str() != name)
         DeleteMediaFile(EditEntry.WavFile);

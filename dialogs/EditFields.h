@@ -19,6 +19,7 @@ class QKeyEvent;
 class QShowEvent;
 class QPoint;
 class TListRowsModel;
+struct TOptionValues;
 
 // A copy of the entry that the editor shows.
 extern TTermEntry EditEntry;
@@ -29,7 +30,8 @@ extern std::int32_t EditTermCount;
 class TEditFieldsForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TEditFieldsForm(QWidget *parent = nullptr);
+    // Recordings follow the options, which outlive the editor.
+    explicit TEditFieldsForm(const TOptionValues &options, QWidget *parent = nullptr);
     ~TEditFieldsForm() override;
 
     Ui::TEditFieldsForm *Form() const { return ui.get(); }
@@ -87,6 +89,7 @@ private:
     void MemoKeyPress(QChar key);
     void ShowListPopup(const QPoint &pos);
 
+    const TOptionValues &options_;
     std::unique_ptr<Ui::TEditFieldsForm> ui;
     THistoryLog *historyLog_ = nullptr;
     // The rows with their stored bytes, so the selected entry is found by its exact bytes.

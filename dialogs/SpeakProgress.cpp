@@ -29,7 +29,7 @@ bool ChooseSpeechLanguage(QWidget *parent)
     return true;
 }
 
-TSpeakOutcome RunSpeakMissing(QWidget *parent)
+TSpeakOutcome RunSpeakMissing(QWidget *parent, std::int32_t quality)
 {
     TSpeakOutcome outcome;
     if (DictName.empty()) {
@@ -52,7 +52,7 @@ TSpeakOutcome RunSpeakMissing(QWidget *parent)
     progress.setAutoReset(false);
     progress.setValue(0);
     progress.show();
-    outcome = SpeakMissingRecordings([&progress](std::int32_t done, std::int32_t) {
+    outcome = SpeakMissingRecordings(quality, [&progress](std::int32_t done, std::int32_t) {
         if (progress.value() != done)
             progress.setValue(done);
         QCoreApplication::processEvents();
@@ -64,7 +64,7 @@ TSpeakOutcome RunSpeakMissing(QWidget *parent)
     return outcome;
 }
 
-void OfferToSpeakMissingRecordings(QWidget *parent)
+void OfferToSpeakMissingRecordings(QWidget *parent, std::int32_t quality)
 {
     if (DictName.empty() || CountMissingRecordings() == 0)
         return;
@@ -73,5 +73,5 @@ void OfferToSpeakMissingRecordings(QWidget *parent)
     // A word list seldom says its language: it is asked for first.
     if (!ChooseSpeechLanguage(parent))
         return;
-    RunSpeakMissing(parent);
+    RunSpeakMissing(parent, quality);
 }

@@ -11,8 +11,8 @@ extern const char OfferSpeakingQuestion[];
 bool ChooseSpeechLanguage(QWidget *parent);
 // Speaks the missing recordings of the open dictionary with a progress bar and Cancel, and says
 // in the end how many it made. A missing language is asked for first (ChooseSpeechLanguage).
-TSpeakOutcome RunSpeakMissing(QWidget *parent);
+TSpeakOutcome RunSpeakMissing(QWidget *parent, std::int32_t quality);
 // For a command that has just added entries (an import): when some have no recording, asks
 // whether to speak them and does it on Yes; a dictionary without a language that can be spoken
-// shows Dict|Properties... first.
-void OfferToSpeakMissingRecordings(QWidget *parent);
+// shows Dict|Properties... first. Recordings are made in WaveQuality `quality`.
+void OfferToSpeakMissingRecordings(QWidget *parent, std::int32_t quality);

@@ -6,6 +6,7 @@
 
 class QTimer;
 class TWaveDevice;
+struct TOptionValues;
 namespace Ui {
 class TRecordForSecForm;
 }
@@ -18,7 +19,8 @@ extern std::int32_t RecordTicks;
 class TRecordForSecForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TRecordForSecForm(QWidget *parent = nullptr);
+    // The options are read at each showing; they outlive the dialog.
+    explicit TRecordForSecForm(const TOptionValues &options, QWidget *parent = nullptr);
     ~TRecordForSecForm() override;
 
     // The file the next showing records into.
@@ -26,7 +28,7 @@ public:
 
     bool HasDevice() const { return device_ != nullptr; }
     // RecordSeconds, brought into 1..60 when a hand-edited options file holds another value.
-    static int SecondsToRecord();
+    int SecondsToRecord() const;
 
 public slots:
     void FormActivate();
@@ -43,6 +45,7 @@ private:
     void EndRecording();
     void RestoreCursor();
 
+    const TOptionValues &options_;
     std::unique_ptr<Ui::TRecordForSecForm> ui;
     QTimer *TimerS1;
     std::unique_ptr<TWaveDevice> device_;

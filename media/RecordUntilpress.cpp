@@ -3,6 +3,7 @@
 #include "media/KeepOpen.h"
 #include "core/Messages.h"
 #include "media/RecordingSteps.h"
+#include "core/OptionsText.h"
 #include "media/WaveDevice.h"
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
@@ -15,8 +16,9 @@ std::int32_t ElapsedTime = 0;
 std::int32_t ElapsedSeconds = 0;
 std::int32_t ElapsedTenths = 0;
 
-TRecUntilPressForm::TRecUntilPressForm(QWidget *parent)
+TRecUntilPressForm::TRecUntilPressForm(const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , options_(options)
     , ui(new Ui::TRecUntilPressForm)
     , Timer1(new QTimer(this))
 {
@@ -50,7 +52,7 @@ void TRecUntilPressForm::FormActivate()
     ElapsedSeconds = 0;
     ElapsedTenths = 0;
     target_ = path_;
-    if (!WriteHeaderShowingErrors(target_))
+    if (!WriteHeaderShowingErrors(target_, RecordingQuality(options_)))
         return;
     const bool wasShown = isVisible();
     QCoreApplication::processEvents();

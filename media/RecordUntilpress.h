@@ -6,6 +6,7 @@
 
 class QTimer;
 class TWaveDevice;
+struct TOptionValues;
 namespace Ui {
 class TRecUntilPressForm;
 }
@@ -20,7 +21,8 @@ extern std::int32_t ElapsedTenths;
 class TRecUntilPressForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TRecUntilPressForm(QWidget *parent = nullptr);
+    // The options are read at each showing; they outlive the dialog.
+    explicit TRecUntilPressForm(const TOptionValues &options, QWidget *parent = nullptr);
     ~TRecUntilPressForm() override;
 
     // A device is open on the target (recording, or opened and not yet stopped).
@@ -43,6 +45,7 @@ protected:
 private:
     void EndRecording();
 
+    const TOptionValues &options_;
     std::unique_ptr<Ui::TRecUntilPressForm> ui;
     QTimer *Timer1;
     std::unique_ptr<TWaveDevice> device_;

@@ -5,7 +5,6 @@
 #include "core/MediaNumbers.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
-#include "core/Settings.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "media/Speech.h"
@@ -24,7 +23,7 @@ std::int32_t CountMissingRecordings()
     return missing;
 }
 
-TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
+TSpeakOutcome SpeakMissingRecordings(std::int32_t quality, const TSpeakProgress &progress)
 {
     const TDictProperties &properties = OpenDictProperties();
     // The language checked and the voice looked up once for the whole batch.
@@ -65,7 +64,7 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
         }
         numbers.Settle();
     };
-    const TWaveFormat format = SpeechWaveFormat(WaveQuality);
+    const TWaveFormat format = SpeechWaveFormat(quality);
     try {
         for (const TShortString &term : terms) {
             if (!keepGoing()) {

@@ -334,16 +334,16 @@ TEST_F(DictationCore, RulesFromHandEditedSettings)
         { 4, -5, 7, -1, -1, 2 },
         { -7, 0, -1, -1, -1, 2 },
     };
+    TOptionValues options;
     for (const TRulesRow &row : rows) {
-        NumberOfGuesses = row.guesses;
-        NumberOfTerms = row.terms;
-        DictationOrder = row.order;
-        const TDictationRules r = TDictationRules::FromSettings();
+        options.NumberOfGuesses = row.guesses;
+        options.NumberOfTerms = row.terms;
+        options.DictationOrder = row.order;
+        const TDictationRules r = TDictationRules::FromSettings(options);
         EXPECT_EQ(r.Guesses, row.expectedGuesses);
         EXPECT_EQ(r.Terms, row.expectedTerms);
         EXPECT_EQ(r.Order, row.expectedOrder);
     }
-    ResetSettings();
 }
 
 } // namespace
@@ -602,9 +602,9 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     dictation.AskNext();
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
 
-    HardestFirst = true;
-    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::HardestFirstOrder);
-    ResetSettings();
+    TOptionValues options;
+    options.HardestFirst = true;
+    EXPECT_EQ(TDictationRules::FromSettings(options).Order, TDictationRules::HardestFirstOrder);
 }
 
 TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)

@@ -201,7 +201,7 @@ TEST_F(LeftoversTest, AFolderSweptCleanIsListedAgainOnlyOnceItChanged)
 TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
 {
     const std::string record = "vocabrix-save." + dead + ".r1r1r1";
-    const std::string options = ".Dict.INI." + dead + ".0.tmp";
+    const std::string optionsLeft = ".Dict.INI." + dead + ".0.tmp";
     const struct {
         const char *what;
         std::string dir;
@@ -210,8 +210,12 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
     } cases[] = {
         { "load", folder, record, [] { LoadDataFile(); } },
         { "save", folder, record, [] { SaveDataFile(); } },
-        { "options load", base.Path(), options, [] { LoadOptions(); } },
-        { "options save", base.Path(), options, [] { SaveOptions(); } },
+        { "options load", base.Path(), optionsLeft,
+            [] {
+                TOptionValues options;
+                LoadOptions(options, AppDir);
+            } },
+        { "options save", base.Path(), optionsLeft, [] { SaveOptions(TOptionValues(), AppDir); } },
         // A killed export leaves its temporary file beside the list, outside every dictionary.
         { "export", base / "lists", record,
             [] { ExportDelimited(AppDir + "/lists/out.csv", ','); } },
@@ -224,7 +228,6 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
         c.step();
         EXPECT_FALSE(fs::exists(JoinPath(c.dir, c.name)));
     }
-    ResetSettings();
 }
 
 // A file system that cannot set a file's mode (fusefat gives ENOSYS) still takes the save; the

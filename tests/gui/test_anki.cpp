@@ -643,7 +643,8 @@ TEST_F(Anki, CommandLineImportsChoosesFieldsAndRefusesBadPackages)
 TEST_F(Anki, ThroughTheMenus)
 {
     ShutDownDone = false;
-    CreateWindows();
+    TSession session;
+    CreateWindows(session);
     TMainThing *window = MainThing;
     TScriptedMessages messages;
     const std::string deck = Sample(3);

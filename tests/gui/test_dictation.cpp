@@ -67,7 +67,7 @@ TEST_F(DictationTest, StartNeedsAnOpenDictionaryWithTerms)
 TEST_F(DictationTest, TestModeShowsItsControls)
 {
     ThreeEntries();
-    NumberOfGuesses = -1;
+    session.Options.NumberOfGuesses = -1;
     Btn("DictBut")->click();
     EXPECT_EQ(Panel0(), "Okay, Quizzle.go on, don't be shy!");
     EXPECT_EQ(Panel1(), "So far: 0(3)");
@@ -93,11 +93,11 @@ TEST_F(DictationTest, TestModeShowsItsControls)
 TEST_F(DictationTest, ListOrderAndEntranceOrder)
 {
     ThreeEntries();
-    GiveGrade = false;
-    DictationOrder = 2;
+    session.Options.GiveGrade = false;
+    session.Options.DictationOrder = 2;
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-    DictationOrder = 3;
+    session.Options.DictationOrder = 3;
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     ExpectIdle();
@@ -106,8 +106,8 @@ TEST_F(DictationTest, ListOrderAndEntranceOrder)
 TEST_F(DictationTest, RandomOrderNeverRepeatsWithinATest)
 {
     ThreeEntries();
-    GiveGrade = false;
-    DictationOrder = 1;
+    session.Options.GiveGrade = false;
+    session.Options.DictationOrder = 1;
     for (std::uint32_t seed = 0; seed < 30; ++seed) {
         SeedRandom(seed);
         std::vector<std::string> asked = RunThrough();
@@ -119,14 +119,14 @@ TEST_F(DictationTest, RandomOrderNeverRepeatsWithinATest)
 TEST_F(DictationTest, NumberOfQuestions)
 {
     ThreeEntries();
-    GiveGrade = true;
-    NumberOfTerms = 10;
+    session.Options.GiveGrade = true;
+    session.Options.NumberOfTerms = 10;
     EXPECT_EQ(RunThrough().size(), 3u);
     EXPECT_EQ(messages.LastMessage(), "Okay! you got right 3 out of 3");
     EXPECT_EQ(Panel0(), "You got 3/3");
     EXPECT_EQ(Panel1(), "Dictionary : 3 terms");
 
-    NumberOfTerms = 2;
+    session.Options.NumberOfTerms = 2;
     Btn("DictBut")->click();
     EXPECT_EQ(Panel1(), "So far: 0(2)");
     AnswerRight();
@@ -149,27 +149,27 @@ TEST_F(DictationTest, OneEntryGivesOneQuestion)
 TEST_F(DictationTest, SettingsTheOptionsDialogNeverMakesRunAsMissingKeys)
 {
     ThreeEntries();
-    GiveGrade = false;
+    session.Options.GiveGrade = false;
     for (auto [terms, order] : { std::pair { 0, 0 }, std::pair { -5, 7 }, std::pair { 0, -1 } }) {
         SCOPED_TRACE(std::to_string(terms) + " terms, order " + std::to_string(order));
-        NumberOfTerms = terms;
-        DictationOrder = order;
+        session.Options.NumberOfTerms = terms;
+        session.Options.DictationOrder = order;
         EXPECT_EQ(RunThrough(),
             (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-        EXPECT_EQ(NumberOfTerms, terms) << "the settings themselves stay";
-        EXPECT_EQ(DictationOrder, order);
+        EXPECT_EQ(session.Options.NumberOfTerms, terms) << "the settings themselves stay";
+        EXPECT_EQ(session.Options.DictationOrder, order);
         ExpectIdle();
     }
     for (int guesses : { 0, -7, 4 }) {
         SCOPED_TRACE(std::to_string(guesses) + " guesses");
-        NumberOfGuesses = guesses;
+        session.Options.NumberOfGuesses = guesses;
         Btn("DictBut")->click();
         EXPECT_FALSE(Btn("giveup")->isHidden()) << "unlimited tries, with a way out";
         Answer("wrong");
         EXPECT_EQ(Panel0(), "That wasn't right...try number 1");
         Btn("giveup")->click();
         Btn("DictCancel")->click();
-        EXPECT_EQ(NumberOfGuesses, guesses);
+        EXPECT_EQ(session.Options.NumberOfGuesses, guesses);
         ExpectIdle();
     }
 }
@@ -189,7 +189,7 @@ TEST_F(DictationTest, TriesAndTheirMessages)
     };
     for (const TTriesCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.guesses) + " tries");
-        NumberOfGuesses = c.guesses;
+        session.Options.NumberOfGuesses = c.guesses;
         messages.Clear();
         Btn("DictBut")->click();
         EXPECT_TRUE(Btn("giveup")->isHidden());
@@ -217,8 +217,8 @@ TEST_F(DictationTest, TriesAndTheirMessages)
 TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 {
     ThreeEntries();
-    NumberOfGuesses = -1;
-    NumberOfTerms = 2;
+    session.Options.NumberOfGuesses = -1;
+    session.Options.NumberOfTerms = 2;
     Btn("DictBut")->click();
     EXPECT_TRUE(!Btn("giveup")->isHidden() && Btn("giveup")->isEnabled());
     for (int i = 1; i <= 5; ++i) {
@@ -245,7 +245,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 TEST_F(DictationTest, RevealOnTheLastQuestionEndsTheTest)
 {
     InsertTerm(TypedEntry("cat", "pet"), 1);
-    NumberOfGuesses = 2;
+    session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     Answer("dog");
     Answer("dog");
@@ -274,7 +274,7 @@ TEST_F(DictationTest, StoppingCountsTheQuestionOnScreen)
 TEST_F(DictationTest, WithoutGradeNoScoreIsShown)
 {
     ThreeEntries();
-    GiveGrade = false;
+    session.Options.GiveGrade = false;
     RunThrough();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(Panel0(), "");
@@ -311,13 +311,13 @@ TEST_F(DictationTest, ComparingTheAnswer)
         { true, "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", false },
         { false, "\xc3\xa9t\xc3\xa9", "ete", false },
     };
-    NumberOfGuesses = 2;
+    session.Options.NumberOfGuesses = 2;
     for (const TCompareCase &c : cases) {
         SCOPED_TRACE(
             std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
         FreeAllTerms();
         InsertTerm(TypedEntry(c.term, "the word"), 1);
-        CaseSensitive = c.caseSensitive;
+        session.Options.CaseSensitive = c.caseSensitive;
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
@@ -352,7 +352,7 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 {
     InsertTerm(TypedEntry("cat", "pet"), 1);
-    NumberOfGuesses = 2;
+    session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     std::string refusal;
     try {
@@ -378,9 +378,9 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
     InsertTerm(TypedEntry("apple", "a fruit", "1.wav"), 1);
     InsertTerm(TypedEntry("moon", "b night light"), 2);
     WriteSmallWav(InFolder("1.wav"));
-    GiveGrade = false;
+    session.Options.GiveGrade = false;
 
-    UseWave = false;
+    session.Options.UseWave = false;
     Btn("DictBut")->click();
     EXPECT_TRUE(Btn("PlayBut")->isHidden());
     AnswerRight();
@@ -388,7 +388,7 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
     AnswerRight();
     ExpectIdle();
 
-    UseWave = true;
+    session.Options.UseWave = true;
     Btn("DictBut")->click();
     EXPECT_FALSE(Btn("PlayBut")->isHidden());
     EXPECT_TRUE(Btn("PlayBut")->isEnabled());
@@ -402,7 +402,7 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 {
     InsertTerm(TypedEntry("apple", "a fruit", "7.wav"), 1);
-    UseWave = true;
+    session.Options.UseWave = true;
     Btn("DictBut")->click();
     std::filesystem::current_path("/");
     Btn("PlayBut")->click();
@@ -485,7 +485,7 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 {
     InsertTerm(TypedEntry("cat", "pet"), 1);
     InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
-    NumberOfGuesses = 3;
+    session.Options.NumberOfGuesses = 3;
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cow");
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_Return);

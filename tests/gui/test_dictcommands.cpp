@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ShutDownDone = false;
-        CreateWindows();
+        CreateWindows(session);
         window = MainThing;
     }
     void TearDown() override
@@ -93,6 +93,7 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
+    TSession session;
     TMainThing *window = nullptr;
 };
 

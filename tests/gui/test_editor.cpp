@@ -41,12 +41,11 @@ protected:
         EditTermCount = 0;
         ChangingWord = false;
         NewWavName.clear();
-        ResetSettings();
-        RecordSeconds = -1;
-        WaveQuality = 1;
+        options.RecordSeconds = -1;
+        options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
         // The editor and the dialogs it opens, as the program makes them.
-        CreateWindows();
+        CreateWindows(session);
         form = EditFieldsForm;
     }
     void TearDown() override
@@ -180,6 +179,8 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
+    TSession session;
+    TOptionValues &options = session.Options;
     TEditFieldsForm *form = nullptr;
 };
 
@@ -549,7 +550,7 @@ TEST_F(EditorTest, OpeningAgainShowsTheTermsAsTheyAreNow)
     Rename("Avocado");
     const std::vector<std::string> edited = Items();
     EXPECT_EQ(edited, (std::vector<std::string> { "apple", "Avocado" }));
-    TEditFieldsForm fresh;
+    TEditFieldsForm fresh(session.Options);
     fresh.FormActivate();
     std::vector<std::string> refilled;
     for (int i = 0; i < fresh.ListCount(); ++i)
@@ -817,7 +818,7 @@ TEST_F(EditorTest, ReRecordingKeepsTheNumberWhileOthersAreTaken)
 // ends by itself.
 TEST_F(EditorTest, TimedRecordingRunsTheSharedDialogToItsEnd)
 {
-    RecordSeconds = 1;
+    options.RecordSeconds = 1;
     Add("ant", "a");
     form->FormActivate();
     Select("ant");

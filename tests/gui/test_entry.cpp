@@ -34,7 +34,7 @@ protected:
     }
     void Record()
     {
-        TModalDriver driver(RecordSeconds == -1);
+        TModalDriver driver(session.Options.RecordSeconds == -1);
         Btn("recordEnter")->click();
     }
     void AttachPicture(const std::string &source)
@@ -68,7 +68,7 @@ TEST_F(EntryTest, EntryModeShowsItsControlsAndCancelRestoresIdle)
 {
     for (bool useWave : { true, false }) {
         SCOPED_TRACE(useWave ? "UseWave on" : "UseWave off");
-        UseWave = useWave;
+        session.Options.UseWave = useWave;
         StartEntry();
         EXPECT_EQ(Panel0(), "Please enter new term & definition...");
         for (QWidget *c : std::vector<QWidget *> {
@@ -247,7 +247,7 @@ TEST_F(EntryTest, RecordingAgainReplacesTheFirstRecording)
 {
     for (int seconds : { 1, -1 }) {
         SCOPED_TRACE(seconds == -1 ? "until STOP" : "timed");
-        RecordSeconds = seconds;
+        session.Options.RecordSeconds = seconds;
         StartEntry();
         Record();
         Record();
@@ -469,9 +469,9 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
 {
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
     WriteBmp(Source("blue.bmp"), qRgb(0, 0, 255));
-    GiveGrade = true;
-    NumberOfGuesses = 1;
-    CaseSensitive = false;
+    session.Options.GiveGrade = true;
+    session.Options.NumberOfGuesses = 1;
+    session.Options.CaseSensitive = false;
 
     struct TNew {
         const char *term, *meaning;
@@ -529,7 +529,7 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
     };
     // Runs one test; answers wrong where asked, else right in capitals. Returns the meanings.
     auto takeTest = [&](int order, const std::string &wrongFor) {
-        DictationOrder = order;
+        session.Options.DictationOrder = order;
         messages.Clear();
         std::vector<std::string> asked;
         Btn("DictBut")->click();

@@ -52,7 +52,8 @@ protected:
     std::string oldAppDir;
     std::vector<std::string> oldFolders;
     TScriptedMessages messages;
-    TMainThing main;
+    TSession session;
+    TMainThing main { session };
 };
 
 TEST_F(HelpTest, EachResultOfTheShellGivesItsMessage)

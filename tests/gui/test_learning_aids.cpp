@@ -24,12 +24,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        NumberOfGuesses = 2;
-    }
-    void TearDown() override
-    {
-        IgnoreAccents = NearMisses = Alternatives = ClaimRight = HardestFirst = KeepHistory = false;
-        MainWindowTest::TearDown();
+        session.Options.NumberOfGuesses = 2;
     }
     std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -61,7 +56,7 @@ protected:
 
 struct TOptionRow {
     const char *name;
-    bool *option;
+    bool TOptionValues::*option;
     const char *term, *answer; // UTF-8
     // Panel 0, the right count and the answer field after the one answer, with the option on.
     const char *onStatus;
@@ -74,14 +69,15 @@ struct TOptionRow {
 TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 {
     const TOptionRow rows[] = {
-        { "ignore accents", &IgnoreAccents, "caf\xc3\xa9", "CAFE",
+        { "ignore accents", &TOptionValues::IgnoreAccents, "caf\xc3\xa9", "CAFE",
             "Hey! that was true! whaddye know?", 1, "" },
-        { "near misses", &NearMisses, "house", "hause", "Almost! Check the spelling.", 0, "hause" },
-        { "alternatives", &Alternatives, "colour; color", "color",
+        { "near misses", &TOptionValues::NearMisses, "house", "hause",
+            "Almost! Check the spelling.", 0, "hause" },
+        { "alternatives", &TOptionValues::Alternatives, "colour; color", "color",
             "Hey! that was true! whaddye know?", 1, "" },
-        { "alternatives with a slash", &Alternatives, "colour / color", "colour",
+        { "alternatives with a slash", &TOptionValues::Alternatives, "colour / color", "colour",
             "Hey! that was true! whaddye know?", 1, "" },
-        { "I was right", &ClaimRight, "cat", "dog", "Oops.Try again (1)", 0, "" },
+        { "I was right", &TOptionValues::ClaimRight, "cat", "dog", "Oops.Try again (1)", 0, "" },
     };
     for (const TOptionRow &row : rows) {
         for (bool on : { false, true }) {
@@ -89,25 +85,25 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
             FreeAllTerms();
             InsertTerm(TypedEntry(row.term, "a word"), 1);
             InsertTerm(TypedEntry("zebra", "b next word"), 2);
-            *row.option = on;
+            session.Options.*row.option = on;
             messages.Clear();
             Btn("DictBut")->click();
-            EXPECT_EQ(WasRight()->isHidden(), !(on && row.option == &ClaimRight));
+            EXPECT_EQ(WasRight()->isHidden(), !(on && row.option == &TOptionValues::ClaimRight));
             EXPECT_FALSE(WasRight()->isEnabled());
             Answer(row.answer);
             EXPECT_EQ(Panel0(), on ? row.onStatus : "Oops.Try again (1)");
             EXPECT_EQ(RightCount, on ? row.onRight : 0);
-            const bool noTry = on && (row.onRight == 1 || row.option == &NearMisses);
+            const bool noTry = on && (row.onRight == 1 || row.option == &TOptionValues::NearMisses);
             EXPECT_EQ(TryCount, noTry ? 0 : 1);
             EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), on ? row.onField : "");
-            EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &ClaimRight);
+            EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &TOptionValues::ClaimRight);
             EXPECT_TRUE(messages.shown.empty());
             Btn("DictCancel")->click();
             EXPECT_EQ(messages.LastMessage(),
                 std::string("Okay! you got right ") + (on && row.onRight ? "1" : "0") + " out of "
                     + (on && row.onRight ? "2" : "1"));
             EXPECT_EQ(Snapshot(*w), idle);
-            *row.option = false;
+            session.Options.*row.option = false;
         }
     }
 }
@@ -115,7 +111,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 {
     InsertTerm(TypedEntry("cat", "pet"), 1);
-    NumberOfGuesses = 1;
+    session.Options.NumberOfGuesses = 1;
     Btn("DictBut")->click();
     Answer("dog");
     EXPECT_EQ(messages.MessagesShown(),
@@ -130,7 +126,7 @@ TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 
 TEST_F(LearningAids, NearMissThenItsCorrection)
 {
-    NearMisses = true;
+    session.Options.NearMisses = true;
     InsertTerm(TypedEntry("house", "a home"), 1);
     Btn("DictBut")->click();
     Answer("hause");
@@ -144,7 +140,7 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
 
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 {
-    ClaimRight = true;
+    session.Options.ClaimRight = true;
     InsertTerm(TypedEntry("apple", "a fruit"), 1);
     InsertTerm(TypedEntry("moon", "b night light"), 2);
     InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
@@ -175,8 +171,8 @@ TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 
 TEST_F(LearningAids, TheMissedTermsComeBack)
 {
-    GiveGrade = false;
-    NumberOfGuesses = 1;
+    session.Options.GiveGrade = false;
+    session.Options.NumberOfGuesses = 1;
     InsertTerm(TypedEntry("apple", "a fruit"), 1);
     InsertTerm(TypedEntry("moon", "b night light"), 2);
     InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
@@ -199,9 +195,9 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
 
 TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 {
-    GiveGrade = false;
-    NumberOfGuesses = 1;
-    KeepHistory = true;
+    session.Options.GiveGrade = false;
+    session.Options.NumberOfGuesses = 1;
+    session.Options.KeepHistory = true;
     InsertTerm(TypedEntry("apple", "a fruit"), 1);
     InsertTerm(TypedEntry("moon", "b night light"), 2);
     InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
@@ -224,7 +220,7 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     ASSERT_EQ(history.Tests.size(), 2u);
     EXPECT_EQ(history.Tests[1].Right, 1);
 
-    HardestFirst = true;
+    session.Options.HardestFirst = true;
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "zebra", "moon", "apple" }));
 
@@ -238,8 +234,8 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 
 TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 {
-    HardestFirst = true;
-    GiveGrade = false;
+    session.Options.HardestFirst = true;
+    session.Options.GiveGrade = false;
     InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
     InsertTerm(TypedEntry("apple", "a fruit"), 2);
     Btn("DictBut")->click();
@@ -341,7 +337,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         return d.findChild<QAbstractButton *>(name);
     };
     {
-        TAnswerRulesForm d;
+        TAnswerRulesForm d(session.Options);
         EXPECT_TRUE(check(d, "StrictAccents")->isChecked()) << "all off by default";
         for (const char *name : { "IgnoreAccents", "NearMisses", "Alternatives", "ClaimRight",
                  "HardestFirst", "KeepHistory" })
@@ -359,17 +355,21 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         EXPECT_FALSE(check(d, "KeepHistory")->isEnabled());
         d.findChild<QPushButton *>("CancelBut")->click();
     }
-    EXPECT_FALSE(IgnoreAccents || NearMisses || HardestFirst || KeepHistory) << "Cancel keeps";
+    EXPECT_FALSE(session.Options.IgnoreAccents || session.Options.NearMisses
+        || session.Options.HardestFirst || session.Options.KeepHistory)
+        << "Cancel keeps";
     {
-        TAnswerRulesForm d;
+        TAnswerRulesForm d(session.Options);
         check(d, "IgnoreAccents")->setChecked(true);
         check(d, "Alternatives")->setChecked(true);
         check(d, "ClaimRight")->setChecked(true);
         d.findChild<QPushButton *>("OkBut")->click();
     }
-    EXPECT_TRUE(IgnoreAccents && Alternatives && ClaimRight);
-    EXPECT_FALSE(NearMisses || HardestFirst || KeepHistory);
-    TAnswerRulesForm again;
+    EXPECT_TRUE(session.Options.IgnoreAccents && session.Options.Alternatives
+        && session.Options.ClaimRight);
+    EXPECT_FALSE(
+        session.Options.NearMisses || session.Options.HardestFirst || session.Options.KeepHistory);
+    TAnswerRulesForm again(session.Options);
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
 }
@@ -379,15 +379,15 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
 TEST_F(LearningAids, AnswerRulesSurviveAClose)
 {
     const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
-    WriteFile(OptionsFilePath(), options);
-    NumberOfGuesses = 1; // changed in memory since, written only at Exit
+    WriteFile(OptionsFilePath(AppDir), options);
+    session.Options.NumberOfGuesses = 1; // changed in memory since, written only at Exit
     auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
         d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
         d->findChild<QPushButton *>("OkBut")->click();
     });
     Act("AnswerRules1")->trigger();
     EXPECT_TRUE(*answered);
-    const std::string written = ReadFile(OptionsFilePath());
+    const std::string written = ReadFile(OptionsFilePath(AppDir));
     EXPECT_EQ(written.substr(0, options.size()), options);
     EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
 
@@ -397,14 +397,14 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     });
     Act("AnswerRules1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(ReadFile(OptionsFilePath()), written) << "Cancel writes nothing";
+    EXPECT_EQ(ReadFile(OptionsFilePath(AppDir)), written) << "Cancel writes nothing";
 
     w->close(); // the close box: nothing more written
-    ResetSettings();
-    LoadOptions();
-    EXPECT_TRUE(NearMisses);
-    EXPECT_FALSE(Alternatives);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    session.Options = TOptionValues();
+    LoadOptions(session.Options, AppDir);
+    EXPECT_TRUE(session.Options.NearMisses);
+    EXPECT_FALSE(session.Options.Alternatives);
+    EXPECT_EQ(session.Options.NumberOfGuesses, 3);
 }
 
 TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)

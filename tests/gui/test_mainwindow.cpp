@@ -53,8 +53,7 @@ protected:
     void SetUp() override
     {
         ShutDownDone = false;
-        ResetSettings();
-        window = std::make_unique<TMainThing>();
+        window = std::make_unique<TMainThing>(session);
         window->SetWaveProbe([this] { return probeResult; });
         window->SetQuitAction([this] { ++quitRequests; });
     }
@@ -62,7 +61,6 @@ protected:
     {
         window.reset();
         ShutDownDone = false;
-        ResetSettings();
     }
 
     template <typename T> T *Child(const char *name) const
@@ -88,6 +86,8 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
+    TSession session;
+    TOptionValues &options = session.Options;
     std::unique_ptr<TMainThing> window;
     bool probeResult = true;
     int quitRequests = 0;
@@ -97,7 +97,8 @@ protected:
 TEST(Windows, OpenCentredOnTheirScreen)
 {
     TScriptedMessages messages;
-    CreateWindows();
+    TSession session;
+    CreateWindows(session);
     MainThing->MarkStartupDone();
     const std::vector<QWidget *> windows
         = { MainThing, RecUntilPressForm, EditFieldsForm, Changesss };
@@ -136,8 +137,8 @@ TEST_F(MainWindow, StartupTakesTheCurrentDirectoryAndOpensNothing)
     EXPECT_TRUE(DictName.empty());
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_EQ(Panel0(), "Hello! Welcome to Vocabrix!");
-    EXPECT_EQ(NumberOfGuesses, 3);
-    EXPECT_FALSE(WaveDeviceOK);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
+    EXPECT_FALSE(options.WaveDeviceOK);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -180,9 +181,9 @@ TEST_F(MainWindow, FailedStartupStepsStillLeaveAUsableProgram)
     EXPECT_EQ(AppDir, base.Path());
     EXPECT_TRUE(DictName.empty());
     EXPECT_EQ(Panel1(), "No dictionary!");
-    EXPECT_FALSE(WaveDeviceOK);
-    EXPECT_EQ(NumberOfGuesses, 3);
-    EXPECT_FALSE(UseWave);
+    EXPECT_FALSE(options.WaveDeviceOK);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
+    EXPECT_FALSE(options.UseWave);
     EXPECT_EQ(ReadFile(base / "Default"), "not a folder");
 }
 
@@ -192,17 +193,17 @@ TEST_F(MainWindow, StartupRunsOnceAtTheFirstActivation)
     EXPECT_FALSE(window->StartupDone());
     window->show();
     QTRY_VERIFY_WITH_TIMEOUT(window->StartupDone(), 5000);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
 
     // Options changed during the run and an open dictionary survive later activations.
-    NumberOfGuesses = 2;
+    options.NumberOfGuesses = 2;
     base.OpenDict("French");
     window->hide();
     window->show();
     window->activateWindow();
     QTest::qWait(50);
     window->FormActivate();
-    EXPECT_EQ(NumberOfGuesses, 2);
+    EXPECT_EQ(options.NumberOfGuesses, 2);
     EXPECT_EQ(DictName, "French");
 }
 
@@ -454,8 +455,8 @@ TEST_F(EnterKey, TabbingIntoTheTermFieldDoesNotSelectItsText)
 TEST_F(EnterKey, EnterInTheAnswerFieldRunsTheTestsOk)
 {
     InsertTerm(Entry("chat", "cat"), 1);
-    GiveGrade = false;
-    NumberOfGuesses = 3;
+    options.GiveGrade = false;
+    options.NumberOfGuesses = 3;
     window->DictButClick();
     auto *answer = Child<QLineEdit>("MeaningDictEdit");
     ASSERT_FALSE(answer->isHidden());
@@ -483,7 +484,7 @@ TEST_F(MainWindow, ExitAnsweredNoChangesNothing)
 TEST_F(MainWindow, ExitAnsweredYesSavesTheDictionaryAndTheOptions)
 {
     OpenWithTerms("French", 2);
-    NumberOfGuesses = 3;
+    options.NumberOfGuesses = 3;
     messages.QueueConfirm(true);
     Child<QAction>("Exit1")->trigger();
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 2u * 1028u);
@@ -536,7 +537,7 @@ TEST_F(MainWindow, ExitWhoseOptionsCannotBeWrittenStillEnds)
 TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
 {
     OpenWithTerms("French", 2);
-    NumberOfGuesses = 3;
+    options.NumberOfGuesses = 3;
     ShowPrepared();
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(messages.shown.empty());
@@ -549,7 +550,8 @@ TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
 
 TEST(Windows, CreatedHiddenAndDestroyed)
 {
-    CreateWindows();
+    TSession session;
+    CreateWindows(session);
     const std::vector<QWidget *> windows = { MainThing, RecUntilPressForm, RecordForSecForm,
         EditFieldsForm, Changesss, SavingNameForm, LoadFileForm };
     for (QWidget *w : windows) {

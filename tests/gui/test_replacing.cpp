@@ -43,6 +43,9 @@ std::vector<std::string> Names(const std::string &dir)
     return out;
 }
 
+// The options the "options file" caller saves.
+TOptionValues SavedOptions;
+
 const std::vector<TCaller> &Callers()
 {
     static const std::vector<TCaller> callers = {
@@ -62,11 +65,11 @@ const std::vector<TCaller> &Callers()
             [](TTempBase &base) {
                 const std::string path = base / "Dict.INI";
                 WriteFile(path, "[Options]\nGrade=1\n");
-                SetStartupDefaults(nullptr);
-                NumberOfGuesses = 3;
+                SetStartupDefaults(SavedOptions, nullptr);
+                SavedOptions.NumberOfGuesses = 3;
                 return path;
             },
-            [](const std::string &) { SaveOptions(); },
+            [](const std::string &) { SaveOptions(SavedOptions, AppDir); },
             [](const std::string &path, const std::string &reason) {
                 return "Unable to write to " + path + ": " + reason + ".";
             } },
@@ -110,7 +113,7 @@ protected:
     void TearDown() override
     {
         SetReplaceSeam({});
-        ResetSettings();
+        SavedOptions = TOptionValues();
     }
 };
 

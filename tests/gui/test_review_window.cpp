@@ -28,8 +28,8 @@ protected:
         MainWindowTest::SetUp();
         setenv("TZ", "UTC", 1);
         tzset();
-        GiveGrade = false;
-        NumberOfGuesses = 1;
+        session.Options.GiveGrade = false;
+        session.Options.NumberOfGuesses = 1;
         InsertTerm(TypedEntry("apple", "a fruit"), 1);
         InsertTerm(TypedEntry("moon", "b night light"), 2);
         InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
@@ -41,7 +41,6 @@ protected:
         SetClock(std::nullopt);
         unsetenv("TZ");
         tzset();
-        KeepHistory = HardestFirst = ClaimRight = false;
         MainWindowTest::TearDown();
     }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -77,7 +76,7 @@ TEST_F(ReviewWindow, ADictionaryNeverPutUnderSpacedReviewStaysAsItWasOnTheDisk)
     EXPECT_EQ(Files(), before) << "no history kept: nothing written";
 
     // With the history kept, only its file changes, and a test adds to its end.
-    KeepHistory = true;
+    session.Options.KeepHistory = true;
     Btn("DictBut")->click();
     RunThrough();
     auto after = Files();
@@ -129,7 +128,7 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
 // The reveal box's "I was right" reviews the entry as Good; its "OK" leaves it forgotten.
 TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
 {
-    ClaimRight = true;
+    session.Options.ClaimRight = true;
     Act("ReviewDue1")->trigger();
     messages.QueueChoice(1);
     RunThrough({ "moon" });

@@ -123,7 +123,7 @@ TEST(Speech, StoppedSpeechLeavesNoFile)
 
 TEST_F(SpeechTest, SpeakInEntryMakesThePendingRecording)
 {
-    WaveQuality = 2;
+    session.Options.WaveQuality = 2;
     Btn("NewBut")->click();
     ASSERT_FALSE(Btn("speakEnter")->isHidden());
     ASSERT_TRUE(Btn("speakEnter")->isEnabled());
@@ -171,7 +171,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
         std::function<void()> speak;
         std::function<bool()> spoken;
     };
-    TEditFieldsForm editor;
+    TEditFieldsForm editor(session.Options);
     const TWay ways[] = {
         { "term entry",
             [this] {
@@ -227,7 +227,7 @@ TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)
 {
     WriteSmallWav(InFolder("1.wav"));
     InsertTerm(TypedEntry("perro", "dog", "1.wav"), 1);
-    TEditFieldsForm form;
+    TEditFieldsForm form(session.Options);
     form.FormActivate();
     QPushButton *speak = form.findChild<QPushButton *>("SpeakButton");
     EXPECT_EQ(speak->geometry(), QRect(376, 168, 45, 25)) << "beside Record, nothing moved";
@@ -237,7 +237,7 @@ TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)
     FindTerm(TShortString("perro"), stored);
     EXPECT_EQ(stored.WavFile.Str(), "2.wav");
     EXPECT_FALSE(std::filesystem::exists(InFolder("1.wav")));
-    ExpectAudibleSpeech(InFolder("2.wav"), QualityFormat(WaveQuality));
+    ExpectAudibleSpeech(InFolder("2.wav"), QualityFormat(session.Options.WaveQuality));
 }
 
 TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
@@ -255,17 +255,17 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
 
     // Cancelled while the third one is being spoken.
     bool speakingThird = false;
-    const TSpeakOutcome outcome
-        = SpeakMissingRecordings([&](std::int32_t done, std::int32_t total) {
-              EXPECT_EQ(total, 4);
-              if (done < 2)
-                  return true;
-              if (!speakingThird) {
-                  speakingThird = true; // asked before the third entry
-                  return true;
-              }
-              return false;
-          });
+    const TSpeakOutcome outcome = SpeakMissingRecordings(
+        session.Options.WaveQuality, [&](std::int32_t done, std::int32_t total) {
+            EXPECT_EQ(total, 4);
+            if (done < 2)
+                return true;
+            if (!speakingThird) {
+                speakingThird = true; // asked before the third entry
+                return true;
+            }
+            return false;
+        });
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.spoken, 2);
     EXPECT_EQ(outcome.total, 4);
@@ -284,7 +284,7 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, (std::vector<std::string> { "1.wav", "2.wav", "3.wav" }));
     for (const char *name : { "2.wav", "3.wav" })
-        ExpectAudibleSpeech(InFolder(name), QualityFormat(WaveQuality));
+        ExpectAudibleSpeech(InFolder(name), QualityFormat(session.Options.WaveQuality));
 }
 
 TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
@@ -307,7 +307,7 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
                 p->cancel();
     });
     cancel.start(0);
-    const TSpeakOutcome outcome = RunSpeakMissing(w);
+    const TSpeakOutcome outcome = RunSpeakMissing(w, session.Options.WaveQuality);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_LT(outcome.spoken, 20);
     EXPECT_EQ(CountMissingRecordings(), 20 - outcome.spoken);
@@ -320,15 +320,15 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 {
     InsertTerm(TypedEntry("agua", "water"), 1);
-    OfferToSpeakMissingRecordings(w);
+    OfferToSpeakMissingRecordings(w, session.Options.WaveQuality);
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
     EXPECT_EQ(CountMissingRecordings(), 1) << "No speaks nothing";
     messages.Clear();
     messages.QueueConfirm(true);
-    OfferToSpeakMissingRecordings(w);
+    OfferToSpeakMissingRecordings(w, session.Options.WaveQuality);
     EXPECT_EQ(CountMissingRecordings(), 0);
     messages.Clear();
-    OfferToSpeakMissingRecordings(w);
+    OfferToSpeakMissingRecordings(w, session.Options.WaveQuality);
     EXPECT_TRUE(messages.ConfirmsShown().empty()) << "nothing missing, nothing asked";
 }
 
@@ -350,7 +350,7 @@ TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
         d->LanguageBox()->setEditText("en");
         d->findChild<QPushButton *>("OkButton")->click();
     });
-    OfferToSpeakMissingRecordings(w);
+    OfferToSpeakMissingRecordings(w, session.Options.WaveQuality);
     EXPECT_TRUE(*chosen);
     EXPECT_EQ(OpenDictProperties().Language, "en");
     EXPECT_EQ(CountMissingRecordings(), 0);
@@ -374,13 +374,13 @@ TEST_F(SpeechTest, MissingRecordingsTakeNoNamedNumberAndGoWhenTheSaveFails)
                         return to == record ? ENOSPC
                                             : (::rename(from.c_str(), to.c_str()) ? errno : 0);
                     } });
-    EXPECT_THROW(SpeakMissingRecordings(), TIOError);
+    EXPECT_THROW(SpeakMissingRecordings(session.Options.WaveQuality), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(FilesIn(Folder()), files);
     EXPECT_EQ(ReadFile(record), before);
     EXPECT_EQ(CountMissingRecordings(), 2);
 
-    const TSpeakOutcome outcome = SpeakMissingRecordings();
+    const TSpeakOutcome outcome = SpeakMissingRecordings(session.Options.WaveQuality);
     EXPECT_EQ(outcome.spoken, 2);
     TTermEntry dos, tres;
     FindTerm(TShortString("dos"), dos);

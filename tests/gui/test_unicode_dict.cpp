@@ -48,7 +48,7 @@ protected:
     }
     std::vector<std::string> EditorItems()
     {
-        TEditFieldsForm form;
+        TEditFieldsForm form(session.Options);
         form.FormActivate();
         std::vector<std::string> items;
         for (int i = 0; i < form.ListCount(); ++i)
@@ -128,8 +128,8 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
         { "日本語", "日本語", true },
         { "привет", "превет", false },
     };
-    NumberOfGuesses = 2;
-    CaseSensitive = false;
+    session.Options.NumberOfGuesses = 2;
+    session.Options.CaseSensitive = false;
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " / " + c.answer);
         FreeAllTerms();
@@ -181,7 +181,7 @@ TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
     InsertTerm(TypedEntry("öl", "beer"), 1);
     InsertTerm(TypedEntry("zebra", "zebra"), 2);
     InsertTerm(TypedEntry("ost", "cheese"), 3);
-    TEditFieldsForm form;
+    TEditFieldsForm form(session.Options);
     auto items = [&form] {
         form.FormActivate();
         std::vector<std::string> out;
@@ -202,7 +202,7 @@ TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
 TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 {
     InsertTerm(TypedEntry("cat", "animal"), 1);
-    TEditFieldsForm form;
+    TEditFieldsForm form(session.Options);
     form.FormActivate();
     messages.QueueConfirm(true);
     auto answered = AnswerNextDialog<TChangesss>([](TChangesss *d) {

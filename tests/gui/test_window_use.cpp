@@ -61,17 +61,17 @@ protected:
 };
 
 // Every window of the program, made afresh.
-std::vector<std::unique_ptr<QWidget>> AllWindows()
+std::vector<std::unique_ptr<QWidget>> AllWindows(TSession &session)
 {
     std::vector<std::unique_ptr<QWidget>> out;
-    out.push_back(std::make_unique<TMainThing>());
-    out.push_back(std::make_unique<TEditFieldsForm>());
+    out.push_back(std::make_unique<TMainThing>(session));
+    out.push_back(std::make_unique<TEditFieldsForm>(session.Options));
     out.push_back(std::make_unique<TChangesss>());
     out.push_back(std::make_unique<TSavingNameForm>());
     out.push_back(std::make_unique<TLoadFileForm>());
-    out.push_back(std::make_unique<TRecUntilPressForm>());
-    out.push_back(std::make_unique<TRecordForSecForm>());
-    out.push_back(std::make_unique<TOptionForm>());
+    out.push_back(std::make_unique<TRecUntilPressForm>(session.Options));
+    out.push_back(std::make_unique<TRecordForSecForm>(session.Options));
+    out.push_back(std::make_unique<TOptionForm>(session.Options));
     out.push_back(std::make_unique<TAbout>());
     return out;
 }
@@ -80,7 +80,7 @@ std::vector<std::unique_ptr<QWidget>> AllWindows()
 
 TEST_F(WindowUseTest, EveryLabelOfEveryWindowShowsPlainText)
 {
-    for (const auto &window : AllWindows())
+    for (const auto &window : AllWindows(session))
         for (QLabel *label : window->findChildren<QLabel *>())
             EXPECT_TRUE(ShowsPlainText(label))
                 << window->objectName().toStdString() << "." << label->objectName().toStdString();
@@ -119,7 +119,7 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         Btn("DictCancel")->click();
 
         // Editor: the list, both memos and the dictionary line.
-        TEditFieldsForm editor;
+        TEditFieldsForm editor(session.Options);
         editor.FormActivate();
         ASSERT_EQ(editor.ListCount(), 2);
         EXPECT_EQ(editor.ListItem(0).toStdString(), term);
@@ -156,7 +156,7 @@ TEST_F(WindowUseTest, StoredTextsOfUpTo255BytesAreShownWhole)
     EXPECT_EQ(Memo1(), longMeaning);
     Btn("DictCancel")->click();
 
-    TEditFieldsForm editor;
+    TEditFieldsForm editor(session.Options);
     editor.FormActivate();
     EXPECT_EQ(editor.ListItem(0).toStdString(), longTerm);
     EXPECT_EQ(editor.findChild<QLineEdit *>("Memo1")->text().toStdString(), longTerm);
@@ -194,7 +194,7 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
         Btn("EnterNewCancel")->click();
 
         // A test: a wrong answer costs one try, not two; "Stop DicTating" stops it.
-        NumberOfGuesses = 3;
+        session.Options.NumberOfGuesses = 3;
         Btn("DictBut")->setFocus();
         QTest::keyClick(Btn("DictBut"), key, modifiers);
         ASSERT_FALSE(Btn("DictOK")->isHidden()) << "Quizzle starts a test";
@@ -222,11 +222,11 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
     const TCase cases[] = {
         { [] { return new TSavingNameForm; }, "Button1" },
         { [] { return new TLoadFileForm; }, "Button2" },
-        { [] { return new TOptionForm; }, "CancelBut" },
+        { [this] { return new TOptionForm(session.Options); }, "CancelBut" },
         { [] { return new TChangesss; }, "Button2" },
-        { [] { return new TEditFieldsForm; }, "Button1" },
+        { [this] { return new TEditFieldsForm(session.Options); }, "Button1" },
         { [] { return new TAbout; }, "BitBtn1" },
-        { [] { return new TRecUntilPressForm; }, "Button1" },
+        { [this] { return new TRecUntilPressForm(session.Options); }, "Button1" },
     };
     for (const TCase &c : cases) {
         for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
@@ -280,7 +280,7 @@ TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
 // Each control has the name a screen reader says: its label, its caption or its hint.
 TEST_F(WindowUseTest, EveryControlOfEveryWindowHasAnAccessibleName)
 {
-    for (const auto &window : AllWindows()) {
+    for (const auto &window : AllWindows(session)) {
         for (QWidget *control : window->findChildren<QWidget *>()) {
             // Qt's own helpers (the menu bar's overflow button, a combo box's pop-up) are not
             // the program's controls.

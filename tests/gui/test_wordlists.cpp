@@ -849,7 +849,7 @@ protected:
     {
         SetCodePage(1252);
         ShutDownDone = false;
-        CreateWindows();
+        CreateWindows(session);
         window = MainThing;
         AppDir = base.Path();
     }
@@ -862,6 +862,7 @@ protected:
     }
     TTempBase base;
     TScriptedMessages messages;
+    TSession session;
     TMainThing *window = nullptr;
 };
 

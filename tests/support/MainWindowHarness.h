@@ -8,6 +8,7 @@
 #include "media/PictureBox.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/ScriptedMessages.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -152,19 +153,18 @@ protected:
         AskedCount = TermsToAsk = RightCount = TryCount = 0;
         CurrentTerm = TTermEntry();
         ShutDownDone = false;
-        ResetSettings();
-        NumberOfGuesses = 1;
-        NumberOfTerms = -1;
-        DictationOrder = 2;
-        GiveGrade = true;
-        CaseSensitive = false;
-        UseWave = true;
-        WaveDeviceOK = true;
-        RecordSeconds = 1;
-        WaveQuality = 1;
+        TOptionValues &options = session.Options;
+        options.NumberOfGuesses = 1;
+        options.NumberOfTerms = -1;
+        options.DictationOrder = 2;
+        options.GiveGrade = true;
+        options.UseWave = true;
+        options.WaveDeviceOK = true;
+        options.RecordSeconds = 1;
+        options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
         // The windows as the program makes them, the shared dialogs with them.
-        CreateWindows();
+        CreateWindows(session);
         w = MainThing;
         idle = Snapshot(*w);
     }
@@ -194,6 +194,8 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
+    // A new one for every test: the options as the program would start with them.
+    TSession session;
     TMainThing *w = nullptr;
     TModeSnapshot idle;
 };
