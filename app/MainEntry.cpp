@@ -24,12 +24,15 @@
 
 namespace {
 
-std::string PendingPath(const std::string &name) { return JoinPath(DictFolder(), name); }
+std::string PendingPath(const TDictionary &dictionary, const std::string &name)
+{
+    return JoinPath(dictionary.Folder(), name);
+}
 
-void DeletePending(std::string &name)
+void DeletePending(const TDictionary &dictionary, std::string &name)
 {
     if (!name.empty())
-        DeleteFileQuietly(PendingPath(name));
+        DeleteFileQuietly(PendingPath(dictionary, name));
     name.clear();
 }
 
@@ -58,7 +61,7 @@ void TMainThing::ToggleEntryMode()
 
 void TMainThing::NewButClick()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
@@ -76,15 +79,16 @@ void TMainThing::EnterNewOKClick()
 
     // Text the dictionary cannot hold is refused before anything is judged or stored.
     const TTextEncoding encoding = DictTextEncoding();
-    std::optional<TShortString> term = FieldToShortOrSwitch(*ui->WordEdit);
+    std::optional<TShortString> term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
-    const std::optional<TShortString> meaning = FieldToShortOrSwitch(*ui->MeanEdit);
+    const std::optional<TShortString> meaning
+        = FieldToShortOrSwitch(session_.Dictionary, *ui->MeanEdit);
     if (!meaning)
         return;
     // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
     if (DictTextEncoding() != encoding)
-        term = FieldToShortOrSwitch(*ui->WordEdit);
+        term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
     TTermEntry entry;
@@ -96,11 +100,11 @@ void TMainThing::EnterNewOKClick()
     ui->MeanEdit->setText(ShortToField(entry.Meaning));
 
     if (!entry.Term.Empty() && !entry.Meaning.Empty()) {
-        if (TermExists(entry)) {
+        if (session_.Dictionary.TermList.TermExists(entry)) {
             StatusPanel0()->setText(ShortMessage("There's already a term ", entry.Term));
             return;
         }
-        if (MeaningExists(entry)) {
+        if (session_.Dictionary.TermList.MeaningExists(entry)) {
             StatusPanel0()->setText(ShortMessage("There's already a definition ", entry.Meaning));
             return;
         }
@@ -110,17 +114,19 @@ void TMainThing::EnterNewOKClick()
         // even when the save below fails and the window stays in entry mode.
         NewWavName.clear();
         NewBmpName.clear();
-        InsertTerm(entry, CountTerms() + 1);
+        session_.Dictionary.TermList.InsertTerm(
+            entry, session_.Dictionary.TermList.CountTerms() + 1);
         ShowDictionaryStatus();
-        SaveDataFile();
+        SaveDataFile(session_.Dictionary);
         ToggleEntryMode();
         ShowIdleButtons(true);
         ui->NewBut->setFocus();
         return;
     }
     if (!entry.Term.Empty()) {
-        StatusPanel0()->setText(TermExists(entry) ? "Hey, you should enter a definition."
-                                                  : "Hey, you should enter a definition!");
+        StatusPanel0()->setText(session_.Dictionary.TermList.TermExists(entry)
+                ? "Hey, you should enter a definition."
+                : "Hey, you should enter a definition!");
         ui->MeanEdit->setFocus();
         return;
     }
@@ -132,8 +138,8 @@ void TMainThing::EnterNewCancelClick()
 {
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
     ShowDictionaryStatus();
-    DeletePending(NewWavName);
-    DeletePending(NewBmpName);
+    DeletePending(session_.Dictionary, NewWavName);
+    DeletePending(session_.Dictionary, NewBmpName);
     ShowIdleButtons(true);
     ToggleEntryMode();
 }
@@ -141,11 +147,11 @@ void TMainThing::EnterNewCancelClick()
 void TMainThing::recordEnterClick()
 {
     // The earlier recording goes first, so that its number is free again.
-    DeletePending(NewWavName);
-    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
-    RecordWave(PendingPath(NewWavName), session_.Options);
+    DeletePending(session_.Dictionary, NewWavName);
+    NewWavName = std::to_string(NextFreeWavNumber(session_.Dictionary)) + ".wav";
+    RecordWave(PendingPath(session_.Dictionary, NewWavName), session_.Options);
     // A recording that left no file at all must not be named by the entry.
-    if (!FileExists(PendingPath(NewWavName)))
+    if (!FileExists(PendingPath(session_.Dictionary, NewWavName)))
         NewWavName.clear();
     StatusPanel0()->setText("WAV recorded... ");
     ui->EnterNewOK->setFocus();
@@ -161,16 +167,16 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    if (!ChooseSpeechLanguage(this))
+    if (!ChooseSpeechLanguage(session_.Dictionary, this))
         return;
     const TDictProperties &properties = OpenDictProperties();
-    DeletePending(NewWavName);
-    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
+    DeletePending(session_.Dictionary, NewWavName);
+    NewWavName = std::to_string(NextFreeWavNumber(session_.Dictionary)) + ".wav";
     StatusPanel0()->setText("Speaking... ");
     QCoreApplication::processEvents();
     try {
-        SpeakToWave(text, properties.Language, properties.Voice, PendingPath(NewWavName),
-            session_.Options.WaveQuality);
+        SpeakToWave(text, properties.Language, properties.Voice,
+            PendingPath(session_.Dictionary, NewWavName), session_.Options.WaveQuality);
     } catch (...) {
         NewWavName.clear();
         throw;
@@ -191,17 +197,17 @@ void TMainThing::BMPENTERbuttonClick()
 
     QCoreApplication::processEvents();
 
-    const std::optional<std::string> chosen
-        = Messages().OpenFile(std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", AppDir);
+    const std::optional<std::string> chosen = Messages().OpenFile(
+        std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", session_.AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
         try {
-            NewBmpName = AssignPicture(
-                *ui->Image1, *chosen, TShortString(NewBmpName), StoreMediaConverting);
+            NewBmpName = AssignPicture(session_.Dictionary, *ui->Image1, *chosen,
+                TShortString(NewBmpName), StoreMediaConverting);
         } catch (const TMediaError &error) {
             // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
             ui->Image1->ClearPicture();
-            DeletePending(NewBmpName);
+            DeletePending(session_.Dictionary, NewBmpName);
             // A bitmap that fails says nothing, as it always did; another kind of picture was
             // chosen as one the program converts, so the user learns why it was not.
             if (AsciiLower(std::filesystem::path(*chosen).extension().string()) != ".bmp"

@@ -26,10 +26,10 @@ std::vector<std::string> &HelpPageFolders()
     return folders;
 }
 
-std::string HelpPagePath()
+std::string HelpPagePath(const std::string &base)
 {
-    std::string own = JoinPath(AppDir, "index.Html");
-    if (FindFileNoCase(AppDir, "index.Html"))
+    std::string own = JoinPath(base, "index.Html");
+    if (FindFileNoCase(base, "index.Html"))
         return own;
     for (const std::string &folder : HelpPageFolders())
         if (FileExists(JoinPath(folder, "index.Html")))
@@ -50,26 +50,26 @@ void TMainThing::AnswerRules1Click()
     // Kept at once, so that closing the window does not lose them; the "Options" section is
     // still written at Exit only.
     if (AnswerRulesForm->exec() == QDialog::Accepted)
-        SaveAnswerRules(session_.Options, AppDir);
+        SaveAnswerRules(session_.Options, session_.AppDir);
 }
 
 void TMainThing::Statistics1Click()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
     const TReviewSettings &settings = OpenDictProperties().Review;
     auto StatisticsForm = std::make_unique<TStatisticsForm>(
-        ComputeListStatistics(historyLog_.Get(DictFolder(), settings),
-            historyLog_.List(DictFolder(), settings), Today(), settings),
+        ComputeListStatistics(historyLog_.Get(session_.Dictionary.Folder(), settings),
+            historyLog_.List(session_.Dictionary.Folder(), settings), Today(), settings),
         this);
     StatisticsForm->exec();
 }
 
 void TMainThing::ReviewSettings1Click()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
@@ -79,12 +79,12 @@ void TMainThing::ReviewSettings1Click()
     TDictProperties properties = OpenDictProperties();
     properties.Review = form.Settings();
     if (properties != OpenDictProperties())
-        SetOpenDictProperties(properties);
+        SetOpenDictProperties(session_.Dictionary, properties);
 }
 
 void TMainThing::Help2Click()
 {
-    switch (ShellOpen(HelpPagePath(), AppDir)) {
+    switch (ShellOpen(HelpPagePath(session_.AppDir), session_.AppDir)) {
     case ShellOutOfMemory:
         Messages().ShowMessage("Oops. The OS is out of memory!");
         break;

@@ -6,12 +6,12 @@
 
 void TMainThing::Properties1Click()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    TPropertiesForm form(this);
+    TPropertiesForm form(session_.Dictionary, this);
     form.exec();
 }
 
-void TMainThing::SpeakMissing1Click() { RunSpeakMissing(this, session_.Options.WaveQuality); }
+void TMainThing::SpeakMissing1Click() { RunSpeakMissing(session_, this); }

@@ -35,11 +35,11 @@ std::string NewBmpName;
 bool ShutDownDone = false;
 TMainThing *MainThing = nullptr;
 
-void InitMainunit()
+void InitMainunit(TSession &session)
 {
-    NameDictionary("Default");
+    NameDictionary(session.Dictionary, "Default");
     SeedRandomFromClock();
-    FreeAllTerms();
+    session.Dictionary.TermList.FreeAllTerms();
 }
 
 TMainThing::TMainThing(TSession &session, QWidget *parent)
@@ -102,9 +102,8 @@ TMainThing::TMainThing(TSession &session, QWidget *parent)
     connect(ui->SpeakMissing1, &QAction::triggered, this,
         Guarded(this, &TMainThing::SpeakMissing1Click));
     // Imported terms come without recordings: speech can make them at once.
-    connect(this, &TMainThing::WordListImported, this, [this]() {
-        RunGuarded([this]() { OfferToSpeakMissingRecordings(this, session_.Options.WaveQuality); });
-    });
+    connect(this, &TMainThing::WordListImported, this,
+        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(session_, this); }); });
     connect(
         AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
     connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
@@ -179,7 +178,7 @@ void TMainThing::FlipModeMenuItems()
 void TMainThing::EnableReviewItems()
 {
     // Edit is on exactly in idle mode.
-    const bool on = ui->Edit1->isEnabled() && !DictName.empty();
+    const bool on = ui->Edit1->isEnabled() && !session_.Dictionary.DictName.empty();
     ReviewDue1_->setEnabled(on);
     ReviewSettings1_->setEnabled(on);
 }
@@ -197,9 +196,9 @@ void TMainThing::ShowDictionaryStatus()
 {
     EnableReviewItems();
     QString text;
-    if (DictName.empty())
+    if (session_.Dictionary.DictName.empty())
         text = "No dictionary!";
-    else if (const std::int32_t count = CountTerms(); count == 0)
+    else if (const std::int32_t count = session_.Dictionary.TermList.CountTerms(); count == 0)
         text = "Dictionary : no terms!";
     else if (count == 1)
         text = "Dictionary : one term";
@@ -209,7 +208,7 @@ void TMainThing::ShowDictionaryStatus()
 }
 
 // Every step that can run does: a failed step shows its error and the next step still runs,
-// so that afterwards AppDir is set, no dictionary is open and the options are loaded.
+// so that afterwards session_.AppDir is set, no dictionary is open and the options are loaded.
 void TMainThing::FormActivate()
 {
     if (startupDone_)
@@ -220,16 +219,16 @@ void TMainThing::FormActivate()
     const std::filesystem::path current = std::filesystem::current_path(ec);
     if (ec) {
         // Relative paths still reach the directory we were started in.
-        AppDir = ".";
+        session_.AppDir = ".";
         ReportError(TIOError("Cannot read the current directory: " + ec.message()));
     } else {
-        AppDir = current.string();
+        session_.AppDir = current.string();
     }
-    RunGuarded([] { EnsureDictFolder("Default", AppDir); });
+    RunGuarded([this] { EnsureDictFolder("Default", session_.AppDir); });
     RunGuarded([this] { SetStartupDefaults(session_.Options, probe_); });
-    CloseDictionary();
+    CloseDictionary(session_.Dictionary);
     ShowDictionaryStatus();
-    RunGuarded([this] { LoadOptions(session_.Options, AppDir); });
+    RunGuarded([this] { LoadOptions(session_.Options, session_.AppDir); });
 }
 
 void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
@@ -265,7 +264,7 @@ void TMainThing::FormClose()
 {
     if (!ShutDownDone) {
         // The released list must never be taken for the open dictionary's content.
-        CloseDictionary();
+        CloseDictionary(session_.Dictionary);
         ShutDownDone = true;
     }
 }
@@ -273,7 +272,7 @@ void TMainThing::FormClose()
 void TMainThing::FormDestroy()
 {
     if (!ShutDownDone) {
-        FreeAllTerms();
+        session_.Dictionary.TermList.FreeAllTerms();
         ShutDownDone = true;
     }
 }
@@ -282,14 +281,14 @@ void TMainThing::Exit1Click()
 {
     if (!Messages().Confirm("Really Quit?"))
         return;
-    if (!DictName.empty())
-        SaveDataFile();
+    if (!session_.Dictionary.DictName.empty())
+        SaveDataFile(session_.Dictionary);
     // From here on nothing may save the released list over the dictionary.
-    CloseDictionary();
+    CloseDictionary(session_.Dictionary);
     ShutDownDone = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.
-    RunGuarded([this] { SaveOptions(session_.Options, AppDir); });
+    RunGuarded([this] { SaveOptions(session_.Options, session_.AppDir); });
     if (quit_)
         quit_();
 }

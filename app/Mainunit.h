@@ -34,11 +34,12 @@ extern std::string NewBmpName;
 extern bool ShutDownDone;
 
 // Module initialisation: DictName "Default", the generator seeded, the term list empty.
-void InitMainunit();
+void InitMainunit(TSession &session);
 
 // Copies the pictures, then the recordings, of dictionary `source` into dictionary `destination`
-// (both folders below AppDir), replacing files of the same name; failed copies are skipped.
-void CopyDictionaryMedia(const std::string &source, const std::string &destination);
+// (both folders below `base`), replacing files of the same name; failed copies are skipped.
+void CopyDictionaryMedia(
+    const std::string &base, const std::string &source, const std::string &destination);
 
 // The main window: term entry, the test, the dictionary commands, the status bar.
 class TMainThing final : public QMainWindow {
@@ -160,7 +161,7 @@ protected:
 private:
     TSession &session_;
     std::unique_ptr<Ui::TMainThing> ui;
-    TDictation dictation_ { TestState };
+    TDictation dictation_ { session_.Dictionary.TermList, TestState };
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;
@@ -180,7 +181,7 @@ private:
     QPointer<QObject> lastPressed_;
     TWaveProbe probe_;
     std::function<void()> quit_;
-    THistoryLog historyLog_;
+    THistoryLog historyLog_ { session_.Dictionary.TermList };
 };
 
 extern TMainThing *MainThing;

@@ -33,7 +33,8 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
     // the result in its place.
     const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
-    InitMainunit();
+    TSession session;
+    InitMainunit(session);
     DescribeApplication();
     TQtMessages messages;
     SetMessages(&messages);
@@ -54,7 +55,6 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
             return 1;
         }
     }
-    TSession session;
     CreateWindows(session);
     MainThing->SetWaveProbe(probe);
     MainThing->show();

@@ -1,4 +1,5 @@
 #include "app/Windows.h"
+#include "core/Session.h"
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/LoadFileUnit.h"
@@ -16,10 +17,10 @@ void CreateWindows(TSession &session)
     MainThing = new TMainThing(session);
     RecUntilPressForm = new TRecUntilPressForm(session.Options);
     RecordForSecForm = new TRecordForSecForm(session.Options);
-    EditFieldsForm = new TEditFieldsForm(session.Options);
-    Changesss = new TChangesss;
-    SavingNameForm = new TSavingNameForm;
-    LoadFileForm = new TLoadFileForm;
+    EditFieldsForm = new TEditFieldsForm(session);
+    Changesss = new TChangesss(session.Dictionary);
+    SavingNameForm = new TSavingNameForm(session.Dictionary);
+    LoadFileForm = new TLoadFileForm(session.Dictionary);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // the same dialog without history. Prints the figures, their floors, the ratios and the growth
 // per 10x.
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/Clock.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
@@ -42,19 +43,20 @@ void WriteFile(const std::string &path, const std::string &bytes)
 
 std::string Term(int i) { return "term " + std::to_string(i); }
 
-void MakeDictionary(const std::string &name, int count)
+void MakeDictionary(TDictionary &dict, const std::string &name, int count)
 {
-    FreeAllTerms();
-    NameDictionary(name);
-    std::filesystem::remove_all(DictFolder());
-    EnsureDictFolder(DictName, AppDir);
-    InsertNumberedEntries(count, [](TTermEntry &e, int i, std::int32_t &) { e.Term = Term(i); });
-    SaveDataFile();
+    dict.TermList.FreeAllTerms();
+    NameDictionary(dict, name);
+    std::filesystem::remove_all(dict.Folder());
+    EnsureDictFolder(dict.DictName, dict.AppDir);
+    InsertNumberedEntries(
+        dict.TermList, count, [](TTermEntry &e, int i, std::int32_t &) { e.Term = Term(i); });
+    SaveDataFile(dict);
 }
 
 // Each entry reviewed ReviewsPerEntry times on days spread like a schedule; one in eight
 // answers forgotten; then 100 test scores.
-void WriteReviewLog(int count, bool underReview)
+void WriteReviewLog(TDictionary &dict, int count, bool underReview)
 {
     std::string log = HistoryLogHeader();
     if (underReview)
@@ -71,10 +73,10 @@ void WriteReviewLog(int count, bool underReview)
         }
     for (int t = 0; t < 100; ++t)
         log += TestLine({ Start + t * Day, 15, 20 });
-    WriteFile(JoinPath(DictFolder(), HistoryFileName), log);
+    WriteFile(JoinPath(dict.Folder(), HistoryFileName), log);
 }
 
-double OpenMs(const std::string &name, bool withHistory)
+double OpenMs(TDictionary &dict, const std::string &name, bool withHistory)
 {
     // The history read is freed before the next run, not while it is timed.
     std::optional<THistoryLog> log;
@@ -82,13 +84,15 @@ double OpenMs(const std::string &name, bool withHistory)
         5,
         [&] {
             log.reset();
-            CloseDictionary();
+            CloseDictionary(dict);
         },
         [&] {
-            NameDictionary(name);
-            ReadDictionary();
+            NameDictionary(dict, name);
+            ReadDictionary(dict);
             if (withHistory
-                && log.emplace().Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
+                && log.emplace(dict.TermList)
+                       .Get(dict.Folder(), OpenDictProperties().Review)
+                       .Reviews.empty())
                 std::abort();
         });
 }
@@ -107,38 +111,39 @@ struct TFigures {
     std::int64_t written = 0;
 };
 
-TFigures Measure(int count)
+TFigures Measure(TDictionary &dict, int count)
 {
     TFigures f;
-    MakeDictionary("Bare", count);
-    f.openBare = OpenMs("Bare", false);
-    MakeDictionary("Reviewed", count);
-    WriteReviewLog(count, true);
+    MakeDictionary(dict, "Bare", count);
+    f.openBare = OpenMs(dict, "Bare", false);
+    MakeDictionary(dict, "Reviewed", count);
+    WriteReviewLog(dict, count, true);
     // The program reads the history when it first needs it, not when the dictionary opens.
-    f.open = OpenMs("Reviewed", false);
-    f.openWithLog = OpenMs("Reviewed", true);
+    f.open = OpenMs(dict, "Reviewed", false);
+    f.openWithLog = OpenMs(dict, "Reviewed", true);
 
-    CloseDictionary();
-    NameDictionary("Reviewed");
-    ReadDictionary();
+    CloseDictionary(dict);
+    NameDictionary(dict, "Reviewed");
+    ReadDictionary(dict);
     const TReviewSettings settings = OpenDictProperties().Review;
-    THistoryLog log;
+    THistoryLog log(dict.TermList);
     std::optional<THistoryLog> fresh;
     f.firstLoad = MedianMs(
-        3, [&] { fresh.reset(); }, [&] { fresh.emplace().Get(DictFolder(), settings); });
-    const TDictHistory &history = log.Get(DictFolder(), settings);
+        3, [&] { fresh.reset(); },
+        [&] { fresh.emplace(dict.TermList).Get(dict.Folder(), settings); });
+    const TDictHistory &history = log.Get(dict.Folder(), settings);
     f.mapToList = MedianMs(
-        3, [] {}, [&] { MapHistoryToList(history); });
+        3, [] {}, [&] { MapHistoryToList(dict.TermList, history); });
     SetClock(Start + 120 * Day);
     const std::int64_t today = Today();
     TDictationState state;
-    TDictation dictation(state);
+    TDictation dictation(dict.TermList, state);
     std::size_t asked = 0;
     f.reviewStart = MedianMs(
         5, [] {},
         [&] {
-            TReviewPlan plan
-                = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings);
+            TReviewPlan plan = PlanReview(dict.TermList, history, log.List(dict.Folder(), settings),
+                today, TFsrs(), settings);
             asked += plan.Terms.size();
             dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();
@@ -148,9 +153,9 @@ TFigures Measure(int count)
     f.firstReview = MedianMs(
         3, [&] { fresh.reset(); },
         [&] {
-            fresh.emplace();
-            TReviewPlan plan = PlanReview(fresh->Get(DictFolder(), settings),
-                fresh->List(DictFolder(), settings), today, TFsrs(), settings);
+            fresh.emplace(dict.TermList);
+            TReviewPlan plan = PlanReview(dict.TermList, fresh->Get(dict.Folder(), settings),
+                fresh->List(dict.Folder(), settings), today, TFsrs(), settings);
             asked += plan.Terms.size();
             dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();
@@ -158,13 +163,16 @@ TFigures Measure(int count)
     f.plan = MedianMs(
         5, [] {},
         [&] {
-            asked += PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings)
+            asked += PlanReview(
+                dict.TermList, history, log.List(dict.Folder(), settings), today, TFsrs(), settings)
                          .Terms.size();
         });
-    f.due = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings).Due;
+    f.due = PlanReview(
+        dict.TermList, history, log.List(dict.Folder(), settings), today, TFsrs(), settings)
+                .Due;
 
     // The write after a 20-question test, and a plain write of the same bytes.
-    const std::string path = JoinPath(DictFolder(), HistoryFileName);
+    const std::string path = JoinPath(dict.Folder(), HistoryFileName);
     std::vector<TAnswerRecord> answers;
     answers.reserve(20);
     for (int q = 0; q < 20; ++q)
@@ -177,10 +185,10 @@ TFigures Measure(int count)
     f.write = MedianMs(
         7, [] {},
         [&] {
-            log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+            log.AppendTest(dict.Folder(), settings, answers, { ClockNow(), 20, 20 });
         });
     f.written = (FileSize(path) - before) / 7;
-    const std::string plain = JoinPath(DictFolder(), "plain.txt");
+    const std::string plain = JoinPath(dict.Folder(), "plain.txt");
     f.writeFloor = MedianMs(
         7, [] {},
         [&] {
@@ -194,18 +202,18 @@ TFigures Measure(int count)
     f.stats = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(log.Get(DictFolder(), settings),
-                log.List(DictFolder(), settings), today, settings));
+            TStatisticsForm form(ComputeListStatistics(log.Get(dict.Folder(), settings),
+                log.List(dict.Folder(), settings), today, settings));
         });
-    THistoryLog none;
-    CloseDictionary();
-    NameDictionary("Bare");
-    ReadDictionary();
+    THistoryLog none(dict.TermList);
+    CloseDictionary(dict);
+    NameDictionary(dict, "Bare");
+    ReadDictionary(dict);
     f.statsBare = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(none.Get(DictFolder(), settings),
-                none.List(DictFolder(), settings), today, settings));
+            TStatisticsForm form(ComputeListStatistics(none.Get(dict.Folder(), settings),
+                none.List(dict.Folder(), settings), today, settings));
         });
     SetClock(std::nullopt);
     return f;
@@ -215,17 +223,19 @@ TFigures Measure(int count)
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
+    session.AppDir = base;
     std::printf("temporary folder: %s\n", base.c_str());
     const int sizes[] = { 10000, 100000 };
     TFigures figures[2];
     for (int i = 0; i < 2; ++i) {
-        const TFigures &f = figures[i] = Measure(sizes[i]);
+        const TFigures &f = figures[i] = Measure(dict, sizes[i]);
         std::printf("%7d entries, %8d reviews in the log:\n", sizes[i], sizes[i] * ReviewsPerEntry);
         std::printf("  open under spaced review %8.2f ms, without history %8.2f ms, ratio %.2f "
                     "(target <= 2; the history is read at its first use)\n",
@@ -251,7 +261,7 @@ int main(int argc, char **argv)
         b.open / a.open, b.openBare / a.openBare, b.openWithLog / a.openWithLog,
         b.reviewStart / a.reviewStart, b.firstReview / a.firstReview, b.write / a.write,
         b.stats / a.stats);
-    CloseDictionary();
+    CloseDictionary(dict);
     std::filesystem::remove_all(base);
     return 0;
 }

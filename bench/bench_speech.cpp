@@ -4,6 +4,7 @@
 // libsndfile and libsoxr and flushes them once at the end.
 // Usage: bench_speech [terms]   (default 1000)
 #include "core/DictProperties.h"
+#include "core/Session.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "media/SpeakMissing.h"
@@ -28,9 +29,9 @@ using TClock = std::chrono::steady_clock;
 const char *const Words[] = { "casa", "perro", "gato", "árbol", "ventana", "montaña", "río",
     "ciudad", "libro", "mañana", "corazón", "camino", "estrella", "zapato", "pregunta" };
 
-void Fill(int count)
+void Fill(TDictionary &dict, int count)
 {
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     for (int i = 0; i < count; ++i) {
         TTermEntry e;
         // Terms of one to three words, all different.
@@ -41,7 +42,7 @@ void Fill(int count)
             term += std::string(" ") + Words[(i / 225) % 15] + " " + std::to_string(i / 3375);
         e.Term = term;
         e.Meaning = "meaning " + std::to_string(i);
-        InsertTerm(e, i + 1);
+        dict.TermList.InsertTerm(e, i + 1);
     }
 }
 
@@ -134,13 +135,13 @@ double PlainLoopInChild(const std::string &folder, int count, int quality)
 }
 
 // Milliseconds per term for speaking `count` missing recordings in WaveQuality `quality`.
-double MsPerTerm(const std::string &folder, int count, int quality)
+double MsPerTerm(TDictionary &dict, const std::string &folder, int count, int quality)
 {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    Fill(count);
+    Fill(dict, count);
     const auto start = TClock::now();
-    const TSpeakOutcome outcome = SpeakMissingRecordings(quality);
+    const TSpeakOutcome outcome = SpeakMissingRecordings(dict, quality);
     const std::chrono::duration<double, std::milli> took = TClock::now() - start;
     if (outcome.spoken != count) {
         std::fprintf(stderr, "spoke %d of %d\n", outcome.spoken, count);
@@ -153,16 +154,18 @@ double MsPerTerm(const std::string &folder, int count, int quality)
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     const int large = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::filesystem::path base = std::filesystem::temp_directory_path()
         / ("vocabrix-bench-speech-" + std::to_string(::getpid()));
     std::filesystem::create_directories(base);
-    AppDir = base.string();
-    DictName = "Bench";
-    std::filesystem::create_directories(DictFolder());
+    session.AppDir = base.string();
+    dict.DictName = "Bench";
+    std::filesystem::create_directories(dict.Folder());
     TDictProperties properties;
     properties.Language = "es";
-    SetOpenDictProperties(properties);
+    SetOpenDictProperties(dict, properties);
 
     const std::string largeTitle = "ms/term " + std::to_string(large);
     const std::string plainTitle = "plain loop " + std::to_string(large);
@@ -170,13 +173,13 @@ int main(int argc, char **argv)
         "growth", plainTitle.c_str(), "ratio");
     const std::string plainFolder = (base / "plain").string();
     for (int quality : { 1, 2, 3 }) {
-        const double small = MsPerTerm(DictFolder(), 100, quality);
-        const double big = MsPerTerm(DictFolder(), large, quality);
+        const double small = MsPerTerm(dict, dict.Folder(), 100, quality);
+        const double big = MsPerTerm(dict, dict.Folder(), large, quality);
         const double plain = PlainLoopInChild(plainFolder, large, quality);
         std::printf("%-8d %12.2f %12.2f %8.2f %16.2f %7.2fx\n", quality, small, big, big / small,
             plain, big / plain);
     }
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/DictProperties.h"
+#include "core/Dictionary.h"
 #include "core/MediaNumbers.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
@@ -342,14 +343,14 @@ TReplacedFile WriteReplacing(const std::string & /*folder*/, const std::string &
 }
 }
 
-void SaveDataFile()
+void SaveDataFile(const TDictionary &dictionary)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     const std::string target = JoinPath(folder, RecordFileName);
     RemoveDeadLeftovers(folder);
     KeepDamagedOriginal(folder);
-    const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
-        return WriteTermList(
+    const TReplacedFile written = WriteReplacing(folder, target, [&dictionary](int fd) {
+        return WriteTermList(dictionary.TermList,
             [fd](std::string_view piece) { return WriteAllBytes(fd, piece.data(), piece.size()); });
     });
     // The spelling that was loaded gives way to the one just written. Any other spelling is
@@ -372,11 +373,11 @@ void SaveDataFile()
         ::unlink(loaded.c_str());
 }
 
-void LoadDataFile()
+void LoadDataFile(TDictionary &dictionary)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     // The properties say how the records hold their text.
-    LoadOpenDictProperties();
+    LoadOpenDictProperties(dictionary);
     LoadedRecord = {};
     // A folder that is there but cannot be read must not pass for an empty dictionary: the
     // next save would replace its records with nothing. Opening it tells without a listing.
@@ -399,7 +400,7 @@ void LoadDataFile()
     }
     if (!found) {
         // A first import killed before its save left media that nothing names.
-        SweepMediaJournals(folder);
+        SweepMediaJournals(dictionary.TermList, folder);
         return;
     }
     const std::string &path = *found;
@@ -429,7 +430,7 @@ void LoadDataFile()
     }
     // Read straight into the list's entries, piece by piece. A file that shrinks while being
     // read simply ends early; one that grows is read as it was.
-    ReadRecordsInto(left, [&](iovec *spans, int count) {
+    ReadRecordsInto(dictionary.TermList, left, [&](iovec *spans, int count) {
         const ssize_t got = ReadSpansUpTo(file.Get(), spans, count);
         if (got < 0)
             Fail("Cannot read", path, static_cast<int>(-got));
@@ -438,7 +439,7 @@ void LoadDataFile()
     if (int error = file.Close())
         Fail("Cannot close", path, error);
     // Media that a killed import or batch stored, and that no entry came to name, go now.
-    SweepMediaJournals(folder);
+    SweepMediaJournals(dictionary.TermList, folder);
 }
 
 TDamagedTail LoadedDamagedTail()
@@ -451,20 +452,29 @@ TDamagedTail LoadedDamagedTail()
 
 void SetLoadMemoryBudget(std::size_t bytes) { LoadMemoryBudget = bytes; }
 
-std::int32_t NextFreeWavNumber() { return TMediaNumbers().Next(TMediaKind::Recording); }
+std::int32_t NextFreeWavNumber(const TDictionary &dictionary)
+{
+    return TMediaNumbers(dictionary).Next(TMediaKind::Recording);
+}
 
-std::int32_t NextFreeBmpNumber() { return TMediaNumbers().Next(TMediaKind::Picture); }
+std::int32_t NextFreeBmpNumber(const TDictionary &dictionary)
+{
+    return TMediaNumbers(dictionary).Next(TMediaKind::Picture);
+}
 
 int ListFolderNames(const std::string &dir, std::vector<std::string> &names)
 {
     return ListNames(dir, names);
 }
 
-void EmptyDictFolder() { EmptyDictFolder(DictName); }
-
-void EmptyDictFolder(const std::string &name)
+void EmptyDictFolder(const TDictionary &dictionary)
 {
-    const std::string folder = JoinPath(AppDir, name);
+    EmptyDictFolder(dictionary.AppDir, dictionary.DictName);
+}
+
+void EmptyDictFolder(const std::string &base, const std::string &name)
+{
+    const std::string folder = JoinPath(base, name);
     // Only a real dictionary folder is swept: never the base directory, never through a link.
     if (!BareName(name) || KindOf(folder) != TKind::Directory)
         return;
@@ -481,37 +491,38 @@ void EmptyDictFolder(const std::string &name)
     }
 }
 
-void RemoveDictFolder(const std::string &name)
+void RemoveDictFolder(const std::string &base, const std::string &name)
 {
-    std::string path = JoinPath(AppDir, name);
+    std::string path = JoinPath(base, name);
     if (!BareName(name))
         Fail("Cannot remove the folder", path, EINVAL);
     if (::rmdir(path.c_str()) != 0)
         Fail("Cannot remove the folder", path, errno);
 }
 
-void WipeDictionary()
+void WipeDictionary(TDictionary &dictionary)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     // A linked folder is never removed; nothing is deleted through it, and the list stays.
     if (KindOf(folder) == TKind::Link)
         Fail("Cannot remove the folder", folder, ENOTDIR);
-    DeleteAllTermsWithMedia();
-    FreeAllTerms();
+    DeleteAllTermsWithMedia(dictionary);
+    dictionary.TermList.FreeAllTerms();
     ResetOpenDictProperties();
-    EmptyDictFolder();
-    RemoveDictFolder(DictName);
+    EmptyDictFolder(dictionary);
+    RemoveDictFolder(dictionary.AppDir, dictionary.DictName);
 }
 
-void DeleteAllTermsWithMedia()
+void DeleteAllTermsWithMedia(TDictionary &dictionary)
 {
+    TTermList &list = dictionary.TermList;
     // Without an open dictionary there is no folder to delete from.
     std::optional<TFolderNames> folder;
-    if (!DictName.empty())
-        folder.emplace(DictFolder());
-    for (std::int32_t i = CountTerms(); i > 0; --i) {
+    if (dictionary.IsOpen())
+        folder.emplace(dictionary.Folder());
+    for (std::int32_t i = list.CountTerms(); i > 0; --i) {
         TTermEntry entry;
-        GetTermAt(1, entry);
+        list.GetTermAt(1, entry);
         for (const TShortString *media : { &entry.WavFile, &entry.BmpFile }) {
             if (!folder || media->Empty())
                 continue;
@@ -522,7 +533,7 @@ void DeleteAllTermsWithMedia()
             if (KindOf(path) == TKind::Missing)
                 folder->Forget(path);
         }
-        DeleteTerm(entry);
+        list.DeleteTerm(entry);
     }
 }
 
@@ -535,9 +546,9 @@ void EnsureDictFolder(const std::string &name, const std::string &base)
         Fail("Cannot create the folder", path, errno);
 }
 
-std::string MediaFilePath(const TShortString &name, bool forDeleting)
+std::string MediaFilePath(const TDictionary &dictionary, const TShortString &name, bool forDeleting)
 {
-    TFolderNames folder(DictFolder());
+    TFolderNames folder(dictionary.Folder());
     return MediaPathIn(folder, name, forDeleting);
 }
 

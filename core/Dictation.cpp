@@ -334,8 +334,8 @@ void TDictation::TQueue::Clear()
     Version = 0;
 }
 
-void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
-    const TDictHistory &history, TQueue &queue, TOrderRoom &room)
+void TDictation::OrderEntries(const TTermList &list, const std::vector<TShortString> *only,
+    std::int32_t order, const TDictHistory &history, TQueue &queue, TOrderRoom &room)
 {
     // The entries to order, in list order, their terms copied out in one piece.
     queue.Clear();
@@ -349,13 +349,14 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
         if (only)
             for (std::size_t i = 0; i < only->size(); ++i)
                 wanted.Add((*only)[i].View(), static_cast<std::int32_t>(i));
-        const std::size_t expected = only ? only->size() : static_cast<std::size_t>(CountTerms());
+        const std::size_t expected
+            = only ? only->size() : static_cast<std::size_t>(list.CountTerms());
         queue.Ends.reserve(expected);
         queue.FoundAt.reserve(expected);
         // Room for short terms; a list of longer ones grows it at its first start.
         queue.Bytes.reserve(expected * 16);
         std::int32_t position = 0;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
+        list.ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
             ++position;
             if (only && wanted.Find(e.Term.View()) < 0)
                 return;
@@ -365,7 +366,7 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
             if (order == 3)
                 entryNos.push_back(entryNo);
         });
-        queue.Version = TermSetVersion();
+        queue.Version = list.TermSetVersion();
     }
     const std::size_t count = queue.Ends.size();
     // A lookup by term finds the first entry bearing it. Repeated terms come only from a
@@ -420,12 +421,12 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
     }
 }
 
-std::vector<TShortString> TDictation::OrderTerms(
+std::vector<TShortString> TDictation::OrderTerms(const TTermList &list,
     std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history)
 {
     TQueue queue;
     TOrderRoom room;
-    OrderEntries(&terms, order, history, queue, room);
+    OrderEntries(list, &terms, order, history, queue, room);
     terms.clear();
     terms.reserve(queue.Size());
     for (std::size_t i = 0; i < queue.Size(); ++i)
@@ -445,7 +446,7 @@ void TDictation::StartCounting(const TDictationRules &rules, std::int32_t count)
     state_.TryCount = 0;
     outcomes_.reserve(static_cast<std::size_t>(std::max(state_.TermsToAsk, 0)));
     entranceOrder_.clear();
-    if (rules_.Order == 3 && !EntryNumbersAreOneToN())
+    if (rules_.Order == 3 && !list_.EntryNumbersAreOneToN())
         entranceOrder_ = EntranceOrderWhenNumbersStray();
 }
 
@@ -455,15 +456,15 @@ void TDictation::Start(
     StartCounting(rules, count);
     queue_.Clear();
     if (rules_.Order == TDictationRules::HardestFirstOrder)
-        OrderEntries(nullptr, rules_.Order, history, queue_, orderRoom_);
+        OrderEntries(list_, nullptr, rules_.Order, history, queue_, orderRoom_);
 }
 
 // List positions in ascending entrance number (equal numbers in list order), for numbers that
 // are not 1 to n, as a record file from elsewhere may have them.
-std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
+std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray() const
 {
     std::vector<std::int32_t> numbers;
-    ForEachTerm(
+    list_.ForEachTerm(
         [&numbers](const TTermEntry &, std::int32_t entryNo) { numbers.push_back(entryNo); });
     std::vector<std::int32_t> positions(numbers.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
@@ -479,7 +480,7 @@ std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
 void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
     const TDictHistory &history)
 {
-    OrderEntries(&terms, rules.Order, history, queue_, orderRoom_);
+    OrderEntries(list_, &terms, rules.Order, history, queue_, orderRoom_);
     TDictationRules all = rules;
     all.Terms = -1;
     StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
@@ -490,7 +491,7 @@ void TDictation::StartInOrder(const TDictationRules &rules, const std::vector<TS
     TDictationRules all = rules;
     all.Terms = -1;
     all.Order = 2;
-    OrderEntries(&terms, all.Order, TDictHistory(), queue_, orderRoom_);
+    OrderEntries(list_, &terms, all.Order, TDictHistory(), queue_, orderRoom_);
     // Asked in the order given, not the list's.
     std::unordered_map<std::string_view, std::int32_t> listed;
     listed.reserve(queue_.Ends.size());
@@ -511,24 +512,24 @@ void TDictation::AskNext()
         const std::size_t at
             = std::min(static_cast<std::size_t>(state_.AskedCount), queue_.Size()) - 1;
         // While the list keeps its entries the position names the entry the term finds.
-        if (TermSetVersion() == queue_.Version)
-            GetTermAt(queue_.Position(at), state_.CurrentTerm);
+        if (list_.TermSetVersion() == queue_.Version)
+            list_.GetTermAt(queue_.Position(at), state_.CurrentTerm);
         else
-            FindTerm(TShortString(queue_.Term(at)), state_.CurrentTerm);
+            list_.FindTerm(TShortString(queue_.Term(at)), state_.CurrentTerm);
     } else {
         switch (rules_.Order) {
         case 1:
-            PickRandomTerm(state_.CurrentTerm);
+            list_.PickRandomTerm(state_.CurrentTerm);
             break;
         case 3:
             if (entranceOrder_.empty())
-                GetTermByEntryNo(state_.AskedCount, state_.CurrentTerm);
+                list_.GetTermByEntryNo(state_.AskedCount, state_.CurrentTerm);
             else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))
-                GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)],
+                list_.GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)],
                     state_.CurrentTerm);
             break;
         default:
-            GetTermAt(state_.AskedCount, state_.CurrentTerm);
+            list_.GetTermAt(state_.AskedCount, state_.CurrentTerm);
             break;
         }
     }

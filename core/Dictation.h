@@ -81,11 +81,12 @@ struct TOutcome {
 
 // The dictation itself: the number of questions, the choice of the next entry, the judging of
 // answers with their tries, the score, and every text these give. Works on a state it does not
-// own (the window's process-wide test state) and on the term list.
+// own (the window's test state) and on a dictionary's term list; both outlive it.
 class TDictation final {
 public:
-    explicit TDictation(TDictationState &state)
-        : state_(state)
+    TDictation(TTermList &list, TDictationState &state)
+        : list_(list)
+        , state_(state)
     {
     }
 
@@ -125,7 +126,7 @@ public:
     std::vector<TShortString> Missed() const;
 
     // The terms in the order rule: list order, entrance order, random or hardest first.
-    static std::vector<TShortString> OrderTerms(
+    static std::vector<TShortString> OrderTerms(const TTermList &list,
         std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history);
 
     // Entries of the list to ask, in the order they are asked: their terms, and the list
@@ -174,15 +175,16 @@ public:
     };
     // The entries of the list in the order rule into `queue`; with `only`, just those bearing
     // one of its terms.
-    static void OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
-        const TDictHistory &history, TQueue &queue, TOrderRoom &room);
+    static void OrderEntries(const TTermList &list, const std::vector<TShortString> *only,
+        std::int32_t order, const TDictHistory &history, TQueue &queue, TOrderRoom &room);
 
 private:
     void StartCounting(const TDictationRules &rules, std::int32_t count);
     TVerdict Reveal();
     TVerdict Right(const TShortString &answer, TVerdict::TKind kind);
-    static std::vector<std::int32_t> EntranceOrderWhenNumbersStray();
+    std::vector<std::int32_t> EntranceOrderWhenNumbersStray() const;
 
+    TTermList &list_;
     TDictationState &state_;
     TDictationRules rules_;
     std::vector<std::int32_t> entranceOrder_;

@@ -1,4 +1,5 @@
 #include "core/ExportText.h"
+#include "core/Dictionary.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -116,7 +117,7 @@ int Exchange(const std::string &a, const std::string &b)
 
 } // namespace
 
-void ForEachExported(const std::string &path, TExportResult &result,
+void ForEachExported(const TDictionary &dictionary, const std::string &path, TExportResult &result,
     const std::function<void(
         std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
 {
@@ -124,7 +125,7 @@ void ForEachExported(const std::string &path, TExportResult &result,
     RemoveDeadLeftovers(FolderOfPath(path));
     const std::string mediaFolder = ExportMediaFolder(path);
     RemoveDeadStages(mediaFolder);
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     // The folder is listed once: names are matched without regard to case.
     std::map<std::string, std::string> files;
     for (const std::string &name : ListPlainFiles(folder, "*"))
@@ -180,7 +181,7 @@ void ForEachExported(const std::string &path, TExportResult &result,
     };
     // Texts that need converting go through the same two strings, which keep their room.
     std::string term, meaning, recording, picture;
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+    dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
         // The fields in the order they lie: the processor fetches ahead what a walk reads so.
         const std::string_view termText = FromCodePage(entry.Term.View(), term);
         const std::string_view meaningText = FromCodePage(entry.Meaning.View(), meaning);
@@ -325,13 +326,14 @@ void WriteExportedList(
     }
 }
 
-TExportResult ExportDelimited(const std::string &path, char delimiter)
+TExportResult ExportDelimited(
+    const TDictionary &dictionary, const std::string &path, char delimiter)
 {
     TExportResult result;
     WriteExportedList(path, result, [&](TTextBuffer &out) {
         const std::string d(1, delimiter);
         out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
-        ForEachExported(path, result,
+        ForEachExported(dictionary, path, result,
             [&](std::string_view term, std::string_view meaning, std::string_view recording,
                 std::string_view picture) {
                 AppendDelimitedField(out, term, delimiter);

@@ -630,14 +630,14 @@ TDictStatistics ComputeStatistics(
         Today(), TReviewSettings {});
 }
 
-TListHistory MapHistoryToList(const TDictHistory &history)
+TListHistory MapHistoryToList(const TTermList &terms, const TDictHistory &history)
 {
     TListHistory list;
-    const auto count = static_cast<std::size_t>(std::max(CountTerms(), 0));
+    const auto count = static_cast<std::size_t>(std::max(terms.CountTerms(), 0));
     list.Entries.reserve(count);
     list.Reviews.reserve(count);
     std::string term;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         term.assign(e.Term.View());
         list.Entries.push_back(history.Find(term));
         list.Reviews.push_back(history.FindReview(term));
@@ -670,10 +670,10 @@ TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHi
     return stats;
 }
 
-TDictStatistics ComputeListStatistics(
-    const TDictHistory &history, std::int64_t today, const TReviewSettings &settings)
+TDictStatistics ComputeListStatistics(const TTermList &terms, const TDictHistory &history,
+    std::int64_t today, const TReviewSettings &settings)
 {
-    return ComputeListStatistics(history, MapHistoryToList(history), today, settings);
+    return ComputeListStatistics(history, MapHistoryToList(terms, history), today, settings);
 }
 
 THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
@@ -734,12 +734,12 @@ std::string StateKey(const TReviewSettings &settings, std::uint64_t covered, std
     return key;
 }
 
-// The open list's terms in order, hashed: the list the state's places belong to.
-std::uint64_t ListTermsHash()
+// The list's terms in order, hashed: the list the state's places belong to.
+std::uint64_t ListTermsHash(const TTermList &terms)
 {
     std::uint64_t hash = HashBytes({});
     std::uint64_t count = 0;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         hash = Mix(hash, HashBytes(e.Term.View()));
         ++count;
     });
@@ -789,9 +789,10 @@ private:
     std::string_view in_;
 };
 
-// The state: its mark, its key, the history, and for each place of the open list the number
-// of its entry's records (-1: none).
-std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std::string &key)
+// The state: its mark, its key, the history, and for each place of the list the number of its
+// entry's records (-1: none).
+std::string EncodeState(
+    const TTermList &terms, const TDictHistory &h, const TStateMark &mark, const std::string &key)
 {
     TStateWriter w;
     w.out = StateMagic;
@@ -805,7 +806,7 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
         w.Put(t);
     // In the open list's order, the rest after: read back in that order, the records lie in
     // memory as the walks over the list visit them.
-    const auto putMap = [&w](const auto &map, std::vector<std::int32_t> &places) {
+    const auto putMap = [&w, &terms](const auto &map, std::vector<std::int32_t> &places) {
         w.Put(static_cast<std::uint32_t>(map.size()));
         std::unordered_map<const void *, std::int32_t> numbers;
         numbers.reserve(map.size());
@@ -819,7 +820,7 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
             return it->second;
         };
         std::string term;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
             term.assign(e.Term.View());
             const auto it = map.find(term);
             places.push_back(it == map.end() ? -1 : put(*it));
@@ -831,7 +832,7 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
     std::vector<std::int32_t> entryPlaces, reviewPlaces;
     putMap(h.Entries, entryPlaces);
     putMap(h.Reviews, reviewPlaces);
-    w.Put(ListTermsHash());
+    w.Put(ListTermsHash(terms));
     w.Put(static_cast<std::uint32_t>(entryPlaces.size()));
     for (std::size_t i = 0; i < entryPlaces.size(); ++i) {
         w.Put(entryPlaces[i]);
@@ -1065,7 +1066,7 @@ void THistoryLog::SaveState(const std::string &folder, const TReviewSettings &se
     const TStateMark mark { stamp.Device, stamp.Inode, stamp.Size, stamp.ModifiedNs,
         stamp.ChangedNs, readAt };
     const std::string text
-        = EncodeState(history_, mark, StateKey(settings, covered, check, tailCheck));
+        = EncodeState(terms_, history_, mark, StateKey(settings, covered, check, tailCheck));
     // The state only saves time: when it cannot be written the log is read whole next time.
     ReplaceFile(JoinPath(folder, HistoryStateFileName),
         [&text](int out) { return WriteAllBytes(out, text.data(), text.size()); });
@@ -1110,17 +1111,17 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
 const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSettings &settings)
 {
     const TDictHistory &history = Get(folder, settings);
-    if (listValid_ && listVersion_ == TermSetVersion())
+    if (listValid_ && listVersion_ == terms_.TermSetVersion())
         return list_;
     // The places the state file kept, while the list is the one it kept them for.
-    if (stateListReady_ && ListTermsHash() == stateListHash_)
+    if (stateListReady_ && ListTermsHash(terms_) == stateListHash_)
         list_ = std::move(stateList_);
     else
-        list_ = MapHistoryToList(history);
+        list_ = MapHistoryToList(terms_, history);
     stateListReady_ = false;
     stateList_ = TListHistory();
     positions_.clear();
-    listVersion_ = TermSetVersion();
+    listVersion_ = terms_.TermSetVersion();
     listValid_ = true;
     return list_;
 }
@@ -1219,13 +1220,13 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
     Append(folder, settings, lines);
     // What the list points at was changed in place; only entries with their first history now
     // need their place in the list, found once per list.
-    if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion()
+    if (!loaded_ || !listValid_ || listVersion_ != terms_.TermSetVersion()
         || (history_.Entries.size() == entries && history_.Reviews.size() == reviews))
         return;
     if (positions_.empty()) {
         positions_.reserve(list_.Entries.size());
         std::int32_t position = 0;
-        ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
+        terms_.ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
             positions_.emplace(e.Term.Str(), position++);
         });
     }

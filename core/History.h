@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class TTermList;
+
 // What the tests taught about a dictionary: for each entry how often it was asked, how often it
 // was answered right at the first try and when it was last asked; the scores of the last tests;
 // and, once the dictionary is under spaced review, each entry's memory and due day. Kept in a
@@ -131,13 +133,13 @@ struct TListHistory {
     std::vector<const TReviewState *> Reviews; // null: never reviewed
 };
 // Walks the list once; the pointers stay good while `history` keeps those entries.
-TListHistory MapHistoryToList(const TDictHistory &history);
+TListHistory MapHistoryToList(const TTermList &terms, const TDictHistory &history);
 
 // The same for the open dictionary's list.
 TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHistory &list,
     std::int64_t today, const TReviewSettings &settings);
-TDictStatistics ComputeListStatistics(
-    const TDictHistory &history, std::int64_t today, const TReviewSettings &settings);
+TDictStatistics ComputeListStatistics(const TTermList &terms, const TDictHistory &history,
+    std::int64_t today, const TReviewSettings &settings);
 
 extern const char HistoryFileName[]; // "History.txt"
 // A copy of what the log of a dictionary under spaced review gives, up to some line of it, so
@@ -180,9 +182,11 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder);
 // history gets a file only from a test that keeps one or from the start of spaced review.
 class THistoryLog final {
 public:
+    // The history of the dictionary whose list is `terms`, which outlives the log.
     // `writeState` false: the state file is read but never written (a read-only command).
-    explicit THistoryLog(bool writeState = true)
-        : writeState_(writeState)
+    explicit THistoryLog(const TTermList &terms, bool writeState = true)
+        : terms_(terms)
+        , writeState_(writeState)
     {
     }
 
@@ -230,6 +234,7 @@ private:
     void Append(
         const std::string &folder, const TReviewSettings &settings, const std::string &lines);
 
+    const TTermList &terms_;
     std::string folder_;
     TReviewSettings settings_;
     TStamp stamp_;

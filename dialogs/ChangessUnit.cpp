@@ -1,4 +1,5 @@
 #include "dialogs/ChangessUnit.h"
+#include "core/Dictionary.h"
 #include "media/CentreOnScreen.h"
 #include "media/KeepOpen.h"
 #include "dialogs/ControlRules.h"
@@ -22,8 +23,9 @@ namespace {
 constexpr int EditLimit = 250;
 }
 
-TChangesss::TChangesss(QWidget *parent)
+TChangesss::TChangesss(TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(dictionary)
     , ui(new Ui::TChangesss)
 {
     ui->setupUi(this);
@@ -69,7 +71,8 @@ void TChangesss::Button1Click()
 {
     // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
     // A switch to UTF-8 re-encodes the entry the editor shows too.
-    std::optional<TShortString> taken = FieldToShortOrSwitch(*ui->Edit1, false, { &EditEntry });
+    std::optional<TShortString> taken
+        = FieldToShortOrSwitch(dictionary_, *ui->Edit1, false, { &EditEntry });
     if (!taken)
         return;
     TShortString text = *taken;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+class TDictionary;
+
 namespace Ui {
 class TChangesss;
 }
@@ -18,7 +20,8 @@ extern bool ChangingWord;
 class TChangesss final : public QDialog {
     Q_OBJECT
 public:
-    explicit TChangesss(QWidget *parent = nullptr);
+    // Changes text of `dictionary`, which outlives the dialog.
+    explicit TChangesss(TDictionary &dictionary, QWidget *parent = nullptr);
     ~TChangesss() override;
 
     Ui::TChangesss *Form() const { return ui.get(); }
@@ -42,6 +45,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TDictionary &dictionary_;
     std::unique_ptr<Ui::TChangesss> ui;
     TShortString changedText_;
 };

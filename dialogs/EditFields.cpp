@@ -17,7 +17,7 @@
 #include "media/PlayWave.h"
 #include "media/RecordingSteps.h"
 #include "media/Speech.h"
-#include "core/OptionsText.h"
+#include "core/Session.h"
 #include "core/TextCodec.h"
 #include "ui_EditFields.h"
 #include <QCoreApplication>
@@ -88,12 +88,12 @@ namespace {
 
 const char *const ListFontFamily = "MS Sans Serif";
 
-// Deletes one media file of the open dictionary; never the folder itself, never reported.
-void DeleteMediaFile(const TShortString &name)
+// Deletes one media file of the dictionary; never the folder itself, never reported.
+void DeleteMediaFile(const TDictionary &dictionary, const TShortString &name)
 {
-    if (name.Empty() || DictName.empty())
+    if (name.Empty() || dictionary.DictName.empty())
         return;
-    const std::string path = MediaFilePath(name, true);
+    const std::string path = MediaFilePath(dictionary, name, true);
     if (!path.empty())
         DeleteFileQuietly(path);
 }
@@ -102,9 +102,10 @@ void LetEventsRun() { QCoreApplication::processEvents(); }
 
 } // namespace
 
-TEditFieldsForm::TEditFieldsForm(const TOptionValues &options, QWidget *parent)
+TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     : QDialog(parent)
-    , options_(options)
+    , dictionary_(session.Dictionary)
+    , options_(session.Options)
     , ui(new Ui::TEditFieldsForm)
 {
     ui->setupUi(this);
@@ -206,13 +207,13 @@ void TEditFieldsForm::FillList()
     // Only terms that came since the last filling are converted and keyed.
     items_->Reset([this] {
         rows_.Fill(
-            [](const std::function<void(std::string_view)> &take) {
-                ForEachTerm(
+            [this](const std::function<void(std::string_view)> &take) {
+                dictionary_.TermList.ForEachTerm(
                     [&take](const TTermEntry &entry, std::int32_t) { take(entry.Term.View()); });
             },
-            static_cast<std::size_t>(std::max(CountTerms(), 0)));
+            static_cast<std::size_t>(std::max(dictionary_.TermList.CountTerms(), 0)));
     });
-    rowsVersion_ = TermSetVersion();
+    rowsVersion_ = dictionary_.TermList.TermSetVersion();
 }
 
 int TEditFieldsForm::InsertSorted(const TShortString &term)
@@ -252,12 +253,12 @@ void TEditFieldsForm::SetDictionaryLabel(const QString &text)
 
 void TEditFieldsForm::FormActivate()
 {
-    EditTermCount = CountTerms();
+    EditTermCount = dictionary_.TermList.CountTerms();
     ApplyListFontRule(false);
     // Sorting is the cost of opening: rows that still show the same terms the same way stay.
-    if (rowsVersion_ != TermSetVersion() || !rows_.Current())
+    if (rowsVersion_ != dictionary_.TermList.TermSetVersion() || !rows_.Current())
         FillList();
-    const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
+    const QString prefix = "Dictionary : " + QString::fromStdString(dictionary_.DictName) + ", ";
     SetDictionaryLabel(prefix
         + (EditTermCount == 1 ? QString("one term") : QString::number(EditTermCount) + " terms"));
     SelectRow(0);
@@ -285,7 +286,8 @@ void TEditFieldsForm::ShowSelectedEntry()
     if (SelectedRow() < 0)
         SelectRow(0);
     const int row = SelectedRow();
-    FindTerm(TShortString(rows_.Bytes(static_cast<std::size_t>(row))), EditEntry);
+    dictionary_.TermList.FindTerm(
+        TShortString(rows_.Bytes(static_cast<std::size_t>(row))), EditEntry);
     ui->Memo1->setText(ShortToField(EditEntry.Term));
     ui->Memo2->setText(ShortToField(EditEntry.Meaning));
     ui->Memo1->setCursorPosition(0);
@@ -301,7 +303,7 @@ void TEditFieldsForm::ShowSelectedEntry()
         ui->Button4->setEnabled(false);
     } else {
         ui->Button4->setEnabled(true);
-        const std::string picture = MediaFilePath(EditEntry.BmpFile);
+        const std::string picture = MediaFilePath(dictionary_, EditEntry.BmpFile);
         try {
             if (picture.empty())
                 ui->Image2->ClearPicture();
@@ -336,7 +338,7 @@ void TEditFieldsForm::SpeedButton1Click()
 {
     LetEventsRun();
     try {
-        const std::string sound = MediaFilePath(EditEntry.WavFile);
+        const std::string sound = MediaFilePath(dictionary_, EditEntry.WavFile);
         if (!sound.empty())
             PlayWave(sound);
     } catch (const std::exception &) {
@@ -350,19 +352,19 @@ void TEditFieldsForm::Button3Click()
 {
     LetEventsRun();
     if (!EditEntry.WavFile.Empty()) {
-        DeleteMediaFile(EditEntry.WavFile);
+        DeleteMediaFile(dictionary_, EditEntry.WavFile);
         // The list must never name the file just deleted, even if the recording fails.
         EditEntry.WavFile.Clear();
-        UpdateTerm(EditEntry);
+        dictionary_.TermList.UpdateTerm(EditEntry);
     }
-    const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    const std::string name = std::to_string(NextFreeWavNumber(dictionary_)) + ".wav";
     EditEntry.WavFile = TShortString(name);
     LetEventsRun();
-    RecordWave(JoinPath(DictFolder(), name), options_);
+    RecordWave(JoinPath(dictionary_.Folder(), name), options_);
     // A recording that left no file behind must not claim a number another entry may get.
-    if (!FileExists(MediaFilePath(EditEntry.WavFile)))
+    if (!FileExists(MediaFilePath(dictionary_, EditEntry.WavFile)))
         EditEntry.WavFile.Clear();
-    UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }
 
@@ -370,64 +372,64 @@ void TEditFieldsForm::SpeakButtonClick()
 {
     if (EditEntry.Term.Empty())
         return;
-    if (!ChooseSpeechLanguage(this))
+    if (!ChooseSpeechLanguage(dictionary_, this))
         return;
     const TDictProperties &properties = OpenDictProperties();
     LetEventsRun();
     // The old recording goes only once the new one is whole.
-    const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    const std::string name = std::to_string(NextFreeWavNumber(dictionary_)) + ".wav";
     SpeakToWave(FromCodePage(EditEntry.Term.View()), properties.Language, properties.Voice,
-        JoinPath(DictFolder(), name), options_.WaveQuality);
+        JoinPath(dictionary_.Folder(), name), options_.WaveQuality);
     // The entry's own name, even of a missing file, kept its number: the new one differs.
     if (EditEntry.WavFile.Str() != name)
-        DeleteMediaFile(EditEntry.WavFile);
+        DeleteMediaFile(dictionary_, EditEntry.WavFile);
     EditEntry.WavFile = TShortString(name);
-    UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button2Click()
 {
-    DeleteMediaFile(EditEntry.WavFile);
+    DeleteMediaFile(dictionary_, EditEntry.WavFile);
     EditEntry.WavFile.Clear();
-    UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button4Click()
 {
-    DeleteMediaFile(EditEntry.BmpFile);
+    DeleteMediaFile(dictionary_, EditEntry.BmpFile);
     EditEntry.BmpFile.Clear();
-    UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button5Click()
 {
     LetEventsRun();
-    const std::optional<std::string> chosen
-        = Messages().OpenFile(std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", AppDir);
+    const std::optional<std::string> chosen = Messages().OpenFile(
+        std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", dictionary_.AppDir);
     if (chosen) {
         try {
-            EditEntry.BmpFile = TShortString(
-                AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile, StoreMediaConverting));
+            EditEntry.BmpFile = TShortString(AssignPicture(
+                dictionary_, *ui->Image2, *chosen, EditEntry.BmpFile, StoreMediaConverting));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
             Messages().ShowMessage(Sentence(error));
         }
     }
-    UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::RemoveDictionaryFolder()
 {
     // Without an open dictionary the folder would be the base directory itself.
-    if (DictName.empty())
+    if (dictionary_.DictName.empty())
         return;
-    EmptyDictFolder();
-    RemoveDictFolder(DictName);
-    CloseDictionary();
+    EmptyDictFolder(dictionary_);
+    RemoveDictFolder(dictionary_.AppDir, dictionary_.DictName);
+    CloseDictionary(dictionary_);
 }
 
 void TEditFieldsForm::Button6Click()
@@ -435,29 +437,29 @@ void TEditFieldsForm::Button6Click()
     if (!Messages().Confirm("Really delete?"))
         return;
     if (!EditEntry.BmpFile.Empty()) {
-        DeleteMediaFile(EditEntry.BmpFile);
+        DeleteMediaFile(dictionary_, EditEntry.BmpFile);
         EditEntry.BmpFile.Clear();
     }
     if (!EditEntry.WavFile.Empty()) {
-        DeleteMediaFile(EditEntry.WavFile);
+        DeleteMediaFile(dictionary_, EditEntry.WavFile);
         EditEntry.WavFile.Clear();
     }
-    const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
-    DeleteTerm(EditEntry);
-    if (historyLog_ && !DictName.empty())
-        historyLog_->AppendForget(DictFolder(), EditEntry.Term.Str());
+    const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(EditEntry.Term);
+    dictionary_.TermList.DeleteTerm(EditEntry);
+    if (historyLog_ && !dictionary_.DictName.empty())
+        historyLog_->AppendForget(dictionary_.Folder(), EditEntry.Term.Str());
     // The list without the deleted entry's row is the list refilled, without sorting it again.
     const int row = RowOf(EditEntry.Term);
     TTermEntry gone;
     gone.Term = EditEntry.Term;
     EditEntry.Term.Clear();
-    CloseEntryNoGap(entryNo);
+    dictionary_.TermList.CloseEntryNoGap(entryNo);
     --EditTermCount;
     ApplyListFontRule(false);
-    if (row >= 0 && !TermExists(gone)) {
+    if (row >= 0 && !dictionary_.TermList.TermExists(gone)) {
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->Remove(row, [this, row] { rows_.Erase(static_cast<std::size_t>(row)); });
-        rowsVersion_ = TermSetVersion();
+        rowsVersion_ = dictionary_.TermList.TermSetVersion();
     } else {
         FillList();
     }
@@ -467,7 +469,7 @@ void TEditFieldsForm::Button6Click()
         SelectRow(0);
         ShowSelectedEntry();
     };
-    const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
+    const QString prefix = "Dictionary : " + QString::fromStdString(dictionary_.DictName) + ", ";
     if (EditTermCount == 0) {
         SetDictionaryLabel(QString());
         try {
@@ -489,15 +491,15 @@ void TEditFieldsForm::Button9Click()
 {
     if (!Messages().Confirm("Really delete ALL DICTIONARY??"))
         return;
-    if (!DictName.empty())
-        if (auto record = FindFileNoCase(DictFolder(), "Dict.Dat"))
+    if (!dictionary_.DictName.empty())
+        if (auto record = FindFileNoCase(dictionary_.Folder(), "Dict.Dat"))
             DeleteFileQuietly(*record);
-    DeleteAllTermsWithMedia();
+    DeleteAllTermsWithMedia(dictionary_);
     EditTermCount = 0;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->Reset([this] { rows_.Clear(); });
-        rowsVersion_ = TermSetVersion();
+        rowsVersion_ = dictionary_.TermList.TermSetVersion();
     }
     ApplyListFontRule(false);
     SetDictionaryLabel(QString());
@@ -525,14 +527,15 @@ void TEditFieldsForm::Button7Click()
     if (const std::optional<TShortString> text = AskChangedText(true)) {
         TTermEntry renamed = EditEntry;
         renamed.Term = *text;
-        if (TermExists(renamed)) {
+        if (dictionary_.TermList.TermExists(renamed)) {
             Messages().ShowMessage("That word already exists!");
         } else {
-            const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
-            DeleteTerm(EditEntry);
-            InsertTerm(renamed, entryNo);
-            if (historyLog_ && !DictName.empty())
-                historyLog_->AppendRename(DictFolder(), EditEntry.Term.Str(), renamed.Term.Str());
+            const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(EditEntry.Term);
+            dictionary_.TermList.DeleteTerm(EditEntry);
+            dictionary_.TermList.InsertTerm(renamed, entryNo);
+            if (historyLog_ && !dictionary_.DictName.empty())
+                historyLog_->AppendRename(
+                    dictionary_.Folder(), EditEntry.Term.Str(), renamed.Term.Str());
             // Same result as refilling the list, without re-sorting all of it.
             const int oldRow = RowOf(EditEntry.Term);
             if (oldRow >= 0) {
@@ -541,7 +544,7 @@ void TEditFieldsForm::Button7Click()
                     oldRow, [this, oldRow] { rows_.Erase(static_cast<std::size_t>(oldRow)); });
             }
             SelectRow(InsertSorted(renamed.Term));
-            rowsVersion_ = TermSetVersion();
+            rowsVersion_ = dictionary_.TermList.TermSetVersion();
         }
     }
     ShowSelectedEntry();
@@ -552,10 +555,10 @@ void TEditFieldsForm::Button8Click()
     if (const std::optional<TShortString> text = AskChangedText(false)) {
         TTermEntry changed = EditEntry;
         changed.Meaning = *text;
-        if (MeaningUsedElsewhere(changed))
+        if (dictionary_.TermList.MeaningUsedElsewhere(changed))
             Messages().ShowMessage("That meaning already exists!");
         else
-            UpdateTerm(changed);
+            dictionary_.TermList.UpdateTerm(changed);
     }
     ShowSelectedEntry();
 }

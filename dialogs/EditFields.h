@@ -20,6 +20,8 @@ class QShowEvent;
 class QPoint;
 class TListRowsModel;
 struct TOptionValues;
+struct TSession;
+class TDictionary;
 
 // A copy of the entry that the editor shows.
 extern TTermEntry EditEntry;
@@ -30,8 +32,9 @@ extern std::int32_t EditTermCount;
 class TEditFieldsForm final : public QDialog {
     Q_OBJECT
 public:
-    // Recordings follow the options, which outlive the editor.
-    explicit TEditFieldsForm(const TOptionValues &options, QWidget *parent = nullptr);
+    // Edits the session's dictionary; recordings follow its options. The session outlives the
+    // editor.
+    explicit TEditFieldsForm(TSession &session, QWidget *parent = nullptr);
     ~TEditFieldsForm() override;
 
     Ui::TEditFieldsForm *Form() const { return ui.get(); }
@@ -89,6 +92,7 @@ private:
     void MemoKeyPress(QChar key);
     void ShowListPopup(const QPoint &pos);
 
+    TDictionary &dictionary_;
     const TOptionValues &options_;
     std::unique_ptr<Ui::TEditFieldsForm> ui;
     THistoryLog *historyLog_ = nullptr;

@@ -1,4 +1,5 @@
 #include "dialogs/PropertiesUnit.h"
+#include "core/Dictionary.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
@@ -24,8 +25,9 @@ std::string Trimmed(const QComboBox *box) { return box->currentText().trimmed().
 
 } // namespace
 
-TPropertiesForm::TPropertiesForm(QWidget *parent)
+TPropertiesForm::TPropertiesForm(TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(dictionary)
 {
     setObjectName("PropertiesForm");
     setWindowTitle("Dictionary Properties");
@@ -182,7 +184,7 @@ void TPropertiesForm::Utf8ButtonClick()
     if (!Messages().Confirm(SwitchToUtf8Question))
         return;
     try {
-        SwitchOpenDictionaryToUtf8();
+        SwitchOpenDictionaryToUtf8(dictionary_);
     } catch (const TTextError &e) {
         Messages().ShowMessage(Sentence(e));
     }
@@ -213,6 +215,6 @@ void TPropertiesForm::OkButtonClick()
     properties.Voice = Trimmed(voice_);
     // A dictionary keeps having no file until something differs from what it had.
     if (properties != OpenDictProperties())
-        SetOpenDictProperties(properties);
+        SetOpenDictProperties(dictionary_, properties);
     accept();
 }

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "core/Session.h"
 #include "dialogs/PropertiesUnit.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
@@ -12,10 +13,10 @@
 
 const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them now?";
 
-bool ChooseSpeechLanguage(QWidget *parent)
+bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
 {
     if (OpenDictProperties().Language.empty()) {
-        TPropertiesForm form(parent);
+        TPropertiesForm form(dictionary, parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());
@@ -29,19 +30,20 @@ bool ChooseSpeechLanguage(QWidget *parent)
     return true;
 }
 
-TSpeakOutcome RunSpeakMissing(QWidget *parent, std::int32_t quality)
+TSpeakOutcome RunSpeakMissing(TSession &session, QWidget *parent)
 {
+    TDictionary &dictionary = session.Dictionary;
     TSpeakOutcome outcome;
-    if (DictName.empty()) {
+    if (!dictionary.IsOpen()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return outcome;
     }
-    const std::int32_t missing = CountMissingRecordings();
+    const std::int32_t missing = CountMissingRecordings(dictionary);
     if (missing == 0) {
         Messages().ShowMessage("Every entry has a recording.");
         return outcome;
     }
-    if (!ChooseSpeechLanguage(parent))
+    if (!ChooseSpeechLanguage(dictionary, parent))
         return outcome;
     QProgressDialog progress("Speaking the missing recordings...", "Cancel", 0, missing, parent);
     progress.setObjectName("SpeakProgress");
@@ -52,26 +54,27 @@ TSpeakOutcome RunSpeakMissing(QWidget *parent, std::int32_t quality)
     progress.setAutoReset(false);
     progress.setValue(0);
     progress.show();
-    outcome = SpeakMissingRecordings(quality, [&progress](std::int32_t done, std::int32_t) {
-        if (progress.value() != done)
-            progress.setValue(done);
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    });
+    outcome = SpeakMissingRecordings(
+        dictionary, session.Options.WaveQuality, [&progress](std::int32_t done, std::int32_t) {
+            if (progress.value() != done)
+                progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
     progress.close();
     Messages().ShowMessage(std::to_string(outcome.spoken) + " of " + std::to_string(outcome.total)
         + " recordings spoken" + (outcome.cancelled ? " (cancelled)." : "."));
     return outcome;
 }
 
-void OfferToSpeakMissingRecordings(QWidget *parent, std::int32_t quality)
+void OfferToSpeakMissingRecordings(TSession &session, QWidget *parent)
 {
-    if (DictName.empty() || CountMissingRecordings() == 0)
+    if (!session.Dictionary.IsOpen() || CountMissingRecordings(session.Dictionary) == 0)
         return;
     if (!Messages().Confirm(OfferSpeakingQuestion))
         return;
     // A word list seldom says its language: it is asked for first.
-    if (!ChooseSpeechLanguage(parent))
+    if (!ChooseSpeechLanguage(session.Dictionary, parent))
         return;
-    RunSpeakMissing(parent, quality);
+    RunSpeakMissing(session, parent);
 }

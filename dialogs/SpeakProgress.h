@@ -2,17 +2,19 @@
 #include "media/SpeakMissing.h"
 
 class QWidget;
+class TDictionary;
+struct TSession;
 
 extern const char OfferSpeakingQuestion[];
 
 // Before speaking: a dictionary that has no language yet gets it chosen now, in Dict|Properties
 // preset from the desktop's language. True when the open dictionary's language can be spoken;
 // false when the choice was cancelled or the synthesiser lacks the language (a message says so).
-bool ChooseSpeechLanguage(QWidget *parent);
-// Speaks the missing recordings of the open dictionary with a progress bar and Cancel, and says
-// in the end how many it made. A missing language is asked for first (ChooseSpeechLanguage).
-TSpeakOutcome RunSpeakMissing(QWidget *parent, std::int32_t quality);
+bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent);
+// Speaks the missing recordings of the session's dictionary with a progress bar and Cancel, and
+// says in the end how many it made. A missing language is asked for first (ChooseSpeechLanguage).
+TSpeakOutcome RunSpeakMissing(TSession &session, QWidget *parent);
 // For a command that has just added entries (an import): when some have no recording, asks
 // whether to speak them and does it on Yes; a dictionary without a language that can be spoken
-// shows Dict|Properties... first. Recordings are made in WaveQuality `quality`.
-void OfferToSpeakMissingRecordings(QWidget *parent, std::int32_t quality);
+// shows Dict|Properties... first.
+void OfferToSpeakMissingRecordings(TSession &session, QWidget *parent);

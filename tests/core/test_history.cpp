@@ -156,20 +156,20 @@ TEST(History, StatisticsFigures)
 TEST_F(HistoryTest, AnswerRulesLiveInTheirOwnSection)
 {
     TOptionValues options;
-    SaveOptions(options, AppDir);
-    const std::string plain = ReadFile(OptionsFilePath(AppDir));
+    SaveOptions(options, dict.AppDir);
+    const std::string plain = ReadFile(OptionsFilePath(dict.AppDir));
     EXPECT_EQ(plain.find("Answer Rules"), std::string::npos);
 
     options.NearMisses = true;
     options.HardestFirst = true;
-    SaveOptions(options, AppDir);
-    const std::string with = ReadFile(OptionsFilePath(AppDir));
+    SaveOptions(options, dict.AppDir);
+    const std::string with = ReadFile(OptionsFilePath(dict.AppDir));
     EXPECT_NE(with.find("[Answer Rules]"), std::string::npos);
     EXPECT_EQ(with.substr(0, plain.size() - 1), plain.substr(0, plain.size() - 1))
         << "the Options section as before";
 
     options = TOptionValues();
-    LoadOptions(options, AppDir);
+    LoadOptions(options, dict.AppDir);
     EXPECT_TRUE(options.NearMisses);
     EXPECT_TRUE(options.HardestFirst);
     EXPECT_FALSE(options.IgnoreAccents);
@@ -179,14 +179,14 @@ TEST_F(HistoryTest, AnswerRulesLiveInTheirOwnSection)
 
     // Turned off again, the section stays with zeros.
     options.NearMisses = options.HardestFirst = false;
-    SaveOptions(options, AppDir);
+    SaveOptions(options, dict.AppDir);
     options = TOptionValues();
-    LoadOptions(options, AppDir);
+    LoadOptions(options, dict.AppDir);
     EXPECT_FALSE(options.NearMisses);
-    EXPECT_NE(ReadFile(OptionsFilePath(AppDir)).find("Near Misses=0"), std::string::npos);
+    EXPECT_NE(ReadFile(OptionsFilePath(dict.AppDir)).find("Near Misses=0"), std::string::npos);
 
-    WriteFile(OptionsFilePath(AppDir), "[Answer Rules]\nIgnore Accents=7\nAlternatives=x\n");
-    LoadOptions(options, AppDir);
+    WriteFile(OptionsFilePath(dict.AppDir), "[Answer Rules]\nIgnore Accents=7\nAlternatives=x\n");
+    LoadOptions(options, dict.AppDir);
     EXPECT_TRUE(options.IgnoreAccents);
     EXPECT_FALSE(options.Alternatives);
 }

@@ -9,6 +9,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -206,19 +207,20 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
         const char *what;
         std::string dir;
         std::string name;
-        void (*step)();
+        std::function<void()> step;
     } cases[] = {
-        { "load", folder, record, [] { LoadDataFile(); } },
-        { "save", folder, record, [] { SaveDataFile(); } },
+        { "load", folder, record, [this] { LoadDataFile(dict); } },
+        { "save", folder, record, [this] { SaveDataFile(dict); } },
         { "options load", base.Path(), optionsLeft,
-            [] {
+            [this] {
                 TOptionValues options;
-                LoadOptions(options, AppDir);
+                LoadOptions(options, dict.AppDir);
             } },
-        { "options save", base.Path(), optionsLeft, [] { SaveOptions(TOptionValues(), AppDir); } },
+        { "options save", base.Path(), optionsLeft,
+            [this] { SaveOptions(TOptionValues(), dict.AppDir); } },
         // A killed export leaves its temporary file beside the list, outside every dictionary.
         { "export", base / "lists", record,
-            [] { ExportDelimited(AppDir + "/lists/out.csv", ','); } },
+            [this] { ExportDelimited(dict, dict.AppDir + "/lists/out.csv", ','); } },
     };
     fs::create_directories(base / "lists");
 

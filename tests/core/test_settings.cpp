@@ -109,7 +109,7 @@ TEST_F(Settings, WithoutAFileEveryKeyGetsItsDefaultWhateverTheStartup)
     for (bool canPlay : { true, false }) {
         SCOPED_TRACE(canPlay);
         SetStartupDefaults(options, [canPlay] { return canPlay; });
-        LoadOptions(options, AppDir);
+        LoadOptions(options, dict.AppDir);
         EXPECT_EQ(Stored(options), MissingDefaults);
         EXPECT_EQ(options.WaveDeviceOK,
             canPlay); // options.UseWave is true even when the device cannot play
@@ -129,7 +129,7 @@ TEST_F(Settings, EachMissingKeyGetsItsOwnDefault)
             if (k != missing)
                 text += keys[k] + "=7\n";
         WriteIni(text);
-        LoadOptions(options, AppDir);
+        LoadOptions(options, dict.AppDir);
         TSnapshot want { 7, 7, 7, true, true, true, 7, 7 };
         std::int32_t *numbers[] = { &want.guesses, &want.terms, &want.order, nullptr, nullptr,
             nullptr, &want.seconds, &want.quality };
@@ -188,7 +188,7 @@ TEST_F(Settings, NumbersAreReadAsWindowsReadsThem)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         WriteIni(std::string("[Options]\nNumber Of Terms=") + c.text + "\nWave QUality=9\n");
-        LoadOptions(options, AppDir);
+        LoadOptions(options, dict.AppDir);
         EXPECT_EQ(options.NumberOfTerms, c.value);
         EXPECT_EQ(options.WaveQuality, 9);
     }
@@ -214,7 +214,7 @@ TEST_F(Settings, BooleansAreAnyNonZeroNumberAndOtherwiseTheirDefault)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         WriteIni(std::string("[Options]\nGrade=") + c.text + "\nCase Sensitive=" + c.text + "\n");
-        LoadOptions(options, AppDir);
+        LoadOptions(options, dict.AppDir);
         EXPECT_EQ(options.GiveGrade, c.grade);
         EXPECT_EQ(options.CaseSensitive, c.caseSensitive);
     }
@@ -224,7 +224,7 @@ TEST_F(Settings, NoRangeCheckOnRead)
 {
     WriteIni("[Options]\nOrder Of Dictation=3\nNumber Of Guesses=0\nNumber Of Seconds=-7\n"
              "Wave QUality=42\n");
-    LoadOptions(options, AppDir);
+    LoadOptions(options, dict.AppDir);
     EXPECT_EQ(options.DictationOrder, 3);
     EXPECT_EQ(options.NumberOfGuesses, 0);
     EXPECT_EQ(options.RecordSeconds, -7);
@@ -237,7 +237,7 @@ TEST_F(Settings, KeysAndSectionMatchWithoutCaseInWindowsFiles)
     // "Grade" (the first counts) and another section with the same key names.
     WriteIni("\xEF\xBB\xBF[Other]\r\nGrade=0\r\n\r\n[ OPTIONS ]\r\nnumber of guesses = 3\r\n"
              "GRADE=0\r\ngrade=1\r\nwave quality=3\r\n");
-    LoadOptions(options, AppDir);
+    LoadOptions(options, dict.AppDir);
     EXPECT_EQ(options.NumberOfGuesses, 3);
     EXPECT_FALSE(options.GiveGrade);
     EXPECT_EQ(options.WaveQuality, 3);
@@ -248,7 +248,7 @@ TEST_F(Settings, SavedFromTheKeyDefaultsTheFileIsExactlyTheEightLines)
 {
     Store(options, MissingDefaults);
     options.WaveDeviceOK = false; // not stored
-    SaveOptions(options, AppDir);
+    SaveOptions(options, dict.AppDir);
     EXPECT_EQ(ReadFile(Ini()), DefaultsFile);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" }); // no temporary left
 }
@@ -260,13 +260,13 @@ TEST_F(Settings, SaveThenLoadGivesTheSameSettings)
               { INT32_MIN, INT32_MAX, 0, false, false, false, 0, -5 } };
     for (const auto &v : values) {
         Store(options, v);
-        SaveOptions(options, AppDir);
+        SaveOptions(options, dict.AppDir);
         options = TOptionValues();
-        LoadOptions(options, AppDir);
+        LoadOptions(options, dict.AppDir);
         EXPECT_EQ(Stored(options), v);
     }
     Store(options, values[0]);
-    SaveOptions(options, AppDir);
+    SaveOptions(options, dict.AppDir);
     EXPECT_EQ(ReadFile(Ini()),
         "[Options]\nNumber Of Guesses=3\nNumber Of Terms=10\n"
         "Order Of Dictation=3\nGrade=0\nCase Sensitive=1\nUseWave=0\n"
@@ -278,7 +278,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
     WriteIni("; my notes\r\n\r\n[Window]\r\nLeft=10\r\n\r\n[Options]\r\nTheme=dark\r\n"
              "grade=0\r\nNumber Of Guesses=3\r\n[Recent]\r\nFile1=Spanish\r\n");
     Store(options, MissingDefaults);
-    SaveOptions(options, AppDir);
+    SaveOptions(options, dict.AppDir);
     const std::string text = ReadFile(Ini());
     for (const char *kept :
         { "; my notes", "[Window]\nLeft=10\n", "Theme=dark\n", "[Recent]\nFile1=Spanish\n" })
@@ -289,7 +289,7 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
     EXPECT_NE(text.find("Number Of Guesses=-1\n"), std::string::npos);
     EXPECT_EQ(text.find("Number Of Guesses=3"), std::string::npos);
     options = TOptionValues();
-    LoadOptions(options, AppDir);
+    LoadOptions(options, dict.AppDir);
     EXPECT_EQ(Stored(options), MissingDefaults);
 }
 
@@ -297,11 +297,11 @@ TEST_F(Settings, AFileNamedInAnotherCaseIsReadAndWrittenBack)
 {
     const std::string lower = base / "dict.ini";
     WriteFile(lower, "[options]\nnumber of terms=12\n");
-    EXPECT_EQ(OptionsFilePath(AppDir), lower);
-    LoadOptions(options, AppDir);
+    EXPECT_EQ(OptionsFilePath(dict.AppDir), lower);
+    LoadOptions(options, dict.AppDir);
     EXPECT_EQ(options.NumberOfTerms, 12);
     options.NumberOfTerms = 20;
-    SaveOptions(options, AppDir);
+    SaveOptions(options, dict.AppDir);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "dict.ini" });
     EXPECT_NE(ReadFile(lower).find("=20\n"), std::string::npos);
 }
@@ -312,7 +312,7 @@ TEST_F(Settings, ALinkToTheFileStaysALink)
     WriteFile(real, "");
     fs::create_symlink(real, Ini());
     Store(options, MissingDefaults);
-    SaveOptions(options, AppDir);
+    SaveOptions(options, dict.AppDir);
     EXPECT_TRUE(fs::is_symlink(Ini()));
     EXPECT_EQ(ReadFile(real), DefaultsFile);
 }
@@ -331,9 +331,9 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     Store(options, MissingDefaults);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        AppDir = c.appDir;
+        base.session.AppDir = c.appDir;
         try {
-            SaveOptions(options, AppDir);
+            SaveOptions(options, dict.AppDir);
             ADD_FAILURE() << "no error";
         } catch (const TIOError &e) {
             // The reason, as the record file's errors give it.
@@ -341,15 +341,15 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
                 std::string(e.what()), "Unable to write to " + c.appDir + "/Dict.INI" + c.reason);
         }
     }
-    AppDir = base.Path();
+    base.session.AppDir = base.Path();
     EXPECT_TRUE(fs::is_directory(base / "folder/Dict.INI"));
     EXPECT_FALSE(fs::exists(base / "gone"));
     // Reading such a place is no error: the defaults count.
-    AppDir = base / "folder";
+    base.session.AppDir = base / "folder";
     options = TOptionValues();
-    LoadOptions(options, AppDir);
+    LoadOptions(options, dict.AppDir);
     EXPECT_EQ(Stored(options), MissingDefaults);
-    AppDir = base.Path();
+    base.session.AppDir = base.Path();
 }
 
 // A file-size limit makes the write itself fail part-way.
@@ -366,7 +366,7 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     Store(options, MissingDefaults);
     std::string error;
     try {
-        SaveOptions(options, AppDir);
+        SaveOptions(options, dict.AppDir);
     } catch (const TIOError &e) {
         error = e.what();
     }
@@ -407,14 +407,14 @@ TEST_F(Settings, AnyFileContentIsSurvived)
             }
         }
         WriteIni(text);
-        ASSERT_NO_THROW(LoadOptions(options, AppDir));
+        ASSERT_NO_THROW(LoadOptions(options, dict.AppDir));
         const TSnapshot want { static_cast<std::int32_t>(rng()), static_cast<std::int32_t>(rng()),
             2, pick(2) == 1, pick(2) == 1, pick(2) == 1, static_cast<std::int32_t>(pick(61)),
             static_cast<std::int32_t>(pick(4)) };
         Store(options, want);
-        ASSERT_NO_THROW(SaveOptions(options, AppDir));
+        ASSERT_NO_THROW(SaveOptions(options, dict.AppDir));
         options = TOptionValues();
-        LoadOptions(options, AppDir);
+        LoadOptions(options, dict.AppDir);
         ASSERT_EQ(Stored(options), want) << ReadFile(Ini()).substr(0, 2000);
     }
 }
@@ -434,7 +434,7 @@ TEST_F(Settings, AnOptionsFileOverOneMebibyteIsRefused)
         const bool refused = size > (1u << 20);
         std::string error;
         try {
-            LoadOptions(options, AppDir);
+            LoadOptions(options, dict.AppDir);
         } catch (const TIOError &e) {
             error = e.what();
         }
@@ -444,7 +444,7 @@ TEST_F(Settings, AnOptionsFileOverOneMebibyteIsRefused)
                     : "");
         EXPECT_EQ(options.NumberOfGuesses, refused ? -1 : 3);
         if (refused) {
-            EXPECT_THROW(SaveOptions(options, AppDir), TIOError);
+            EXPECT_THROW(SaveOptions(options, dict.AppDir), TIOError);
             EXPECT_EQ(fs::file_size(Ini()), size);
         }
     }

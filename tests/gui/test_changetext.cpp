@@ -1,6 +1,7 @@
 // The change-text dialog: caption and starting text, the tidied result, Enter, Cancel, the
 // length limit, and that only its buttons and Enter end it.
 #include "dialogs/ChangessUnit.h"
+#include "core/Session.h"
 #include "tests/support/DialogDriver.h"
 #include "dialogs/EditFields.h"
 #include "tests/support/MainWindowHarness.h"
@@ -19,7 +20,7 @@ protected:
         SetCodePage(1252);
         EditEntry = TypedEntry("cat", "a small animal");
         ChangingWord = true;
-        dialog = std::make_unique<TChangesss>();
+        dialog = std::make_unique<TChangesss>(session.Dictionary);
     }
     void TearDown() override
     {
@@ -40,6 +41,7 @@ protected:
     }
 
     TScriptedMessages messages;
+    TSession session;
     std::unique_ptr<TChangesss> dialog;
 };
 

@@ -16,9 +16,9 @@ protected:
     // Entered as zebra, apple, moon; list (Meaning) order is apple, moon, zebra.
     void ThreeEntries()
     {
-        InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
-        InsertTerm(TypedEntry("apple", "a fruit"), 2);
-        InsertTerm(TypedEntry("moon", "b night light"), 3);
+        dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+        dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 2);
+        dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 3);
     }
     std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -50,13 +50,13 @@ protected:
 
 TEST_F(DictationTest, StartNeedsAnOpenDictionaryWithTerms)
 {
-    DictName.clear();
+    dict.DictName.clear();
     Btn("DictBut")->click();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
     ExpectIdle();
 
-    DictName = "Test";
+    dict.DictName = "Test";
     messages.Clear();
     Btn("DictBut")->click();
     EXPECT_EQ(Panel0(), "The dictionary is empty!");
@@ -140,7 +140,7 @@ TEST_F(DictationTest, NumberOfQuestions)
 
 TEST_F(DictationTest, OneEntryGivesOneQuestion)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     EXPECT_EQ(RunThrough().size(), 1u);
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 1" });
@@ -244,7 +244,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 
 TEST_F(DictationTest, RevealOnTheLastQuestionEndsTheTest)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     Answer("dog");
@@ -315,8 +315,8 @@ TEST_F(DictationTest, ComparingTheAnswer)
     for (const TCompareCase &c : cases) {
         SCOPED_TRACE(
             std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
-        FreeAllTerms();
-        InsertTerm(TypedEntry(c.term, "the word"), 1);
+        dict.TermList.FreeAllTerms();
+        dict.TermList.InsertTerm(TypedEntry(c.term, "the word"), 1);
         session.Options.CaseSensitive = c.caseSensitive;
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
@@ -334,8 +334,8 @@ TEST_F(DictationTest, ComparingTheAnswer)
 
 TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cat   ");
     // A right answer moves on and empties the field, so catch what it showed first.
@@ -351,7 +351,7 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 
 TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     std::string refusal;
@@ -375,8 +375,8 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 
 TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "1.wav"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "1.wav"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
     WriteSmallWav(InFolder("1.wav"));
     session.Options.GiveGrade = false;
 
@@ -401,7 +401,7 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 
 TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "7.wav"), 1);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "7.wav"), 1);
     session.Options.UseWave = true;
     Btn("DictBut")->click();
     std::filesystem::current_path("/");
@@ -414,9 +414,9 @@ TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 
 TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse", "", "2.BMP"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse", "", "2.BMP"), 3);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     WriteBmp(InFolder("2.bmp"), qRgb(0, 255, 0)); // the entry names it in other letter case
     Btn("DictBut")->click();
@@ -434,8 +434,8 @@ TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 
 TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
-    InsertTerm(TypedEntry("moon", "b night light", "", "9.bmp"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light", "", "9.bmp"), 2);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());
@@ -453,10 +453,10 @@ TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
 TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
 {
     // A picture beside the folder, reached by a relative name and by a link in the folder.
-    WriteBmp(AppDir + "/outside.bmp", qRgb(255, 0, 0));
-    std::filesystem::create_symlink(AppDir + "/outside.bmp", InFolder("1.bmp"));
-    InsertTerm(TypedEntry("apple", "a fruit", "", "../outside.bmp"), 1);
-    InsertTerm(TypedEntry("moon", "b night light", "", "1.bmp"), 2);
+    WriteBmp(dict.AppDir + "/outside.bmp", qRgb(255, 0, 0));
+    std::filesystem::create_symlink(dict.AppDir + "/outside.bmp", InFolder("1.bmp"));
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "../outside.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light", "", "1.bmp"), 2);
     Btn("DictBut")->click();
     for (const char *meaning : { "a fruit", "b night light" }) {
         SCOPED_TRACE(meaning);
@@ -473,8 +473,8 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
 TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 {
     const std::string term(250, 'q');
-    InsertTerm(TypedEntry(term, "a long word"), 1);
-    InsertTerm(TypedEntry("cat", "pet"), 2);
+    dict.TermList.InsertTerm(TypedEntry(term, "a long word"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 2);
     Btn("DictBut")->click();
     Answer("wrong");
     EXPECT_EQ(Panel0(), ("Oops...The correct term was " + term).substr(0, 255));
@@ -483,8 +483,8 @@ TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 
 TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
     session.Options.NumberOfGuesses = 3;
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cow");
@@ -507,7 +507,7 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 
 TEST_F(DictationTest, EntryAfterATestAndATestAfterEntry)
 {
-    InsertTerm(TypedEntry("cat", "pet", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "1.bmp"), 1);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());

@@ -82,9 +82,9 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
     for (const TOptionRow &row : rows) {
         for (bool on : { false, true }) {
             SCOPED_TRACE(std::string(row.name) + (on ? " on" : " off"));
-            FreeAllTerms();
-            InsertTerm(TypedEntry(row.term, "a word"), 1);
-            InsertTerm(TypedEntry("zebra", "b next word"), 2);
+            dict.TermList.FreeAllTerms();
+            dict.TermList.InsertTerm(TypedEntry(row.term, "a word"), 1);
+            dict.TermList.InsertTerm(TypedEntry("zebra", "b next word"), 2);
             session.Options.*row.option = on;
             messages.Clear();
             Btn("DictBut")->click();
@@ -110,7 +110,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 
 TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     session.Options.NumberOfGuesses = 1;
     Btn("DictBut")->click();
     Answer("dog");
@@ -127,7 +127,7 @@ TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 TEST_F(LearningAids, NearMissThenItsCorrection)
 {
     session.Options.NearMisses = true;
-    InsertTerm(TypedEntry("house", "a home"), 1);
+    dict.TermList.InsertTerm(TypedEntry("house", "a home"), 1);
     Btn("DictBut")->click();
     Answer("hause");
     EXPECT_EQ(Panel0(), "Almost! Check the spelling.");
@@ -141,9 +141,9 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 {
     session.Options.ClaimRight = true;
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     Answer("pear");
     ASSERT_TRUE(WasRight()->isEnabled());
@@ -173,9 +173,9 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
 {
     session.Options.GiveGrade = false;
     session.Options.NumberOfGuesses = 1;
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Act("TestMissed1")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
@@ -198,20 +198,20 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     session.Options.GiveGrade = false;
     session.Options.NumberOfGuesses = 1;
     session.Options.KeepHistory = true;
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     RunThrough({ "zebra" });
     Btn("DictBut")->click();
     RunThrough({ "zebra", "moon" });
     ASSERT_TRUE(std::filesystem::exists(InFolder("History.txt")));
 
-    SaveDataFile();
+    SaveDataFile(dict);
     const std::string records = ReadFile(InFolder("DicT.Dat"));
     EXPECT_EQ(records.size(), 3u * 1028u) << "the record file keeps its layout";
-    FreeAllTerms();
-    LoadDataFile();
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
     const TDictHistory history = LoadHistory(Folder());
     EXPECT_EQ(history.Entries.at("zebra").Asked, 2);
     EXPECT_EQ(history.Entries.at("zebra").RightFirst, 0);
@@ -236,15 +236,15 @@ TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 {
     session.Options.HardestFirst = true;
     session.Options.GiveGrade = false;
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
-    InsertTerm(TypedEntry("apple", "a fruit"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 2);
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "zebra" }));
 }
 
 TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     TDictHistory h;
     h.RecordAnswer("cat", true, 5);
     SaveHistory(Folder(), h);
@@ -254,7 +254,7 @@ TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
     });
     w->SaveAs1Click();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(DictName, "Copy");
+    EXPECT_EQ(dict.DictName, "Copy");
     EXPECT_EQ(LoadHistory(Folder()).Entries.at("cat").Asked, 1);
 }
 
@@ -293,7 +293,7 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
     w->ToggleEntryMode();
     EXPECT_EQ(Snapshot(*w), idle);
 
-    DictName.clear();
+    dict.DictName.clear();
     Act("Statistics1")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
@@ -301,8 +301,8 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
 
 TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
 {
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
     TDictHistory h;
     h.RecordAnswer("apple", true, 5);
     h.RecordTest({ 5, 1, 2 });
@@ -379,7 +379,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
 TEST_F(LearningAids, AnswerRulesSurviveAClose)
 {
     const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
-    WriteFile(OptionsFilePath(AppDir), options);
+    WriteFile(OptionsFilePath(dict.AppDir), options);
     session.Options.NumberOfGuesses = 1; // changed in memory since, written only at Exit
     auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
         d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
@@ -387,7 +387,7 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     });
     Act("AnswerRules1")->trigger();
     EXPECT_TRUE(*answered);
-    const std::string written = ReadFile(OptionsFilePath(AppDir));
+    const std::string written = ReadFile(OptionsFilePath(dict.AppDir));
     EXPECT_EQ(written.substr(0, options.size()), options);
     EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
 
@@ -397,11 +397,11 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     });
     Act("AnswerRules1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(ReadFile(OptionsFilePath(AppDir)), written) << "Cancel writes nothing";
+    EXPECT_EQ(ReadFile(OptionsFilePath(dict.AppDir)), written) << "Cancel writes nothing";
 
     w->close(); // the close box: nothing more written
     session.Options = TOptionValues();
-    LoadOptions(session.Options, AppDir);
+    LoadOptions(session.Options, dict.AppDir);
     EXPECT_TRUE(session.Options.NearMisses);
     EXPECT_FALSE(session.Options.Alternatives);
     EXPECT_EQ(session.Options.NumberOfGuesses, 3);

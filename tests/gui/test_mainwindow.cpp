@@ -81,12 +81,14 @@ protected:
     {
         base.OpenDict(name);
         for (int i = 0; i < count; ++i)
-            InsertTerm(Entry("term" + std::to_string(i), "meaning" + std::to_string(i)), i + 1);
+            dict.TermList.InsertTerm(
+                Entry("term" + std::to_string(i), "meaning" + std::to_string(i)), i + 1);
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
-    TSession session;
+    TSession &session = base.session;
     TOptionValues &options = session.Options;
     std::unique_ptr<TMainThing> window;
     bool probeResult = true;
@@ -123,18 +125,18 @@ TEST_F(MainWindow, StartupTakesTheCurrentDirectoryAndOpensNothing)
     fs::create_directory(base / "elsewhere");
     fs::current_path(base / "elsewhere");
     WriteFile(base / "elsewhere/Dict.INI", "[Options]\nNumber Of Guesses=3\n");
-    AppDir.clear();
-    DictName = "Default";
+    session.AppDir.clear();
+    dict.DictName = "Default";
     probeResult = false;
 
     window->FormActivate();
 
-    EXPECT_EQ(AppDir, fs::current_path().string());
-    EXPECT_EQ(AppDir, base / "elsewhere");
+    EXPECT_EQ(dict.AppDir, fs::current_path().string());
+    EXPECT_EQ(dict.AppDir, base / "elsewhere");
     EXPECT_TRUE(fs::is_directory(base / "elsewhere/Default"));
     EXPECT_TRUE(fs::is_empty(base / "elsewhere/Default"));
     EXPECT_FALSE(fs::exists(base / "Default"));
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_TRUE(dict.DictName.empty());
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_EQ(Panel0(), "Hello! Welcome to Vocabrix!");
     EXPECT_EQ(options.NumberOfGuesses, 3);
@@ -155,8 +157,8 @@ TEST_F(MainWindow, StartupLeavesAFullDefaultFolderUntouchedAndClosed)
     window->FormActivate();
 
     EXPECT_EQ(Tree(base / "Default"), before);
-    EXPECT_TRUE(DictName.empty());
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(dict.DictName.empty());
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -168,8 +170,8 @@ TEST_F(MainWindow, FailedStartupStepsStillLeaveAUsableProgram)
     WriteFile(base / "Default", "not a folder");
     WriteFile(base / "Dict.INI", "[Options]\nNumber Of Guesses=3\nUseWave=0\n");
     window->SetWaveProbe([]() -> bool { throw TMediaError("The wave device is busy"); });
-    AppDir.clear();
-    DictName = "Default";
+    session.AppDir.clear();
+    dict.DictName = "Default";
 
     window->FormActivate();
 
@@ -178,8 +180,8 @@ TEST_F(MainWindow, FailedStartupStepsStillLeaveAUsableProgram)
     EXPECT_NE(errors[0].find("Default"), std::string::npos) << errors[0];
     EXPECT_EQ(errors[0].back(), '.');
     EXPECT_EQ(errors[1], "The wave device is busy.");
-    EXPECT_EQ(AppDir, base.Path());
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_EQ(dict.AppDir, base.Path());
+    EXPECT_TRUE(dict.DictName.empty());
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_FALSE(options.WaveDeviceOK);
     EXPECT_EQ(options.NumberOfGuesses, 3);
@@ -204,7 +206,7 @@ TEST_F(MainWindow, StartupRunsOnceAtTheFirstActivation)
     QTest::qWait(50);
     window->FormActivate();
     EXPECT_EQ(options.NumberOfGuesses, 2);
-    EXPECT_EQ(DictName, "French");
+    EXPECT_EQ(dict.DictName, "French");
 }
 
 TEST_F(MainWindow, StatusPanelOneTellsTheDictionaryState)
@@ -225,10 +227,11 @@ TEST_F(MainWindow, StatusPanelOneTellsTheDictionaryState)
     EXPECT_EQ(Panel1(), "Dictionary : No Terms!");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         for (int i = 0; i < c.terms; ++i)
-            InsertTerm(Entry("t" + std::to_string(i), "m" + std::to_string(i)), i + 1);
-        DictName = c.dict;
+            dict.TermList.InsertTerm(
+                Entry("t" + std::to_string(i), "m" + std::to_string(i)), i + 1);
+        dict.DictName = c.dict;
         window->ShowDictionaryStatus();
         EXPECT_EQ(Panel1(), c.text);
     }
@@ -414,7 +417,7 @@ TEST_F(EnterKey, EnterInAnEntryFieldRunsOkAndStillReachesTheField)
     mean->setFocus();
     QTest::keyClicks(mean, "cat");
     QTest::keyClick(mean, Qt::Key_Enter); // the keypad's Enter
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_TRUE(Child<QWidget>("EnterNewOK")->isHidden()); // back in idle mode
 }
 
@@ -429,7 +432,7 @@ TEST_F(EnterKey, EnterOnTheCancelButtonOrAnotherKeyIsNotOk)
     // Enter presses the focused Cancel, as a click does; it is no OK.
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
     EXPECT_TRUE(Child<QWidget>("EnterNewOK")->isHidden());
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 
     window->NewButClick();
     word->setText("chat");
@@ -454,7 +457,7 @@ TEST_F(EnterKey, TabbingIntoTheTermFieldDoesNotSelectItsText)
 
 TEST_F(EnterKey, EnterInTheAnswerFieldRunsTheTestsOk)
 {
-    InsertTerm(Entry("chat", "cat"), 1);
+    dict.TermList.InsertTerm(Entry("chat", "cat"), 1);
     options.GiveGrade = false;
     options.NumberOfGuesses = 3;
     window->DictButClick();
@@ -475,8 +478,8 @@ TEST_F(MainWindow, ExitAnsweredNoChangesNothing)
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { "Really Quit?" });
     EXPECT_EQ(quitRequests, 0);
     EXPECT_FALSE(ShutDownDone);
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
     EXPECT_FALSE(fs::exists(base / "French/DicT.Dat"));
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
 }
@@ -491,8 +494,8 @@ TEST_F(MainWindow, ExitAnsweredYesSavesTheDictionaryAndTheOptions)
     EXPECT_NE(ReadFile(base / "Dict.INI").find("Number Of Guesses=3"), std::string::npos);
     EXPECT_EQ(quitRequests, 1);
     EXPECT_TRUE(ShutDownDone);
-    EXPECT_EQ(CountTerms(), 0);
-    EXPECT_TRUE(DictName.empty()); // the released list can never be saved over French
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
+    EXPECT_TRUE(dict.DictName.empty()); // the released list can never be saved over French
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
@@ -515,8 +518,8 @@ TEST_F(MainWindow, ExitWhoseDictionarySaveFailsKeepsRunning)
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_EQ(quitRequests, 0);
     EXPECT_FALSE(ShutDownDone);
-    EXPECT_EQ(CountTerms(), 2);
-    EXPECT_EQ(DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
+    EXPECT_EQ(dict.DictName, "French");
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
 }
 
@@ -531,7 +534,7 @@ TEST_F(MainWindow, ExitWhoseOptionsCannotBeWrittenStillEnds)
     EXPECT_EQ(errors[0].rfind("Unable to write to ", 0), 0u) << errors[0];
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
     EXPECT_EQ(quitRequests, 1);
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_TRUE(dict.DictName.empty());
 }
 
 TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
@@ -544,7 +547,7 @@ TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
     EXPECT_FALSE(fs::exists(base / "French/DicT.Dat"));
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
     EXPECT_TRUE(ShutDownDone);
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(quitRequests, 0);
 }
 

@@ -78,7 +78,7 @@ protected:
         options.WaveQuality = 1;
         options.RecordSeconds = 1;
         NewWavName = "1.wav";
-        target = JoinPath(JoinPath(AppDir, DictName), NewWavName);
+        target = JoinPath(JoinPath(dict.AppDir, dict.DictName), NewWavName);
         SetWaveDeviceFactory([log = log] { return std::make_unique<TLoggingDevice>(log); });
     }
     void TearDown() override
@@ -111,6 +111,7 @@ protected:
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
     TOptionValues options;
     std::shared_ptr<TDeviceLog> log = std::make_shared<TDeviceLog>();
@@ -370,7 +371,7 @@ TEST_F(UntilStopTest, HeaderFollowsTheQuality)
 
 TEST_F(UntilStopTest, HeaderFailureIsShownAndNothingIsRecorded)
 {
-    dialog.RecordInto(JoinPath(JoinPath(AppDir, "Missing"), "1.wav"));
+    dialog.RecordInto(JoinPath(JoinPath(dict.AppDir, "Missing"), "1.wav"));
     dialog.FormActivate();
     ASSERT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_NE(messages.ErrorsShown()[0].find("Missing/1.wav"), std::string::npos);
@@ -573,7 +574,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
         log->calls.clear();
         log->failing.clear();
         const std::string into
-            = failure == "header" ? JoinPath(JoinPath(AppDir, "Missing"), "1.wav") : target;
+            = failure == "header" ? JoinPath(JoinPath(dict.AppDir, "Missing"), "1.wav") : target;
         if (failure != "header")
             log->failing = { failure };
         // The error box is not shown under the busy pointer.

@@ -30,10 +30,10 @@ protected:
         tzset();
         session.Options.GiveGrade = false;
         session.Options.NumberOfGuesses = 1;
-        InsertTerm(TypedEntry("apple", "a fruit"), 1);
-        InsertTerm(TypedEntry("moon", "b night light"), 2);
-        InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
-        SaveDataFile();
+        dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+        dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+        dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+        SaveDataFile(dict);
         SetClock(*ParseDateTimeText("2027-03-01T09:00:00Z"));
     }
     void TearDown() override
@@ -213,7 +213,7 @@ TEST_F(ReviewWindow, SaveAsTakesTheReviewsAlong)
     });
     w->SaveAs1Click();
     EXPECT_TRUE(*answered);
-    ASSERT_EQ(DictName, "Copy");
+    ASSERT_EQ(dict.DictName, "Copy");
     EXPECT_EQ(LoadHistory(Folder()).Reviews.size(), 3u);
     Act("ReviewDue1")->trigger();
     EXPECT_FALSE(Running()) << "the copy knows nothing is due";

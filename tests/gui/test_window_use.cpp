@@ -65,10 +65,10 @@ std::vector<std::unique_ptr<QWidget>> AllWindows(TSession &session)
 {
     std::vector<std::unique_ptr<QWidget>> out;
     out.push_back(std::make_unique<TMainThing>(session));
-    out.push_back(std::make_unique<TEditFieldsForm>(session.Options));
-    out.push_back(std::make_unique<TChangesss>());
-    out.push_back(std::make_unique<TSavingNameForm>());
-    out.push_back(std::make_unique<TLoadFileForm>());
+    out.push_back(std::make_unique<TEditFieldsForm>(session));
+    out.push_back(std::make_unique<TChangesss>(session.Dictionary));
+    out.push_back(std::make_unique<TSavingNameForm>(session.Dictionary));
+    out.push_back(std::make_unique<TLoadFileForm>(session.Dictionary));
     out.push_back(std::make_unique<TRecUntilPressForm>(session.Options));
     out.push_back(std::make_unique<TRecordForSecForm>(session.Options));
     out.push_back(std::make_unique<TOptionForm>(session.Options));
@@ -90,10 +90,10 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
 {
     for (const char *term : MarkupTerms) {
         SCOPED_TRACE(term);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         const std::string meaning = std::string("<b>") + term + "</b>";
-        InsertTerm(Entry(term, meaning), 1);
-        InsertTerm(Entry("zebra", "zebra's meaning"), 2);
+        dict.TermList.InsertTerm(Entry(term, meaning), 1);
+        dict.TermList.InsertTerm(Entry("zebra", "zebra's meaning"), 2);
 
         // Entry: both duplicate messages quote the text as it stands.
         Btn("NewBut")->click();
@@ -119,7 +119,7 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         Btn("DictCancel")->click();
 
         // Editor: the list, both memos and the dictionary line.
-        TEditFieldsForm editor(session.Options);
+        TEditFieldsForm editor(session);
         editor.FormActivate();
         ASSERT_EQ(editor.ListCount(), 2);
         EXPECT_EQ(editor.ListItem(0).toStdString(), term);
@@ -131,7 +131,7 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         for (bool word : { true, false }) {
             EditEntry = Entry(term, meaning);
             ChangingWord = word;
-            TChangesss change;
+            TChangesss change(dict);
             change.FormActivate();
             EXPECT_EQ(change.windowTitle().toStdString(),
                 word ? "Choose new word" : "Choose new meaning");
@@ -148,15 +148,15 @@ TEST_F(WindowUseTest, StoredTextsOfUpTo255BytesAreShownWhole)
     const std::string longTerm(255, 't');
     const std::string longMeaning = std::string(250, 'm') + "12345";
     WriteFile(InFolder("DicT.Dat"), Record(longTerm, longMeaning, 1));
-    FreeAllTerms();
-    LoadDataFile();
-    ASSERT_EQ(CountTerms(), 1);
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
+    ASSERT_EQ(dict.TermList.CountTerms(), 1);
 
     StartTest();
     EXPECT_EQ(Memo1(), longMeaning);
     Btn("DictCancel")->click();
 
-    TEditFieldsForm editor(session.Options);
+    TEditFieldsForm editor(session);
     editor.FormActivate();
     EXPECT_EQ(editor.ListItem(0).toStdString(), longTerm);
     EXPECT_EQ(editor.findChild<QLineEdit *>("Memo1")->text().toStdString(), longTerm);
@@ -167,7 +167,7 @@ TEST_F(WindowUseTest, StoredTextsOfUpTo255BytesAreShownWhole)
 // platform the program comes from does; the keypad's Enter too.
 TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(Entry("cat", "animal"), 1);
     for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "keypad Enter");
         const Qt::KeyboardModifiers modifiers
@@ -181,7 +181,7 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
         Btn("EnterNewCancel")->setFocus();
         QTest::keyClick(Btn("EnterNewCancel"), key, modifiers);
         EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << "Cancel ends it";
-        EXPECT_EQ(CountTerms(), 1);
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
 
         // OK with the focus is pressed once, by the window's Enter handling alone.
         Btn("NewBut")->click();
@@ -220,11 +220,11 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
     };
     std::vector<std::unique_ptr<QDialog>> made;
     const TCase cases[] = {
-        { [] { return new TSavingNameForm; }, "Button1" },
-        { [] { return new TLoadFileForm; }, "Button2" },
+        { [this] { return new TSavingNameForm(dict); }, "Button1" },
+        { [this] { return new TLoadFileForm(dict); }, "Button2" },
         { [this] { return new TOptionForm(session.Options); }, "CancelBut" },
-        { [] { return new TChangesss; }, "Button2" },
-        { [this] { return new TEditFieldsForm(session.Options); }, "Button1" },
+        { [this] { return new TChangesss(dict); }, "Button2" },
+        { [this] { return new TEditFieldsForm(session); }, "Button1" },
         { [] { return new TAbout; }, "BitBtn1" },
         { [this] { return new TRecUntilPressForm(session.Options); }, "Button1" },
     };
@@ -249,8 +249,8 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
 // the clicked one; it must not press it.
 TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
-    InsertTerm(Entry("dog", "pet"), 2);
+    dict.TermList.InsertTerm(Entry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(Entry("dog", "pet"), 2);
     ShowWindow();
     QWindow *window = w->windowHandle();
 
@@ -272,7 +272,7 @@ TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
     Edit("WordEdit")->setText("owl");
     Edit("MeanEdit")->setText("night bird");
     QTest::mouseDClick(window, Qt::LeftButton, {}, At(Btn("EnterNewOK")));
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
     EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << "idle, no new entry started";
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
 }

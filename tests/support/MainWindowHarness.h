@@ -114,18 +114,6 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
 
 inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
 
-// The term of the first entry with this meaning (UTF-8), "?" when there is none.
-inline std::string TermOf(const std::string &meaning)
-{
-    for (int i = 1; i <= CountTerms(); ++i) {
-        TTermEntry e;
-        GetTermAt(i, e);
-        if (Utf8(e.Meaning) == meaning)
-            return Utf8(e.Term);
-    }
-    return "?";
-}
-
 // Visibility and enabled state of every control and menu item: what a mode is made of.
 using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;
 inline TModeSnapshot Snapshot(TMainThing &w)
@@ -178,7 +166,18 @@ protected:
         ResetCodePage();
     }
 
-    std::string Folder() const { return JoinPath(AppDir, DictName); }
+    std::string Folder() const { return dict.Folder(); }
+    // The term of the first entry with this meaning (UTF-8), "?" when there is none.
+    std::string TermOf(const std::string &meaning) const
+    {
+        for (int i = 1; i <= dict.TermList.CountTerms(); ++i) {
+            TTermEntry e;
+            dict.TermList.GetTermAt(i, e);
+            if (Utf8(e.Meaning) == meaning)
+                return Utf8(e.Term);
+        }
+        return "?";
+    }
     std::string InFolder(const std::string &name) const { return JoinPath(Folder(), name); }
     std::string Panel0() const { return w->StatusPanel0()->text().toStdString(); }
     std::string Panel1() const { return w->StatusPanel1()->text().toStdString(); }
@@ -194,8 +193,9 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
-    // A new one for every test: the options as the program would start with them.
-    TSession session;
+    // A new one for every test, on the base directory.
+    TSession &session = base.session;
+    TDictionary &dict = session.Dictionary;
     TMainThing *w = nullptr;
     TModeSnapshot idle;
 };
