@@ -42,6 +42,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <sndfile.h>
 #include <sqlite3.h>
 #include <string>
@@ -372,6 +373,8 @@ const TBadPackage BadPackagesTable[] = {
         },
         "its media map is not JSON" },
 };
+
+void PrintTo(const TBadPackage &row, std::ostream *os) { *os << row.what; }
 
 class BadPackages : public Anki, public ::testing::WithParamInterface<TBadPackage> { };
 TEST_P(BadPackages, AreRefusedAndChangeNothing)
