@@ -1,7 +1,7 @@
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "dialogs/SpeakProgress.h"
 
 void TMainThing::Properties1Click()

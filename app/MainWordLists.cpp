@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "exchange/WordLists.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>

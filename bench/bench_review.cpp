@@ -15,7 +15,7 @@
 #include "core/ReplaceFile.h"
 #include "core/Review.h"
 #include "core/TermList.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include <QApplication>
 #include <cstdio>
 #include <fcntl.h>

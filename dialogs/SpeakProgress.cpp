@@ -3,7 +3,7 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -11,7 +11,7 @@
 #include "core/Review.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/AnkiPackage.h"
 #include "exchange/WordLists.h"

@@ -2,9 +2,9 @@
 // was, each on changes just its part; "I was right", the missed terms again, the history kept
 // across save, load and Save As, Hardest first, and the two dialogs.
 #include "core/History.h"
-#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/AnswerRules.h"
 #include "dialogs/SaveingName.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "core/Clock.h"
 #include "core/DictProperties.h"
 #include "core/History.h"
-#include "dialogs/ReviewSettingsUnit.h"
+#include "dialogs/ReviewSettings.h"
 #include "dialogs/SaveingName.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include <QDoubleSpinBox>

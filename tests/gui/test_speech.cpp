@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/ReplaceFile.h"
 #include "dialogs/EditFields.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "dialogs/SpeakProgress.h"
 #include "media/PlayWave.h"
 #include "media/SpeakMissing.h"

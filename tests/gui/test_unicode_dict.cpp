@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"

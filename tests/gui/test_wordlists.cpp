@@ -13,7 +13,7 @@
 #include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"

@@ -1,4 +1,4 @@
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "dialogs/ReviewSettingsUnit.h"
+#include "dialogs/ReviewSettings.h"
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>

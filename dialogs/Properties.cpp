@@ -1,4 +1,4 @@
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Messages.h"

@@ -1,4 +1,4 @@
-#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/AnswerRules.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
