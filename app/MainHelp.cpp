@@ -44,7 +44,7 @@ void TMainThing::Options1Click()
     OptionForm->exec();
 }
 
-void TMainThing::AnswerRules1Click()
+void TMainThing::AnswerRulesClick()
 {
     auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
     // Kept at once, so that closing the window does not lose them; the "Options" section is
@@ -53,7 +53,7 @@ void TMainThing::AnswerRules1Click()
         SaveAnswerRules();
 }
 
-void TMainThing::Statistics1Click()
+void TMainThing::StatisticsClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
@@ -67,7 +67,7 @@ void TMainThing::Statistics1Click()
     StatisticsForm->exec();
 }
 
-void TMainThing::ReviewSettings1Click()
+void TMainThing::ReviewSettingsClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");

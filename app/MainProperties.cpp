@@ -4,7 +4,7 @@
 #include "dialogs/Properties.h"
 #include "dialogs/SpeakProgress.h"
 
-void TMainThing::Properties1Click()
+void TMainThing::PropertiesClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
@@ -14,4 +14,4 @@ void TMainThing::Properties1Click()
     form.exec();
 }
 
-void TMainThing::SpeakMissing1Click() { RunSpeakMissing(this); }
+void TMainThing::SpeakMissingClick() { RunSpeakMissing(this); }

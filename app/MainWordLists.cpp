@@ -21,7 +21,7 @@ const char *const ExportFilter
 
 } // namespace
 
-void TMainThing::Import1Click()
+void TMainThing::ImportClick()
 {
     std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", AppDir);
     if (!file)
@@ -74,7 +74,7 @@ void TMainThing::Import1Click()
         emit WordListImported(summary);
 }
 
-void TMainThing::Export1Click()
+void TMainThing::ExportClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");

@@ -13,7 +13,7 @@ public:
     explicit TAnswerRulesForm(QWidget *parent = nullptr);
 
 public slots:
-    void OkButClick();
+    void OkButtonClick();
 
 private:
     QRadioButton *strict_ = nullptr;

@@ -38,8 +38,8 @@ TReviewSettingsForm::TReviewSettingsForm(const TReviewSettings &settings, QWidge
     form->addRow("&New terms per day:", newPerDay_);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkBut");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBut");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

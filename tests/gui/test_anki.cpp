@@ -657,7 +657,7 @@ TEST_F(Anki, ThroughTheMenus)
         d->findChild<QListWidget *>("DeckList")->item(1)->setCheckState(Qt::Unchecked);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
-    window->findChild<QAction *>("Import1")->trigger();
+    window->findChild<QAction *>("ImportAction")->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(format, "Anki package (collection.anki21b, zstd)");
     EXPECT_NE(types.find("Cloze (Text, Back Extra): 1 note, cloze, left out"), std::string::npos)
@@ -669,7 +669,7 @@ TEST_F(Anki, ThroughTheMenus)
     EXPECT_EQ(CountTerms(), 4); // the Greek deck left out
     messages.Clear();
     messages.QueueFile(base / "out.apkg");
-    window->findChild<QAction *>("Export1")->trigger();
+    window->findChild<QAction *>("ExportAction")->trigger();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(
         messages.MessagesShown()[0].rfind("Exported 4 entries to " + (base / "out.apkg"), 0), 0u)

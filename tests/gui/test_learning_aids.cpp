@@ -56,7 +56,7 @@ protected:
         EXPECT_FALSE(Running());
         return asked;
     }
-    QPushButton *WasRight() const { return Btn("WasRightBut"); }
+    QPushButton *WasRight() const { return Btn("WasRightButton"); }
 };
 
 struct TOptionRow {
@@ -180,19 +180,19 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
     InsertTerm(TypedEntry("apple", "a fruit"), 1);
     InsertTerm(TypedEntry("moon", "b night light"), 2);
     InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
 
     Btn("DictBut")->click();
-    EXPECT_FALSE(Act("TestMissed1")->isEnabled()) << "not during a test";
+    EXPECT_FALSE(Act("TestMissedAction")->isEnabled()) << "not during a test";
     RunThrough({ "apple", "zebra" });
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel1(), "So far: 0(2)");
     EXPECT_EQ(RunThrough({ "zebra" }), (std::vector<std::string> { "apple", "zebra" }));
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(RunThrough(), std::vector<std::string> { "zebra" });
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_EQ(Snapshot(*w), idle);
 }
@@ -285,20 +285,20 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
         }
     }
     w->ToggleTestMode();
-    for (const char *name :
-        { "AnswerRules1", "TestMissed1", "Statistics1", "ReviewDue1", "ReviewSettings1" })
+    for (const char *name : { "AnswerRulesAction", "TestMissedAction", "StatisticsAction",
+             "ReviewDueAction", "ReviewSettingsAction" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name;
     w->ToggleTestMode();
-    for (const char *name : { "ReviewDue1", "ReviewSettings1" })
+    for (const char *name : { "ReviewDueAction", "ReviewSettingsAction" })
         EXPECT_TRUE(Act(name)->isEnabled()) << name << ": idle with a dictionary open";
     w->ToggleEntryMode();
-    for (const char *name : { "ReviewDue1", "ReviewSettings1" })
+    for (const char *name : { "ReviewDueAction", "ReviewSettingsAction" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name << ": in term entry";
     w->ToggleEntryMode();
     EXPECT_EQ(Snapshot(*w), idle);
 
     DictName.clear();
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
 }
@@ -319,7 +319,7 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
         points = d->PlottedPoints();
         d->accept();
     });
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(asked, "Entries asked: 1 of 2");
     EXPECT_EQ(share, "Right in the last test: 50% (1 of 2)");
@@ -330,7 +330,7 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
         share = d->ShareText().toStdString();
         d->accept();
     });
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(share, "No test taken yet.");
 }
@@ -357,7 +357,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
             << check(d, "HardestFirst")->text().toStdString();
         EXPECT_TRUE(check(d, "KeepHistory")->isChecked()) << "Hardest first needs the history";
         EXPECT_FALSE(check(d, "KeepHistory")->isEnabled());
-        d.findChild<QPushButton *>("CancelBut")->click();
+        d.findChild<QPushButton *>("CancelButton")->click();
     }
     EXPECT_FALSE(IgnoreAccents || NearMisses || HardestFirst || KeepHistory) << "Cancel keeps";
     {
@@ -365,7 +365,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         check(d, "IgnoreAccents")->setChecked(true);
         check(d, "Alternatives")->setChecked(true);
         check(d, "ClaimRight")->setChecked(true);
-        d.findChild<QPushButton *>("OkBut")->click();
+        d.findChild<QPushButton *>("OkButton")->click();
     }
     EXPECT_TRUE(IgnoreAccents && Alternatives && ClaimRight);
     EXPECT_FALSE(NearMisses || HardestFirst || KeepHistory);
@@ -383,9 +383,9 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     NumberOfGuesses = 1; // changed in memory since, written only at Exit
     auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
         d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
-        d->findChild<QPushButton *>("OkBut")->click();
+        d->findChild<QPushButton *>("OkButton")->click();
     });
-    Act("AnswerRules1")->trigger();
+    Act("AnswerRulesAction")->trigger();
     EXPECT_TRUE(*answered);
     const std::string written = ReadFile(OptionsFilePath());
     EXPECT_EQ(written.substr(0, options.size()), options);
@@ -393,9 +393,9 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
 
     answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
         d->findChild<QAbstractButton *>("Alternatives")->setChecked(true);
-        d->findChild<QPushButton *>("CancelBut")->click();
+        d->findChild<QPushButton *>("CancelButton")->click();
     });
-    Act("AnswerRules1")->trigger();
+    Act("AnswerRulesAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(ReadFile(OptionsFilePath()), written) << "Cancel writes nothing";
 

@@ -191,7 +191,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
                 FindTerm(TShortString("perro"), e);
                 return !e.WavFile.Empty();
             } },
-        { "Speak missing recordings", [this] { Act("SpeakMissing1")->trigger(); },
+        { "Speak missing recordings", [this] { Act("SpeakMissingAction")->trigger(); },
             [] { return CountMissingRecordings() == 0; } },
     };
     for (bool confirm : { false, true }) {
@@ -291,7 +291,7 @@ TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 {
     InsertTerm(TypedEntry("sol", "sun"), 1);
     InsertTerm(TypedEntry("luna", "moon"), 2);
-    Act("SpeakMissing1")->trigger();
+    Act("SpeakMissingAction")->trigger();
     EXPECT_EQ(CountMissingRecordings(), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "2 of 2 recordings spoken." });
 }

@@ -352,12 +352,12 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     ASSERT_GE(dict.size(), 4);
     EXPECT_EQ(dict[0]->objectName(), "Edit1");
     EXPECT_EQ(dict[1]->objectName(), "Options1");
-    EXPECT_EQ(dict[2]->objectName(), "Properties1");
+    EXPECT_EQ(dict[2]->objectName(), "PropertiesAction");
     EXPECT_EQ(dict[2]->text(), "&Properties...");
-    EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
+    EXPECT_EQ(dict[3]->objectName(), "SpeakMissingAction");
     const auto expectIdle = [this](bool enabled) {
-        EXPECT_EQ(Act("Properties1")->isEnabled(), enabled);
-        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), enabled);
+        EXPECT_EQ(Act("PropertiesAction")->isEnabled(), enabled);
+        EXPECT_EQ(Act("SpeakMissingAction")->isEnabled(), enabled);
     };
     w->ToggleEntryMode();
     expectIdle(false);
@@ -368,7 +368,7 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     w->ToggleTestMode();
     expectIdle(true);
     DictName.clear();
-    Act("Properties1")->trigger();
+    Act("PropertiesAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
 }

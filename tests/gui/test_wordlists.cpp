@@ -886,7 +886,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     QObject::connect(window, &TMainThing::WordListImported,
         [&](const TImportSummary &s) { hooked = s.Imported; });
     window->StatusPanel0()->setText("You got 5/5"); // the last test's score
-    window->findChild<QAction *>("Import1")->trigger();
+    window->findChild<QAction *>("ImportAction")->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_TRUE(*named);
     EXPECT_EQ(window->StatusPanel0()->text().toStdString(), "Okay. Whadd'ye want to do next?");
@@ -935,7 +935,7 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
             }
             d->findChild<QPushButton *>("ImportButton")->click();
         });
-        window->Import1Click();
+        window->ImportClick();
         EXPECT_TRUE(*previewed);
         EXPECT_EQ(format, c.format);
         TTermEntry e = Find(c.term);
@@ -960,7 +960,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
         meaning->setCurrentIndex(1);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(offered, 3);
     EXPECT_EQ(Find("vert").Meaning.Str(), "gr\xFCn");
@@ -983,7 +983,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
         again = table->item(0, 0)->text().toStdString();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(shownEncoding, "Windows-1252 (Western European)");
     EXPECT_EQ(first, "caf\xC3\xA9");
@@ -1010,7 +1010,7 @@ TEST_F(ImportMenu, TabLeavesThePreviewTable)
         back = d->focusWidget();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_NE(after, table);
     EXPECT_EQ(back, table) << "Shift+Tab comes back to it";
@@ -1071,7 +1071,7 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
             poll->start(5);
         },
         60000);
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_TRUE(*cancelled);
     EXPECT_LT(shownAt, 1000); // not all of the file had been read
@@ -1096,7 +1096,7 @@ TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
     messages.QueueConfirm(true);
     auto previewed = AnswerNextDialog<TImportForm>(
         [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     const std::vector<std::string> asked = messages.Texts(TScriptedMessages::TShown::Confirm);
     ASSERT_GE(asked.size(), 1u);
@@ -1134,7 +1134,7 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
     slow.QueueConfirm(true);
     auto previewed = AnswerNextDialog<TImportForm>(
         [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
     EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question),
@@ -1145,14 +1145,14 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)
 {
-    window->Export1Click();
+    window->ExportClick();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], "No dictionary! Use File|New or File|Load to use one!");
     messages.Clear();
     base.OpenDict("Open");
     InsertTerm(Entry("tree", "Baum"), 1);
     messages.QueueFile(base / "out.tsv");
-    window->findChild<QAction *>("Export1")->trigger();
+    window->findChild<QAction *>("ExportAction")->trigger();
     EXPECT_EQ(
         ReadFile(base / "out.tsv"), "term\tmeaning\trecording\tpicture\r\ntree\tBaum\t\t\r\n");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
