@@ -6,9 +6,17 @@
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
 #include "dialogs/SaveingName.h"
+#include "dialogs/Aboutunit.h"
+#include "dialogs/AnswerRules.h"
+#include "dialogs/Import.h"
+#include "dialogs/OptionUnit.h"
+#include "dialogs/Properties.h"
+#include "dialogs/ReviewSettings.h"
+#include "dialogs/Statistics.h"
 #include "media/FontFallbacks.h"
 #include <QApplication>
 #include <QIcon>
+#include <memory>
 
 // All hidden; the dialogs live until the end so they keep their controls' state between showings.
 void CreateWindows()
@@ -39,6 +47,39 @@ void DestroyWindows()
     Destroy(RecordForSecForm);
     Destroy(RecUntilPressForm);
     Destroy(MainThing);
+}
+
+namespace {
+template <typename T> TWindowMaker Maker()
+{
+    return [] { return std::make_unique<T>(); };
+}
+}
+
+const std::vector<TWindowMaker> &WindowMakers()
+{
+    static const std::vector<TWindowMaker> makers {
+        Maker<TMainThing>(),
+        Maker<TRecUntilPressForm>(),
+        Maker<TRecordForSecForm>(),
+        Maker<TEditFieldsForm>(),
+        Maker<TChangesss>(),
+        Maker<TSavingNameForm>(),
+        Maker<TLoadFileForm>(),
+        Maker<TOptionForm>(),
+        Maker<TAbout>(),
+        Maker<TAnswerRulesForm>(),
+        Maker<TImportForm>(),
+        Maker<TPropertiesForm>(),
+        [] {
+            // Under spaced review, so that its review figures are made too.
+            TDictStatistics stats;
+            stats.UnderReview = true;
+            return std::make_unique<TStatisticsForm>(stats);
+        },
+        [] { return std::make_unique<TReviewSettingsForm>(TReviewSettings {}); },
+    };
+    return makers;
 }
 
 void DescribeApplication()

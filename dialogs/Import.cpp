@@ -1,5 +1,7 @@
 #include "dialogs/Import.h"
+#include "dialogs/ControlRules.h"
 #include <algorithm>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -109,6 +111,10 @@ TImportForm::TImportForm(QWidget *parent)
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setAccessibleName("Preview of the first rows");
+    // The table's select-all corner, which a screen reader lists as a button of its own.
+    if (auto *corner = table_->findChild<QAbstractButton *>())
+        corner->setAccessibleName("Select all rows");
     layout->addWidget(table_, 1);
     problemLabel_ = new QLabel(this);
     problemLabel_->setObjectName("ProblemLabel");
@@ -123,6 +129,7 @@ TImportForm::TImportForm(QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    ShowLabelsAsPlainText(this);
 
     auto reread = [this]() {
         if (!filling_)

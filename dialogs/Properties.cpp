@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
+#include "dialogs/ControlRules.h"
 #include "media/CentreOnScreen.h"
 #include "media/Speech.h"
 #include <QComboBox>
@@ -92,6 +93,11 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     auto *all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addLayout(buttons);
+    ShowLabelsAsPlainText(this);
+    // An editable box's own line edit is what a screen reader meets: it says the row's name.
+    language_->lineEdit()->setAccessibleName("Language");
+    voice_->lineEdit()->setAccessibleName("Voice");
+    meaningLanguage_->lineEdit()->setAccessibleName("Meaning language");
 
     LanguageChange();
     voice_->setEditText(Text(properties.Voice));

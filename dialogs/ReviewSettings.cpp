@@ -1,4 +1,5 @@
 #include "dialogs/ReviewSettings.h"
+#include "dialogs/ControlRules.h"
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -43,6 +44,7 @@ TReviewSettingsForm::TReviewSettingsForm(const TReviewSettings &settings, QWidge
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ShowLabelsAsPlainText(this);
 }
 
 TReviewSettings TReviewSettingsForm::Settings() const

@@ -1,4 +1,5 @@
 #include "dialogs/Statistics.h"
+#include "dialogs/ControlRules.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,6 +12,21 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+
+namespace {
+
+// A plot says its title to a screen reader, as the view and as the surface it draws on.
+QChartView *NewChartView(QChart *chart, const char *name, int height, QWidget *parent)
+{
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setMinimumSize(480, height);
+    view->setAccessibleName(chart->title());
+    view->viewport()->setAccessibleName(chart->title());
+    return view;
+}
+
+} // namespace
 
 TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     : QDialog(parent)
@@ -73,10 +89,8 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
         s->attachAxis(x);
         s->attachAxis(y);
     }
-    auto *view = new QChartView(chart, this);
-    view->setObjectName("ScoreChart");
+    auto *view = NewChartView(chart, "ScoreChart", 300, this);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(480, 300);
     layout->addWidget(view);
 
     if (stats.UnderReview)
@@ -85,6 +99,7 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
     layout->addWidget(buttons);
+    ShowLabelsAsPlainText(this);
 }
 
 void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout *layout)
@@ -132,10 +147,7 @@ void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    auto *view = new QChartView(chart, this);
-    view->setObjectName("DueChart");
-    view->setMinimumSize(480, 240);
-    layout->addWidget(view);
+    layout->addWidget(NewChartView(chart, "DueChart", 240, this));
 }
 
 QString TStatisticsForm::ReviewText() const { return review_ ? review_->text() : QString(); }
