@@ -68,8 +68,8 @@ protected:
 std::vector<std::unique_ptr<QWidget>> AllWindows()
 {
     std::vector<std::unique_ptr<QWidget>> out;
-    for (const TWindowMaker &make : WindowMakers())
-        out.push_back(make());
+    for (const TWindowKind &kind : WindowKinds())
+        out.push_back(kind.make());
     return out;
 }
 
