@@ -1,8 +1,10 @@
 #include "dialogs/SpeakProgress.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/DictFiles.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
+#include "core/Settings.h"
 #include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
@@ -27,6 +29,21 @@ bool ChooseSpeechLanguage(QWidget *parent)
         return false;
     }
     return true;
+}
+
+std::optional<std::string> SpeakIntoNextWave(
+    QWidget *parent, const std::string &text, const std::function<void()> &beforeNumbering)
+{
+    if (!ChooseSpeechLanguage(parent))
+        return std::nullopt;
+    if (beforeNumbering)
+        beforeNumbering();
+    QCoreApplication::processEvents();
+    const TDictProperties &properties = OpenDictProperties();
+    std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    SpeakToWave(
+        text, properties.Language, properties.Voice, JoinPath(DictFolder(), name), WaveQuality);
+    return name;
 }
 
 TSpeakOutcome RunSpeakMissing(QWidget *parent)
