@@ -118,7 +118,7 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
     const TDictationRules rules = TDictationRules::FromSettings();
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
-    const TDictHistory &history = !review && rules.Order == TDictationRules::HardestFirstOrder
+    const TDictHistory &history = !review && rules.Order == TDictationOrder::HardestFirst
         ? historyLog_.Get(DictFolder(), OpenDictProperties().Review)
         : noHistory;
     if (review)
