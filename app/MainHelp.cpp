@@ -46,10 +46,10 @@ void TMainThing::Options1Click()
 
 void TMainThing::AnswerRulesClick()
 {
-    auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
+    auto dialog = std::make_unique<TAnswerRulesDialog>(this);
     // Kept at once, so that closing the window does not lose them; the "Options" section is
     // still written at Exit only.
-    if (AnswerRulesForm->exec() == QDialog::Accepted)
+    if (dialog->exec() == QDialog::Accepted)
         SaveAnswerRules();
 }
 
@@ -60,11 +60,11 @@ void TMainThing::StatisticsClick()
         return;
     }
     const TReviewSettings &settings = OpenDictProperties().Review;
-    auto StatisticsForm = std::make_unique<TStatisticsForm>(
+    auto dialog = std::make_unique<TStatisticsDialog>(
         ComputeListStatistics(historyLog_.Get(DictFolder(), settings),
             historyLog_.List(DictFolder(), settings), Today(), settings),
         this);
-    StatisticsForm->exec();
+    dialog->exec();
 }
 
 void TMainThing::ReviewSettingsClick()
@@ -73,7 +73,7 @@ void TMainThing::ReviewSettingsClick()
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
-    TReviewSettingsForm form(OpenDictProperties().Review, this);
+    TReviewSettingsDialog form(OpenDictProperties().Review, this);
     if (form.exec() != QDialog::Accepted)
         return;
     TDictProperties properties = OpenDictProperties();

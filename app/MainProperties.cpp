@@ -10,7 +10,7 @@ void TMainThing::PropertiesClick()
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    TPropertiesForm form(this);
+    TPropertiesDialog form(this);
     form.exec();
 }
 

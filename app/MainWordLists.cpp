@@ -26,7 +26,7 @@ void TMainThing::ImportClick()
     std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", AppDir);
     if (!file)
         return;
-    TImportForm form(this);
+    TImportDialog form(this);
     form.SetPreview(PreviewList(*file));
     if (form.exec() != QDialog::Accepted)
         return;

@@ -50,17 +50,17 @@ const std::vector<TWindowKind> &WindowKinds()
         Kept(LoadFileForm),
         PerShowing<TOptionForm>(),
         PerShowing<TAbout>(),
-        PerShowing<TAnswerRulesForm>(),
-        PerShowing<TImportForm>(),
-        PerShowing<TPropertiesForm>(),
+        PerShowing<TAnswerRulesDialog>(),
+        PerShowing<TImportDialog>(),
+        PerShowing<TPropertiesDialog>(),
         { [] {
              // Under spaced review, so that its review figures are made too.
              TDictStatistics stats;
              stats.UnderReview = true;
-             return std::make_unique<TStatisticsForm>(stats);
+             return std::make_unique<TStatisticsDialog>(stats);
          },
             {}, {} },
-        { [] { return std::make_unique<TReviewSettingsForm>(TReviewSettings {}); }, {}, {} },
+        { [] { return std::make_unique<TReviewSettingsDialog>(TReviewSettings {}); }, {}, {} },
     };
     return kinds;
 }

@@ -8,10 +8,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
+TAnswerRulesDialog::TAnswerRulesDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("AnswerRulesForm");
+    setObjectName("AnswerRulesDialog");
     setWindowTitle("Answer rules");
     auto *layout = new QVBoxLayout(this);
 
@@ -51,7 +51,7 @@ TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
     buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this,
-        Guarded(this, &TAnswerRulesForm::OkButtonClick));
+        Guarded(this, &TAnswerRulesDialog::OkButtonClick));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Hardest first needs the history it orders by.
     connect(hardestFirst_, &QCheckBox::toggled, this, [this](bool on) {
@@ -68,7 +68,7 @@ TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
     hardestFirst_->setChecked(HardestFirst);
 }
 
-void TAnswerRulesForm::OkButtonClick()
+void TAnswerRulesDialog::OkButtonClick()
 {
     IgnoreAccents = ignoreAccents_->isChecked();
     NearMisses = nearMisses_->isChecked();

@@ -47,10 +47,10 @@ QString EncodingCaption(const std::string &encoding)
 
 } // namespace
 
-TImportForm::TImportForm(QWidget *parent)
+TImportDialog::TImportDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("ImportForm");
+    setObjectName("ImportDialog");
     setWindowTitle("Import Word List");
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
@@ -148,7 +148,7 @@ TImportForm::TImportForm(QWidget *parent)
     resize(560, 480);
 }
 
-void TImportForm::SetPreview(const TListPreview &preview)
+void TImportDialog::SetPreview(const TListPreview &preview)
 {
     preview_ = preview;
     const TImportRequest &r = preview.Request;
@@ -215,7 +215,7 @@ void TImportForm::SetPreview(const TListPreview &preview)
     filling_ = false;
 }
 
-void TImportForm::ShowRows(const TListPreview &preview)
+void TImportDialog::ShowRows(const TListPreview &preview)
 {
     const std::vector<std::string> &headings = preview.Headings;
     table_->clear();
@@ -237,7 +237,7 @@ void TImportForm::ShowRows(const TListPreview &preview)
     meaningBox_->setCurrentIndex(columns.Meaning < int(names.size()) ? columns.Meaning : 0);
 }
 
-TImportRequest TImportForm::ReadChoices() const
+TImportRequest TImportDialog::ReadChoices() const
 {
     TImportRequest r = preview_.Request;
     r.Text.Encoding = encodingBox_->currentData().toString().toStdString();
@@ -267,9 +267,9 @@ TImportRequest TImportForm::ReadChoices() const
     return r;
 }
 
-TImportRequest TImportForm::Request() const { return ReadChoices(); }
+TImportRequest TImportDialog::Request() const { return ReadChoices(); }
 
-void TImportForm::Reread()
+void TImportDialog::Reread()
 {
     TImportRequest r = ReadChoices();
     try {

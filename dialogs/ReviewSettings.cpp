@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TReviewSettingsForm::TReviewSettingsForm(const TReviewSettings &settings, QWidget *parent)
+TReviewSettingsDialog::TReviewSettingsDialog(const TReviewSettings &settings, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("ReviewSettingsForm");
+    setObjectName("ReviewSettingsDialog");
     setWindowTitle("Spaced review settings");
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
@@ -47,7 +47,7 @@ TReviewSettingsForm::TReviewSettingsForm(const TReviewSettings &settings, QWidge
     ShowLabelsAsPlainText(this);
 }
 
-TReviewSettings TReviewSettingsForm::Settings() const
+TReviewSettings TReviewSettingsDialog::Settings() const
 {
     TReviewSettings s;
     s.DesiredRetention = std::round(retention_->value()) / 100.0;

@@ -17,7 +17,7 @@ const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them
 bool ChooseSpeechLanguage(QWidget *parent)
 {
     if (OpenDictProperties().Language.empty()) {
-        TPropertiesForm form(parent);
+        TPropertiesDialog form(parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());

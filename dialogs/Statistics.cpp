@@ -28,10 +28,10 @@ QChartView *NewChartView(QChart *chart, const char *name, int height, QWidget *p
 
 } // namespace
 
-TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
+TStatisticsDialog::TStatisticsDialog(const TDictStatistics &stats, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("StatisticsForm");
+    setObjectName("StatisticsDialog");
     setWindowTitle("Statistics");
     auto *layout = new QVBoxLayout(this);
 
@@ -102,7 +102,7 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     ShowLabelsAsPlainText(this);
 }
 
-void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout *layout)
+void TStatisticsDialog::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout *layout)
 {
     review_ = new QLabel(QString("Entries new: %1, in review: %2, lapsed: %3")
                              .arg(stats.NewEntries)
@@ -150,18 +150,18 @@ void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout
     layout->addWidget(NewChartView(chart, "DueChart", 240, this));
 }
 
-QString TStatisticsForm::ReviewText() const { return review_ ? review_->text() : QString(); }
+QString TStatisticsDialog::ReviewText() const { return review_ ? review_->text() : QString(); }
 
-QString TStatisticsForm::RetentionText() const
+QString TStatisticsDialog::RetentionText() const
 {
     return retention_ ? retention_->text() : QString();
 }
 
-QString TStatisticsForm::AskedText() const { return asked_->text(); }
+QString TStatisticsDialog::AskedText() const { return asked_->text(); }
 
-QString TStatisticsForm::ShareText() const { return share_->text(); }
+QString TStatisticsDialog::ShareText() const { return share_->text(); }
 
-std::vector<double> TStatisticsForm::TestAxisTicks() const
+std::vector<double> TStatisticsDialog::TestAxisTicks() const
 {
     std::vector<double> ticks;
     const double low = testAxis_->min(), high = testAxis_->max();
@@ -182,7 +182,7 @@ std::vector<double> TStatisticsForm::TestAxisTicks() const
     return ticks;
 }
 
-std::pair<double, double> TStatisticsForm::TestAxisRange() const
+std::pair<double, double> TStatisticsDialog::TestAxisRange() const
 {
     return { testAxis_->min(), testAxis_->max() };
 }

@@ -568,7 +568,7 @@ TEST_F(Anki, KvtmlMediaAreFileUrlsThatKdeReadersResolve)
 
 TEST_F(Anki, ImportFormPicksFieldsAndDecks)
 {
-    TImportForm form;
+    TImportDialog form;
     form.SetPreview(PreviewList(Sample(2)));
     auto *box = form.findChild<QComboBox *>("TermColumnBox");
     auto *formLayout = form.findChild<QFormLayout *>();
@@ -650,7 +650,7 @@ TEST_F(Anki, ThroughTheMenus)
     messages.QueueFile(deck);
     messages.QueueConfirm(true);
     std::string format, types;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         types = d->findChild<QLabel *>("NoteTypesLabel")->text().toStdString();
         ExpectCaptionsFit(d);

@@ -230,7 +230,7 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 
     // The statistics of what was kept.
     std::vector<std::string> terms { "apple", "moon", "zebra", "star" };
-    TStatisticsForm stats(ComputeStatistics(LoadHistory(Folder()), terms));
+    TStatisticsDialog stats(ComputeStatistics(LoadHistory(Folder()), terms));
     EXPECT_EQ(stats.AskedText().toStdString(), "Entries asked: 3 of 4");
     EXPECT_EQ(stats.ShareText().toStdString(), "Right over the last 3 tests: 67% (6 of 9)");
     EXPECT_EQ(stats.PlottedPoints(), 3);
@@ -313,7 +313,7 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     SaveHistory(Folder(), h);
     std::string asked, share;
     int points = -1;
-    auto answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+    auto answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
         asked = d->AskedText().toStdString();
         share = d->ShareText().toStdString();
         points = d->PlottedPoints();
@@ -326,7 +326,7 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     EXPECT_EQ(points, 1);
 
     std::filesystem::remove(InFolder("History.txt"));
-    answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+    answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
         share = d->ShareText().toStdString();
         d->accept();
     });
@@ -337,11 +337,11 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
 
 TEST_F(LearningAids, TheAnswerRulesDialog)
 {
-    const auto check = [](TAnswerRulesForm &d, const char *name) {
+    const auto check = [](TAnswerRulesDialog &d, const char *name) {
         return d.findChild<QAbstractButton *>(name);
     };
     {
-        TAnswerRulesForm d;
+        TAnswerRulesDialog d;
         EXPECT_TRUE(check(d, "StrictAccents")->isChecked()) << "all off by default";
         for (const char *name : { "IgnoreAccents", "NearMisses", "Alternatives", "ClaimRight",
                  "HardestFirst", "KeepHistory" })
@@ -361,7 +361,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
     }
     EXPECT_FALSE(IgnoreAccents || NearMisses || HardestFirst || KeepHistory) << "Cancel keeps";
     {
-        TAnswerRulesForm d;
+        TAnswerRulesDialog d;
         check(d, "IgnoreAccents")->setChecked(true);
         check(d, "Alternatives")->setChecked(true);
         check(d, "ClaimRight")->setChecked(true);
@@ -369,7 +369,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
     }
     EXPECT_TRUE(IgnoreAccents && Alternatives && ClaimRight);
     EXPECT_FALSE(NearMisses || HardestFirst || KeepHistory);
-    TAnswerRulesForm again;
+    TAnswerRulesDialog again;
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
 }
@@ -381,7 +381,7 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
     WriteFile(OptionsFilePath(), options);
     NumberOfGuesses = 1; // changed in memory since, written only at Exit
-    auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+    auto answered = AnswerNextDialog<TAnswerRulesDialog>([](TAnswerRulesDialog *d) {
         d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
         d->findChild<QPushButton *>("OkButton")->click();
     });
@@ -391,7 +391,7 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     EXPECT_EQ(written.substr(0, options.size()), options);
     EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
 
-    answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+    answered = AnswerNextDialog<TAnswerRulesDialog>([](TAnswerRulesDialog *d) {
         d->findChild<QAbstractButton *>("Alternatives")->setChecked(true);
         d->findChild<QPushButton *>("CancelButton")->click();
     });
@@ -412,7 +412,7 @@ TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)
     for (std::size_t tests : { 1u, 2u, 5u, 12u, 30u }) {
         TDictStatistics stats;
         stats.Scores.assign(tests, 50.0);
-        const TStatisticsForm form(stats);
+        const TStatisticsDialog form(stats);
         const std::vector<double> ticks = form.TestAxisTicks();
         ASSERT_FALSE(ticks.empty()) << tests;
         for (std::size_t i = 0; i < ticks.size(); ++i) {

@@ -149,7 +149,7 @@ TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
 
 TEST_F(ReviewWindow, TheSettingsAreStoredWithTheDictionaryAndNewTermsPerDayHolds)
 {
-    auto answered = AnswerNextDialog<TReviewSettingsForm>([](TReviewSettingsForm *d) {
+    auto answered = AnswerNextDialog<TReviewSettingsDialog>([](TReviewSettingsDialog *d) {
         d->findChild<QDoubleSpinBox *>("DesiredRetention")->setValue(85);
         d->findChild<QSpinBox *>("MaximumInterval")->setValue(100);
         d->findChild<QSpinBox *>("NewTermsPerDay")->setValue(2);
@@ -178,7 +178,7 @@ TEST_F(ReviewWindow, StatisticsShowTheStatesTheDueDaysAndTheRetention)
 {
     Act("ReviewDueAction")->trigger();
     RunThrough({ "zebra" });
-    auto answered = AnswerNextDialog<TStatisticsForm>([](TStatisticsForm *d) {
+    auto answered = AnswerNextDialog<TStatisticsDialog>([](TStatisticsDialog *d) {
         EXPECT_EQ(d->AskedText().toStdString(), "Entries asked: 3 of 3");
         EXPECT_EQ(d->ReviewText().toStdString(), "Entries new: 0, in review: 3, lapsed: 0");
         EXPECT_EQ(d->RetentionText().toStdString(),
@@ -195,7 +195,7 @@ TEST_F(ReviewWindow, StatisticsShowTheStatesTheDueDaysAndTheRetention)
     AdvanceDays(1);
     Act("ReviewDueAction")->trigger();
     RunThrough({ "zebra" });
-    answered = AnswerNextDialog<TStatisticsForm>([](TStatisticsForm *d) {
+    answered = AnswerNextDialog<TStatisticsDialog>([](TStatisticsDialog *d) {
         EXPECT_EQ(d->ReviewText().toStdString(), "Entries new: 0, in review: 2, lapsed: 1");
         EXPECT_EQ(d->RetentionText().toStdString(), "Measured retention: 0% (desired 90%)");
         d->accept();

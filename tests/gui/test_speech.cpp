@@ -205,7 +205,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
             InsertTerm(TypedEntry("perro", "dog"), 1);
             messages.Clear();
             QString preset;
-            auto asked = AnswerNextDialog<TPropertiesForm>([&](TPropertiesForm *d) {
+            auto asked = AnswerNextDialog<TPropertiesDialog>([&](TPropertiesDialog *d) {
                 preset = d->LanguageBox()->currentText();
                 d->findChild<QPushButton *>(confirm ? "OkButton" : "CancelButton")->click();
             });
@@ -346,7 +346,7 @@ TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
     ResetOpenDictProperties();
     InsertTerm(TypedEntry("water", "agua"), 1);
     messages.QueueConfirm(true);
-    auto chosen = AnswerNextDialog<TPropertiesForm>([](TPropertiesForm *d) {
+    auto chosen = AnswerNextDialog<TPropertiesDialog>([](TPropertiesDialog *d) {
         d->LanguageBox()->setEditText("en");
         d->findChild<QPushButton *>("OkButton")->click();
     });

@@ -224,7 +224,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
     InsertTerm(TypedEntry("été", "summer"), 1);
     SaveDataFile();
-    TPropertiesForm form(w);
+    TPropertiesDialog form(w);
     form.show();
     ExpectCaptionsFit(&form);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
@@ -267,7 +267,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
              TCase { "ru_RU", "Немецкий \u2014 de", "Русский \u2014 ru" } }) {
         SCOPED_TRACE(c.locale);
         uloc_setDefault(c.locale, &status);
-        TPropertiesForm form(w);
+        TPropertiesDialog form(w);
         QComboBox *language = form.LanguageBox();
         const int german = language->findText(QString::fromUtf8(c.german));
         ASSERT_GT(german, 0);
@@ -279,7 +279,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     }
     uloc_setDefault("en_US", &status);
 
-    TPropertiesForm form(w);
+    TPropertiesDialog form(w);
     struct TTyped {
         const char *text, *message;
     };
@@ -303,7 +303,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     EXPECT_EQ(OpenDictProperties().Language, "de");
     EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
 
-    TPropertiesForm again(w);
+    TPropertiesDialog again(w);
     EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
     // The meanings' language: the desktop's until one is chosen.
     EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
@@ -329,7 +329,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
         SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
         if (utf8)
             UseUtf8("ru");
-        TPropertiesForm form(w);
+        TPropertiesDialog form(w);
         form.show();
         QCoreApplication::processEvents();
         const QPoint middle = form.screen()->availableGeometry().center();

@@ -870,7 +870,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     messages.QueueFile(Fixture("words.tsv"));
     std::string format, delimiter;
     int rows = 0;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         delimiter = d->findChild<QComboBox *>("DelimiterBox")->currentText().toStdString();
         rows = d->findChild<QTableWidget *>("PreviewTable")->rowCount();
@@ -924,7 +924,7 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
         base.OpenDict(std::string("Open") + std::to_string(&c - cases));
         messages.QueueFile(Fixture(c.file));
         std::string format;
-        auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
             format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
             if (c.swap) {
                 auto *term = d->findChild<QComboBox *>("TermColumnBox");
@@ -952,7 +952,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("three.kvtml"));
     int offered = 0;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *term = d->findChild<QComboBox *>("TermColumnBox");
         auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
         offered = term->count();
@@ -974,7 +974,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("cp1252.csv"));
     std::string first, again, shownEncoding;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *table = d->findChild<QTableWidget *>("PreviewTable");
         first = table->item(0, 0)->text().toStdString();
         auto *encoding = d->findChild<QComboBox *>("EncodingBox");
@@ -999,7 +999,7 @@ TEST_F(ImportMenu, TabLeavesThePreviewTable)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("words.tsv"));
     QWidget *after = nullptr, *table = nullptr, *back = nullptr;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *preview = d->findChild<QTableWidget *>("PreviewTable");
         table = preview;
         preview->setFocus();
@@ -1046,8 +1046,8 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
             big << block;
     }
     messages.QueueFile(base / "big.csv");
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     int shownAt = -1;
     const std::size_t startBytes = LiveHeapBytes();
     std::size_t grownBy = 0;
@@ -1094,8 +1094,8 @@ TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
     messages.QueueFile(list);
     messages.QueueConfirm(true);
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     window->ImportClick();
     EXPECT_TRUE(*previewed);
     const std::vector<std::string> asked = messages.Texts(TScriptedMessages::TShown::Confirm);
@@ -1132,8 +1132,8 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
     slow.QueueFile(list);
     slow.QueueConfirm(true);
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
