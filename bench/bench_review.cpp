@@ -15,7 +15,7 @@
 #include "core/ReplaceFile.h"
 #include "core/Review.h"
 #include "core/TermList.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include <QApplication>
 #include <cstdio>
 #include <fcntl.h>
@@ -194,7 +194,7 @@ TFigures Measure(int count)
     f.stats = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(log.Get(DictFolder(), settings),
+            TStatisticsDialog form(ComputeListStatistics(log.Get(DictFolder(), settings),
                 log.List(DictFolder(), settings), today, settings));
         });
     THistoryLog none;
@@ -204,7 +204,7 @@ TFigures Measure(int count)
     f.statsBare = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(none.Get(DictFolder(), settings),
+            TStatisticsDialog form(ComputeListStatistics(none.Get(DictFolder(), settings),
                 none.List(DictFolder(), settings), today, settings));
         });
     SetClock(std::nullopt);
