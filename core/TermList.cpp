@@ -801,15 +801,6 @@ void PickRandomTerm(TTermEntry &dest)
     TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
     node->AskedIn = AskedRound;
     NextFree[static_cast<std::size_t>(taken)] = taken + 1;
-    // The next draws are known already (unless something else draws first). Whatever they
-    // lead to lies anywhere in memory: fetch the positions of the question after next, and the
-    // entry of the next one, whose positions were fetched by the question before this one.
-    const auto afterNext = static_cast<std::size_t>(PeekRandomInt(TermCount, 1));
-    __builtin_prefetch(&NextFree[afterNext], 1);
-    __builtin_prefetch(&Ordered[afterNext]);
-    const std::int32_t next = FirstFreeWrapping(PeekRandomInt(TermCount, 0));
-    if (next != TermCount)
-        FetchAhead(Ordered[static_cast<std::size_t>(next)]);
     dest = node->Entry;
 }
 
