@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <map>
-#include <memory>
 #include <thread>
 #include <string>
 #include <string_view>
@@ -185,10 +183,10 @@ QString TListRows::TextOf(const TRow &row)
     return QString::fromLatin1(row.bytes.data(), static_cast<qsizetype>(row.bytes.size()));
 }
 
-bool TListRows::Before(const TRowPtr &a, const TRowPtr &b)
+bool TListRows::Before(std::uint32_t a, std::uint32_t b) const
 {
-    const TRow &x = *a;
-    const TRow &y = *b;
+    const TRow &x = rows_[a];
+    const TRow &y = rows_[b];
     if (x.prefix != y.prefix)
         return x.prefix < y.prefix;
     const int byKey = x.key.compare(y.key);
@@ -200,14 +198,14 @@ bool TListRows::Before(const TRowPtr &a, const TRowPtr &b)
     return TextOf(x).compare(TextOf(y)) < 0;
 }
 
-void TListRows::MakeKeys(const std::vector<TRowPtr> &rows)
+void TListRows::MakeKeys(const std::vector<std::uint32_t> &which)
 {
-    if (rows.empty())
+    if (which.empty())
         return;
     UCollator *const shared = ListCollator();
     // Each part has a collator of its own.
     std::vector<UCollator *> clones;
-    for (std::size_t p = 1; shared && p < PartsFor(rows.size()); ++p) {
+    for (std::size_t p = 1; shared && p < PartsFor(which.size()); ++p) {
         UErrorCode status = U_ZERO_ERROR;
         UCollator *clone = ucol_clone(shared, &status);
         if (U_FAILURE(status)) {
@@ -216,13 +214,13 @@ void TListRows::MakeKeys(const std::vector<TRowPtr> &rows)
         }
         clones.push_back(clone);
     }
-    const std::size_t parts = shared ? clones.size() + 1 : PartsFor(rows.size());
+    const std::size_t parts = shared ? clones.size() + 1 : PartsFor(which.size());
     InParallel(parts, [&](std::size_t p) {
         UCollator *c = p == 0 ? shared : clones[p - 1];
         std::string room;
         std::array<UChar, 256> ascii {};
-        for (std::size_t k = rows.size() * p / parts; k < rows.size() * (p + 1) / parts; ++k) {
-            TRow &row = *rows[k];
+        for (std::size_t k = which.size() * p / parts; k < which.size() * (p + 1) / parts; ++k) {
+            TRow &row = rows_[which[k]];
             const std::string_view bytes = row.bytes;
             row.text = QString();
             const UChar *units = ascii.data();
@@ -260,62 +258,55 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
     // short look ahead brings them together again. What is not met again is gone, what is not
     // met before is new. After a long run of new terms (another dictionary, or a block of new
     // terms that a look at the next old term ends) the look ahead is taken only now and then.
-    std::vector<TRow *> next;
-    next.reserve(std::max(expected, listed_.size()));
-    std::vector<TRowPtr> made;
+    const std::uint32_t none = UINT32_MAX;
+    std::vector<TRow> next;
+    next.reserve(std::max(expected, rows_.size()));
+    // Where each row of the last filling went in `next`.
+    std::vector<std::uint32_t> movedTo(rows_.size(), none);
+    std::vector<std::uint32_t> made;
     std::size_t j = 0;
     std::size_t missed = 0;
     walk([&](std::string_view term) {
         const std::size_t ahead = missed < 64 || missed % 64 == 0 ? 16 : 0;
-        TRow *match = nullptr;
-        for (std::size_t d = 0; d <= ahead && j + d < listed_.size(); ++d) {
-            TRow *row = listed_[j + d];
-            if (row && SameBytes(row->bytes, term)) {
-                match = row;
-                listed_[j + d] = nullptr; // met again
+        bool met = false;
+        for (std::size_t d = 0; d <= ahead && j + d < rows_.size(); ++d) {
+            TRow &row = rows_[j + d];
+            if (!row.erased && SameBytes(row.bytes, term)) {
+                movedTo[j + d] = static_cast<std::uint32_t>(next.size());
+                next.push_back(std::move(row));
+                row.erased = true;
                 j += d + 1;
+                met = true;
                 break;
             }
         }
-        missed = match ? 0 : missed + 1;
-        if (!match) {
-            made.push_back(std::make_unique<TRow>());
-            made.back()->bytes = term;
-            match = made.back().get();
+        missed = met ? 0 : missed + 1;
+        if (!met) {
+            made.push_back(static_cast<std::uint32_t>(next.size()));
+            next.emplace_back().bytes = term;
         }
-        next.push_back(match);
     });
-    // What was not met again is marked by a place past the end.
-    const std::size_t goneMark = SIZE_MAX;
-    std::size_t gone = 0;
-    for (TRow *row : listed_)
-        if (row) {
-            row->listedAt = goneMark;
-            ++gone;
-        }
-    if (gone == sorted_.size()) {
-        sorted_.clear();
-    } else if (gone > 0) {
-        sorted_.erase(std::remove_if(sorted_.begin(), sorted_.end(),
-                          [](const TRowPtr &row) { return row->listedAt == goneMark; }),
-            sorted_.end());
-    }
-    listed_ = std::move(next);
-    for (std::size_t i = 0; i < listed_.size(); ++i)
-        listed_[i]->listedAt = i;
-    if (gone == 0 && made.empty())
+    std::vector<std::uint32_t> kept;
+    kept.reserve(sorted_.size());
+    for (std::uint32_t s : sorted_)
+        if (movedTo[s] != none)
+            kept.push_back(movedTo[s]);
+    const bool changed = kept.size() != sorted_.size() || !made.empty();
+    rows_ = std::move(next);
+    sorted_ = std::move(kept);
+    if (!changed)
         return false;
 
     MakeKeys(made);
     {
         // The new rows sorted among themselves: most comparisons end in the first eight bytes
         // of the keys, held side by side so that sorting hardly touches the rows.
-        std::vector<std::pair<std::uint64_t, std::size_t>> keys;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
         keys.reserve(made.size());
-        for (std::size_t k = 0; k < made.size(); ++k)
-            keys.emplace_back(made[k]->prefix, k);
-        auto before = [&made](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first < b.first : Before(made[a.second], made[b.second]);
+        for (std::uint32_t s : made)
+            keys.emplace_back(rows_[s].prefix, s);
+        auto before = [this](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
         };
         // Large lists are sorted in parts at once, then merged: the order is the same.
         const std::size_t parts = PartsFor(keys.size());
@@ -334,75 +325,69 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
                     at(p), at(p + width), at(std::min(p + 2 * width, parts)), before);
             });
         }
-        std::vector<TRowPtr> inOrder;
-        inOrder.reserve(made.size());
-        for (const auto &key : keys)
-            inOrder.push_back(std::move(made[key.second]));
-        made = std::move(inOrder);
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            made[k] = keys[k].second;
     }
 
     // Then among the rows kept: a few new ones each find their place by halving, many are
     // merged in one pass.
+    auto before = [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); };
     if (sorted_.empty()) {
         sorted_ = std::move(made);
-        return true;
-    }
-    std::vector<TRowPtr> rows;
-    rows.reserve(sorted_.size() + made.size());
-    if (made.size() * 32 < sorted_.size()) {
+    } else if (made.size() * 32 < sorted_.size()) {
+        std::vector<std::uint32_t> rows;
+        rows.reserve(sorted_.size() + made.size());
         auto from = sorted_.begin();
-        for (TRowPtr &row : made) {
-            const auto to = std::upper_bound(from, sorted_.end(), row, Before);
-            rows.insert(rows.end(), std::make_move_iterator(from), std::make_move_iterator(to));
-            rows.push_back(std::move(row));
+        for (std::uint32_t s : made) {
+            const auto to = std::upper_bound(from, sorted_.end(), s, before);
+            rows.insert(rows.end(), from, to);
+            rows.push_back(s);
             from = to;
         }
-        rows.insert(
-            rows.end(), std::make_move_iterator(from), std::make_move_iterator(sorted_.end()));
+        rows.insert(rows.end(), from, sorted_.end());
+        sorted_ = std::move(rows);
     } else {
-        std::merge(std::make_move_iterator(sorted_.begin()), std::make_move_iterator(sorted_.end()),
-            std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()),
-            std::back_inserter(rows), Before);
+        std::vector<std::uint32_t> rows(sorted_.size() + made.size());
+        std::merge(sorted_.begin(), sorted_.end(), made.begin(), made.end(), rows.begin(), before);
+        sorted_ = std::move(rows);
     }
-    sorted_ = std::move(rows);
     return true;
 }
 
 void TListRows::Clear()
 {
+    rows_.clear();
     sorted_.clear();
-    listed_.clear();
     context_ = {};
 }
 
 std::optional<std::size_t> TListRows::Find(std::string_view bytes) const
 {
     for (std::size_t row = 0; row < sorted_.size(); ++row)
-        if (sorted_[row]->bytes == bytes)
+        if (rows_[sorted_[row]].bytes == bytes)
             return row;
     return std::nullopt;
 }
 
 void TListRows::Erase(std::size_t row)
 {
-    // Its place in the last filling's list now holds nothing.
-    listed_[sorted_[row]->listedAt] = nullptr;
+    TRow &gone = rows_[sorted_[row]];
+    gone = TRow {};
+    gone.erased = true;
     sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 std::size_t TListRows::Insert(
     std::string_view bytes, const std::function<void(std::size_t row)> &placed)
 {
-    std::vector<TRowPtr> made;
-    made.push_back(std::make_unique<TRow>());
-    made.back()->bytes = bytes;
-    made.back()->listedAt = listed_.size();
-    MakeKeys(made);
-    listed_.push_back(made.back().get());
-    const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), made.back(), Before);
+    const auto s = static_cast<std::uint32_t>(rows_.size());
+    rows_.emplace_back().bytes = bytes;
+    MakeKeys({ s });
+    const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), s,
+        [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
     const auto row = static_cast<std::size_t>(at - sorted_.begin());
     if (placed)
         placed(row);
-    sorted_.insert(at, std::move(made.back()));
+    sorted_.insert(at, s);
     return row;
 }

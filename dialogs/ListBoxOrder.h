@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +32,9 @@ public:
     bool Current() const { return context_ == CurrentContext(); }
 
     std::size_t Count() const { return sorted_.size(); }
-    std::string_view Bytes(std::size_t row) const { return sorted_[row]->bytes; }
+    std::string_view Bytes(std::size_t row) const { return rows_[sorted_[row]].bytes; }
     // The text shown.
-    QString Text(std::size_t row) const { return TextOf(*sorted_[row]); }
+    QString Text(std::size_t row) const { return TextOf(rows_[sorted_[row]]); }
     // The first row holding exactly these bytes.
     std::optional<std::size_t> Find(std::string_view bytes) const;
     void Erase(std::size_t row);
@@ -53,10 +52,9 @@ private:
         std::uint64_t prefix = 0;
         // Made with the key when the bytes are not plain ASCII, whose text is the bytes.
         QString text;
-        // Its place in `listed_`.
-        std::size_t listedAt = 0;
+        // Erased from the list box since the last filling.
+        bool erased = false;
     };
-    using TRowPtr = std::unique_ptr<TRow>;
     // What texts and keys were made with; when any of it changes, every row is made again.
     struct TContext {
         const void *collator = nullptr;
@@ -69,13 +67,13 @@ private:
     };
     static TContext CurrentContext();
     static QString TextOf(const TRow &row);
-    static bool Before(const TRowPtr &a, const TRowPtr &b);
-    static void MakeKeys(const std::vector<TRowPtr> &rows);
+    bool Before(std::uint32_t a, std::uint32_t b) const;
+    void MakeKeys(const std::vector<std::uint32_t> &which);
 
-    // The rows in the list box's order.
-    std::vector<TRowPtr> sorted_;
-    // The rows of the last filling in the term list's order, walked beside the next list to
-    // find the rows that stay: null where a row was erased since; rows added since at the end.
-    std::vector<TRow *> listed_;
+    // The rows in the term list's order of the last filling, walked beside the next list to
+    // find the rows that stay; rows added since are at the end.
+    std::vector<TRow> rows_;
+    // The list box's order.
+    std::vector<std::uint32_t> sorted_;
     TContext context_;
 };
