@@ -273,8 +273,8 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
             TRow &row = rows_[j + d];
             if (!row.erased && SameBytes(row.bytes, term)) {
                 movedTo[j + d] = static_cast<std::uint32_t>(next.size());
+                // The look ahead starts past it from now on.
                 next.push_back(std::move(row));
-                row.erased = true;
                 j += d + 1;
                 met = true;
                 break;
