@@ -10,7 +10,6 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "media/RecordingSteps.h"
-#include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include "media/WaveHeaderTemplate.h"
@@ -167,20 +166,15 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    if (!ChooseSpeechLanguage(session_.Dictionary, this))
+    const std::optional<std::string> spoken
+        = SpeakIntoNextWave(session_.Dictionary, session_.Options.WaveQuality, this, text, [this] {
+              // The earlier recording goes first, so that its number is free again.
+              DeletePending(session_.Dictionary, NewWavName);
+              StatusPanel0()->setText("Speaking... ");
+          });
+    if (!spoken)
         return;
-    const TDictProperties &properties = OpenDictProperties();
-    DeletePending(session_.Dictionary, NewWavName);
-    NewWavName = std::to_string(NextFreeWavNumber(session_.Dictionary)) + ".wav";
-    StatusPanel0()->setText("Speaking... ");
-    QCoreApplication::processEvents();
-    try {
-        SpeakToWave(text, properties.Language, properties.Voice,
-            PendingPath(session_.Dictionary, NewWavName), session_.Options.WaveQuality);
-    } catch (...) {
-        NewWavName.clear();
-        throw;
-    }
+    NewWavName = *spoken;
     StatusPanel0()->setText("WAV spoken... ");
     ui->EnterNewOK->setFocus();
 }

@@ -50,13 +50,13 @@ void TMainThing::ToggleTestMode()
         FlipVisibleEnabled(ui->giveup);
     // Enabled only while there is a verdict to take back.
     if (dictation_.Rules().Answer.ClaimRight)
-        FlipVisible(WasRightBut_);
-    WasRightBut_->setEnabled(false);
+        FlipVisible(wasRightButton_);
+    wasRightButton_->setEnabled(false);
 }
 
 void TMainThing::DictButClick() { StartTest(nullptr); }
 
-void TMainThing::TestMissed1Click()
+void TMainThing::TestMissedClick()
 {
     std::vector<TShortString> still;
     if (!session_.Dictionary.DictName.empty() && missedDict_ == session_.Dictionary.DictName)
@@ -91,7 +91,7 @@ bool ReadyForTest(const TDictionary &dictionary, QLabel *panel)
 
 } // namespace
 
-void TMainThing::ReviewDue1Click()
+void TMainThing::ReviewDueClick()
 {
     if (!ReadyForTest(session_.Dictionary, StatusPanel0()))
         return;
@@ -119,7 +119,7 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
     const TDictationRules rules = TDictationRules::FromSettings(session_.Options);
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
-    const TDictHistory &history = !review && rules.Order == TDictationRules::HardestFirstOrder
+    const TDictHistory &history = !review && rules.Order == TDictationOrder::HardestFirst
         ? historyLog_.Get(session_.Dictionary.Folder(), OpenDictProperties().Review)
         : noHistory;
     if (review)
@@ -186,7 +186,7 @@ void TMainThing::DictOKClick()
 
 void TMainThing::giveupClick() { ShowVerdict(dictation_.GiveUp()); }
 
-void TMainThing::WasRightButClick()
+void TMainThing::WasRightButtonClick()
 {
     if (dictation_.CanClaim())
         ShowVerdict(dictation_.Claim());
@@ -205,7 +205,7 @@ void TMainThing::ShowVerdict(const TVerdict &verdict)
             Messages().ShowMessage(verdict.Box);
         }
     }
-    WasRightBut_->setEnabled(dictation_.CanClaim());
+    wasRightButton_->setEnabled(dictation_.CanClaim());
     switch (verdict.After) {
     case TVerdict::TAfter::Stay:
         // The same question stays; the focus is not moved. A near miss keeps the answer to

@@ -7,39 +7,90 @@
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
 #include "dialogs/SaveingName.h"
+#include "dialogs/Aboutunit.h"
+#include "dialogs/AnswerRules.h"
+#include "dialogs/Import.h"
+#include "dialogs/OptionUnit.h"
+#include "dialogs/Properties.h"
+#include "dialogs/ReviewSettings.h"
+#include "dialogs/Statistics.h"
 #include "media/FontFallbacks.h"
 #include <QApplication>
 #include <QIcon>
+#include <memory>
+
+namespace {
+
+// Makes a window of kind T on a session.
+template <typename T> using TMake = T *(*)(TSession &session);
+
+// A window made once at start-up into the program's pointer `window`, freed at the end.
+template <typename T> TWindowKind Kept(T *&window, TMake<T> make)
+{
+    return { [make](TSession &session) { return std::unique_ptr<QWidget>(make(session)); },
+        [&window, make](TSession &session) { window = make(session); },
+        [&window] {
+            delete window;
+            window = nullptr;
+        } };
+}
+
+// A dialog that its command makes for each showing.
+template <typename T> TWindowKind PerShowing(TMake<T> make)
+{
+    return { [make](TSession &session) { return std::unique_ptr<QWidget>(make(session)); }, {},
+        {} };
+}
+
+} // namespace
+
+const std::vector<TWindowKind> &WindowKinds()
+{
+    static const std::vector<TWindowKind> kinds {
+        Kept<TMainThing>(MainThing, [](TSession &s) { return new TMainThing(s); }),
+        Kept<TRecUntilPressForm>(
+            RecUntilPressForm, [](TSession &s) { return new TRecUntilPressForm(s.Options); }),
+        Kept<TRecordForSecForm>(
+            RecordForSecForm, [](TSession &s) { return new TRecordForSecForm(s.Options); }),
+        Kept<TEditFieldsForm>(EditFieldsForm, [](TSession &s) { return new TEditFieldsForm(s); }),
+        Kept<TChangesss>(Changesss, [](TSession &s) { return new TChangesss(s.Dictionary); }),
+        Kept<TSavingNameForm>(
+            SavingNameForm, [](TSession &s) { return new TSavingNameForm(s.Dictionary); }),
+        Kept<TLoadFileForm>(
+            LoadFileForm, [](TSession &s) { return new TLoadFileForm(s.Dictionary); }),
+        PerShowing<TOptionForm>([](TSession &s) { return new TOptionForm(s.Options); }),
+        PerShowing<TAbout>([](TSession &) { return new TAbout; }),
+        PerShowing<TAnswerRulesDialog>(
+            [](TSession &s) { return new TAnswerRulesDialog(s.Options); }),
+        PerShowing<TImportDialog>([](TSession &) { return new TImportDialog; }),
+        PerShowing<TPropertiesDialog>(
+            [](TSession &s) { return new TPropertiesDialog(s.Dictionary); }),
+        PerShowing<TStatisticsDialog>([](TSession &) {
+            // Under spaced review, so that its review figures are made too.
+            TDictStatistics stats;
+            stats.UnderReview = true;
+            return new TStatisticsDialog(stats);
+        }),
+        PerShowing<TReviewSettingsDialog>(
+            [](TSession &) { return new TReviewSettingsDialog(TReviewSettings {}); }),
+    };
+    return kinds;
+}
 
 // All hidden; the dialogs live until the end so they keep their controls' state between showings.
 void CreateWindows(TSession &session)
 {
-    MainThing = new TMainThing(session);
-    RecUntilPressForm = new TRecUntilPressForm(session.Options);
-    RecordForSecForm = new TRecordForSecForm(session.Options);
-    EditFieldsForm = new TEditFieldsForm(session);
-    Changesss = new TChangesss(session.Dictionary);
-    SavingNameForm = new TSavingNameForm(session.Dictionary);
-    LoadFileForm = new TLoadFileForm(session.Dictionary);
-}
-
-namespace {
-template <typename T> void Destroy(T *&window)
-{
-    delete window;
-    window = nullptr;
-}
+    for (const TWindowKind &kind : WindowKinds())
+        if (kind.create)
+            kind.create(session);
 }
 
 void DestroyWindows()
 {
-    Destroy(LoadFileForm);
-    Destroy(SavingNameForm);
-    Destroy(Changesss);
-    Destroy(EditFieldsForm);
-    Destroy(RecordForSecForm);
-    Destroy(RecUntilPressForm);
-    Destroy(MainThing);
+    const std::vector<TWindowKind> &kinds = WindowKinds();
+    for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind)
+        if (kind->destroy)
+            kind->destroy();
 }
 
 void DescribeApplication()

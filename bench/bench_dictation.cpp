@@ -115,7 +115,7 @@ double WholeDictationMs(TDictionary &dict, int order)
             TDictationState state;
             TDictation dictation(dict.TermList, state);
             TDictationRules rules;
-            rules.Order = order;
+            rules.Order = OrderOfNumber(order);
             dictation.Start(rules, dict.TermList.CountTerms());
             do {
                 dictation.AskNext();

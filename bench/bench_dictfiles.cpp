@@ -162,18 +162,14 @@ int main()
             std::abort();
         ::close(fd);
     }
-    // The first load after the folder changed lists it once; as a folder is days later, after that.
-    const double loadFirst = BestMs(
-        1, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
-    ::sleep(3);
     const double loadCrowded = BestMs(
         5, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
     const double saveCrowded = BestMs(
         5, [] {}, [&] { SaveDataFile(dict); });
     std::printf("100 entries beside %d other files: load %.2f ms (alone %.2f, +%.2f), save %.2f ms "
-                "(alone %.2f, +%.2f); first load after the folder changed %.2f ms\n",
+                "(alone %.2f, +%.2f)\n",
         others, loadCrowded, loadAlone, loadCrowded - loadAlone, saveCrowded, saveAlone,
-        saveCrowded - saveAlone, loadFirst);
+        saveCrowded - saveAlone);
     dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;

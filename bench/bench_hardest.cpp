@@ -41,7 +41,7 @@ TDictHistory MakeDictionary(TDictionary &dict, int count)
 
 // A test started as the program starts it: the order worked out and the first question asked,
 // by the one dictation the main window keeps from test to test.
-double StartMs(TDictionary &dict, std::int32_t order, const TDictHistory &history)
+double StartMs(TDictionary &dict, TDictationOrder order, const TDictHistory &history)
 {
     std::size_t seen = 0;
     TDictationState state;
@@ -92,9 +92,9 @@ int main(int argc, char **argv)
         const TDictHistory history = LoadHistory(dict.Folder());
         TFigures f {};
         // The first start builds the list's indexes, as the program's first question does.
-        StartMs(dict, 2, history);
-        f.hardest = StartMs(dict, TDictationRules::HardestFirstOrder, history);
-        f.listOrder = StartMs(dict, 2, history);
+        StartMs(dict, TDictationOrder::ListOrder, history);
+        f.hardest = StartMs(dict, TDictationOrder::HardestFirst, history);
+        f.listOrder = StartMs(dict, TDictationOrder::ListOrder, history);
         std::size_t known = 0;
         f.reading = MedianMs(
             Rounds, [] {}, [&] { known += LoadHistory(dict.Folder()).Entries.size(); });

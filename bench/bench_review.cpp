@@ -16,7 +16,7 @@
 #include "core/ReplaceFile.h"
 #include "core/Review.h"
 #include "core/TermList.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include <QApplication>
 #include <cstdio>
 #include <fcntl.h>
@@ -202,7 +202,7 @@ TFigures Measure(TDictionary &dict, int count)
     f.stats = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(log.Get(dict.Folder(), settings),
+            TStatisticsDialog form(ComputeListStatistics(log.Get(dict.Folder(), settings),
                 log.List(dict.Folder(), settings), today, settings));
         });
     THistoryLog none(dict.TermList);
@@ -212,7 +212,7 @@ TFigures Measure(TDictionary &dict, int count)
     f.statsBare = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(none.Get(dict.Folder(), settings),
+            TStatisticsDialog form(ComputeListStatistics(none.Get(dict.Folder(), settings),
                 none.List(dict.Folder(), settings), today, settings));
         });
     SetClock(std::nullopt);

@@ -88,7 +88,7 @@ void SetStartupDefaults(TOptionValues &options, const TWaveProbe &probe)
 {
     options.NumberOfGuesses = 1;
     options.NumberOfTerms = -1;
-    options.DictationOrder = 1;
+    options.DictationOrder = OrderNumber(TDictationOrder::Random);
     options.GiveGrade = true;
     options.CaseSensitive = false;
     options.RecordSeconds = 2;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DictationOrder.h"
 #include "core/OptionsText.h"
 #include <cstdint>
 #include <functional>

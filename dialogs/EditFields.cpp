@@ -2,7 +2,6 @@
 #include "media/CentreOnScreen.h"
 #include "dialogs/ChangessUnit.h"
 #include "core/DictFiles.h"
-#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
@@ -372,18 +371,15 @@ void TEditFieldsForm::SpeakButtonClick()
 {
     if (EditEntry.Term.Empty())
         return;
-    if (!ChooseSpeechLanguage(dictionary_, this))
-        return;
-    const TDictProperties &properties = OpenDictProperties();
-    LetEventsRun();
     // The old recording goes only once the new one is whole.
-    const std::string name = std::to_string(NextFreeWavNumber(dictionary_)) + ".wav";
-    SpeakToWave(FromCodePage(EditEntry.Term.View()), properties.Language, properties.Voice,
-        JoinPath(dictionary_.Folder(), name), options_.WaveQuality);
+    const std::optional<std::string> name = SpeakIntoNextWave(
+        dictionary_, options_.WaveQuality, this, FromCodePage(EditEntry.Term.View()));
+    if (!name)
+        return;
     // The entry's own name, even of a missing file, kept its number: the new one differs.
-    if (EditEntry.WavFile.Str() != name)
+    if (EditEntry.WavFile.Str() != *name)
         DeleteMediaFile(dictionary_, EditEntry.WavFile);
-    EditEntry.WavFile = TShortString(name);
+    EditEntry.WavFile = TShortString(*name);
     dictionary_.TermList.UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }

@@ -4,6 +4,7 @@
 #include "dialogs/EnterKey.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
+#include "core/DictationOrder.h"
 #include "core/OptionsText.h"
 #include "dialogs/UpDown.h"
 #include "ui_OptionUnit.h"
@@ -197,7 +198,8 @@ void TOptionForm::FormActivate()
 
     // An order the dialog cannot show (only a hand-edited file holds one) keeps the designed
     // choice.
-    if (options_.DictationOrder >= 1 && options_.DictationOrder <= 3)
+    // The radio buttons stand in the orders' number order.
+    if (IsOptionsOrder(OrderOfNumber(options_.DictationOrder)))
         orders_[options_.DictationOrder - 1]->setChecked(true);
 
     ui->CaseSens->setChecked(options_.CaseSensitive);

@@ -1,10 +1,11 @@
 #include "dialogs/SpeakProgress.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/DictFiles.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/Session.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -16,7 +17,7 @@ const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them
 bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
 {
     if (OpenDictProperties().Language.empty()) {
-        TPropertiesForm form(dictionary, parent);
+        TPropertiesDialog form(dictionary, parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());
@@ -28,6 +29,21 @@ bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
         return false;
     }
     return true;
+}
+
+std::optional<std::string> SpeakIntoNextWave(TDictionary &dictionary, std::int32_t quality,
+    QWidget *parent, const std::string &text, const std::function<void()> &beforeNumbering)
+{
+    if (!ChooseSpeechLanguage(dictionary, parent))
+        return std::nullopt;
+    if (beforeNumbering)
+        beforeNumbering();
+    QCoreApplication::processEvents();
+    const TDictProperties &properties = OpenDictProperties();
+    std::string name = std::to_string(NextFreeWavNumber(dictionary)) + ".wav";
+    SpeakToWave(
+        text, properties.Language, properties.Voice, JoinPath(dictionary.Folder(), name), quality);
+    return name;
 }
 
 TSpeakOutcome RunSpeakMissing(TSession &session, QWidget *parent)

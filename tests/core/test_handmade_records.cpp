@@ -45,7 +45,7 @@ TNames AskedByEntrance(TDictionary &dict)
     TDictation dictation(dict.TermList, state);
     TDictationRules rules;
     rules.Guesses = 1;
-    rules.Order = 3;
+    rules.Order = TDictationOrder::EntranceOrder;
     dictation.Start(rules, dict.TermList.CountTerms());
     TNames asked;
     while (!dictation.IsComplete() && asked.size() < 100) {

@@ -94,10 +94,10 @@ TEST_F(DictationTest, ListOrderAndEntranceOrder)
 {
     ThreeEntries();
     session.Options.GiveGrade = false;
-    session.Options.DictationOrder = 2;
+    session.Options.DictationOrder = OrderNumber(TDictationOrder::ListOrder);
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-    session.Options.DictationOrder = 3;
+    session.Options.DictationOrder = OrderNumber(TDictationOrder::EntranceOrder);
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     ExpectIdle();
@@ -107,7 +107,7 @@ TEST_F(DictationTest, RandomOrderNeverRepeatsWithinATest)
 {
     ThreeEntries();
     session.Options.GiveGrade = false;
-    session.Options.DictationOrder = 1;
+    session.Options.DictationOrder = OrderNumber(TDictationOrder::Random);
     for (std::uint32_t seed = 0; seed < 30; ++seed) {
         SeedRandom(seed);
         std::vector<std::string> asked = RunThrough();

@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
@@ -225,7 +225,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
     dict.TermList.InsertTerm(TypedEntry("été", "summer"), 1);
     SaveDataFile(dict);
-    TPropertiesForm form(dict, w);
+    TPropertiesDialog form(dict, w);
     form.show();
     ExpectCaptionsFit(&form);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
@@ -268,7 +268,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
              TCase { "ru_RU", "Немецкий \u2014 de", "Русский \u2014 ru" } }) {
         SCOPED_TRACE(c.locale);
         uloc_setDefault(c.locale, &status);
-        TPropertiesForm form(dict, w);
+        TPropertiesDialog form(dict, w);
         QComboBox *language = form.LanguageBox();
         const int german = language->findText(QString::fromUtf8(c.german));
         ASSERT_GT(german, 0);
@@ -280,7 +280,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     }
     uloc_setDefault("en_US", &status);
 
-    TPropertiesForm form(dict, w);
+    TPropertiesDialog form(dict, w);
     struct TTyped {
         const char *text, *message;
     };
@@ -304,7 +304,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     EXPECT_EQ(OpenDictProperties().Language, "de");
     EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
 
-    TPropertiesForm again(dict, w);
+    TPropertiesDialog again(dict, w);
     EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
     // The meanings' language: the desktop's until one is chosen.
     EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
@@ -330,7 +330,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
         SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
         if (utf8)
             UseUtf8("ru");
-        TPropertiesForm form(dict, w);
+        TPropertiesDialog form(dict, w);
         form.show();
         QCoreApplication::processEvents();
         const QPoint middle = form.screen()->availableGeometry().center();
@@ -353,12 +353,12 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     ASSERT_GE(items.size(), 4);
     EXPECT_EQ(items[0]->objectName(), "Edit1");
     EXPECT_EQ(items[1]->objectName(), "Options1");
-    EXPECT_EQ(items[2]->objectName(), "Properties1");
+    EXPECT_EQ(items[2]->objectName(), "PropertiesAction");
     EXPECT_EQ(items[2]->text(), "&Properties...");
-    EXPECT_EQ(items[3]->objectName(), "SpeakMissing1");
+    EXPECT_EQ(items[3]->objectName(), "SpeakMissingAction");
     const auto expectIdle = [this](bool enabled) {
-        EXPECT_EQ(Act("Properties1")->isEnabled(), enabled);
-        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), enabled);
+        EXPECT_EQ(Act("PropertiesAction")->isEnabled(), enabled);
+        EXPECT_EQ(Act("SpeakMissingAction")->isEnabled(), enabled);
     };
     w->ToggleEntryMode();
     expectIdle(false);
@@ -369,7 +369,7 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     w->ToggleTestMode();
     expectIdle(true);
     dict.DictName.clear();
-    Act("Properties1")->trigger();
+    Act("PropertiesAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
 }

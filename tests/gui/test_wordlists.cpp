@@ -13,7 +13,7 @@
 #include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"
@@ -872,7 +872,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     messages.QueueFile(Fixture("words.tsv"));
     std::string format, delimiter;
     int rows = 0;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         delimiter = d->findChild<QComboBox *>("DelimiterBox")->currentText().toStdString();
         rows = d->findChild<QTableWidget *>("PreviewTable")->rowCount();
@@ -888,7 +888,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     QObject::connect(window, &TMainThing::WordListImported,
         [&](const TImportSummary &s) { hooked = s.Imported; });
     window->StatusPanel0()->setText("You got 5/5"); // the last test's score
-    window->findChild<QAction *>("Import1")->trigger();
+    window->findChild<QAction *>("ImportAction")->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_TRUE(*named);
     EXPECT_EQ(window->StatusPanel0()->text().toStdString(), "Okay. Whadd'ye want to do next?");
@@ -926,7 +926,7 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
         base.OpenDict(std::string("Open") + std::to_string(&c - cases));
         messages.QueueFile(Fixture(c.file));
         std::string format;
-        auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
             format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
             if (c.swap) {
                 auto *term = d->findChild<QComboBox *>("TermColumnBox");
@@ -937,7 +937,7 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
             }
             d->findChild<QPushButton *>("ImportButton")->click();
         });
-        window->Import1Click();
+        window->ImportClick();
         EXPECT_TRUE(*previewed);
         EXPECT_EQ(format, c.format);
         TTermEntry e = Find(dict, c.term);
@@ -954,7 +954,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("three.kvtml"));
     int offered = 0;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *term = d->findChild<QComboBox *>("TermColumnBox");
         auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
         offered = term->count();
@@ -962,7 +962,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
         meaning->setCurrentIndex(1);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(offered, 3);
     EXPECT_EQ(Find(dict, "vert").Meaning.Str(), "gr\xFCn");
@@ -976,7 +976,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("cp1252.csv"));
     std::string first, again, shownEncoding;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *table = d->findChild<QTableWidget *>("PreviewTable");
         first = table->item(0, 0)->text().toStdString();
         auto *encoding = d->findChild<QComboBox *>("EncodingBox");
@@ -985,7 +985,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
         again = table->item(0, 0)->text().toStdString();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(shownEncoding, "Windows-1252 (Western European)");
     EXPECT_EQ(first, "caf\xC3\xA9");
@@ -1001,7 +1001,7 @@ TEST_F(ImportMenu, TabLeavesThePreviewTable)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("words.tsv"));
     QWidget *after = nullptr, *table = nullptr, *back = nullptr;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *preview = d->findChild<QTableWidget *>("PreviewTable");
         table = preview;
         preview->setFocus();
@@ -1012,7 +1012,7 @@ TEST_F(ImportMenu, TabLeavesThePreviewTable)
         back = d->focusWidget();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_NE(after, table);
     EXPECT_EQ(back, table) << "Shift+Tab comes back to it";
@@ -1048,8 +1048,8 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
             big << block;
     }
     messages.QueueFile(base / "big.csv");
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     int shownAt = -1;
     const std::size_t startBytes = LiveHeapBytes();
     std::size_t grownBy = 0;
@@ -1073,7 +1073,7 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
             poll->start(5);
         },
         60000);
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_TRUE(*cancelled);
     EXPECT_LT(shownAt, 1000); // not all of the file had been read
@@ -1096,9 +1096,9 @@ TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
     messages.QueueFile(list);
     messages.QueueConfirm(true);
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
-    window->Import1Click();
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     const std::vector<std::string> asked = messages.Texts(TScriptedMessages::TShown::Confirm);
     ASSERT_GE(asked.size(), 1u);
@@ -1134,9 +1134,9 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
     slow.QueueFile(list);
     slow.QueueConfirm(true);
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
-    window->Import1Click();
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
     EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question),
@@ -1147,14 +1147,14 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)
 {
-    window->Export1Click();
+    window->ExportClick();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], "No dictionary! Use File|New or File|Load to use one!");
     messages.Clear();
     base.OpenDict("Open");
     dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
     messages.QueueFile(base / "out.tsv");
-    window->findChild<QAction *>("Export1")->trigger();
+    window->findChild<QAction *>("ExportAction")->trigger();
     EXPECT_EQ(
         ReadFile(base / "out.tsv"), "term\tmeaning\trecording\tpicture\r\ntree\tBaum\t\t\r\n");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);

@@ -144,7 +144,7 @@ protected:
         TOptionValues &options = session.Options;
         options.NumberOfGuesses = 1;
         options.NumberOfTerms = -1;
-        options.DictationOrder = 2;
+        options.DictationOrder = OrderNumber(TDictationOrder::ListOrder);
         options.GiveGrade = true;
         options.UseWave = true;
         options.WaveDeviceOK = true;

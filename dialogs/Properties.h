@@ -11,11 +11,11 @@ class QPushButton;
 // its text encoding.
 class TDictionary;
 
-class TPropertiesForm final : public QDialog {
+class TPropertiesDialog final : public QDialog {
     Q_OBJECT
 public:
     // Shows and sets the properties of `dictionary`, which outlives the dialog.
-    explicit TPropertiesForm(TDictionary &dictionary, QWidget *parent = nullptr);
+    explicit TPropertiesDialog(TDictionary &dictionary, QWidget *parent = nullptr);
 
     QComboBox *LanguageBox() const { return language_; }
     QComboBox *VoiceBox() const { return voice_; }

@@ -8,14 +8,14 @@ struct TOptionValues;
 // Dict|Answer rules...: the answer rules and learning aids, all off until the user turns them
 // on. OK applies them at once (the caller also writes them to their section of the options
 // file); Cancel and the close box change nothing. Created for each showing and freed afterwards.
-class TAnswerRulesForm final : public QDialog {
+class TAnswerRulesDialog final : public QDialog {
     Q_OBJECT
 public:
     // OK sets the answer rules of `options`.
-    explicit TAnswerRulesForm(TOptionValues &options, QWidget *parent = nullptr);
+    explicit TAnswerRulesDialog(TOptionValues &options, QWidget *parent = nullptr);
 
 public slots:
-    void OkButClick();
+    void OkButtonClick();
 
 private:
     TOptionValues &options_;

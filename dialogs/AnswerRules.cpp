@@ -1,4 +1,4 @@
-#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/AnswerRules.h"
 #include "core/Messages.h"
 #include "core/OptionsText.h"
 #include <QCheckBox>
@@ -8,11 +8,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TAnswerRulesForm::TAnswerRulesForm(TOptionValues &options, QWidget *parent)
+TAnswerRulesDialog::TAnswerRulesDialog(TOptionValues &options, QWidget *parent)
     : QDialog(parent)
     , options_(options)
 {
-    setObjectName("AnswerRulesForm");
+    setObjectName("AnswerRulesDialog");
     setWindowTitle("Answer rules");
     auto *layout = new QVBoxLayout(this);
 
@@ -48,11 +48,11 @@ TAnswerRulesForm::TAnswerRulesForm(TOptionValues &options, QWidget *parent)
         "Keep each entry's history in the dictionary's folder (for Hardest first, Statistics)");
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkBut");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBut");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
     layout->addWidget(buttons);
-    connect(
-        buttons, &QDialogButtonBox::accepted, this, Guarded(this, &TAnswerRulesForm::OkButClick));
+    connect(buttons, &QDialogButtonBox::accepted, this,
+        Guarded(this, &TAnswerRulesDialog::OkButtonClick));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Hardest first needs the history it orders by.
     connect(hardestFirst_, &QCheckBox::toggled, this, [this](bool on) {
@@ -69,7 +69,7 @@ TAnswerRulesForm::TAnswerRulesForm(TOptionValues &options, QWidget *parent)
     hardestFirst_->setChecked(options_.HardestFirst);
 }
 
-void TAnswerRulesForm::OkButClick()
+void TAnswerRulesDialog::OkButtonClick()
 {
     options_.IgnoreAccents = ignoreAccents_->isChecked();
     options_.NearMisses = nearMisses_->isChecked();
