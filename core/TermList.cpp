@@ -49,51 +49,50 @@ struct TTermSlot {
 
 struct TTermList::TImpl {
     TTermNode *TermHead = nullptr;
-    // Clearing the asked flags starts a new round instead of touching every entry.
-    std::uint32_t AskedRound = 1;
-    bool IsAsked(const TTermNode *node) { return node->AskedIn == AskedRound; }
     // Bookkeeping that keeps saving, loading and the editor's sequential reads linear;
     // it never changes which node an operation picks.
     TTermNode *TermTail = nullptr;
-    std::int32_t TermCount = 0;
     // Neighbours out of Meaning order (UpdateTerm can make them); while there are any, insertion
     // walks from the head, stopping at the first node whose Meaning sorts after the new one.
     std::int64_t Inversions = 0;
-    // Last position handed out by GetTermAt, so reading 1..n in turn does not walk from the head.
-    std::int32_t CursorPos = 0;
+    // Last position handed out by GetTermAt (CursorPos below), so reading 1..n in turn does not
+    // walk from the head.
     TTermNode *CursorNode = nullptr;
+    std::uint64_t Version = 0;
 
     // Indexes that answer the per-question and per-selection lookups without a walk. Each gives
     // exactly the node the walk from the head would reach. The ones that a change of the list's
-    // shape would spoil are built when first needed and dropped by that change; the others are
-    // kept true as nodes come and go.
+    // shape would spoil are built when first needed and dropped by that change (their flags
+    // below); the others are kept true as nodes come and go.
 
     // Nodes in list order, and for each position the first position at or after it whose node is
     // not Asked (found with path halving; Ordered.size() when there is none).
     std::vector<TTermNode *> Ordered;
     std::vector<std::int32_t> NextFree;
-    bool OrderedValid = false;
-
     // The first node in list order bearing each entrance number from 1 to the count.
     std::vector<TTermNode *> ByEntryNo;
+    std::unordered_map<std::string_view, TTermSlot> ByTerm;
+    // Nodes per Meaning.
+    std::unordered_map<std::string, std::int32_t> ByMeaning;
+
+    // Clearing the asked flags starts a new round instead of touching every entry.
+    std::uint32_t AskedRound = 1;
+    std::int32_t TermCount = 0;
+    std::int32_t CursorPos = 0;
+    bool OrderedValid = false;
     bool ByEntryNoValid = false;
     // Every number from 1 to the count borne by exactly one node.
     bool ByEntryNoOneToN = false;
-
-    std::unordered_map<std::string_view, TTermSlot> ByTerm;
     bool ByTermValid = false;
-
-    // Nodes per Meaning.
-    std::unordered_map<std::string, std::int32_t> ByMeaning;
     bool ByMeaningValid = false;
+
+    bool IsAsked(const TTermNode *node) const { return node->AskedIn == AskedRound; }
 
     void ForgetCursor()
     {
         CursorPos = 0;
         CursorNode = nullptr;
     }
-
-    std::uint64_t Version = 0;
 
     // The list's shape changed: positions and first-bearer-of-a-number are no longer true.
     void ForgetPositions()
