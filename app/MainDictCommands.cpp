@@ -23,7 +23,7 @@ void LoadOpenDictionary(TMainThing *window)
         window->ShowDictionaryStatus();
         throw;
     }
-    const TDamagedTail tail = LoadedDamagedTail();
+    const TDamagedTail tail = LoadedDamagedTail(window->Session().Dictionary);
     if (tail.bytes > 0)
         Messages().ShowMessage("The record file \"" + tail.path + "\" ends in "
             + std::to_string(tail.bytes)

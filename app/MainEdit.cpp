@@ -10,7 +10,7 @@ void TMainThing::Edit1Click()
     if (session_.Dictionary.TermList.CountTerms() >= 1) {
         Messages().ShowMessage(
             "Just remember, every thing you change here, will automatically be SAVED!");
-        EditFieldsForm->SetHistoryLog(&historyLog_);
+        EditFieldsForm->SetHistoryLog(&session_.Dictionary.History);
         EditFieldsForm->exec();
         // The editor may have deleted the dictionary; then there is nothing to save. Without
         // the editor nothing changed, and an empty list must not overwrite a record file that

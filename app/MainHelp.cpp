@@ -61,8 +61,10 @@ void TMainThing::StatisticsClick()
     }
     const TReviewSettings &settings = OpenDictProperties().Review;
     auto dialog = std::make_unique<TStatisticsDialog>(
-        ComputeListStatistics(historyLog_.Get(session_.Dictionary.Folder(), settings),
-            historyLog_.List(session_.Dictionary.Folder(), settings), Today(), settings),
+        ComputeListStatistics(
+            session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings),
+            session_.Dictionary.History.List(session_.Dictionary.Folder(), settings), Today(),
+            settings),
         this);
     dialog->exec();
 }

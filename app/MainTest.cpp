@@ -97,9 +97,11 @@ void TMainThing::ReviewDueClick()
         return;
     const TReviewSettings &settings = OpenDictProperties().Review;
     // The first use puts the dictionary under spaced review: from now on every answer counts.
-    historyLog_.StartReview(session_.Dictionary.Folder(), settings, ClockNow());
-    const TDictHistory &history = historyLog_.Get(session_.Dictionary.Folder(), settings);
-    const TListHistory &list = historyLog_.List(session_.Dictionary.Folder(), settings);
+    session_.Dictionary.History.StartReview(session_.Dictionary.Folder(), settings, ClockNow());
+    const TDictHistory &history
+        = session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings);
+    const TListHistory &list
+        = session_.Dictionary.History.List(session_.Dictionary.Folder(), settings);
     const TReviewPlan plan
         = PlanReview(session_.Dictionary.TermList, history, list, Today(), TFsrs(), settings);
     if (plan.Terms.empty()) {
@@ -120,7 +122,7 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
     const TDictHistory &history = !review && rules.Order == TDictationOrder::HardestFirst
-        ? historyLog_.Get(session_.Dictionary.Folder(), OpenDictProperties().Review)
+        ? session_.Dictionary.History.Get(session_.Dictionary.Folder(), OpenDictProperties().Review)
         : noHistory;
     if (review)
         dictation_.StartInOrder(rules, *only);
@@ -230,15 +232,16 @@ void TMainThing::RecordHistory()
     const TReviewSettings &settings = OpenDictProperties().Review;
     // Under spaced review every answer is a review, whatever the answer rules keep.
     if (!(session_.Options.KeepHistory || session_.Options.HardestFirst)
-        && !(historyLog_.HasFile(session_.Dictionary.Folder())
-            && historyLog_.Get(session_.Dictionary.Folder(), settings).UnderReview()))
+        && !(session_.Dictionary.History.HasFile(session_.Dictionary.Folder())
+            && session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings)
+                   .UnderReview()))
         return;
     const std::int64_t now = ClockNow();
     std::vector<TAnswerRecord> answers;
     answers.reserve(dictation_.Outcomes().size());
     for (const TOutcome &o : dictation_.Outcomes())
         answers.push_back({ o.Term, now, o.Grade, o.Tries, o.RightFirst });
-    historyLog_.AppendTest(
+    session_.Dictionary.History.AppendTest(
         session_.Dictionary.Folder(), settings, answers, { now, RightCount, AskedCount });
 }
 

@@ -57,7 +57,7 @@ public:
     QAction *SeparatorN1() const { return N1_; }
     const TDictation &Dictation() const { return dictation_; }
     // The open dictionary's history, which the editor and the tests change.
-    THistoryLog &HistoryLog() { return historyLog_; }
+    THistoryLog &HistoryLog() { return session_.Dictionary.History; }
 
     void ShowDictionaryStatus();
     // Runs the start-up sequence if it has not run yet (the first activation does this).
@@ -181,7 +181,6 @@ private:
     QPointer<QObject> lastPressed_;
     TWaveProbe probe_;
     std::function<void()> quit_;
-    THistoryLog historyLog_ { session_.Dictionary.TermList };
 };
 
 extern TMainThing *MainThing;

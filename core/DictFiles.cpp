@@ -206,13 +206,6 @@ std::string MediaPathIn(TFolderNames &folder, const TShortString &name, bool for
 
 bool Hidden(const std::string &name) { return !name.empty() && name[0] == '.'; }
 
-// The record file the open dictionary was read from, and what it was then.
-struct TLoadedRecord {
-    std::string path;
-    TReplacedFile id;
-    TDamagedTail damaged;
-};
-TLoadedRecord LoadedRecord;
 std::size_t LoadMemoryBudget = 0;
 
 std::size_t MemoryBudget()
@@ -245,15 +238,15 @@ std::string FreeDamagedName(const std::string &loaded)
 
 // Before the first save replaces a record file whose tail was ignored, the original goes
 // beside it under another name: as a second name where the file system has them, else a copy.
-void KeepDamagedOriginal(const std::string &folder)
+void KeepDamagedOriginal(TLoadedRecordFile &loadedRecord, const std::string &folder)
 {
-    TDamagedTail &damaged = LoadedRecord.damaged;
+    TDamagedTail &damaged = loadedRecord.damaged;
     if (damaged.bytes == 0 || damaged.keptAs.empty())
         return;
-    const std::string &loaded = LoadedRecord.path;
+    const std::string &loaded = loadedRecord.path;
     struct stat st;
     if (loaded.rfind(folder + "/", 0) != 0 || ::lstat(loaded.c_str(), &st) != 0
-        || st.st_dev != LoadedRecord.id.device || st.st_ino != LoadedRecord.id.inode)
+        || st.st_dev != loadedRecord.id.device || st.st_ino != loadedRecord.id.inode)
         return;
     if (FileExists(damaged.keptAs))
         damaged.keptAs = FreeDamagedName(loaded);
@@ -343,12 +336,13 @@ TReplacedFile WriteReplacing(const std::string & /*folder*/, const std::string &
 }
 }
 
-void SaveDataFile(const TDictionary &dictionary)
+void SaveDataFile(TDictionary &dictionary)
 {
     const std::string folder = dictionary.Folder();
     const std::string target = JoinPath(folder, RecordFileName);
     RemoveDeadLeftovers(folder);
-    KeepDamagedOriginal(folder);
+    TLoadedRecordFile &loadedRecord = dictionary.LoadedRecord;
+    KeepDamagedOriginal(loadedRecord, folder);
     const TReplacedFile written = WriteReplacing(folder, target, [&dictionary](int fd) {
         return WriteTermList(dictionary.TermList,
             [fd](std::string_view piece) { return WriteAllBytes(fd, piece.data(), piece.size()); });
@@ -356,9 +350,9 @@ void SaveDataFile(const TDictionary &dictionary)
     // The spelling that was loaded gives way to the one just written. Any other spelling is
     // a file the user keeps; and on a case-folding file system the loaded name may be the
     // very file just written.
-    const std::string loaded = LoadedRecord.path;
-    const TReplacedFile loadedId = LoadedRecord.id;
-    LoadedRecord = { target, written, {} };
+    const std::string loaded = loadedRecord.path;
+    const TReplacedFile loadedId = loadedRecord.id;
+    loadedRecord = { target, written, {} };
     if (loaded.find('/') == std::string::npos || FolderOfPath(loaded) != folder || loaded == target)
         return;
     const std::string name = BaseNameOf(loaded);
@@ -378,7 +372,8 @@ void LoadDataFile(TDictionary &dictionary)
     const std::string folder = dictionary.Folder();
     // The properties say how the records hold their text.
     LoadOpenDictProperties(dictionary);
-    LoadedRecord = {};
+    TLoadedRecordFile &loadedRecord = dictionary.LoadedRecord;
+    loadedRecord = {};
     // A folder that is there but cannot be read must not pass for an empty dictionary: the
     // next save would replace its records with nothing. Opening it tells without a listing.
     {
@@ -413,9 +408,9 @@ void LoadDataFile(TDictionary &dictionary)
         Fail("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
-    LoadedRecord.path = path;
-    LoadedRecord.id.device = st.st_dev;
-    LoadedRecord.id.inode = st.st_ino;
+    loadedRecord.path = path;
+    loadedRecord.id.device = st.st_dev;
+    loadedRecord.id.inode = st.st_ino;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t left = size / RecordBytes;
     // Each record becomes an entry of the list, with the bookkeeping beside it.
@@ -424,9 +419,9 @@ void LoadDataFile(TDictionary &dictionary)
         throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(left)
             + " records need more memory than this computer has");
     if (size % RecordBytes) {
-        LoadedRecord.damaged.path = path;
-        LoadedRecord.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
-        LoadedRecord.damaged.keptAs = FreeDamagedName(path);
+        loadedRecord.damaged.path = path;
+        loadedRecord.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
+        loadedRecord.damaged.keptAs = FreeDamagedName(path);
     }
     // Read straight into the list's entries, piece by piece. A file that shrinks while being
     // read simply ends early; one that grows is read as it was.
@@ -442,9 +437,9 @@ void LoadDataFile(TDictionary &dictionary)
     SweepMediaJournals(dictionary.TermList, folder);
 }
 
-TDamagedTail LoadedDamagedTail()
+TDamagedTail LoadedDamagedTail(const TDictionary &dictionary)
 {
-    TDamagedTail tail = LoadedRecord.damaged;
+    TDamagedTail tail = dictionary.LoadedRecord.damaged;
     if (tail.bytes && tail.keptAs.empty())
         tail = {};
     return tail;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ReplaceFile.h"
 #include "core/ShortString.h"
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,7 @@ class TDictionary;
 
 // File-level operations on a dictionary's folder (AppDir/DictName).
 // Failures of the record file and of directories raise TIOError; deletions never report.
-void SaveDataFile(const TDictionary &dictionary);
+void SaveDataFile(TDictionary &dictionary);
 void LoadDataFile(TDictionary &dictionary);
 // What the last LoadDataFile found after its last whole record: the file, the bytes ignored
 // (0: none), and the path the original is kept under, beside it, when a save first replaces it.
@@ -19,7 +20,13 @@ struct TDamagedTail {
     std::size_t bytes = 0;
     std::string keptAs;
 };
-TDamagedTail LoadedDamagedTail();
+TDamagedTail LoadedDamagedTail(const TDictionary &dictionary);
+// The record file a dictionary was read from (or last saved to), and what it was then.
+struct TLoadedRecordFile {
+    std::string path;
+    TReplacedFile id;
+    TDamagedTail damaged;
+};
 // The memory a load may count on, in bytes; 0 restores the machine's own (for tests).
 void SetLoadMemoryBudget(std::size_t bytes);
 // The number a new recording or picture gets (see TMediaNumbers): nothing in the folder has

@@ -131,8 +131,7 @@ TImportSummary ImportOnce(TDictionary &dictionary, const TImportRequest &request
         if (!summary.Cancelled && !summary.SwitchedToUtf8 && summary.Imported > 0) {
             std::int64_t first = 0;
             const std::string lines = source.ScheduleLines(summary, first);
-            THistoryLog(dictionary.TermList)
-                .AppendReviews(dictionary.Folder(), TReviewSettings(), first, lines);
+            dictionary.History.AppendReviews(dictionary.Folder(), TReviewSettings(), first, lines);
         }
         return summary;
     }

@@ -273,15 +273,15 @@ TEST_F(DictFilesTest, ADamagedTailIsToldAndTheOriginalKeptBeforeTheFirstSave)
             WriteBytes(In("DicT.Dat.damaged"), { 'e' });
         const std::string keptAs = c.earlierCopy ? "DicT.Dat.damaged.2" : "DicT.Dat.damaged";
         LoadDataFile(dict);
-        EXPECT_EQ(LoadedDamagedTail().bytes, c.tail);
-        EXPECT_EQ(LoadedDamagedTail().keptAs, In(keptAs));
+        EXPECT_EQ(LoadedDamagedTail(dict).bytes, c.tail);
+        EXPECT_EQ(LoadedDamagedTail(dict).keptAs, In(keptAs));
         dict.TermList.InsertTerm(Entry("d", "d"), 4);
         SaveDataFile(dict);
         EXPECT_EQ(ReadBytes(In(keptAs)), c.file);
         if (c.earlierCopy) {
             EXPECT_EQ(ReadBytes(In("DicT.Dat.damaged")), TBytes { 'e' });
         }
-        EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+        EXPECT_EQ(LoadedDamagedTail(dict).bytes, 0u);
         const auto names = Names(folder);
         SaveDataFile(dict);
         EXPECT_EQ(Names(folder), names);
@@ -290,7 +290,7 @@ TEST_F(DictFilesTest, ADamagedTailIsToldAndTheOriginalKeptBeforeTheFirstSave)
     dict.TermList.FreeAllTerms();
     WriteBytes(In("DicT.Dat"), whole);
     LoadDataFile(dict);
-    EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+    EXPECT_EQ(LoadedDamagedTail(dict).bytes, 0u);
 }
 
 // More records than memory can hold are refused before any is read.

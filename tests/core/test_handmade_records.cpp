@@ -96,7 +96,7 @@ TEST_P(HandMadeRecords, LoadAskSaveKeep)
 
     LoadDataFile(dict);
     EXPECT_EQ(Listing(dict), c.listing);
-    EXPECT_EQ(LoadedDamagedTail().bytes, c.damagedBytes);
+    EXPECT_EQ(LoadedDamagedTail(dict).bytes, c.damagedBytes);
     EXPECT_EQ(AskedByEntrance(dict), c.asked);
 
     SaveDataFile(dict);
@@ -114,7 +114,7 @@ TEST_P(HandMadeRecords, LoadAskSaveKeep)
     dict.TermList.FreeAllTerms();
     LoadDataFile(dict);
     EXPECT_EQ(Listing(dict), loaded);
-    EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+    EXPECT_EQ(LoadedDamagedTail(dict).bytes, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HandMadeRecords, ::testing::ValuesIn(Cases),
