@@ -17,7 +17,6 @@
 #include <string>
 
 TChangesss *Changesss = nullptr;
-bool ChangingWord = false;
 
 namespace {
 constexpr int EditLimit = 250;
@@ -58,8 +57,8 @@ std::optional<TShortString> TChangesss::AskText()
 void TChangesss::FormActivate()
 {
     changedText_.Clear();
-    const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
-    setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
+    const TShortString &start = changingWord_ ? EditEntry.Term : EditEntry.Meaning;
+    setWindowTitle(changingWord_ ? "Choose new word" : "Choose new meaning");
     const QString text = ShortToField(start);
     ShowTextWhole(*ui->Edit1, text, EditLimit);
     // The caption is the field's label.

@@ -12,9 +12,6 @@ class TChangesss;
 class QKeyEvent;
 class QShowEvent;
 
-// Set by the editor: true when the term is to be changed, false for the meaning.
-extern bool ChangingWord;
-
 // Asks for the new term or meaning of the entry the editor shows. It only collects and tidies
 // the text; the editor checks and applies it. Ends only through Done, Cancel or Enter.
 class TChangesss final : public QDialog {
@@ -26,6 +23,9 @@ public:
 
     Ui::TChangesss *Form() const { return ui.get(); }
 
+    // Set by the editor: true when the term is to be changed, false for the meaning.
+    void SetChangingWord(bool word) { changingWord_ = word; }
+    bool ChangingWord() const { return changingWord_; }
     // Shows the dialog; the new text when Done took one, nothing after Cancel or an empty text.
     std::optional<TShortString> AskText();
     // The dialog's result; emptied at each showing.
@@ -48,6 +48,7 @@ private:
     TDictionary &dictionary_;
     std::unique_ptr<Ui::TChangesss> ui;
     TShortString changedText_;
+    bool changingWord_ = false;
 };
 
 extern TChangesss *Changesss;

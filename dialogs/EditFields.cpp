@@ -510,7 +510,7 @@ void TEditFieldsForm::Button9Click()
 
 std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 {
-    ChangingWord = word;
+    Changesss->SetChangingWord(word);
     const TTextEncoding encoding = DictTextEncoding();
     std::optional<TShortString> text = Changesss->AskText();
     if (DictTextEncoding() != encoding)

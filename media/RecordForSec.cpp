@@ -12,7 +12,6 @@
 #include <algorithm>
 
 TRecordForSecForm *RecordForSecForm = nullptr;
-std::int32_t RecordTicks = 0;
 
 TRecordForSecForm::TRecordForSecForm(const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
@@ -54,7 +53,7 @@ void TRecordForSecForm::FormActivate()
     targetTicks_ = SecondsToRecord() * 10;
     ui->ProgressBar1->setMaximum(targetTicks_);
     ui->ProgressBar1->setValue(0);
-    RecordTicks = 0;
+    recordTicks_ = 0;
     target_ = path_;
     // The error box is not shown under the busy pointer.
     const auto pointerBack = [this]() { RestoreCursor(); };
@@ -78,9 +77,9 @@ void TRecordForSecForm::FormActivate()
 
 void TRecordForSecForm::TimerS1Timer()
 {
-    ++RecordTicks;
-    ui->ProgressBar1->setValue(std::min(RecordTicks, targetTicks_));
-    if (RecordTicks >= targetTicks_)
+    ++recordTicks_;
+    ui->ProgressBar1->setValue(std::min(recordTicks_, targetTicks_));
+    if (recordTicks_ >= targetTicks_)
         FinishTimedRecording();
 }
 

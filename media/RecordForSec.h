@@ -11,9 +11,6 @@ namespace Ui {
 class TRecordForSecForm;
 }
 
-// Timer ticks since the recording started.
-extern std::int32_t RecordTicks;
-
 // Records into the file RecordInto names, in the format of WaveQuality, for RecordSeconds
 // seconds, and closes itself.
 class TRecordForSecForm final : public QDialog {
@@ -27,6 +24,8 @@ public:
     void RecordInto(const std::string &path) { path_ = path; }
 
     bool HasDevice() const { return device_ != nullptr; }
+    // Timer ticks since the recording started.
+    std::int32_t RecordTicks() const { return recordTicks_; }
     // RecordSeconds, brought into 1..60 when a hand-edited options file holds another value.
     int SecondsToRecord() const;
 
@@ -52,6 +51,7 @@ private:
     std::string path_;
     std::string target_;
     std::int32_t targetTicks_ = 10;
+    std::int32_t recordTicks_ = 0;
     bool busyCursor_ = false;
     unsigned showing_ = 0;
 };

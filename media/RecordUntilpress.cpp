@@ -12,9 +12,6 @@
 #include <QTimer>
 
 TRecUntilPressForm *RecUntilPressForm = nullptr;
-std::int32_t ElapsedTime = 0;
-std::int32_t ElapsedSeconds = 0;
-std::int32_t ElapsedTenths = 0;
 
 TRecUntilPressForm::TRecUntilPressForm(const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
@@ -48,9 +45,7 @@ void TRecUntilPressForm::FormActivate()
     // Called again without closing: the earlier recording ends first.
     EndRecording();
     ui->Label2->setText("Recording for:");
-    ElapsedTime = 0;
-    ElapsedSeconds = 0;
-    ElapsedTenths = 0;
+    elapsedTime_ = 0;
     target_ = path_;
     if (!WriteHeaderShowingErrors(target_, RecordingQuality(options_)))
         return;
@@ -71,18 +66,16 @@ void TRecUntilPressForm::FormActivate()
 
 void TRecUntilPressForm::Timer1Timer()
 {
-    ++ElapsedTime;
-    ElapsedSeconds = ElapsedTime / 10;
-    ElapsedTenths = ElapsedTime % 10;
+    ++elapsedTime_;
     ui->Label2->setText(
-        QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds).arg(ElapsedTenths));
+        QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds()).arg(ElapsedTenths()));
     // Past what the device keeps the label would count on over a file that ends: stop here.
-    if (device_ && ElapsedTime >= std::int32_t(device_->CapacitySeconds() * 10)) {
+    if (device_ && elapsedTime_ >= std::int32_t(device_->CapacitySeconds() * 10)) {
         Button1Click();
         Messages().ShowMessage(QString("The recording stopped at %1.%2 seconds, the longest a "
                                        "recording can be.")
-                                   .arg(ElapsedSeconds)
-                                   .arg(ElapsedTenths)
+                                   .arg(ElapsedSeconds())
+                                   .arg(ElapsedTenths())
                                    .toStdString());
         done(QDialog::Accepted);
     }

@@ -11,12 +11,6 @@ namespace Ui {
 class TRecUntilPressForm;
 }
 
-// Tenths of a second recorded so far (one per tick) and its whole seconds and tenths digit;
-// reset at each showing.
-extern std::int32_t ElapsedTime;
-extern std::int32_t ElapsedSeconds;
-extern std::int32_t ElapsedTenths;
-
 // Records into the file RecordInto names, in the format of WaveQuality, until STOP.
 class TRecUntilPressForm final : public QDialog {
     Q_OBJECT
@@ -30,6 +24,11 @@ public:
     void RecordInto(const std::string &path) { path_ = path; }
 
     bool HasDevice() const { return device_ != nullptr; }
+    // Tenths of a second recorded so far (one per tick) and its whole seconds and tenths digit;
+    // reset at each showing.
+    std::int32_t ElapsedTime() const { return elapsedTime_; }
+    std::int32_t ElapsedSeconds() const { return elapsedTime_ / 10; }
+    std::int32_t ElapsedTenths() const { return elapsedTime_ % 10; }
 
 public slots:
     void FormActivate();
@@ -51,6 +50,7 @@ private:
     std::unique_ptr<TWaveDevice> device_;
     std::string path_;
     std::string target_;
+    std::int32_t elapsedTime_ = 0;
     unsigned showing_ = 0;
 };
 

@@ -19,8 +19,8 @@ protected:
     {
         SetCodePage(1252);
         EditEntry = TypedEntry("cat", "a small animal");
-        ChangingWord = true;
         dialog = std::make_unique<TChangesss>(session.Dictionary);
+        dialog->SetChangingWord(true);
     }
     void TearDown() override
     {
@@ -67,7 +67,7 @@ TEST_F(ChangeTextTest, CaptionAndStartingTextFollowTheCommand)
 {
     for (bool word : { true, false }) {
         SCOPED_TRACE(word ? "word" : "meaning");
-        ChangingWord = word;
+        dialog->SetChangingWord(word);
         std::string caption, text;
         bool focused = false;
         const int result = Run([&](TChangesss *d) {

@@ -39,7 +39,6 @@ protected:
         SetCodePage(1252);
         EditEntry = TTermEntry();
         EditTermCount = 0;
-        ChangingWord = false;
         NewWavName.clear();
         options.RecordSeconds = -1;
         options.WaveQuality = 1;

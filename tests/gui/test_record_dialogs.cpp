@@ -285,9 +285,9 @@ TEST_F(UntilStopTest, LabelCountsTicks)
         dialog.FormActivate();
         Ticks(c.ticks);
         EXPECT_EQ(Label2()->text().toStdString(), c.text);
-        EXPECT_EQ(ElapsedTime, c.ticks);
-        EXPECT_EQ(ElapsedSeconds, c.ticks / 10);
-        EXPECT_EQ(ElapsedTenths, c.ticks % 10);
+        EXPECT_EQ(dialog.ElapsedTime(), c.ticks);
+        EXPECT_EQ(dialog.ElapsedSeconds(), c.ticks / 10);
+        EXPECT_EQ(dialog.ElapsedTenths(), c.ticks % 10);
     }
 }
 
@@ -350,7 +350,7 @@ TEST_F(UntilStopTest, SecondRecordingStartsFromZero)
     log->calls.clear();
     dialog.FormActivate();
     EXPECT_EQ(Label2()->text(), "Recording for:");
-    EXPECT_EQ(ElapsedTime, 0);
+    EXPECT_EQ(dialog.ElapsedTime(), 0);
     Ticks(1);
     EXPECT_EQ(Label2()->text(), "Recording For:0.1 seconds");
     EXPECT_EQ(log->calls, Recorded());
@@ -513,7 +513,7 @@ TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
     EXPECT_EQ(Bar(dialog)->minimum(), 0);
     EXPECT_EQ(Bar(dialog)->maximum(), 10);
     EXPECT_EQ(Bar(dialog)->value(), 0);
-    EXPECT_EQ(RecordTicks, 0);
+    EXPECT_EQ(dialog.RecordTicks(), 0);
     EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     EXPECT_EQ(log->calls, Recorded());
     EXPECT_TRUE(TimerS1(dialog)->isActive());
@@ -541,7 +541,7 @@ TEST_F(TimedTest, StopsAtTheLastTick)
         EXPECT_EQ(Bar(dialog)->value(), c.ticks - 1);
         EXPECT_TRUE(dialog.HasDevice());
         dialog.TimerS1Timer();
-        EXPECT_EQ(RecordTicks, c.ticks);
+        EXPECT_EQ(dialog.RecordTicks(), c.ticks);
         EXPECT_EQ(Bar(dialog)->value(), c.ticks);
         EXPECT_EQ(log->calls, Finished());
         EXPECT_FALSE(TimerS1(dialog)->isActive());
@@ -559,11 +559,11 @@ TEST_F(TimedTest, SecondRecordingStartsFromZero)
         dialog.TimerS1Timer();
     log->calls.clear();
     dialog.FormActivate();
-    EXPECT_EQ(RecordTicks, 0);
+    EXPECT_EQ(dialog.RecordTicks(), 0);
     EXPECT_EQ(Bar(dialog)->value(), 0);
     EXPECT_EQ(log->calls, Recorded());
     dialog.TimerS1Timer();
-    EXPECT_EQ(RecordTicks, 1);
+    EXPECT_EQ(dialog.RecordTicks(), 1);
 }
 
 // The timed dialog has no control of its own: after an error it closes at once.
@@ -612,7 +612,7 @@ TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
     QTimer::singleShot(300, [&] { busyWhileShown = Busy(); });
     Exec(dialog, {});
     EXPECT_TRUE(busyWhileShown);
-    EXPECT_EQ(RecordTicks, 10);
+    EXPECT_EQ(dialog.RecordTicks(), 10);
     EXPECT_EQ(log->calls, Finished());
     EXPECT_FALSE(Busy());
     EXPECT_TRUE(dialog.isHidden());
@@ -631,7 +631,7 @@ TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
         SCOPED_TRACE(i);
         log->calls.clear();
         Exec(dialog, refused[i]);
-        EXPECT_EQ(RecordTicks, 10);
+        EXPECT_EQ(dialog.RecordTicks(), 10);
         EXPECT_EQ(log->calls, Finished());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(Busy());

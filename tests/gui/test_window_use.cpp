@@ -154,8 +154,8 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         // The change-text dialog: its caption, and the text it starts with.
         for (bool word : { true, false }) {
             EditEntry = Entry(term, meaning);
-            ChangingWord = word;
             TChangesss change(dict);
+            change.SetChangingWord(word);
             change.FormActivate();
             EXPECT_EQ(change.windowTitle().toStdString(),
                 word ? "Choose new word" : "Choose new meaning");
