@@ -141,12 +141,13 @@ void TMainThing::AskNextTerm()
     ShowTestProgress();
     dictation_.AskNext();
 
-    if (!CurrentTerm.BmpFile.Empty()) {
+    if (!testState_.CurrentTerm.BmpFile.Empty()) {
         try {
-            const std::string picture = MediaFilePath(session_.Dictionary, CurrentTerm.BmpFile);
+            const std::string picture
+                = MediaFilePath(session_.Dictionary, testState_.CurrentTerm.BmpFile);
             if (picture.empty())
                 throw TMediaError("Cannot load the picture \""
-                    + FromCodePage(CurrentTerm.BmpFile.View())
+                    + FromCodePage(testState_.CurrentTerm.BmpFile.View())
                     + "\": it is no file of the dictionary's folder");
             LoadPicture(*ui->Image1, picture);
         } catch (const TAppError &e) {
@@ -158,8 +159,8 @@ void TMainThing::AskNextTerm()
         ui->Image1->ClearPicture();
     }
     // Set, not flipped, per question; the end of a test leaves it disabled again for idle mode.
-    ui->PlayBut->setEnabled(!CurrentTerm.WavFile.Empty());
-    ShowTextWhole(*ui->Memo1, ShortToField(CurrentTerm.Meaning), 250);
+    ui->PlayBut->setEnabled(!testState_.CurrentTerm.WavFile.Empty());
+    ShowTextWhole(*ui->Memo1, ShortToField(testState_.CurrentTerm.Meaning), 250);
     ui->MeaningDictEdit->clear();
     ui->MeaningDictEdit->setFocus();
 }
@@ -168,7 +169,7 @@ void TMainThing::PlayButClick()
 {
     StatusPanel0()->setText("PLAYING WAV... ");
     try {
-        PlayWave(MediaFilePath(session_.Dictionary, CurrentTerm.WavFile));
+        PlayWave(MediaFilePath(session_.Dictionary, testState_.CurrentTerm.WavFile));
     } catch (const std::exception &) {
         StopAllSound();
     }
@@ -241,8 +242,8 @@ void TMainThing::RecordHistory()
     answers.reserve(dictation_.Outcomes().size());
     for (const TOutcome &o : dictation_.Outcomes())
         answers.push_back({ o.Term, now, o.Grade, o.Tries, o.RightFirst });
-    session_.Dictionary.History.AppendTest(
-        session_.Dictionary.Folder(), settings, answers, { now, RightCount, AskedCount });
+    session_.Dictionary.History.AppendTest(session_.Dictionary.Folder(), settings, answers,
+        { now, testState_.RightCount, testState_.AskedCount });
 }
 
 void TMainThing::KeepMisses()

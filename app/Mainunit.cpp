@@ -30,9 +30,7 @@
 #include <filesystem>
 #include <system_error>
 
-TDictationState TestState;
 std::string NewBmpName;
-bool ShutDownDone = false;
 TMainThing *MainThing = nullptr;
 
 void InitMainunit(TSession &session)
@@ -266,18 +264,18 @@ void TMainThing::FormKeyPress(int key)
 // Closing the window saves nothing and asks nothing; the term list is released once.
 void TMainThing::FormClose()
 {
-    if (!ShutDownDone) {
+    if (!shutDownDone_) {
         // The released list must never be taken for the open dictionary's content.
         CloseDictionary(session_.Dictionary);
-        ShutDownDone = true;
+        shutDownDone_ = true;
     }
 }
 
 void TMainThing::FormDestroy()
 {
-    if (!ShutDownDone) {
+    if (!shutDownDone_) {
         session_.Dictionary.TermList.FreeAllTerms();
-        ShutDownDone = true;
+        shutDownDone_ = true;
     }
 }
 
@@ -289,7 +287,7 @@ void TMainThing::Exit1Click()
         SaveDataFile(session_.Dictionary);
     // From here on nothing may save the released list over the dictionary.
     CloseDictionary(session_.Dictionary);
-    ShutDownDone = true;
+    shutDownDone_ = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.
     RunGuarded([this] { SaveOptions(session_.Options, session_.AppDir); });

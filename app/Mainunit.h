@@ -21,17 +21,8 @@ class QAction;
 class QKeyEvent;
 class QPushButton;
 
-// Test state, valid between the start and the end of a test; the names are the window's view of it.
-extern TDictationState TestState;
-inline std::int32_t &AskedCount = TestState.AskedCount;
-inline std::int32_t &TermsToAsk = TestState.TermsToAsk;
-inline std::int32_t &RightCount = TestState.RightCount;
-inline std::int32_t &TryCount = TestState.TryCount;
-inline TTermEntry &CurrentTerm = TestState.CurrentTerm;
 // File name (number and ".bmp") of the picture copied for the pending new entry; empty if none.
 extern std::string NewBmpName;
-// True once the term list has been released at the end of the program.
-extern bool ShutDownDone;
 
 // Module initialisation: DictName "Default", the generator seeded, the term list empty.
 void InitMainunit(TSession &session);
@@ -50,6 +41,10 @@ public:
     ~TMainThing() override;
 
     TSession &Session() { return session_; }
+    // Test state, valid between the start and the end of a test.
+    const TDictationState &TestState() const { return testState_; }
+    // True once the term list has been released at the end of the program.
+    bool ShutDownDone() const { return shutDownDone_; }
 
     Ui::TMainThing *Form() const { return ui.get(); }
     QLabel *StatusPanel0() const { return panel0_; }
@@ -161,7 +156,9 @@ protected:
 private:
     TSession &session_;
     std::unique_ptr<Ui::TMainThing> ui;
-    TDictation dictation_ { session_.Dictionary.TermList, TestState };
+    TDictationState testState_;
+    bool shutDownDone_ = false;
+    TDictation dictation_ { session_.Dictionary.TermList, testState_ };
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;

@@ -646,7 +646,6 @@ TEST_F(Anki, CommandLineImportsChoosesFieldsAndRefusesBadPackages)
 // out, the summary; then File|Export... writes a package of the dictionary.
 TEST_F(Anki, ThroughTheMenus)
 {
-    ShutDownDone = false;
     TSession &session = base.session;
     CreateWindows(session);
     TMainThing *window = MainThing;
@@ -681,7 +680,6 @@ TEST_F(Anki, ThroughTheMenus)
         << messages.MessagesShown()[0];
     EXPECT_EQ(ZipEntryNames(base / "out.apkg").front(), "collection.anki2");
     DestroyWindows();
-    ShutDownDone = false;
     EXPECT_TRUE(TempLeftovers().empty());
 }
 

@@ -198,7 +198,7 @@ TEST_F(DictationTest, TriesAndTheirMessages)
             EXPECT_EQ(Panel0(), c.wrongMessages[i]);
             EXPECT_EQ(Shown(), "a fruit") << "the same question stays";
             EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
-            EXPECT_EQ(TryCount, int(i + 1));
+            EXPECT_EQ(w->TestState().TryCount, int(i + 1));
         }
         EXPECT_TRUE(messages.shown.empty());
         Answer("");
@@ -206,8 +206,8 @@ TEST_F(DictationTest, TriesAndTheirMessages)
         EXPECT_EQ(
             messages.MessagesShown(), std::vector<std::string> { "The correct term was apple" });
         EXPECT_EQ(Shown(), "b night light");
-        EXPECT_EQ(TryCount, 0);
-        EXPECT_EQ(RightCount, 0);
+        EXPECT_EQ(w->TestState().TryCount, 0);
+        EXPECT_EQ(w->TestState().RightCount, 0);
         Btn("DictCancel")->click();
         EXPECT_EQ(messages.LastMessage(), "Okay! you got right 0 out of 2");
         ExpectIdle();
@@ -232,7 +232,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
     EXPECT_EQ(Panel0(), "Oops...The correct term was apple");
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "The correct term was apple" });
     EXPECT_EQ(Shown(), "b night light");
-    EXPECT_EQ(TryCount, 0);
+    EXPECT_EQ(w->TestState().TryCount, 0);
 
     // Giving up on the last question ends the test.
     Btn("giveup")->click();
@@ -321,7 +321,7 @@ TEST_F(DictationTest, ComparingTheAnswer)
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
-        EXPECT_EQ(RightCount, c.right ? 1 : 0);
+        EXPECT_EQ(w->TestState().RightCount, c.right ? 1 : 0);
         EXPECT_EQ(Running(), !c.right);
         if (!c.right) {
             EXPECT_EQ(Panel0(), "Oops.Try again (1)");
@@ -346,7 +346,7 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
     });
     Btn("DictOK")->click();
     EXPECT_EQ(seen.toStdString(), "cat");
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().RightCount, 1);
 }
 
 TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
@@ -364,12 +364,12 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
     Answer("\xe7\x8c\xab");
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
     EXPECT_EQ(Focused(), Edit("MeaningDictEdit"));
-    EXPECT_EQ(TryCount, 0);
+    EXPECT_EQ(w->TestState().TryCount, 0);
     EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), "\xe7\x8c\xab")
         << "left to be corrected";
     EXPECT_TRUE(Running());
     Answer("cat");
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().RightCount, 1);
     EXPECT_FALSE(Running());
 }
 
@@ -444,9 +444,9 @@ TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
     EXPECT_FALSE(Image()->HasPicture()) << "not the previous question's picture";
     EXPECT_EQ(Shown(), "b night light");
     EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
-    EXPECT_EQ(AskedCount, 2);
+    EXPECT_EQ(w->TestState().AskedCount, 2);
     AnswerRight();
-    EXPECT_EQ(RightCount, 2);
+    EXPECT_EQ(w->TestState().RightCount, 2);
     ExpectIdle();
 }
 
@@ -466,7 +466,7 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
         messages.Clear();
         AnswerRight();
     }
-    EXPECT_EQ(RightCount, 2);
+    EXPECT_EQ(w->TestState().RightCount, 2);
     ExpectIdle();
 }
 
@@ -493,14 +493,14 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
     Edit("MeaningDictEdit")->setText("cat");
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_Return);
     EXPECT_EQ(Shown(), "wolf's cousin");
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().RightCount, 1);
 
     // Not while "Stop DicTating" has the focus: Enter presses it then.
     Edit("MeaningDictEdit")->setText("wolf");
     Btn("DictCancel")->setFocus();
     QTest::keyClick(Btn("DictCancel"), Qt::Key_Return);
-    EXPECT_EQ(TryCount, 0);
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().TryCount, 0);
+    EXPECT_EQ(w->TestState().RightCount, 1);
     EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
     EXPECT_FALSE(Running());
 }

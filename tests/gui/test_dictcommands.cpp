@@ -58,7 +58,6 @@ class DictCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ShutDownDone = false;
         CreateWindows(session);
         window = MainThing;
     }
@@ -66,7 +65,6 @@ protected:
     {
         window = nullptr;
         DestroyWindows();
-        ShutDownDone = false;
     }
 
     // A saved dictionary with the given terms, opened.

@@ -92,9 +92,9 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
             EXPECT_FALSE(WasRight()->isEnabled());
             Answer(row.answer);
             EXPECT_EQ(Panel0(), on ? row.onStatus : "Oops.Try again (1)");
-            EXPECT_EQ(RightCount, on ? row.onRight : 0);
+            EXPECT_EQ(w->TestState().RightCount, on ? row.onRight : 0);
             const bool noTry = on && (row.onRight == 1 || row.option == &TOptionValues::NearMisses);
-            EXPECT_EQ(TryCount, noTry ? 0 : 1);
+            EXPECT_EQ(w->TestState().TryCount, noTry ? 0 : 1);
             EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), on ? row.onField : "");
             EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &TOptionValues::ClaimRight);
             EXPECT_TRUE(messages.shown.empty());
@@ -155,7 +155,7 @@ TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
     Answer("sun");
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_F2);
     EXPECT_EQ(Shown(), "c striped horse");
-    EXPECT_EQ(RightCount, 2);
+    EXPECT_EQ(w->TestState().RightCount, 2);
 
     // The last question revealed: its box offers "I was right".
     Answer("horse");

@@ -52,16 +52,11 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ShutDownDone = false;
         window = std::make_unique<TMainThing>(session);
         window->SetWaveProbe([this] { return probeResult; });
         window->SetQuitAction([this] { ++quitRequests; });
     }
-    void TearDown() override
-    {
-        window.reset();
-        ShutDownDone = false;
-    }
+    void TearDown() override { window.reset(); }
 
     template <typename T> T *Child(const char *name) const
     {
@@ -477,7 +472,7 @@ TEST_F(MainWindow, ExitAnsweredNoChangesNothing)
     Child<QAction>("Exit1")->trigger();
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { "Really Quit?" });
     EXPECT_EQ(quitRequests, 0);
-    EXPECT_FALSE(ShutDownDone);
+    EXPECT_FALSE(window->ShutDownDone());
     EXPECT_EQ(dict.DictName, "French");
     EXPECT_EQ(dict.TermList.CountTerms(), 2);
     EXPECT_FALSE(fs::exists(base / "French/DicT.Dat"));
@@ -493,7 +488,7 @@ TEST_F(MainWindow, ExitAnsweredYesSavesTheDictionaryAndTheOptions)
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 2u * 1028u);
     EXPECT_NE(ReadFile(base / "Dict.INI").find("Number Of Guesses=3"), std::string::npos);
     EXPECT_EQ(quitRequests, 1);
-    EXPECT_TRUE(ShutDownDone);
+    EXPECT_TRUE(window->ShutDownDone());
     EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_TRUE(dict.DictName.empty()); // the released list can never be saved over French
     EXPECT_TRUE(messages.ErrorsShown().empty());
@@ -517,7 +512,7 @@ TEST_F(MainWindow, ExitWhoseDictionarySaveFailsKeepsRunning)
     Child<QAction>("Exit1")->trigger();
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_EQ(quitRequests, 0);
-    EXPECT_FALSE(ShutDownDone);
+    EXPECT_FALSE(window->ShutDownDone());
     EXPECT_EQ(dict.TermList.CountTerms(), 2);
     EXPECT_EQ(dict.DictName, "French");
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
@@ -546,7 +541,7 @@ TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(fs::exists(base / "French/DicT.Dat"));
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
-    EXPECT_TRUE(ShutDownDone);
+    EXPECT_TRUE(window->ShutDownDone());
     EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(quitRequests, 0);
 }
@@ -569,7 +564,6 @@ TEST(Windows, CreatedHiddenAndDestroyed)
              static_cast<QWidget *>(EditFieldsForm), static_cast<QWidget *>(Changesss),
              static_cast<QWidget *>(SavingNameForm), static_cast<QWidget *>(LoadFileForm) })
         EXPECT_EQ(w, nullptr);
-    ShutDownDone = false;
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
-        EXPECT_EQ(RightCount, c.right ? 1 : 0);
+        EXPECT_EQ(w->TestState().RightCount, c.right ? 1 : 0);
         EXPECT_TRUE(messages.MessagesShown().empty() || c.right);
         if (!Btn("DictOK")->isHidden())
             Btn("DictCancel")->click();

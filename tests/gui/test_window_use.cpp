@@ -225,13 +225,13 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
         Edit("MeaningDictEdit")->setText("cow");
         Btn("DictOK")->setFocus();
         QTest::keyClick(Btn("DictOK"), key, modifiers);
-        EXPECT_EQ(TryCount, 1);
+        EXPECT_EQ(w->TestState().TryCount, 1);
         EXPECT_EQ(Panel0(), "Oops.Try again (2)");
         Btn("DictCancel")->setFocus();
         QTest::keyClick(Btn("DictCancel"), key, modifiers);
         EXPECT_TRUE(Btn("DictOK")->isHidden()) << "the test stopped";
         EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
-        EXPECT_EQ(TryCount, 1);
+        EXPECT_EQ(w->TestState().TryCount, 1);
     }
 }
 

@@ -848,7 +848,6 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        ShutDownDone = false;
         CreateWindows(session);
         window = MainThing;
         base.session.AppDir = base.Path();
@@ -857,7 +856,6 @@ protected:
     {
         window = nullptr;
         DestroyWindows();
-        ShutDownDone = false;
         ResetCodePage();
     }
     TTempBase base;

@@ -138,9 +138,6 @@ protected:
         SetCodePage(1252);
         NewWavName.clear();
         NewBmpName.clear();
-        AskedCount = TermsToAsk = RightCount = TryCount = 0;
-        CurrentTerm = TTermEntry();
-        ShutDownDone = false;
         TOptionValues &options = session.Options;
         options.NumberOfGuesses = 1;
         options.NumberOfTerms = -1;
