@@ -1,4 +1,4 @@
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include <algorithm>
 #include <cstring>
 #include <fstream>
