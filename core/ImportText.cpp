@@ -443,13 +443,11 @@ protected:
 private:
     std::size_t ReadSome(char *to, std::size_t count)
     {
-        for (;;) {
-            const ssize_t got = ::read(fd_, to, count);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                throw TIOError("Cannot read \"" + path_ + "\": " + std::strerror(errno));
-        }
+        const ssize_t got = ReadUpTo(fd_, reinterpret_cast<unsigned char *>(to), count);
+        if (got < 0)
+            throw TIOError(
+                "Cannot read \"" + path_ + "\": " + std::strerror(static_cast<int>(-got)));
+        return static_cast<std::size_t>(got);
     }
 
     int fd_;
