@@ -503,9 +503,10 @@ std::vector<std::vector<std::string>> SampleRows(
 TTextSample SampleTextFile(std::istream &in, const std::string &fileName, std::size_t rows)
 {
     TTextSample sample;
+    const std::istream::pos_type start = in.tellg();
     sample.Format = DetectTextFormat(ReadStart(in), fileName);
     in.clear();
-    if (!in.seekg(0))
+    if (start == std::istream::pos_type(-1) || !in.seekg(start))
         throw TIOError("Cannot read the file again from its start");
     sample.Rows = SampleRows(in, sample.Format, rows + 2);
     if (sample.Format.Kind == TTextKind::Delimited) {

@@ -76,13 +76,14 @@ private:
     std::unique_ptr<TBuffer> buffer_;
 };
 
-// The readers below take a stream at its start; a path opens the file as TListFileStream does.
+// The readers below read a stream from where it stands (the start of the list); a path opens
+// the file as TListFileStream does.
 
 // Reads the first bytes (at most `bytes`); throws TIOError.
 std::string ReadStart(std::istream &in, std::size_t bytes = std::size_t(64) * 1024);
 std::string ReadFileStart(const std::string &path, std::size_t bytes = std::size_t(64) * 1024);
 // Detects the format of a list and reads its first `rows` rows; `fileName` as for
-// DetectTextFormat. The stream must be able to seek back to its start.
+// DetectTextFormat. The stream must be able to seek back to where it stood.
 TTextSample SampleTextFile(std::istream &in, const std::string &fileName, std::size_t rows = 20);
 TTextSample SampleTextFile(const std::string &path, std::size_t rows = 20);
 // Reads the first rows under a format the user chose.

@@ -239,6 +239,10 @@ TEST(ReadText, AStreamIsReadAsItsFileIs)
         EXPECT_EQ(fromStream.Format.PreambleRows, fromFile.Format.PreambleRows);
         EXPECT_EQ(fromStream.Rows, fromFile.Rows);
 
+        std::istringstream shifted("skipped" + bytes);
+        shifted.seekg(7);
+        EXPECT_EQ(SampleTextFile(shifted, name).Rows, fromFile.Rows);
+
         std::istringstream again("skipped" + bytes);
         again.seekg(7);
         TTextRowReader reader(again, fromFile.Format);
