@@ -1,6 +1,8 @@
 // Reading a recording's format back from its header.
 #include "core/WaveFormat.h"
 #include "tests/support/Corpora.h"
+#include "tests/support/TempBase.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WaveHeaders.h"
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -110,4 +112,21 @@ TEST(ParseWaveFormat, EveryCorpusFileIsReadWithoutHarm)
         }
     }
     EXPECT_GT(files, 100);
+}
+
+// A recording's file is read for its header before a recording: a pipe or a folder in its place
+// has no format, and is never waited for.
+TEST(ReadWaveFormat, ReadsOnlyAPlainFile)
+{
+    TTempBase base;
+    WriteFile(base / "1.wav", Expected[2] + std::string(1000, '\0'));
+    EXPECT_EQ(ReadWaveFormat(base / "1.wav"), Format(2, 44100, 16));
+    ASSERT_TRUE(MakeFifo(base / "2.wav"));
+    fs::create_directory(base / "3.wav");
+    for (const char *name : { "2.wav", "3.wav", "4.wav" }) {
+        SCOPED_TRACE(name);
+        TBlockingBound bound(5);
+        EXPECT_FALSE(ReadWaveFormat(base / name).has_value());
+        EXPECT_FALSE(TBlockingBound::RanOut()) << "waited for a writer";
+    }
 }
