@@ -95,6 +95,9 @@ TEST(CommandLine, WordListOptionsAreRead)
             "", "", "" },
         { { "--export=w.kvtml", "--dictionary=Spanish", "--format=kvtml" }, TAction::Run, "",
             "w.kvtml", "Spanish", "kvtml", "", "" },
+        // A file name is bytes, whatever the locale: one that is not UTF-8 is kept as given.
+        { { "--import", "caf\xE9.csv", "--dictionary", "Caf\xE9" }, TAction::Run, "caf\xE9.csv",
+            "", "Caf\xE9", "", "", "" },
         { { "--import", "n.txt", "--dictionary", "S", "--format", "anki", "--duplicates",
               "update" },
             TAction::Run, "n.txt", "", "S", "anki", "update", "" },
