@@ -12,6 +12,19 @@ namespace {
 
 using TAction = TCommandLine::TAction;
 
+// Parses `args` into `line` and checks its action; true when that is Fail, with its message
+// checked to hold `error`.
+bool Failed(const std::vector<std::string> &args, TAction action, const std::string &error,
+    TCommandLine &line)
+{
+    line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, action);
+    if (action != TAction::Fail)
+        return false;
+    EXPECT_NE(line.error.find(error), std::string::npos) << line.error;
+    return true;
+}
+
 TEST(CommandLine, ArgumentsAreRead)
 {
     const struct {
@@ -67,19 +80,13 @@ TEST(CommandLine, ArgumentsAreRead)
             "Missing value after '--base-dir'." },
     };
     for (const auto &c : cases) {
-        std::string shown;
-        for (const std::string &a : c.args)
-            shown += "[" + a + "]";
-        SCOPED_TRACE(shown);
-        const TCommandLine line = ParseCommandLine(c.args);
-        EXPECT_EQ(line.action, c.action);
-        if (c.action == TAction::Fail) {
-            EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
-        } else {
-            EXPECT_EQ(line.baseDir, c.baseDir);
-            EXPECT_EQ(line.userData, c.userData);
-            EXPECT_EQ(line.error, "");
-        }
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        TCommandLine line;
+        if (Failed(c.args, c.action, c.error, line))
+            continue;
+        EXPECT_EQ(line.baseDir, c.baseDir);
+        EXPECT_EQ(line.userData, c.userData);
+        EXPECT_EQ(line.error, "");
     }
 }
 
@@ -96,8 +103,8 @@ TEST(CommandLine, WordListOptionsAreRead)
         { { "--export=w.kvtml", "--dictionary=Spanish", "--format=kvtml" }, TAction::Run, "",
             "w.kvtml", "Spanish", "kvtml", "", "" },
         // A file name is bytes, whatever the locale: one that is not UTF-8 is kept as given.
-        { { "--import", "caf\xE9.csv", "--dictionary", "Caf\xE9" }, TAction::Run, "caf\xE9.csv",
-            "", "Caf\xE9", "", "", "" },
+        { { "--import", "caf\xE9.csv", "--dictionary", "Caf\xE9" }, TAction::Run, "caf\xE9.csv", "",
+            "Caf\xE9", "", "", "" },
         { { "--import", "n.txt", "--dictionary", "S", "--format", "anki", "--duplicates",
               "update" },
             TAction::Run, "n.txt", "", "S", "anki", "update", "" },
@@ -119,16 +126,10 @@ TEST(CommandLine, WordListOptionsAreRead)
             "goes with --import or --export" },
     };
     for (const auto &c : cases) {
-        std::string shown;
-        for (const std::string &a : c.args)
-            shown += "[" + a + "]";
-        SCOPED_TRACE(shown);
-        const TCommandLine line = ParseCommandLine(c.args);
-        EXPECT_EQ(line.action, c.action);
-        if (c.action == TAction::Fail) {
-            EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        TCommandLine line;
+        if (Failed(c.args, c.action, c.error, line))
             continue;
-        }
         EXPECT_TRUE(line.WordListCommand());
         EXPECT_EQ(line.importFile, c.importFile);
         EXPECT_EQ(line.exportFile, c.exportFile);
