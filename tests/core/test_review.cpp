@@ -372,6 +372,8 @@ TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
         SCOPED_TRACE(what);
         THistoryLog fresh;
         ExpectSameHistory(fresh.Get(folder, settings), fromLogAlone());
+        // Each term found again through the table the state file kept.
+        ExpectSameHistory(fromLogAlone(), fresh.Get(folder, settings));
     };
     expectFresh("the log as the state saw it");
     SetClock(At("2027-02-01T10:00:00Z"));
