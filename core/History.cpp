@@ -361,6 +361,39 @@ const TFsrs &DefaultModel()
 
 } // namespace
 
+namespace {
+
+// A large block on large pages where the system gives them, as the term list's slabs: a
+// reading fills its records at once, and a fault per small page costs more than the filling.
+void *TakeBlock(std::size_t bytes)
+{
+    constexpr std::size_t LargePage = std::size_t(2) << 20;
+    void *memory = nullptr;
+    if (bytes >= LargePage) {
+        const std::size_t rounded = (bytes + LargePage - 1) / LargePage * LargePage;
+        memory = std::aligned_alloc(LargePage, rounded);
+        // Only advice: without large pages the block works the same.
+        if (memory)
+            static_cast<void>(::madvise(memory, rounded, MADV_HUGEPAGE));
+    } else {
+        memory = std::malloc(bytes);
+    }
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+std::size_t SlotCountFor(std::size_t count)
+{
+    // At most four slots of five full: a probe mostly stays within a line of the cache.
+    std::size_t size = 16;
+    while (4 * size < 5 * count)
+        size *= 2;
+    return size;
+}
+
+} // namespace
+
 template <typename T> TTermMap<T>::TTermMap(const TTermMap &other)
 {
     reserve(other.size_);
@@ -395,6 +428,7 @@ template <typename T> void TTermMap<T>::Swap(TTermMap &other) noexcept
     std::swap(firstShift_, other.firstShift_);
     std::swap(size_, other.size_);
     slots_.swap(other.slots_);
+    std::swap(slotCount_, other.slotCount_);
     std::swap(mask_, other.mask_);
 }
 
@@ -407,14 +441,15 @@ template <typename T> void TTermMap<T>::clear()
     live_.clear();
     used_ = capacity_ = size_ = 0;
     firstShift_ = FirstShift;
-    slots_.clear();
+    slots_.reset();
+    slotCount_ = 0;
     mask_ = 0;
 }
 
 template <typename T> void TTermMap<T>::reserve(std::size_t count)
 {
     ReserveUnindexed(count);
-    if (2 * count > slots_.size())
+    if (SlotCountFor(count) > slotCount_)
         Grow(count);
 }
 
@@ -455,56 +490,29 @@ template <typename T> std::size_t TTermMap<T>::NumberOf(std::string_view term) c
     return slot == EmptySlot ? used_ : static_cast<std::size_t>(slot & 0xFFFFFFFFu);
 }
 
-template <typename T> void TTermMap<T>::Place(std::vector<std::uint64_t> &slots, std::uint64_t slot)
+template <typename T>
+void TTermMap<T>::Place(std::uint64_t *slots, std::size_t count, std::uint64_t slot)
 {
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = count - 1;
     std::size_t at = (slot >> 32) & mask;
     while (slots[at] != EmptySlot)
         at = (at + 1) & mask;
     slots[at] = slot;
 }
 
-namespace {
-
-// A large block on large pages where the system gives them, as the term list's slabs: a
-// reading fills its records at once, and a fault per small page costs more than the filling.
-void *TakeBlock(std::size_t bytes)
-{
-    constexpr std::size_t LargePage = std::size_t(2) << 20;
-    void *memory = nullptr;
-    if (bytes >= LargePage) {
-        const std::size_t rounded = (bytes + LargePage - 1) / LargePage * LargePage;
-        memory = std::aligned_alloc(LargePage, rounded);
-        // Only advice: without large pages the block works the same.
-        if (memory)
-            static_cast<void>(::madvise(memory, rounded, MADV_HUGEPAGE));
-    } else {
-        memory = std::malloc(bytes);
-    }
-    if (!memory)
-        throw std::bad_alloc();
-    return memory;
-}
-
-std::size_t SlotCountFor(std::size_t count)
-{
-    std::size_t size = 16;
-    while (size < 2 * count)
-        size *= 2;
-    return size;
-}
-
-} // namespace
-
 template <typename T> void TTermMap<T>::Grow(std::size_t count)
 {
-    std::vector<std::uint64_t> slots(SlotCountFor(count), EmptySlot);
+    const std::size_t size = SlotCountFor(count);
+    std::unique_ptr<std::uint64_t[], TFreeBlock> slots(
+        static_cast<std::uint64_t *>(TakeBlock(size * sizeof(std::uint64_t))));
+    std::fill(slots.get(), slots.get() + size, EmptySlot);
     // The hash kept in each slot places it anew without reading its term.
-    for (const std::uint64_t slot : slots_)
-        if (slot != EmptySlot)
-            Place(slots, slot);
+    for (std::size_t at = 0; at < slotCount_; ++at)
+        if (slots_[at] != EmptySlot)
+            Place(slots.get(), size, slots_[at]);
     slots_.swap(slots);
-    mask_ = slots_.size() - 1;
+    slotCount_ = size;
+    mask_ = size - 1;
 }
 
 template <typename T>
@@ -512,29 +520,39 @@ std::vector<std::uint64_t> TTermMap<T>::MakeSlots(const std::vector<std::uint32_
 {
     std::vector<std::uint64_t> slots(SlotCountFor(hashes.size()), EmptySlot);
     for (std::size_t n = 0; n < hashes.size(); ++n)
-        Place(slots, (static_cast<std::uint64_t>(hashes[n]) << 32) | n);
+        Place(slots.data(), slots.size(), (static_cast<std::uint64_t>(hashes[n]) << 32) | n);
     return slots;
 }
 
-template <typename T> bool TTermMap<T>::SetSlots(std::vector<std::uint64_t> slots)
+template <typename T> std::uint64_t *TTermMap<T>::SlotsToFill(std::size_t count)
 {
-    if (size_ != used_ || slots.size() < SlotCountFor(used_)
-        || (slots.size() & (slots.size() - 1)) != 0)
-        return false;
+    slots_.reset();
+    slotCount_ = mask_ = 0;
+    if (size_ != used_ || count != SlotCountFor(used_))
+        return nullptr;
+    slots_.reset(static_cast<std::uint64_t *>(TakeBlock(count * sizeof(std::uint64_t))));
+    slotCount_ = count;
+    mask_ = count - 1;
+    return slots_.get();
+}
+
+template <typename T> bool TTermMap<T>::TakeSlots()
+{
     // As many slots as records, each naming one; the terms are not hashed again, the file being
-    // this program's own. Without a branch per slot: a third of them are empty, at random.
+    // this program's own. Without a branch per slot: a part of them are empty, at random.
     std::size_t found = 0;
     bool outside = false;
-    for (const std::uint64_t slot : slots) {
+    for (std::size_t at = 0; at < slotCount_; ++at) {
+        const std::uint64_t slot = slots_[at];
         const bool full = slot != EmptySlot;
         found += full;
         outside |= full & ((slot & 0xFFFFFFFFu) >= used_);
     }
-    if (found != used_ || outside)
-        return false;
-    slots_.swap(slots);
-    mask_ = slots_.size() - 1;
-    return true;
+    if (slotCount_ != 0 && found == used_ && !outside)
+        return true;
+    slots_.reset();
+    slotCount_ = mask_ = 0;
+    return false;
 }
 
 template <typename T> typename TTermMap<T>::TRoom &TTermMap<T>::NextRoom()
@@ -575,7 +593,7 @@ template <typename T>
 std::pair<typename TTermMap<T>::iterator, bool> TTermMap<T>::try_emplace(
     std::string_view term, const T &value)
 {
-    if (2 * (size_ + 1) > slots_.size())
+    if (5 * (size_ + 1) > 4 * slotCount_)
         Grow(size_ + 1);
     const std::uint32_t hash = HashOf(term);
     const std::size_t at = SlotOf(term, hash);
@@ -1203,11 +1221,10 @@ bool DecodeState(TStateReader &r, TDecodedState &s)
                 return false;
             records.push_back(&map.AddUnindexed(text, value).second);
         }
-        std::vector<std::uint64_t> slots;
-        if (!r.Take(count) || count > size / sizeof slots[0])
-            return false;
-        slots.resize(count);
-        return r.TakeBytes(slots.data(), count * sizeof slots[0]) && map.SetSlots(std::move(slots));
+        std::uint64_t *slots = nullptr;
+        return r.Take(count) && count <= size / sizeof *slots
+            && (slots = map.SlotsToFill(count)) != nullptr
+            && r.TakeBytes(slots, count * sizeof *slots) && map.TakeSlots();
     };
     std::vector<const TEntryHistory *> entries;
     std::vector<const TReviewState *> reviews;

@@ -160,15 +160,18 @@ public:
     void ReserveUnindexed(std::size_t count);
     // Adds a record without looking for its term; the table is given after the last one.
     value_type &AddUnindexed(std::string_view term, const T &value);
-    // Takes a table made by MakeSlots for the records as added; false when it cannot be theirs.
-    bool SetSlots(std::vector<std::uint64_t> slots);
+    // Room for a table of `count` slots made by MakeSlots for the records as added, for the
+    // caller to fill; null when it cannot be theirs. Then TakeSlots checks what was filled in:
+    // false when it cannot be theirs.
+    std::uint64_t *SlotsToFill(std::size_t count);
+    bool TakeSlots();
 
 private:
     struct alignas(value_type) TRoom {
         unsigned char Bytes[sizeof(value_type)];
     };
     struct TFreeBlock {
-        void operator()(TRoom *block) const { std::free(block); }
+        template <typename U> void operator()(U *block) const { std::free(block); }
     };
     static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
 
@@ -190,7 +193,7 @@ private:
     void Grow(std::size_t count);
     // Room for the next record.
     TRoom &NextRoom();
-    static void Place(std::vector<std::uint64_t> &slots, std::uint64_t slot);
+    static void Place(std::uint64_t *slots, std::size_t count, std::uint64_t slot);
     void Swap(TTermMap &other) noexcept;
 
     std::vector<std::unique_ptr<TRoom[], TFreeBlock>> blocks_;
@@ -201,7 +204,8 @@ private:
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     // Per slot: the term's hash in the upper half, its record number in the lower.
-    std::vector<std::uint64_t> slots_;
+    std::unique_ptr<std::uint64_t[], TFreeBlock> slots_;
+    std::size_t slotCount_ = 0;
     std::size_t mask_ = 0;
 };
 
