@@ -631,6 +631,7 @@ template <typename T> std::size_t TTermMap<T>::erase(std::string_view term)
 
 template class TTermMap<TEntryHistory>;
 template class TTermMap<TReviewState>;
+template class TTermMap<std::int32_t>;
 
 const TEntryHistory *TDictHistory::Find(const std::string &term) const
 {
@@ -1449,7 +1450,6 @@ const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSe
         list_ = MapHistoryToList(history);
     stateListReady_ = false;
     stateList_ = TListHistory();
-    positions_.clear();
     listVersion_ = TermSetVersion();
     listValid_ = true;
     return list_;
@@ -1548,24 +1548,27 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
     const std::size_t entries = history_.Entries.size(), reviews = history_.Reviews.size();
     Append(folder, settings, lines);
     // What the list points at was changed in place; only entries with their first history now
-    // need their place in the list, found once per list.
+    // need their places in the list, which one walk finds.
     if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion()
         || (history_.Entries.size() == entries && history_.Reviews.size() == reviews))
         return;
-    if (positions_.empty()) {
-        positions_.reserve(list_.Entries.size());
-        std::int32_t position = 0;
-        ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
-            positions_.emplace(e.Term.Str(), position++);
-        });
-    }
-    for (const TAnswerRecord &a : answers) {
-        const auto it = positions_.find(a.Term);
-        if (it == positions_.end())
-            continue;
-        list_.Entries[static_cast<std::size_t>(it->second)] = history_.Find(a.Term);
-        list_.Reviews[static_cast<std::size_t>(it->second)] = history_.FindReview(a.Term);
-    }
+    TTermMap<std::int32_t> answered;
+    answered.reserve(answers.size());
+    for (const TAnswerRecord &a : answers)
+        answered[a.Term];
+    const bool underReview = history_.UnderReview();
+    std::size_t position = 0;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        // Only a place without a record can have got one.
+        if (position < list_.Entries.size()
+            && (!list_.Entries[position] || (underReview && !list_.Reviews[position]))
+            && answered.count(e.Term.View()) != 0) {
+            const std::string term(e.Term.View());
+            list_.Entries[position] = history_.Find(term);
+            list_.Reviews[position] = history_.FindReview(term);
+        }
+        ++position;
+    });
 }
 
 void THistoryLog::StartReview(

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -245,6 +244,7 @@ struct TDictHistory {
 
 extern template class TTermMap<TEntryHistory>;
 extern template class TTermMap<TReviewState>;
+extern template class TTermMap<std::int32_t>;
 
 // The next review of an entry: its due day from its memory, fuzzed by the term and the day so
 // that entries learnt together spread out.
@@ -400,5 +400,4 @@ private:
     bool stateListReady_ = false;
     std::uint64_t stateListHash_ = 0;
     TListHistory stateList_;
-    std::unordered_map<std::string, std::int32_t> positions_; // of the terms of the list
 };
