@@ -365,9 +365,10 @@ namespace {
 
 // A large block on large pages where the system gives them, as the term list's slabs: a
 // reading fills its records at once, and a fault per small page costs more than the filling.
+constexpr std::size_t LargePage = std::size_t(2) << 20;
+
 void *TakeBlock(std::size_t bytes)
 {
-    constexpr std::size_t LargePage = std::size_t(2) << 20;
     void *memory = nullptr;
     if (bytes >= LargePage) {
         const std::size_t rounded = (bytes + LargePage - 1) / LargePage * LargePage;

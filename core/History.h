@@ -65,7 +65,9 @@ struct TAnswerRecord {
 // entry, 200,000 records at 100,000 entries, read at each opening: they lie in a few large
 // blocks, not a node each, and are found through one open-addressing table of record numbers.
 // The blocks never move, so a record's address stays good while its term is kept (the list's
-// pointers need that); a term taken out leaves its record unused.
+// pointers need that); a term taken out leaves its record unused. It answers to the names of the
+// standard library's maps, as the callers used one.
+// NOLINTBEGIN(readability-identifier-naming)
 template <typename T> class TTermMap {
 public:
     using key_type = std::string;
@@ -207,6 +209,7 @@ private:
     std::size_t slotCount_ = 0;
     std::size_t mask_ = 0;
 };
+// NOLINTEND(readability-identifier-naming)
 
 struct TDictHistory {
     // By the entry's term, its bytes as the record file holds them. Looked up per entry of
