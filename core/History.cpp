@@ -18,7 +18,6 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -363,22 +362,10 @@ const TFsrs &DefaultModel()
 
 namespace {
 
-// A large block on large pages where the system gives them, as the term list's slabs: a
-// reading fills its records at once, and a fault per small page costs more than the filling.
-constexpr std::size_t LargePage = std::size_t(2) << 20;
-
+// Raw room for a block of slots or records; freed with std::free.
 void *TakeBlock(std::size_t bytes)
 {
-    void *memory = nullptr;
-    if (bytes >= LargePage) {
-        const std::size_t rounded = (bytes + LargePage - 1) / LargePage * LargePage;
-        memory = std::aligned_alloc(LargePage, rounded);
-        // Only advice: without large pages the block works the same.
-        if (memory)
-            static_cast<void>(::madvise(memory, rounded, MADV_HUGEPAGE));
-    } else {
-        memory = std::malloc(bytes);
-    }
+    void *memory = std::malloc(bytes);
     if (!memory)
         throw std::bad_alloc();
     return memory;
