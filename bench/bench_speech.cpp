@@ -8,7 +8,7 @@
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "media/SpeakMissing.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>

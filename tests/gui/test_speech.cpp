@@ -9,7 +9,7 @@
 #include "media/PlayWave.h"
 #include "media/SpeakMissing.h"
 #include "media/Speech.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/SoundFiles.h"

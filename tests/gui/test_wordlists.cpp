@@ -25,6 +25,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <QApplication>
+#include <QBuffer>
 #include <filesystem>
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,6 +271,54 @@ TEST_F(WordLists, KvtmlEncodingErrorNamesTheLineOfTheByte)
         EXPECT_NE(std::string(e.what()).find("line 112"), std::string::npos) << e.what();
     }
     EXPECT_EQ(dict.TermList.CountTerms(), 0);
+}
+
+// The reader takes any device: the bytes of a list in memory read as its file does, and a bad
+// byte is found on its own line there too.
+TEST_F(WordLists, KvtmlIsReadFromADeviceAsFromItsFile)
+{
+    const auto readAll = [](TKvtmlReader &reader) {
+        std::vector<std::vector<std::string>> rows;
+        for (TKvtmlRow row; reader.Next(row);) {
+            rows.push_back(row.Text);
+            rows.back().insert(rows.back().end(), row.Sound.begin(), row.Sound.end());
+            rows.back().push_back(std::to_string(row.Line));
+        }
+        return rows;
+    };
+    for (const char *name : { "animals.kvtml", "kvoctrain.kvtml", "three.kvtml" }) {
+        SCOPED_TRACE(name);
+        QBuffer device;
+        device.setData(QByteArray::fromStdString(ReadFile(Fixture(name))));
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        TKvtmlReader fromDevice(device);
+        TKvtmlReader fromFile(Fixture(name));
+        ASSERT_EQ(fromDevice.Languages().size(), fromFile.Languages().size());
+        for (std::size_t i = 0; i < fromFile.Languages().size(); ++i)
+            EXPECT_EQ(fromDevice.Languages()[i].Caption(), fromFile.Languages()[i].Caption());
+        EXPECT_EQ(fromDevice.Version(), fromFile.Version());
+        const auto rows = readAll(fromDevice);
+        EXPECT_FALSE(rows.empty());
+        EXPECT_EQ(rows, readAll(fromFile));
+        EXPECT_EQ(fromDevice.Lessons(), fromFile.Lessons());
+        EXPECT_EQ(fromDevice.Done(), 1.0);
+    }
+
+    std::string bad = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                      "<identifiers><identifier id=\"0\"/><identifier id=\"1\"/></identifiers>\n"
+                      "<entries>\n<entry><translation id=\"0\"><text>bad \xFF</text>"
+                      "</translation></entry>\n</entries>\n</kvtml>\n";
+    QBuffer device;
+    device.setData(QByteArray::fromStdString(bad));
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    try {
+        TKvtmlReader reader(device);
+        for (TKvtmlRow row; reader.Next(row);) { }
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_STREQ(
+            e.what(), "The file is not a kvtml file: it holds a byte that is not UTF-8 (line 5)");
+    }
 }
 
 // A kvtml file of one entry whose term is `termXml`, written as it stands.
