@@ -65,8 +65,8 @@ void TMainThing::NewButClick()
         return;
     }
     ShowIdleButtons(false);
-    NewWavName.clear();
-    NewBmpName.clear();
+    newWavName_.clear();
+    newBmpName_.clear();
     StatusPanel0()->setText("Please enter new term & definition...");
     ToggleEntryMode();
     ui->WordEdit->setFocus();
@@ -107,12 +107,12 @@ void TMainThing::EnterNewOKClick()
             StatusPanel0()->setText(ShortMessage("There's already a definition ", entry.Meaning));
             return;
         }
-        entry.WavFile = TShortString(NewWavName);
-        entry.BmpFile = TShortString(NewBmpName);
+        entry.WavFile = TShortString(newWavName_);
+        entry.BmpFile = TShortString(newBmpName_);
         // From here the files belong to the stored entry: a later Cancel must not delete them,
         // even when the save below fails and the window stays in entry mode.
-        NewWavName.clear();
-        NewBmpName.clear();
+        newWavName_.clear();
+        newBmpName_.clear();
         session_.Dictionary.TermList.InsertTerm(
             entry, session_.Dictionary.TermList.CountTerms() + 1);
         ShowDictionaryStatus();
@@ -137,8 +137,8 @@ void TMainThing::EnterNewCancelClick()
 {
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
     ShowDictionaryStatus();
-    DeletePending(session_.Dictionary, NewWavName);
-    DeletePending(session_.Dictionary, NewBmpName);
+    DeletePending(session_.Dictionary, newWavName_);
+    DeletePending(session_.Dictionary, newBmpName_);
     ShowIdleButtons(true);
     ToggleEntryMode();
 }
@@ -146,12 +146,12 @@ void TMainThing::EnterNewCancelClick()
 void TMainThing::recordEnterClick()
 {
     // The earlier recording goes first, so that its number is free again.
-    DeletePending(session_.Dictionary, NewWavName);
-    NewWavName = std::to_string(NextFreeWavNumber(session_.Dictionary)) + ".wav";
-    RecordWave(PendingPath(session_.Dictionary, NewWavName), session_.Options);
+    DeletePending(session_.Dictionary, newWavName_);
+    newWavName_ = std::to_string(NextFreeWavNumber(session_.Dictionary)) + ".wav";
+    RecordWave(PendingPath(session_.Dictionary, newWavName_), session_.Options);
     // A recording that left no file at all must not be named by the entry.
-    if (!FileExists(PendingPath(session_.Dictionary, NewWavName)))
-        NewWavName.clear();
+    if (!FileExists(PendingPath(session_.Dictionary, newWavName_)))
+        newWavName_.clear();
     StatusPanel0()->setText("WAV recorded... ");
     ui->EnterNewOK->setFocus();
 }
@@ -169,12 +169,12 @@ void TMainThing::speakEnterClick()
     const std::optional<std::string> spoken
         = SpeakIntoNextWave(session_.Dictionary, session_.Options.WaveQuality, this, text, [this] {
               // The earlier recording goes first, so that its number is free again.
-              DeletePending(session_.Dictionary, NewWavName);
+              DeletePending(session_.Dictionary, newWavName_);
               StatusPanel0()->setText("Speaking... ");
           });
     if (!spoken)
         return;
-    NewWavName = *spoken;
+    newWavName_ = *spoken;
     StatusPanel0()->setText("WAV spoken... ");
     ui->EnterNewOK->setFocus();
 }
@@ -196,12 +196,12 @@ void TMainThing::BMPENTERbuttonClick()
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
         try {
-            NewBmpName = AssignPicture(session_.Dictionary, *ui->Image1, *chosen,
-                TShortString(NewBmpName), StoreMediaConverting);
+            newBmpName_ = AssignPicture(session_.Dictionary, *ui->Image1, *chosen,
+                TShortString(newBmpName_), StoreMediaConverting);
         } catch (const TMediaError &error) {
             // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
             ui->Image1->ClearPicture();
-            DeletePending(session_.Dictionary, NewBmpName);
+            DeletePending(session_.Dictionary, newBmpName_);
             // A bitmap that fails says nothing, as it always did; another kind of picture was
             // chosen as one the program converts, so the user learns why it was not.
             if (AsciiLower(std::filesystem::path(*chosen).extension().string()) != ".bmp"

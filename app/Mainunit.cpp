@@ -30,7 +30,6 @@
 #include <filesystem>
 #include <system_error>
 
-std::string NewBmpName;
 TMainThing *MainThing = nullptr;
 
 void InitMainunit(TSession &session)

@@ -21,9 +21,6 @@ class QAction;
 class QKeyEvent;
 class QPushButton;
 
-// File name (number and ".bmp") of the picture copied for the pending new entry; empty if none.
-extern std::string NewBmpName;
-
 // Module initialisation: DictName "Default", the generator seeded, the term list empty.
 void InitMainunit(TSession &session);
 
@@ -45,6 +42,10 @@ public:
     const TDictationState &TestState() const { return testState_; }
     // True once the term list has been released at the end of the program.
     bool ShutDownDone() const { return shutDownDone_; }
+    // File names (number and ".wav", ".bmp") of the recording and the picture made for the
+    // pending new entry; empty if none.
+    const std::string &NewWavName() const { return newWavName_; }
+    const std::string &NewBmpName() const { return newBmpName_; }
 
     Ui::TMainThing *Form() const { return ui.get(); }
     QLabel *StatusPanel0() const { return panel0_; }
@@ -158,6 +159,8 @@ private:
     std::unique_ptr<Ui::TMainThing> ui;
     TDictationState testState_;
     bool shutDownDone_ = false;
+    std::string newWavName_;
+    std::string newBmpName_;
     TDictation dictation_ { session_.Dictionary.TermList, testState_ };
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;

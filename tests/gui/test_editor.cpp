@@ -39,7 +39,6 @@ protected:
         SetCodePage(1252);
         EditEntry = TTermEntry();
         EditTermCount = 0;
-        NewWavName.clear();
         options.RecordSeconds = -1;
         options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
@@ -52,7 +51,6 @@ protected:
         form = nullptr;
         DestroyWindows();
         SetWaveDeviceFactory({});
-        NewWavName.clear();
         ResetCodePage();
     }
 

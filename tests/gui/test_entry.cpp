@@ -200,11 +200,11 @@ TEST_F(EntryTest, RecordingAndPictureGoWithTheAcceptedEntry)
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
     StartEntry();
     Record();
-    EXPECT_EQ(NewWavName, "1.wav");
+    EXPECT_EQ(w->NewWavName(), "1.wav");
     EXPECT_EQ(Panel0(), "WAV recorded... ");
     EXPECT_EQ(Focused(), Btn("EnterNewOK"));
     AttachPicture(Source("red.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_TRUE(Image()->HasPicture());
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
     EXPECT_EQ(Focused(), Btn("EnterNewOK"));
@@ -215,7 +215,7 @@ TEST_F(EntryTest, RecordingAndPictureGoWithTheAcceptedEntry)
     TTermEntry e = Stored("owl");
     EXPECT_EQ(e.WavFile.Str(), "1.wav");
     EXPECT_EQ(e.BmpFile.Str(), "1.bmp");
-    EXPECT_TRUE(NewWavName.empty() && NewBmpName.empty());
+    EXPECT_TRUE(w->NewWavName().empty() && w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
     EXPECT_TRUE(FileExists(InFolder("1.wav")) && FileExists(InFolder("1.bmp")));
 }
@@ -228,8 +228,8 @@ TEST_F(EntryTest, CancelDeletesThePendingFilesAndFreesTheirNumbers)
     StartEntry();
     Record();
     AttachPicture(Source("red.bmp"));
-    ASSERT_EQ(NewWavName, "2.wav");
-    ASSERT_EQ(NewBmpName, "1.bmp");
+    ASSERT_EQ(w->NewWavName(), "2.wav");
+    ASSERT_EQ(w->NewBmpName(), "1.bmp");
     ASSERT_TRUE(FileExists(InFolder("2.wav")) && FileExists(InFolder("1.bmp")));
 
     Btn("EnterNewCancel")->click();
@@ -239,7 +239,7 @@ TEST_F(EntryTest, CancelDeletesThePendingFilesAndFreesTheirNumbers)
     EXPECT_TRUE(FileExists(Source("red.bmp"))) << "the chosen file is never touched";
     EXPECT_EQ(NextFreeWavNumber(dict), wavBefore);
     EXPECT_EQ(NextFreeBmpNumber(dict), bmpBefore);
-    EXPECT_TRUE(NewWavName.empty() && NewBmpName.empty());
+    EXPECT_TRUE(w->NewWavName().empty() && w->NewBmpName().empty());
     EXPECT_EQ(Snapshot(*w), idle);
 }
 
@@ -251,7 +251,7 @@ TEST_F(EntryTest, RecordingAgainReplacesTheFirstRecording)
         StartEntry();
         Record();
         Record();
-        EXPECT_EQ(NewWavName, "1.wav");
+        EXPECT_EQ(w->NewWavName(), "1.wav");
         EXPECT_EQ(ListPlainFiles(Folder(), "*.wav"), std::vector<std::string> { "1.wav" });
         EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
         Btn("EnterNewCancel")->click();
@@ -272,32 +272,32 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
         std::vector<std::string> { std::string("BMP Files|*.bmp|") + OtherPicturesFilter });
     EXPECT_EQ(messages.lastDefaultExt, "bmp");
     EXPECT_EQ(messages.lastDirectory, dict.AppDir);
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
 
     AttachPicture(Source("red.bmp"));
     AttachPicture(Source("blue.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), std::vector<std::string> { "1.bmp" });
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("blue.bmp")));
     EXPECT_EQ(Image()->Picture().pixel(0, 0), qRgb(0, 0, 255));
 
     // Cancelled while a picture is attached: the picture, its file and its preview stay.
     Btn("BMPENTERbutton")->click();
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_TRUE(FileExists(InFolder("1.bmp")));
     EXPECT_TRUE(Image()->HasPicture());
 
     // Choosing the attached copy itself keeps it.
     AttachPicture(InFolder("1.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("blue.bmp")));
     EXPECT_TRUE(Image()->HasPicture());
 
     // A link to a picture gives the dictionary a copy of the picture, not of the link.
     std::filesystem::create_symlink(Source("red.bmp"), Source("link.bmp"));
     AttachPicture(Source("link.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_FALSE(std::filesystem::is_symlink(InFolder("1.bmp")));
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
     EXPECT_EQ(messages.MessagesShown().size() + messages.ErrorsShown().size(), 0u);
@@ -310,11 +310,11 @@ TEST_F(EntryTest, FileThatIsNoBitmapLeavesNoPicture)
     StartEntry();
     AttachPicture(Source("red.bmp"));
     AttachPicture(Source("fake.bmp"));
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
     EXPECT_TRUE(ListPlainFiles(Folder(), "*.bmp").empty()) << "no file left that nothing names";
     AttachPicture(dict.AppDir + "/pictures/missing.bmp");
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_TRUE(messages.MessagesShown().empty() && messages.ErrorsShown().empty());
 
     Type("owl", "night bird");
@@ -345,7 +345,7 @@ TEST_F(EntryTest, BitmapTakesAnyPictureAsItsBmp)
             ASSERT_TRUE(image.save(QString::fromStdString(Source(c.name)), c.format));
         }
         AttachPicture(Source(c.name));
-        EXPECT_EQ(NewBmpName, "1.bmp");
+        EXPECT_EQ(w->NewBmpName(), "1.bmp");
         EXPECT_EQ(ReadFile(InFolder("1.bmp")).substr(0, 2), "BM");
         ASSERT_TRUE(Image()->HasPicture());
         EXPECT_GT(qRed(Image()->Picture().pixel(0, 0)), 200);
@@ -356,7 +356,7 @@ TEST_F(EntryTest, BitmapTakesAnyPictureAsItsBmp)
 
     WriteFile(Source("notes.png"), "no picture at all");
     AttachPicture(Source("notes.png"));
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
     EXPECT_TRUE(ListPlainFiles(Folder(), "*.bmp").empty());
     ASSERT_EQ(messages.MessagesShown().size(), 1u);

@@ -77,14 +77,12 @@ protected:
         base.OpenDict("Test");
         options.WaveQuality = 1;
         options.RecordSeconds = 1;
-        NewWavName = "1.wav";
-        target = JoinPath(JoinPath(dict.AppDir, dict.DictName), NewWavName);
+        target = JoinPath(JoinPath(dict.AppDir, dict.DictName), "1.wav");
         SetWaveDeviceFactory([log = log] { return std::make_unique<TLoggingDevice>(log); });
     }
     void TearDown() override
     {
         SetWaveDeviceFactory({});
-        NewWavName.clear();
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }

@@ -130,7 +130,7 @@ TEST_F(SpeechTest, SpeakInEntryMakesThePendingRecording)
     Edit("WordEdit")->setText("gato");
     Edit("MeanEdit")->setText("cat");
     Btn("speakEnter")->click();
-    EXPECT_EQ(NewWavName, "1.wav");
+    EXPECT_EQ(w->NewWavName(), "1.wav");
     EXPECT_EQ(Panel0(), "WAV spoken... ");
     ExpectAudibleSpeech(InFolder("1.wav"), QualityFormat(2));
     Btn("EnterNewOK")->click();
@@ -146,7 +146,7 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
     Btn("NewBut")->click();
     Btn("speakEnter")->click();
     EXPECT_EQ(Panel0(), "Hey, you should enter a term!");
-    EXPECT_TRUE(NewWavName.empty());
+    EXPECT_TRUE(w->NewWavName().empty());
 
     TDictProperties p = OpenDictProperties();
     p.Language = "tlh";
@@ -155,7 +155,7 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
     Btn("speakEnter")->click();
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { MissingLanguageMessage("tlh") + "." });
-    EXPECT_TRUE(NewWavName.empty());
+    EXPECT_TRUE(w->NewWavName().empty());
     EXPECT_EQ(FilesIn(Folder()), std::vector<std::string> { DictPropertiesFileName });
 }
 
@@ -180,7 +180,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
                 Edit("MeanEdit")->setText("cat");
                 Btn("speakEnter")->click();
             },
-            [] { return NewWavName == "1.wav"; } },
+            [this] { return w->NewWavName() == "1.wav"; } },
         { "the editor",
             [&editor] {
                 editor.FormActivate();

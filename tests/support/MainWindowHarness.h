@@ -136,8 +136,6 @@ protected:
     {
         base.OpenDict("Test");
         SetCodePage(1252);
-        NewWavName.clear();
-        NewBmpName.clear();
         TOptionValues &options = session.Options;
         options.NumberOfGuesses = 1;
         options.NumberOfTerms = -1;
@@ -158,8 +156,6 @@ protected:
         w = nullptr;
         DestroyWindows();
         SetWaveDeviceFactory({});
-        NewWavName.clear();
-        NewBmpName.clear();
         ResetCodePage();
     }
 
