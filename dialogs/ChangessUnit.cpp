@@ -57,7 +57,7 @@ std::optional<TShortString> TChangesss::AskText()
 void TChangesss::FormActivate()
 {
     changedText_.Clear();
-    const TShortString &start = changingWord_ ? EditEntry.Term : EditEntry.Meaning;
+    const TShortString &start = changingWord_ ? entry_->Term : entry_->Meaning;
     setWindowTitle(changingWord_ ? "Choose new word" : "Choose new meaning");
     const QString text = ShortToField(start);
     ShowTextWhole(*ui->Edit1, text, EditLimit);
@@ -71,7 +71,7 @@ void TChangesss::Button1Click()
     // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
     // A switch to UTF-8 re-encodes the entry the editor shows too.
     std::optional<TShortString> taken
-        = FieldToShortOrSwitch(dictionary_, *ui->Edit1, false, { &EditEntry });
+        = FieldToShortOrSwitch(dictionary_, *ui->Edit1, false, { entry_ });
     if (!taken)
         return;
     TShortString text = *taken;

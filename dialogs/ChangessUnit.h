@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ShortString.h"
+#include "core/TermList.h"
 #include <QDialog>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ public:
 
     // Set by the editor: true when the term is to be changed, false for the meaning.
     void SetChangingWord(bool word) { changingWord_ = word; }
+    // The entry whose text changes; a switch to UTF-8 re-encodes it too. It outlives the showing.
+    void SetEntry(TTermEntry &entry) { entry_ = &entry; }
     bool ChangingWord() const { return changingWord_; }
     // Shows the dialog; the new text when Done took one, nothing after Cancel or an empty text.
     std::optional<TShortString> AskText();
@@ -49,6 +52,8 @@ private:
     std::unique_ptr<Ui::TChangesss> ui;
     TShortString changedText_;
     bool changingWord_ = false;
+    TTermEntry noEntry_;
+    TTermEntry *entry_ = &noEntry_;
 };
 
 extern TChangesss *Changesss;

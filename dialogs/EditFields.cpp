@@ -80,8 +80,6 @@ private:
 };
 
 TEditFieldsForm *EditFieldsForm = nullptr;
-TTermEntry EditEntry;
-std::int32_t EditTermCount = 0;
 
 namespace {
 
@@ -188,11 +186,11 @@ void TEditFieldsForm::ApplyListFontRule(bool afterDelete)
 {
     // 25 entries counts with the short lists, so the size depends on the count alone.
     int size = 14;
-    if (EditTermCount > 25)
+    if (editTermCount_ > 25)
         size = 13;
-    if (EditTermCount > 50)
+    if (editTermCount_ > 50)
         size = 12;
-    if (EditTermCount > 75)
+    if (editTermCount_ > 75)
         size = afterDelete ? 10 : 11;
     QFont font = ui->ListBox1->font();
     font.setFamily(ListFontFamily);
@@ -252,14 +250,14 @@ void TEditFieldsForm::SetDictionaryLabel(const QString &text)
 
 void TEditFieldsForm::FormActivate()
 {
-    EditTermCount = dictionary_.TermList.CountTerms();
+    editTermCount_ = dictionary_.TermList.CountTerms();
     ApplyListFontRule(false);
     // Sorting is the cost of opening: rows that still show the same terms the same way stay.
     if (rowsVersion_ != dictionary_.TermList.TermSetVersion() || !rows_.Current())
         FillList();
     const QString prefix = "Dictionary : " + QString::fromStdString(dictionary_.DictName) + ", ";
     SetDictionaryLabel(prefix
-        + (EditTermCount == 1 ? QString("one term") : QString::number(EditTermCount) + " terms"));
+        + (editTermCount_ == 1 ? QString("one term") : QString::number(editTermCount_) + " terms"));
     SelectRow(0);
     ui->Memo1->clear();
     ui->Memo2->clear();
@@ -273,7 +271,7 @@ void TEditFieldsForm::ShowSelectedEntry()
     if (empty) {
         ui->Memo1->clear();
         ui->Memo2->clear();
-        EditEntry = TTermEntry {};
+        editEntry_ = TTermEntry {};
         for (QWidget *w : std::initializer_list<QWidget *> { ui->Button2, ui->SpeedButton1,
                  ui->Button4, ui->Button3, ui->Button5, ui->Button6, ui->Button7, ui->Button8,
                  ui->Button9, ui->Memo1, ui->Memo2, ui->SpeakButton })
@@ -286,23 +284,23 @@ void TEditFieldsForm::ShowSelectedEntry()
         SelectRow(0);
     const int row = SelectedRow();
     dictionary_.TermList.FindTerm(
-        TShortString(rows_.Bytes(static_cast<std::size_t>(row))), EditEntry);
-    ui->Memo1->setText(ShortToField(EditEntry.Term));
-    ui->Memo2->setText(ShortToField(EditEntry.Meaning));
+        TShortString(rows_.Bytes(static_cast<std::size_t>(row))), editEntry_);
+    ui->Memo1->setText(ShortToField(editEntry_.Term));
+    ui->Memo2->setText(ShortToField(editEntry_.Meaning));
     ui->Memo1->setCursorPosition(0);
     ui->Memo2->setCursorPosition(0);
     for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
              ui->Button9, ui->Button3, ui->Button5, ui->Memo1, ui->Memo2, ui->SpeakButton })
         w->setEnabled(true);
-    const bool hasWav = !EditEntry.WavFile.Empty();
+    const bool hasWav = !editEntry_.WavFile.Empty();
     ui->Button2->setEnabled(hasWav);
     ui->SpeedButton1->setEnabled(hasWav);
-    if (EditEntry.BmpFile.Empty()) {
+    if (editEntry_.BmpFile.Empty()) {
         ui->Image2->ClearPicture();
         ui->Button4->setEnabled(false);
     } else {
         ui->Button4->setEnabled(true);
-        const std::string picture = MediaFilePath(dictionary_, EditEntry.BmpFile);
+        const std::string picture = MediaFilePath(dictionary_, editEntry_.BmpFile);
         try {
             if (picture.empty())
                 ui->Image2->ClearPicture();
@@ -337,7 +335,7 @@ void TEditFieldsForm::SpeedButton1Click()
 {
     LetEventsRun();
     try {
-        const std::string sound = MediaFilePath(dictionary_, EditEntry.WavFile);
+        const std::string sound = MediaFilePath(dictionary_, editEntry_.WavFile);
         if (!sound.empty())
             PlayWave(sound);
     } catch (const std::exception &) {
@@ -350,53 +348,53 @@ void TEditFieldsForm::SpeedButton1Click()
 void TEditFieldsForm::Button3Click()
 {
     LetEventsRun();
-    if (!EditEntry.WavFile.Empty()) {
-        DeleteMediaFile(dictionary_, EditEntry.WavFile);
+    if (!editEntry_.WavFile.Empty()) {
+        DeleteMediaFile(dictionary_, editEntry_.WavFile);
         // The list must never name the file just deleted, even if the recording fails.
-        EditEntry.WavFile.Clear();
-        dictionary_.TermList.UpdateTerm(EditEntry);
+        editEntry_.WavFile.Clear();
+        dictionary_.TermList.UpdateTerm(editEntry_);
     }
     const std::string name = std::to_string(NextFreeWavNumber(dictionary_)) + ".wav";
-    EditEntry.WavFile = TShortString(name);
+    editEntry_.WavFile = TShortString(name);
     LetEventsRun();
     RecordWave(JoinPath(dictionary_.Folder(), name), options_);
     // A recording that left no file behind must not claim a number another entry may get.
-    if (!FileExists(MediaFilePath(dictionary_, EditEntry.WavFile)))
-        EditEntry.WavFile.Clear();
-    dictionary_.TermList.UpdateTerm(EditEntry);
+    if (!FileExists(MediaFilePath(dictionary_, editEntry_.WavFile)))
+        editEntry_.WavFile.Clear();
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::SpeakButtonClick()
 {
-    if (EditEntry.Term.Empty())
+    if (editEntry_.Term.Empty())
         return;
     // The old recording goes only once the new one is whole.
     const std::optional<std::string> name = SpeakIntoNextWave(
-        dictionary_, options_.WaveQuality, this, FromCodePage(EditEntry.Term.View()));
+        dictionary_, options_.WaveQuality, this, FromCodePage(editEntry_.Term.View()));
     if (!name)
         return;
     // The entry's own name, even of a missing file, kept its number: the new one differs.
-    if (EditEntry.WavFile.Str() != *name)
-        DeleteMediaFile(dictionary_, EditEntry.WavFile);
-    EditEntry.WavFile = TShortString(*name);
-    dictionary_.TermList.UpdateTerm(EditEntry);
+    if (editEntry_.WavFile.Str() != *name)
+        DeleteMediaFile(dictionary_, editEntry_.WavFile);
+    editEntry_.WavFile = TShortString(*name);
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button2Click()
 {
-    DeleteMediaFile(dictionary_, EditEntry.WavFile);
-    EditEntry.WavFile.Clear();
-    dictionary_.TermList.UpdateTerm(EditEntry);
+    DeleteMediaFile(dictionary_, editEntry_.WavFile);
+    editEntry_.WavFile.Clear();
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button4Click()
 {
-    DeleteMediaFile(dictionary_, EditEntry.BmpFile);
-    EditEntry.BmpFile.Clear();
-    dictionary_.TermList.UpdateTerm(EditEntry);
+    DeleteMediaFile(dictionary_, editEntry_.BmpFile);
+    editEntry_.BmpFile.Clear();
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
@@ -407,14 +405,14 @@ void TEditFieldsForm::Button5Click()
         std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", dictionary_.AppDir);
     if (chosen) {
         try {
-            EditEntry.BmpFile = TShortString(AssignPicture(
-                dictionary_, *ui->Image2, *chosen, EditEntry.BmpFile, StoreMediaConverting));
+            editEntry_.BmpFile = TShortString(AssignPicture(
+                dictionary_, *ui->Image2, *chosen, editEntry_.BmpFile, StoreMediaConverting));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
             Messages().ShowMessage(Sentence(error));
         }
     }
-    dictionary_.TermList.UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
@@ -432,25 +430,25 @@ void TEditFieldsForm::Button6Click()
 {
     if (!Messages().Confirm("Really delete?"))
         return;
-    if (!EditEntry.BmpFile.Empty()) {
-        DeleteMediaFile(dictionary_, EditEntry.BmpFile);
-        EditEntry.BmpFile.Clear();
+    if (!editEntry_.BmpFile.Empty()) {
+        DeleteMediaFile(dictionary_, editEntry_.BmpFile);
+        editEntry_.BmpFile.Clear();
     }
-    if (!EditEntry.WavFile.Empty()) {
-        DeleteMediaFile(dictionary_, EditEntry.WavFile);
-        EditEntry.WavFile.Clear();
+    if (!editEntry_.WavFile.Empty()) {
+        DeleteMediaFile(dictionary_, editEntry_.WavFile);
+        editEntry_.WavFile.Clear();
     }
-    const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(EditEntry.Term);
-    dictionary_.TermList.DeleteTerm(EditEntry);
+    const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(editEntry_.Term);
+    dictionary_.TermList.DeleteTerm(editEntry_);
     if (historyLog_ && !dictionary_.DictName.empty())
-        historyLog_->AppendForget(dictionary_.Folder(), EditEntry.Term.Str());
+        historyLog_->AppendForget(dictionary_.Folder(), editEntry_.Term.Str());
     // The list without the deleted entry's row is the list refilled, without sorting it again.
-    const int row = RowOf(EditEntry.Term);
+    const int row = RowOf(editEntry_.Term);
     TTermEntry gone;
-    gone.Term = EditEntry.Term;
-    EditEntry.Term.Clear();
+    gone.Term = editEntry_.Term;
+    editEntry_.Term.Clear();
     dictionary_.TermList.CloseEntryNoGap(entryNo);
-    --EditTermCount;
+    --editTermCount_;
     ApplyListFontRule(false);
     if (row >= 0 && !dictionary_.TermList.TermExists(gone)) {
         const QScopedValueRollback<bool> quiet(quiet_, true);
@@ -466,7 +464,7 @@ void TEditFieldsForm::Button6Click()
         ShowSelectedEntry();
     };
     const QString prefix = "Dictionary : " + QString::fromStdString(dictionary_.DictName) + ", ";
-    if (EditTermCount == 0) {
+    if (editTermCount_ == 0) {
         SetDictionaryLabel(QString());
         try {
             RemoveDictionaryFolder();
@@ -475,10 +473,10 @@ void TEditFieldsForm::Button6Click()
             finish();
             throw;
         }
-    } else if (EditTermCount == 1) {
+    } else if (editTermCount_ == 1) {
         SetDictionaryLabel(prefix + "One Term");
     } else {
-        SetDictionaryLabel(prefix + QString::number(EditTermCount) + " Terms");
+        SetDictionaryLabel(prefix + QString::number(editTermCount_) + " Terms");
     }
     finish();
 }
@@ -491,7 +489,7 @@ void TEditFieldsForm::Button9Click()
         if (auto record = FindFileNoCase(dictionary_.Folder(), "Dict.Dat"))
             DeleteFileQuietly(*record);
     DeleteAllTermsWithMedia(dictionary_);
-    EditTermCount = 0;
+    editTermCount_ = 0;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->Reset([this] { rows_.Clear(); });
@@ -511,6 +509,7 @@ void TEditFieldsForm::Button9Click()
 std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 {
     Changesss->SetChangingWord(word);
+    Changesss->SetEntry(editEntry_);
     const TTextEncoding encoding = DictTextEncoding();
     std::optional<TShortString> text = Changesss->AskText();
     if (DictTextEncoding() != encoding)
@@ -521,19 +520,19 @@ std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 void TEditFieldsForm::Button7Click()
 {
     if (const std::optional<TShortString> text = AskChangedText(true)) {
-        TTermEntry renamed = EditEntry;
+        TTermEntry renamed = editEntry_;
         renamed.Term = *text;
         if (dictionary_.TermList.TermExists(renamed)) {
             Messages().ShowMessage("That word already exists!");
         } else {
-            const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(EditEntry.Term);
-            dictionary_.TermList.DeleteTerm(EditEntry);
+            const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(editEntry_.Term);
+            dictionary_.TermList.DeleteTerm(editEntry_);
             dictionary_.TermList.InsertTerm(renamed, entryNo);
             if (historyLog_ && !dictionary_.DictName.empty())
                 historyLog_->AppendRename(
-                    dictionary_.Folder(), EditEntry.Term.Str(), renamed.Term.Str());
+                    dictionary_.Folder(), editEntry_.Term.Str(), renamed.Term.Str());
             // Same result as refilling the list, without re-sorting all of it.
-            const int oldRow = RowOf(EditEntry.Term);
+            const int oldRow = RowOf(editEntry_.Term);
             if (oldRow >= 0) {
                 const QScopedValueRollback<bool> quiet(quiet_, true);
                 items_->Remove(
@@ -549,7 +548,7 @@ void TEditFieldsForm::Button7Click()
 void TEditFieldsForm::Button8Click()
 {
     if (const std::optional<TShortString> text = AskChangedText(false)) {
-        TTermEntry changed = EditEntry;
+        TTermEntry changed = editEntry_;
         changed.Meaning = *text;
         if (dictionary_.TermList.MeaningUsedElsewhere(changed))
             Messages().ShowMessage("That meaning already exists!");
@@ -561,20 +560,20 @@ void TEditFieldsForm::Button8Click()
 
 void TEditFieldsForm::RefillAfterSwitch()
 {
-    // Every row's bytes changed with the dictionary's encoding; EditEntry was re-encoded alike.
+    // Every row's bytes changed with the dictionary's encoding; editEntry_ was re-encoded alike.
     FillList();
-    SelectRow(RowOf(EditEntry.Term));
+    SelectRow(RowOf(editEntry_.Term));
 }
 
 void TEditFieldsForm::PopupMenu1Popup()
 {
-    const bool shown = !EditEntry.Term.Empty();
+    const bool shown = !editEntry_.Term.Empty();
     for (QAction *item : { ChangeWOrd1, ChangeMeaning1, DELETE1, RecordWav1, AssignBMP1 })
         item->setEnabled(shown);
-    const bool hasWav = !EditEntry.WavFile.Empty();
+    const bool hasWav = !editEntry_.WavFile.Empty();
     DeleteWav1->setEnabled(hasWav);
     PlayWav1->setEnabled(hasWav);
-    DeleteBMP1->setEnabled(!EditEntry.BmpFile.Empty());
+    DeleteBMP1->setEnabled(!editEntry_.BmpFile.Empty());
 }
 
 void TEditFieldsForm::ShowListPopup(const QPoint &pos)

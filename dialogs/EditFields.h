@@ -23,10 +23,6 @@ struct TOptionValues;
 struct TSession;
 class TDictionary;
 
-// A copy of the entry that the editor shows.
-extern TTermEntry EditEntry;
-extern std::int32_t EditTermCount;
-
 // The dictionary editor: browses the open dictionary's entries and changes them. Entry changes go
 // into the term list; media files and the removal of the dictionary act on the disk at once.
 class TEditFieldsForm final : public QDialog {
@@ -38,6 +34,9 @@ public:
     ~TEditFieldsForm() override;
 
     Ui::TEditFieldsForm *Form() const { return ui.get(); }
+    // The entry shown, and the number of entries the list showed when it was filled.
+    const TTermEntry &EditEntry() const { return editEntry_; }
+    std::int32_t EditTermCount() const { return editTermCount_; }
     // The open dictionary's history, which follows a renamed entry and drops a deleted one;
     // none leaves the history file alone.
     void SetHistoryLog(THistoryLog *log) { historyLog_ = log; }
@@ -94,6 +93,8 @@ private:
 
     TDictionary &dictionary_;
     const TOptionValues &options_;
+    TTermEntry editEntry_;
+    std::int32_t editTermCount_ = 0;
     std::unique_ptr<Ui::TEditFieldsForm> ui;
     THistoryLog *historyLog_ = nullptr;
     // The rows with their stored bytes, so the selected entry is found by its exact bytes.

@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        EditEntry = TypedEntry("cat", "a small animal");
+        entry = TypedEntry("cat", "a small animal");
         dialog = std::make_unique<TChangesss>(session.Dictionary);
+        dialog->SetEntry(entry);
         dialog->SetChangingWord(true);
     }
     void TearDown() override
     {
         dialog.reset();
-        EditEntry = TTermEntry();
         ResetCodePage();
     }
     QLineEdit *Edit1() const { return dialog->findChild<QLineEdit *>("Edit1"); }
@@ -42,6 +42,7 @@ protected:
 
     TScriptedMessages messages;
     TSession session;
+    TTermEntry entry;
     std::unique_ptr<TChangesss> dialog;
 };
 
@@ -154,7 +155,7 @@ TEST_F(ChangeTextTest, TypingStopsAt250Characters)
 
 TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
 {
-    EditEntry.Term = TShortString(std::string(255, 'y'));
+    entry.Term = TShortString(std::string(255, 'y'));
     dialog->FormActivate();
     EXPECT_EQ(Edit1()->text().size(), 255);
     // Typing never makes it longer, not even after a character has gone.
@@ -168,7 +169,7 @@ TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
     EXPECT_EQ(dialog->ChangedText().Length, 255);
 
     // A shorter text brings the typing limit back.
-    EditEntry.Term = TShortString(std::string("cat"));
+    entry.Term = TShortString(std::string("cat"));
     dialog->FormActivate();
     QTest::keyClicks(Edit1(), QString(300, 'x'));
     EXPECT_EQ(Edit1()->text().size(), 250);

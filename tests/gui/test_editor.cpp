@@ -37,8 +37,6 @@ protected:
     {
         base.OpenDict("Test");
         SetCodePage(1252);
-        EditEntry = TTermEntry();
-        EditTermCount = 0;
         options.RecordSeconds = -1;
         options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
@@ -128,7 +126,7 @@ protected:
         for (int i = 0; i < form->ListCount(); ++i)
             if (form->ListItem(i).toStdString() == term) {
                 List()->setCurrentIndex(List()->model()->index(i, 0));
-                ASSERT_EQ(Utf8(EditEntry.Term), term);
+                ASSERT_EQ(Utf8(form->EditEntry().Term), term);
                 return;
             }
         FAIL() << "no item " << term;
@@ -289,7 +287,7 @@ TEST_F(EditorTest, OpeningSetsLabelAndFontByCount)
         dict.TermList.FreeAllTerms();
         AddMany(c.count);
         form->FormActivate();
-        EXPECT_EQ(EditTermCount, c.count);
+        EXPECT_EQ(form->EditTermCount(), c.count);
         EXPECT_EQ(Label1(), c.label);
         EXPECT_EQ(FontSize(), c.size);
         EXPECT_EQ(form->ListCount(), c.count);
@@ -319,7 +317,7 @@ TEST_F(EditorTest, DeleteSetsCapitalisedLabelAndFontBySmallerSteps)
         messages.QueueConfirm(true);
         Btn("Button6")->click();
         EXPECT_EQ(messages.LastConfirm(), "Really delete?");
-        EXPECT_EQ(EditTermCount, c.count - 1);
+        EXPECT_EQ(form->EditTermCount(), c.count - 1);
         EXPECT_EQ(dict.TermList.CountTerms(), c.count - 1);
         EXPECT_EQ(Label1(), c.label);
         EXPECT_EQ(FontSize(), c.size);
@@ -341,7 +339,7 @@ TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
     EXPECT_EQ(TermListOrder(),
         (std::vector<std::string> { "cherry", "Banana", "apple", "Éclair", "date" }));
     EXPECT_EQ(Selected(), "apple");
-    EXPECT_EQ(Utf8(EditEntry.Term), "apple");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "apple");
     EXPECT_EQ(Memo("Memo1")->text().toStdString(), "apple");
     EXPECT_EQ(Memo("Memo2")->text().toStdString(), "c fruit, green");
     EXPECT_EQ(form->focusWidget(), Btn("Button1"));
@@ -610,12 +608,12 @@ TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
     EXPECT_TRUE(Item("PlayWav1")->isEnabled());
     EXPECT_FALSE(Item("DeleteBMP1")->isEnabled());
     EXPECT_EQ(Selected(), "ant");
-    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
     form->PopupMenu1()->hide();
 
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, onBee);
     EXPECT_EQ(Selected(), "bee");
-    EXPECT_EQ(Utf8(EditEntry.Term), "bee");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "bee");
     EXPECT_FALSE(Btn("Button2")->isEnabled());
 }
 
@@ -683,7 +681,7 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
             messages.MessagesShown(), std::vector<std::string> { "That word already exists!" });
         EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "cat", "dog" }));
         EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
-        EXPECT_EQ(Utf8(EditEntry.Term), "cat");
+        EXPECT_EQ(Utf8(form->EditEntry().Term), "cat");
     }
 
     messages.Clear();
@@ -939,7 +937,7 @@ TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
         messages.QueueFile(source);
         Btn("Button5")->click();
         EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
-        EXPECT_EQ(Utf8(EditEntry.BmpFile), "1.bmp");
+        EXPECT_EQ(Utf8(form->EditEntry().BmpFile), "1.bmp");
         EXPECT_EQ(ReadFile(InFolder("1.bmp")), picture);
         EXPECT_TRUE(Picture()->HasPicture());
         EXPECT_TRUE(Btn("Button4")->isEnabled());
@@ -1041,7 +1039,7 @@ TEST_F(EditorTest, DeleteRemovesTheEntryItsMediaAndTheNumberGap)
     EXPECT_EQ(EntryNo("ant"), 1);
     EXPECT_EQ(EntryNo("cat"), 2);
     EXPECT_EQ(Selected(), "ant");
-    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
 }
 
 TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
@@ -1053,10 +1051,10 @@ TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
     EXPECT_FALSE(fs::exists(base / "Test"));
     EXPECT_EQ(dict.DictName, "");
     EXPECT_EQ(Label1(), "");
-    EXPECT_EQ(EditTermCount, 0);
+    EXPECT_EQ(form->EditTermCount(), 0);
     ExpectOnlyDoneUsable();
-    EXPECT_TRUE(EditEntry.Term.Empty() && EditEntry.Meaning.Empty() && EditEntry.WavFile.Empty()
-        && EditEntry.BmpFile.Empty());
+    EXPECT_TRUE(form->EditEntry().Term.Empty() && form->EditEntry().Meaning.Empty()
+        && form->EditEntry().WavFile.Empty() && form->EditEntry().BmpFile.Empty());
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
@@ -1094,7 +1092,7 @@ TEST_F(EditorTest, DeleteAllRemovesEveryFileAndTheFolder)
         messages.ConfirmsShown(), std::vector<std::string>(2, "Really delete ALL DICTIONARY??"));
     EXPECT_FALSE(fs::exists(base / "Test"));
     EXPECT_EQ(dict.TermList.CountTerms(), 0);
-    EXPECT_EQ(EditTermCount, 0);
+    EXPECT_EQ(form->EditTermCount(), 0);
     EXPECT_EQ(dict.DictName, "");
     EXPECT_EQ(Label1(), "");
     EXPECT_EQ(FontSize(), 14);
@@ -1171,7 +1169,7 @@ TEST_F(EditorTest, PlayOfAMissingFileShowsNothing)
     fs::remove(InFolder("1.wav"));
     Play()->click();
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
 }
 
 // Dict|Edit of the main window around the editor.

@@ -153,8 +153,9 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
 
         // The change-text dialog: its caption, and the text it starts with.
         for (bool word : { true, false }) {
-            EditEntry = Entry(term, meaning);
+            TTermEntry entry = Entry(term, meaning);
             TChangesss change(dict);
+            change.SetEntry(entry);
             change.SetChangingWord(word);
             change.FormActivate();
             EXPECT_EQ(change.windowTitle().toStdString(),
