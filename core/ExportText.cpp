@@ -6,6 +6,10 @@
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <csv.h>
 #include <cstdint>
@@ -22,6 +26,9 @@
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::string ExportMediaFolder(const std::string &path)
 {
@@ -114,11 +121,21 @@ int Exchange(const std::string &a, const std::string &b)
     return 0;
 }
 
+// Starts fetching what a walk reads of an entry: each field's start, and the first 64 bytes of
+// the texts wherever the lines of memory cut them.
+void FetchFieldStarts(const TTermEntry &entry)
+{
+    for (const TShortString *field :
+        { &entry.Term, &entry.Meaning, &entry.WavFile, &entry.BmpFile })
+        __builtin_prefetch(field);
+    __builtin_prefetch(entry.Term.Chars + 62);
+    __builtin_prefetch(entry.Meaning.Chars + 62);
+}
+
 } // namespace
 
-void ForEachExported(const std::string &path, TExportResult &result,
-    const std::function<void(
-        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
+void ForEachExportedEntry(const std::string &path, TExportResult &result,
+    const std::function<void(const TTermEntry &, std::string_view, std::string_view)> &visit)
 {
     // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
     RemoveDeadLeftovers(FolderOfPath(path));
@@ -178,21 +195,33 @@ void ForEachExported(const std::string &path, TExportResult &result,
         }
         return "";
     };
-    // Texts that need converting go through the same two strings, which keep their room.
-    std::string term, meaning, recording, picture;
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        // The fields in the order they lie: the processor fetches ahead what a walk reads so.
-        const std::string_view termText = FromCodePage(entry.Term.View(), term);
-        const std::string_view meaningText = FromCodePage(entry.Meaning.View(), meaning);
+    std::string recording, picture;
+    const auto handle = [&](const TTermEntry &entry) {
         recording.clear();
         if (!entry.WavFile.Empty())
             recording = copy(entry, entry.WavFile);
         picture.clear();
         if (!entry.BmpFile.Empty())
             picture = copy(entry, entry.BmpFile);
-        visit(termText, meaningText, recording, picture);
+        visit(entry, recording, picture);
         ++result.Entries;
+    };
+    // The entries lie a kilobyte apart and an export reads a few bytes at the start of each
+    // field, which the processor does not foresee: each entry is fetched as the walk comes to
+    // it and handled a few entries later, when it has arrived. Nothing changes the list
+    // meanwhile.
+    constexpr std::size_t ahead = 8;
+    const TTermEntry *waiting[ahead];
+    std::size_t walked = 0;
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+        FetchFieldStarts(entry);
+        const TTermEntry *&slot = waiting[walked++ % ahead];
+        if (walked > ahead)
+            handle(*slot);
+        slot = &entry;
     });
+    for (std::size_t i = walked > ahead ? walked - ahead : 0; i < walked; ++i)
+        handle(*waiting[i % ahead]);
     if (failed)
         throw TIOError("Cannot export to \"" + path + "\": " + std::to_string(failed)
             + (failed == 1 ? " recording or picture" : " recordings and pictures")
@@ -202,6 +231,21 @@ void ForEachExported(const std::string &path, TExportResult &result,
         result.MediaFolder = mediaFolder;
         result.Staged = staged;
     }
+}
+
+void ForEachExported(const std::string &path, TExportResult &result,
+    const std::function<void(
+        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
+{
+    // Texts that need converting go through the same two strings, which keep their room.
+    std::string term, meaning;
+    const TFromCodePage toUtf8;
+    ForEachExportedEntry(path, result,
+        [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
+            // The fields in the order they lie: the processor fetches ahead what a walk reads so.
+            const std::string_view termText = toUtf8(entry.Term.View(), term);
+            visit(termText, toUtf8(entry.Meaning.View(), meaning), recording, picture);
+        });
 }
 
 namespace {
@@ -243,6 +287,77 @@ void AppendDelimitedField(TTextBuffer &out, std::string_view text, char delimite
     out.Used(at + csv_write(at, room, text.data(), text.size()));
 }
 
+// What an entry's text holds that its field must see to: bytes of the upper half, which need
+// converting, and the delimiter, a quote or a line break, which need quotes (none of them is a
+// byte of the upper half, in a code page as in UTF-8).
+struct TFieldBytes {
+    bool upper = false;
+    bool special = false;
+};
+
+TFieldBytes LookAt(const TShortString &text, char delimiter)
+{
+    TFieldBytes found;
+    const std::size_t size = text.Length;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, all within the string's room; those past the text are masked.
+    const __m128i d = _mm_set1_epi8(delimiter), quote = _mm_set1_epi8('"'),
+                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    constexpr std::size_t width = 16, last = sizeof text.Chars - width;
+    unsigned upper = 0, special = 0;
+    const auto look = [&](std::size_t at, unsigned mask) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.Chars + at));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, d), _mm_cmpeq_epi8(x, quote)),
+                _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        upper |= static_cast<unsigned>(_mm_movemask_epi8(x)) & mask;
+        special |= static_cast<unsigned>(_mm_movemask_epi8(hits)) & mask;
+    };
+    std::size_t i = 0;
+    for (; i + width <= size; i += width)
+        look(i, 0xFFFF);
+    if (i < size) {
+        // The last bytes, from no further than the room allows.
+        const std::size_t at = std::min(i, last);
+        look(at, ((1u << (size - at)) - 1) & ~((1u << (i - at)) - 1));
+    }
+    found.upper = upper != 0;
+    found.special = special != 0;
+#else
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text.Chars[i];
+        found.upper = found.upper || static_cast<unsigned char>(c) >= 0x80;
+        found.special = found.special || c == delimiter || c == '"' || c == '\r' || c == '\n';
+    }
+#endif
+    return found;
+}
+
+// Appends an entry's text as a field: as it stands when it is plain ASCII, converted straight
+// into the buffer where each byte converts on its own, and else converted and then quoted.
+void AppendTextField(TTextBuffer &out, const TShortString &text, char delimiter,
+    const TFromCodePage &toUtf8, std::string &buffer)
+{
+    const TFieldBytes found = LookAt(text, delimiter);
+    const std::size_t size = text.Length;
+    constexpr std::size_t chunk = 16;
+    if (!found.special && !found.upper && size <= sizeof text.Chars - chunk) {
+        // Sixteen bytes at a time, all within the string's room: what goes along past the text
+        // is written over by what follows it.
+        char *at = out.Room(size + chunk);
+        for (std::size_t i = 0; i < size; i += chunk)
+            std::memcpy(at + i, text.Chars + i, chunk);
+        out.Used(at + size);
+    } else if (!found.special && !found.upper) {
+        out.Append(text.View());
+    } else if (!found.special && toUtf8.ByteByByte()) {
+        char *at = out.Room(4 * static_cast<std::size_t>(text.Length));
+        out.Used(toUtf8.Write(text.View(), at));
+    } else {
+        AppendDelimitedField(out, toUtf8(text.View(), buffer), delimiter);
+    }
+}
+
 } // namespace
 
 std::string DelimitedField(const std::string &text, char delimiter)
@@ -273,6 +388,86 @@ void TTextBuffer::MakeRoom(std::size_t size)
         room_.resize(std::max(used_ + size, 2 * room_.size()));
 }
 
+namespace {
+
+// Writes the blocks of a list on a thread of its own, so that the next block is made while the
+// last one goes to the file, and starts the disk on each, so that the sync at the end has little
+// left to wait for. After a failed write the rest is dropped; Finish tells the error.
+class TBlockWriter {
+public:
+    explicit TBlockWriter(int fd)
+        : fd_(fd)
+        , thread_([this] { Run(); })
+    {
+    }
+    TBlockWriter(const TBlockWriter &) = delete;
+    TBlockWriter &operator=(const TBlockWriter &) = delete;
+    ~TBlockWriter() { Finish(); }
+
+    // A copy of `text` is written; waits while every block is in use.
+    void Write(std::string_view text)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return queued_.size() < Blocks; });
+        std::vector<char> block = spare_.empty() ? std::vector<char>() : std::move(spare_.back());
+        if (!spare_.empty())
+            spare_.pop_back();
+        block.assign(text.begin(), text.end());
+        queued_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+    // Waits until everything handed over is written; 0 or the errno of the first failed write.
+    int Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t Blocks = 2;
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
+            if (queued_.empty())
+                return;
+            std::vector<char> block = std::move(queued_.front());
+            lock.unlock();
+            if (!error_) {
+                error_ = WriteAllBytes(fd_, block.data(), block.size());
+                // Only advice: the sync at the end reports what goes wrong.
+                static_cast<void>(::sync_file_range(
+                    fd_, offset_, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE));
+                offset_ += static_cast<off_t>(block.size());
+            }
+            lock.lock();
+            queued_.pop_front();
+            spare_.push_back(std::move(block));
+            changed_.notify_all();
+        }
+    }
+
+    const int fd_;
+    off_t offset_ = 0;
+    int error_ = 0; // the writing thread's until it is joined
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<char>> queued_;
+    std::vector<std::vector<char>> spare_;
+    bool finished_ = false;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
+} // namespace
+
 void WriteExportedList(
     const std::string &path, TExportResult &result, const std::function<void(TTextBuffer &)> &make)
 {
@@ -283,12 +478,11 @@ void WriteExportedList(
     const int error = ReplaceFile(path, [&](int fd) {
         int written = 0;
         try {
-            TTextBuffer out([fd, &written](std::string_view text) {
-                if (!written)
-                    written = WriteAllBytes(fd, text.data(), text.size());
-            });
+            TBlockWriter writer(fd);
+            TTextBuffer out([&writer](std::string_view text) { writer.Write(text); });
             make(out);
             out.Spill();
+            written = writer.Finish();
         } catch (...) {
             thrown = std::current_exception();
             return ECANCELED;
@@ -331,12 +525,13 @@ TExportResult ExportDelimited(const std::string &path, char delimiter)
     WriteExportedList(path, result, [&](TTextBuffer &out) {
         const std::string d(1, delimiter);
         out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
-        ForEachExported(path, result,
-            [&](std::string_view term, std::string_view meaning, std::string_view recording,
-                std::string_view picture) {
-                AppendDelimitedField(out, term, delimiter);
+        const TFromCodePage toUtf8;
+        std::string buffer;
+        ForEachExportedEntry(path, result,
+            [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
+                AppendTextField(out, entry.Term, delimiter, toUtf8, buffer);
                 out.Append(delimiter);
-                AppendDelimitedField(out, meaning, delimiter);
+                AppendTextField(out, entry.Meaning, delimiter, toUtf8, buffer);
                 out.Append(delimiter);
                 AppendDelimitedField(out, recording, delimiter);
                 out.Append(delimiter);

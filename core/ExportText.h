@@ -41,6 +41,12 @@ void ForEachExported(const std::string &path, TExportResult &result,
     const std::function<void(std::string_view term, std::string_view meaning,
         std::string_view recording, std::string_view picture)> &visit);
 
+// The same walk with each entry as the list holds it, its texts in the dictionary's encoding,
+// for a format that converts them as it writes them (TFromCodePage).
+void ForEachExportedEntry(const std::string &path, TExportResult &result,
+    const std::function<void(
+        const TTermEntry &entry, std::string_view recording, std::string_view picture)> &visit);
+
 // Text gathered piece by piece in one buffer. With a `spill`, what has gathered is handed to it
 // whenever the next piece would not fit in the block, so a large list never lies in memory
 // whole; without, the buffer grows and holds all.
