@@ -333,29 +333,39 @@ TFieldBytes LookAt(const TShortString &text, char delimiter)
     return found;
 }
 
-// Appends an entry's text as a field: as it stands when it is plain ASCII, converted straight
-// into the buffer where each byte converts on its own, and else converted and then quoted.
-void AppendTextField(TTextBuffer &out, const TShortString &text, char delimiter,
+// The most an entry's text takes as a field: four bytes of UTF-8 for each byte, each of them
+// doubled as a quote is, and the quotes around.
+constexpr std::size_t MaxTextField = 2 * 4 * sizeof(TShortString::Chars) + 2;
+
+// Writes an entry's text as a field at `at`, which has room for MaxTextField bytes: as it stands
+// when it is plain ASCII, converted byte by byte where each byte converts on its own, and quoted
+// only when it has to be. Gives the end.
+char *WriteTextField(char *at, const TShortString &text, char delimiter,
     const TFromCodePage &toUtf8, std::string &buffer)
 {
     const TFieldBytes found = LookAt(text, delimiter);
+    if (found.special) {
+        const std::string_view utf8 = toUtf8(text.View(), buffer);
+        return at + csv_write(at, 2 * utf8.size() + 2, utf8.data(), utf8.size());
+    }
+    if (found.upper && toUtf8.ByteByByte())
+        return toUtf8.Write(text.View(), at);
+    if (found.upper) {
+        const std::string_view utf8 = toUtf8(text.View(), buffer);
+        std::memcpy(at, utf8.data(), utf8.size());
+        return at + utf8.size();
+    }
+    // Sixteen bytes at a time, all within the string's room: what goes along past the text is
+    // written over by what follows it.
     const std::size_t size = text.Length;
     constexpr std::size_t chunk = 16;
-    if (!found.special && !found.upper && size <= sizeof text.Chars - chunk) {
-        // Sixteen bytes at a time, all within the string's room: what goes along past the text
-        // is written over by what follows it.
-        char *at = out.Room(size + chunk);
-        for (std::size_t i = 0; i < size; i += chunk)
-            std::memcpy(at + i, text.Chars + i, chunk);
-        out.Used(at + size);
-    } else if (!found.special && !found.upper) {
-        out.Append(text.View());
-    } else if (!found.special && toUtf8.ByteByByte()) {
-        char *at = out.Room(4 * static_cast<std::size_t>(text.Length));
-        out.Used(toUtf8.Write(text.View(), at));
-    } else {
-        AppendDelimitedField(out, toUtf8(text.View(), buffer), delimiter);
+    if (size > sizeof text.Chars - chunk) {
+        std::memcpy(at, text.Chars, size);
+        return at + size;
     }
+    for (std::size_t i = 0; i < size; i += chunk)
+        std::memcpy(at + i, text.Chars + i, chunk);
+    return at + size;
 }
 
 } // namespace
@@ -367,7 +377,7 @@ std::string DelimitedField(const std::string &text, char delimiter)
     return std::string(out.Text());
 }
 
-TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
+TTextBuffer::TTextBuffer(TSpill spill)
     : spill_(std::move(spill))
     , room_(spill_ ? BlockSize : 0)
 {
@@ -375,10 +385,13 @@ TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
 
 void TTextBuffer::Spill()
 {
-    if (spill_ && used_ > 0)
-        spill_(Text());
-    if (spill_)
-        used_ = 0;
+    if (!spill_)
+        return;
+    if (used_ > 0)
+        spill_(room_, used_);
+    used_ = 0;
+    if (room_.size() < BlockSize)
+        room_.resize(BlockSize);
 }
 
 void TTextBuffer::MakeRoom(std::size_t size)
@@ -404,16 +417,18 @@ public:
     TBlockWriter &operator=(const TBlockWriter &) = delete;
     ~TBlockWriter() { Finish(); }
 
-    // A copy of `text` is written; waits while every block is in use.
-    void Write(std::string_view text)
+    // Takes the first `used` bytes of `room` to write, and gives a block written before in its
+    // place (or an empty one); waits while every block is in use.
+    void Write(std::vector<char> &room, std::size_t used)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return queued_.size() < Blocks; });
-        std::vector<char> block = spare_.empty() ? std::vector<char>() : std::move(spare_.back());
-        if (!spare_.empty())
+        queued_.push_back({ std::move(room), used });
+        room.clear();
+        if (!spare_.empty()) {
+            room = std::move(spare_.back());
             spare_.pop_back();
-        block.assign(text.begin(), text.end());
-        queued_.push_back(std::move(block));
+        }
         changed_.notify_all();
     }
     // Waits until everything handed over is written; 0 or the errno of the first failed write.
@@ -439,18 +454,18 @@ private:
             changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
             if (queued_.empty())
                 return;
-            std::vector<char> block = std::move(queued_.front());
+            TBlock block = std::move(queued_.front());
             lock.unlock();
             if (!error_) {
-                error_ = WriteAllBytes(fd_, block.data(), block.size());
+                error_ = WriteAllBytes(fd_, block.bytes.data(), block.used);
                 // Only advice: the sync at the end reports what goes wrong.
                 static_cast<void>(::sync_file_range(
-                    fd_, offset_, static_cast<off_t>(block.size()), SYNC_FILE_RANGE_WRITE));
-                offset_ += static_cast<off_t>(block.size());
+                    fd_, offset_, static_cast<off_t>(block.used), SYNC_FILE_RANGE_WRITE));
+                offset_ += static_cast<off_t>(block.used);
             }
             lock.lock();
             queued_.pop_front();
-            spare_.push_back(std::move(block));
+            spare_.push_back(std::move(block.bytes));
             changed_.notify_all();
         }
     }
@@ -460,7 +475,11 @@ private:
     int error_ = 0; // the writing thread's until it is joined
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<char>> queued_;
+    struct TBlock {
+        std::vector<char> bytes;
+        std::size_t used = 0;
+    };
+    std::deque<TBlock> queued_;
     std::vector<std::vector<char>> spare_;
     bool finished_ = false;
     std::thread thread_; // last: it starts once the rest is made
@@ -479,7 +498,8 @@ void WriteExportedList(
         int written = 0;
         try {
             TBlockWriter writer(fd);
-            TTextBuffer out([&writer](std::string_view text) { writer.Write(text); });
+            TTextBuffer out(
+                [&writer](std::vector<char> &room, std::size_t used) { writer.Write(room, used); });
             make(out);
             out.Spill();
             written = writer.Finish();
@@ -527,12 +547,22 @@ TExportResult ExportDelimited(const std::string &path, char delimiter)
         out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
         const TFromCodePage toUtf8;
         std::string buffer;
+        const char lineEnd[] = { delimiter, '\r', '\n' };
         ForEachExportedEntry(path, result,
             [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
-                AppendTextField(out, entry.Term, delimiter, toUtf8, buffer);
-                out.Append(delimiter);
-                AppendTextField(out, entry.Meaning, delimiter, toUtf8, buffer);
-                out.Append(delimiter);
+                // One look for room for the entry's texts and what follows them when no medium
+                // does.
+                char *at = out.Room(2 * MaxTextField + 4);
+                at = WriteTextField(at, entry.Term, delimiter, toUtf8, buffer);
+                *at++ = delimiter;
+                at = WriteTextField(at, entry.Meaning, delimiter, toUtf8, buffer);
+                *at++ = delimiter;
+                if (recording.empty() && picture.empty()) {
+                    std::memcpy(at, lineEnd, 3);
+                    out.Used(at + 3);
+                    return;
+                }
+                out.Used(at);
                 AppendDelimitedField(out, recording, delimiter);
                 out.Append(delimiter);
                 AppendDelimitedField(out, picture, delimiter);

@@ -128,9 +128,21 @@ private:
     void AddSlab()
     {
         slabs_.reserve(slabs_.size() + 1);
-        void *memory = std::aligned_alloc(SlabBytes, SlabBytes);
-        if (!memory)
+        // Mapped on its own, not taken from the heap: the large-page advice holds for the
+        // mapping it is given, and a heap part that took it would pass it on to the memory the
+        // heap later grows by, where each new large page is a costly fault.
+        void *mapped = ::mmap(
+            nullptr, 2 * SlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             throw std::bad_alloc();
+        // The slab starts on a large page's bound; the rest of the mapping goes back.
+        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t start = (at + SlabBytes - 1) & ~(SlabBytes - 1);
+        if (start > at)
+            ::munmap(mapped, start - at);
+        if (start + SlabBytes < at + 2 * SlabBytes)
+            ::munmap(reinterpret_cast<void *>(start + SlabBytes), at + SlabBytes - start);
+        void *memory = reinterpret_cast<void *>(start);
         // Only advice: without large pages the slab works the same.
         static_cast<void>(::madvise(memory, SlabBytes, MADV_HUGEPAGE));
         slabs_.push_back(new (memory) TSlab);

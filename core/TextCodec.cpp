@@ -510,11 +510,25 @@ std::string_view TFromCodePage::operator()(std::string_view bytes, std::string &
 
 char *TFromCodePage::Write(std::string_view bytes, char *out) const
 {
-    // Four bytes written for each character, of which the next one keeps those past its end.
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        std::memcpy(out, chars_->Bytes[b], 4);
-        out += chars_->Length[b];
+    // Four bytes written for each character, of which the next one keeps those past its end;
+    // eight bytes without one of the upper half go as they are.
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::uint64_t word;
+        if (i + 8 <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (!(word & 0x8080808080808080u)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(i + 8, bytes.size()); i < end; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            std::memcpy(out, chars_->Bytes[b], 4);
+            out += chars_->Length[b];
+        }
     }
     return out;
 }
