@@ -186,20 +186,32 @@ public:
         slots_.assign(size, EmptySlot);
         mask_ = size - 1;
     }
+    static std::uint64_t Hash(std::string_view bytes)
+    {
+        return std::hash<std::string_view>()(bytes);
+    }
     // The first index added with these bytes, after adding `index` when there is none.
     std::int32_t Add(std::string_view bytes, std::int32_t index)
     {
-        std::uint64_t &slot = Slot(bytes);
+        return Add(bytes, Hash(bytes), index);
+    }
+    // The same with the bytes' Hash.
+    std::int32_t Add(std::string_view bytes, std::uint64_t hash, std::int32_t index)
+    {
+        std::uint64_t &slot = Slot(bytes, hash);
         if (slot == EmptySlot)
-            slot = (TagOf(bytes) << 32) | static_cast<std::uint32_t>(index);
+            slot = ((hash >> 32) << 32) | static_cast<std::uint32_t>(index);
         return IndexIn(slot);
     }
     // The first index with these bytes; -1 when none has them.
-    std::int32_t Find(std::string_view bytes)
+    std::int32_t Find(std::string_view bytes) { return Find(bytes, Hash(bytes)); }
+    std::int32_t Find(std::string_view bytes, std::uint64_t hash)
     {
-        const std::uint64_t slot = Slot(bytes);
+        const std::uint64_t slot = Slot(bytes, hash);
         return slot == EmptySlot ? -1 : IndexIn(slot);
     }
+    // Starts fetching the slot where a search for this hash begins.
+    void Fetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
 private:
     static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
@@ -207,14 +219,8 @@ private:
     {
         return static_cast<std::int32_t>(slot & 0xFFFFFFFFu);
     }
-    std::uint64_t Hash(std::string_view bytes) const
+    std::uint64_t &Slot(std::string_view bytes, std::uint64_t hash)
     {
-        return std::hash<std::string_view>()(bytes);
-    }
-    std::uint64_t TagOf(std::string_view bytes) const { return Hash(bytes) >> 32; }
-    std::uint64_t &Slot(std::string_view bytes)
-    {
-        const std::uint64_t hash = Hash(bytes);
         const std::uint64_t tag = hash >> 32;
         std::size_t at = hash & mask_;
         while (slots_[at] != EmptySlot
@@ -244,6 +250,9 @@ template <typename TVisit> void ForEachCounted(const TDictHistory &history, TVis
 }
 
 using THardness = TDictation::TOrderRoom::TKey;
+
+// How many terms ahead of a lookup its slot is fetched: far enough for memory to answer.
+const std::size_t FetchDistance = 16;
 
 // The lowest share first; among equal shares the most often asked, so that a word always
 // missed comes before one never asked.
@@ -355,16 +364,18 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
         // Room for short terms; a list of longer ones grows it at its first start.
         queue.Bytes.reserve(expected * 16);
         std::int32_t position = 0;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
-            ++position;
-            if (only && wanted.Find(e.Term.View()) < 0)
-                return;
-            queue.Bytes.append(e.Term.View());
-            queue.Ends.push_back(static_cast<std::uint32_t>(queue.Bytes.size()));
-            queue.FoundAt.push_back(position);
-            if (order == 3)
-                entryNos.push_back(entryNo);
-        });
+        ForEachTerm(
+            [&](const TTermEntry &e, std::int32_t entryNo) {
+                ++position;
+                if (only && wanted.Find(e.Term.View()) < 0)
+                    return;
+                queue.Bytes.append(e.Term.View());
+                queue.Ends.push_back(static_cast<std::uint32_t>(queue.Bytes.size()));
+                queue.FoundAt.push_back(position);
+                if (order == 3)
+                    entryNos.push_back(entryNo);
+            },
+            FetchTerm);
         queue.Version = TermSetVersion();
     }
     const std::size_t count = queue.Ends.size();
@@ -375,9 +386,17 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
         room.table);
     std::vector<std::pair<std::size_t, std::size_t>> &repeats = room.repeats;
     repeats.clear();
+    // The hashes first, in one pass over the terms' bytes: then each slot a term goes to can
+    // be fetched some terms before, on a large list from memory.
+    std::vector<std::uint64_t> &hashes = room.hashes;
+    hashes.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        hashes[i] = byTerm.Hash(queue.ListedTerm(i));
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + FetchDistance < count)
+            byTerm.Fetch(hashes[i + FetchDistance]);
         const auto first = static_cast<std::size_t>(
-            byTerm.Add(queue.ListedTerm(i), static_cast<std::int32_t>(i)));
+            byTerm.Add(queue.ListedTerm(i), hashes[i], static_cast<std::int32_t>(i)));
         if (first != i) {
             queue.FoundAt[i] = queue.FoundAt[first];
             repeats.emplace_back(i, first);

@@ -170,6 +170,7 @@ public:
         };
         std::vector<TKey> keys;
         std::vector<std::int32_t> keyOf; // each entry's distinct key
+        std::vector<std::uint64_t> hashes; // of each entry's term
     };
     // The entries of the list in the order rule into `queue`; with `only`, just those bearing
     // one of its terms.

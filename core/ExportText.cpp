@@ -121,17 +121,6 @@ int Exchange(const std::string &a, const std::string &b)
     return 0;
 }
 
-// Starts fetching what a walk reads of an entry: each field's start, and the first 64 bytes of
-// the texts wherever the lines of memory cut them.
-void FetchFieldStarts(const TTermEntry &entry)
-{
-    for (const TShortString *field :
-        { &entry.Term, &entry.Meaning, &entry.WavFile, &entry.BmpFile })
-        __builtin_prefetch(field);
-    __builtin_prefetch(entry.Term.Chars + 62);
-    __builtin_prefetch(entry.Meaning.Chars + 62);
-}
-
 } // namespace
 
 void ForEachExportedEntry(const std::string &path, TExportResult &result,
@@ -206,22 +195,8 @@ void ForEachExportedEntry(const std::string &path, TExportResult &result,
         visit(entry, recording, picture);
         ++result.Entries;
     };
-    // The entries lie a kilobyte apart and an export reads a few bytes at the start of each
-    // field, which the processor does not foresee: each entry is fetched as the walk comes to
-    // it and handled a few entries later, when it has arrived. Nothing changes the list
-    // meanwhile.
-    constexpr std::size_t ahead = 8;
-    const TTermEntry *waiting[ahead];
-    std::size_t walked = 0;
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        FetchFieldStarts(entry);
-        const TTermEntry *&slot = waiting[walked++ % ahead];
-        if (walked > ahead)
-            handle(*slot);
-        slot = &entry;
-    });
-    for (std::size_t i = walked > ahead ? walked - ahead : 0; i < walked; ++i)
-        handle(*waiting[i % ahead]);
+    ForEachTerm([&](const TTermEntry &entry, std::int32_t) { handle(entry); },
+        FetchTerm | FetchMeaning | FetchMediaNames);
     if (failed)
         throw TIOError("Cannot export to \"" + path + "\": " + std::to_string(failed)
             + (failed == 1 ? " recording or picture" : " recordings and pictures")

@@ -58,3 +58,10 @@ std::uint64_t TermSetVersion();
 
 // Walks the list in order, giving each entry with its entrance number (used by saving).
 void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit);
+// Which fields of each entry a walk reads: the start of each and the first 64 bytes of a text.
+enum TFetchedFields : unsigned { FetchTerm = 1, FetchMeaning = 2, FetchMediaNames = 4 };
+// The same walk with those fields fetched a few entries before `visit` reads them: the entries
+// lie a kilobyte apart, and a walk that reads a few bytes of each would else wait for memory at
+// every entry.
+void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit,
+    unsigned fetchedFields);
