@@ -8,7 +8,6 @@
 #include "core/Paths.h"
 #include "dialogs/SaveingName.h"
 #include "core/TermList.h"
-#include <filesystem>
 #include <system_error>
 
 namespace {
@@ -44,7 +43,7 @@ void CopyDictionaryMedia(const std::string &source, const std::string &destinati
     std::vector<std::string> names;
     for (const char *pattern : { "*.BMP", "*.WAV" })
         for (const std::string &file : ListPlainFiles(from, pattern))
-            names.push_back(std::filesystem::path(file).filename().string());
+            names.push_back(BaseNameOf(file));
     CopyFilesReplacing(from, names, to); // failures are skipped
 }
 

@@ -10,7 +10,6 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "media/RecordingSteps.h"
-#include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include "media/WaveHeaderTemplate.h"
@@ -161,20 +160,14 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    if (!ChooseSpeechLanguage(this))
+    const std::optional<std::string> spoken = SpeakIntoNextWave(this, text, [this] {
+        // The earlier recording goes first, so that its number is free again.
+        DeletePending(NewWavName);
+        StatusPanel0()->setText("Speaking... ");
+    });
+    if (!spoken)
         return;
-    const TDictProperties &properties = OpenDictProperties();
-    DeletePending(NewWavName);
-    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
-    StatusPanel0()->setText("Speaking... ");
-    QCoreApplication::processEvents();
-    try {
-        SpeakToWave(
-            text, properties.Language, properties.Voice, PendingPath(NewWavName), WaveQuality);
-    } catch (...) {
-        NewWavName.clear();
-        throw;
-    }
+    NewWavName = *spoken;
     StatusPanel0()->setText("WAV spoken... ");
     ui->EnterNewOK->setFocus();
 }

@@ -2,9 +2,9 @@
 #include "app/HelpPage.h"
 #include "core/DictFiles.h"
 #include "core/Settings.h"
-#include "dialogs/AnswerRulesUnit.h"
-#include "dialogs/StatisticsUnit.h"
-#include "dialogs/ReviewSettingsUnit.h"
+#include "dialogs/AnswerRules.h"
+#include "dialogs/Statistics.h"
+#include "dialogs/ReviewSettings.h"
 #include "core/Clock.h"
 #include "core/DictProperties.h"
 #include "core/History.h"
@@ -44,36 +44,36 @@ void TMainThing::Options1Click()
     OptionForm->exec();
 }
 
-void TMainThing::AnswerRules1Click()
+void TMainThing::AnswerRulesClick()
 {
-    auto AnswerRulesForm = std::make_unique<TAnswerRulesForm>(this);
+    auto dialog = std::make_unique<TAnswerRulesDialog>(this);
     // Kept at once, so that closing the window does not lose them; the "Options" section is
     // still written at Exit only.
-    if (AnswerRulesForm->exec() == QDialog::Accepted)
+    if (dialog->exec() == QDialog::Accepted)
         SaveAnswerRules();
 }
 
-void TMainThing::Statistics1Click()
+void TMainThing::StatisticsClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
     const TReviewSettings &settings = OpenDictProperties().Review;
-    auto StatisticsForm = std::make_unique<TStatisticsForm>(
+    auto dialog = std::make_unique<TStatisticsDialog>(
         ComputeListStatistics(historyLog_.Get(DictFolder(), settings),
             historyLog_.List(DictFolder(), settings), Today(), settings),
         this);
-    StatisticsForm->exec();
+    dialog->exec();
 }
 
-void TMainThing::ReviewSettings1Click()
+void TMainThing::ReviewSettingsClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
-    TReviewSettingsForm form(OpenDictProperties().Review, this);
+    TReviewSettingsDialog form(OpenDictProperties().Review, this);
     if (form.exec() != QDialog::Accepted)
         return;
     TDictProperties properties = OpenDictProperties();

@@ -1,17 +1,17 @@
 #include "app/Mainunit.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "dialogs/SpeakProgress.h"
 
-void TMainThing::Properties1Click()
+void TMainThing::PropertiesClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    TPropertiesForm form(this);
+    TPropertiesDialog form(this);
     form.exec();
 }
 
-void TMainThing::SpeakMissing1Click() { RunSpeakMissing(this); }
+void TMainThing::SpeakMissingClick() { RunSpeakMissing(this); }

@@ -50,13 +50,13 @@ void TMainThing::ToggleTestMode()
         FlipVisibleEnabled(ui->giveup);
     // Enabled only while there is a verdict to take back.
     if (dictation_.Rules().Answer.ClaimRight)
-        FlipVisible(WasRightBut_);
-    WasRightBut_->setEnabled(false);
+        FlipVisible(wasRightButton_);
+    wasRightButton_->setEnabled(false);
 }
 
 void TMainThing::DictButClick() { StartTest(nullptr); }
 
-void TMainThing::TestMissed1Click()
+void TMainThing::TestMissedClick()
 {
     std::vector<TShortString> still;
     if (!DictName.empty() && missedDict_ == DictName)
@@ -91,7 +91,7 @@ bool ReadyForTest(QLabel *panel)
 
 } // namespace
 
-void TMainThing::ReviewDue1Click()
+void TMainThing::ReviewDueClick()
 {
     if (!ReadyForTest(StatusPanel0()))
         return;
@@ -118,7 +118,7 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
     const TDictationRules rules = TDictationRules::FromSettings();
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
-    const TDictHistory &history = !review && rules.Order == TDictationRules::HardestFirstOrder
+    const TDictHistory &history = !review && rules.Order == TDictationOrder::HardestFirst
         ? historyLog_.Get(DictFolder(), OpenDictProperties().Review)
         : noHistory;
     if (review)
@@ -185,7 +185,7 @@ void TMainThing::DictOKClick()
 
 void TMainThing::giveupClick() { ShowVerdict(dictation_.GiveUp()); }
 
-void TMainThing::WasRightButClick()
+void TMainThing::WasRightButtonClick()
 {
     if (dictation_.CanClaim())
         ShowVerdict(dictation_.Claim());
@@ -204,7 +204,7 @@ void TMainThing::ShowVerdict(const TVerdict &verdict)
             Messages().ShowMessage(verdict.Box);
         }
     }
-    WasRightBut_->setEnabled(dictation_.CanClaim());
+    wasRightButton_->setEnabled(dictation_.CanClaim());
     switch (verdict.After) {
     case TVerdict::TAfter::Stay:
         // The same question stays; the focus is not moved. A near miss keeps the answer to

@@ -3,7 +3,7 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "exchange/WordLists.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,12 +21,12 @@ const char *const ExportFilter
 
 } // namespace
 
-void TMainThing::Import1Click()
+void TMainThing::ImportClick()
 {
     std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", AppDir);
     if (!file)
         return;
-    TImportForm form(this);
+    TImportDialog form(this);
     form.SetPreview(PreviewList(*file));
     if (form.exec() != QDialog::Accepted)
         return;
@@ -74,7 +74,7 @@ void TMainThing::Import1Click()
         emit WordListImported(summary);
 }
 
-void TMainThing::Export1Click()
+void TMainThing::ExportClick()
 {
     if (DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");

@@ -48,13 +48,13 @@ TMainThing::TMainThing(QWidget *parent)
 {
     ui->setupUi(this);
     // "I was right", in test mode only when that rule is on; beside "I GIVE UP!".
-    WasRightBut_ = new QPushButton("I was right", centralWidget());
-    WasRightBut_->setObjectName("WasRightBut");
-    WasRightBut_->setGeometry(266, 136, 82, 29);
-    WasRightBut_->setFont(ui->giveup->font());
-    WasRightBut_->setToolTip("Count this question as right (F2)");
-    WasRightBut_->setHidden(true);
-    WasRightBut_->setEnabled(false);
+    wasRightButton_ = new QPushButton("I was right", centralWidget());
+    wasRightButton_->setObjectName("WasRightButton");
+    wasRightButton_->setGeometry(266, 136, 82, 29);
+    wasRightButton_->setFont(ui->giveup->font());
+    wasRightButton_->setToolTip("Count this question as right (F2)");
+    wasRightButton_->setHidden(true);
+    wasRightButton_->setEnabled(false);
     FitCaptions(centralWidget());
 
     // The separator is a menu item of its own: the modes flip its enabled state too.
@@ -64,16 +64,16 @@ TMainThing::TMainThing(QWidget *parent)
     ui->File1->insertAction(ui->Exit1, N1_);
 
     // The learning aids go after the Dict menu's own items.
-    AnswerRules1_ = ui->Dict1->addAction("&Answer rules...");
-    AnswerRules1_->setObjectName("AnswerRules1");
-    TestMissed1_ = ui->Dict1->addAction("Test the &missed terms");
-    TestMissed1_->setObjectName("TestMissed1");
-    Statistics1_ = ui->Dict1->addAction("S&tatistics");
-    Statistics1_->setObjectName("Statistics1");
-    ReviewDue1_ = ui->Dict1->addAction("&Review due terms");
-    ReviewDue1_->setObjectName("ReviewDue1");
-    ReviewSettings1_ = ui->Dict1->addAction("Spaced review settin&gs...");
-    ReviewSettings1_->setObjectName("ReviewSettings1");
+    answerRulesAction_ = ui->Dict1->addAction("&Answer rules...");
+    answerRulesAction_->setObjectName("AnswerRulesAction");
+    testMissedAction_ = ui->Dict1->addAction("Test the &missed terms");
+    testMissedAction_->setObjectName("TestMissedAction");
+    statisticsAction_ = ui->Dict1->addAction("S&tatistics");
+    statisticsAction_->setObjectName("StatisticsAction");
+    reviewDueAction_ = ui->Dict1->addAction("&Review due terms");
+    reviewDueAction_->setObjectName("ReviewDueAction");
+    reviewSettingsAction_ = ui->Dict1->addAction("Spaced review settin&gs...");
+    reviewSettingsAction_->setObjectName("ReviewSettingsAction");
 
     // Made as children of the bar, so that they take its font.
     panel0_ = new QLabel("Hello! Welcome to Vocabrix!", ui->StatusBar);
@@ -91,27 +91,30 @@ TMainThing::TMainThing(QWidget *parent)
     connect(ui->Load1, &QAction::triggered, this, Guarded(this, &TMainThing::Load1Click));
     connect(ui->Save1, &QAction::triggered, this, Guarded(this, &TMainThing::Save1Click));
     connect(ui->SaveAs1, &QAction::triggered, this, Guarded(this, &TMainThing::SaveAs1Click));
-    connect(ui->Import1, &QAction::triggered, this, Guarded(this, &TMainThing::Import1Click));
-    connect(ui->Export1, &QAction::triggered, this, Guarded(this, &TMainThing::Export1Click));
+    connect(ui->ImportAction, &QAction::triggered, this, Guarded(this, &TMainThing::ImportClick));
+    connect(ui->ExportAction, &QAction::triggered, this, Guarded(this, &TMainThing::ExportClick));
     connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
     connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
     connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
-    connect(
-        ui->Properties1, &QAction::triggered, this, Guarded(this, &TMainThing::Properties1Click));
-    connect(ui->SpeakMissing1, &QAction::triggered, this,
-        Guarded(this, &TMainThing::SpeakMissing1Click));
+    connect(ui->PropertiesAction, &QAction::triggered, this,
+        Guarded(this, &TMainThing::PropertiesClick));
+    connect(ui->SpeakMissingAction, &QAction::triggered, this,
+        Guarded(this, &TMainThing::SpeakMissingClick));
     // Imported terms come without recordings: speech can make them at once.
     connect(this, &TMainThing::WordListImported, this,
         [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(this); }); });
+    connect(answerRulesAction_, &QAction::triggered, this,
+        Guarded(this, &TMainThing::AnswerRulesClick));
     connect(
-        AnswerRules1_, &QAction::triggered, this, Guarded(this, &TMainThing::AnswerRules1Click));
-    connect(TestMissed1_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissed1Click));
-    connect(Statistics1_, &QAction::triggered, this, Guarded(this, &TMainThing::Statistics1Click));
-    connect(ReviewDue1_, &QAction::triggered, this, Guarded(this, &TMainThing::ReviewDue1Click));
-    connect(ReviewSettings1_, &QAction::triggered, this,
-        Guarded(this, &TMainThing::ReviewSettings1Click));
+        testMissedAction_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissedClick));
     connect(
-        WasRightBut_, &QPushButton::clicked, this, Guarded(this, &TMainThing::WasRightButClick));
+        statisticsAction_, &QAction::triggered, this, Guarded(this, &TMainThing::StatisticsClick));
+    connect(
+        reviewDueAction_, &QAction::triggered, this, Guarded(this, &TMainThing::ReviewDueClick));
+    connect(reviewSettingsAction_, &QAction::triggered, this,
+        Guarded(this, &TMainThing::ReviewSettingsClick));
+    connect(wasRightButton_, &QPushButton::clicked, this,
+        Guarded(this, &TMainThing::WasRightButtonClick));
     connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
     connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
 
@@ -165,11 +168,12 @@ void TMainThing::FlipVisibleEnabled(QWidget *w)
 
 void TMainThing::FlipModeMenuItems()
 {
-    for (QAction *item : { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1,
-             ui->Import1, ui->Export1, N1_, ui->Exit1, ui->Properties1, ui->SpeakMissing1 })
+    for (QAction *item :
+        { ui->Edit1, ui->Options1, ui->New2, ui->Load1, ui->Save1, ui->SaveAs1, ui->ImportAction,
+            ui->ExportAction, N1_, ui->Exit1, ui->PropertiesAction, ui->SpeakMissingAction })
         item->setEnabled(!item->isEnabled());
     // The learning aids' items are off in the same modes.
-    for (QAction *item : { AnswerRules1_, TestMissed1_, Statistics1_ })
+    for (QAction *item : { answerRulesAction_, testMissedAction_, statisticsAction_ })
         item->setEnabled(!item->isEnabled());
     EnableReviewItems();
 }
@@ -178,8 +182,8 @@ void TMainThing::EnableReviewItems()
 {
     // Edit is on exactly in idle mode.
     const bool on = ui->Edit1->isEnabled() && !DictName.empty();
-    ReviewDue1_->setEnabled(on);
-    ReviewSettings1_->setEnabled(on);
+    reviewDueAction_->setEnabled(on);
+    reviewSettingsAction_->setEnabled(on);
 }
 
 void TMainThing::ShowIdleButtons(bool shown)
@@ -246,8 +250,8 @@ void TMainThing::FormResize()
 
 void TMainThing::FormKeyPress(int key)
 {
-    if (key == Qt::Key_F2 && !WasRightBut_->isHidden() && WasRightBut_->isEnabled()) {
-        RunGuarded([this] { WasRightButClick(); });
+    if (key == Qt::Key_F2 && !wasRightButton_->isHidden() && wasRightButton_->isEnabled()) {
+        RunGuarded([this] { WasRightButtonClick(); });
         return;
     }
     if (!IsEnterKey(key))

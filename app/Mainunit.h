@@ -80,18 +80,18 @@ public slots:
     void Save1Click();
     void SaveAs1Click();
     // Word lists in and out
-    void Import1Click();
-    void Export1Click();
+    void ImportClick();
+    void ExportClick();
     // Dict and Help menus
     void Edit1Click();
     void Options1Click();
-    void Properties1Click();
-    void SpeakMissing1Click();
-    void AnswerRules1Click();
-    void TestMissed1Click();
-    void Statistics1Click();
-    void ReviewDue1Click();
-    void ReviewSettings1Click();
+    void PropertiesClick();
+    void SpeakMissingClick();
+    void AnswerRulesClick();
+    void TestMissedClick();
+    void StatisticsClick();
+    void ReviewDueClick();
+    void ReviewSettingsClick();
     void Help2Click();
     void About1Click();
     // Term entry
@@ -107,7 +107,7 @@ public slots:
     void giveupClick();
     void DictCancelClick();
     void PlayButClick();
-    void WasRightButClick();
+    void WasRightButtonClick();
 
 public:
     // Mode switching: each flips states, called once to enter and once to leave a mode.
@@ -159,14 +159,14 @@ private:
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;
-    QAction *AnswerRules1_ = nullptr;
-    QAction *TestMissed1_ = nullptr;
-    QAction *Statistics1_ = nullptr;
-    QAction *ReviewDue1_ = nullptr;
-    QAction *ReviewSettings1_ = nullptr;
+    QAction *answerRulesAction_ = nullptr;
+    QAction *testMissedAction_ = nullptr;
+    QAction *statisticsAction_ = nullptr;
+    QAction *reviewDueAction_ = nullptr;
+    QAction *reviewSettingsAction_ = nullptr;
     // Enabled in idle mode with a dictionary open.
     void EnableReviewItems();
-    QPushButton *WasRightBut_ = nullptr;
+    QPushButton *wasRightButton_ = nullptr;
     std::vector<TShortString> missed_;
     std::string missedDict_;
     bool startupDone_ = false;

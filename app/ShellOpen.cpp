@@ -1,5 +1,6 @@
 #include "app/ShellOpen.h"
 #include "core/DictFiles.h"
+#include "core/Paths.h"
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,11 +23,11 @@ TShellOpener &InstalledOpener()
 // File names match without regard to case, as they did where the program came from.
 std::optional<fs::path> FindDocument(const fs::path &path)
 {
-    const std::string dir = path.parent_path().empty() ? "." : path.parent_path().string();
+    const std::string dir = FolderOfPath(path.string());
     std::error_code ec;
     if (fs::is_regular_file(path, ec))
         return path;
-    const auto document = FindFileNoCase(dir, path.filename().string(), [](const std::string &p) {
+    const auto document = FindFileNoCase(dir, BaseNameOf(path.string()), [](const std::string &p) {
         std::error_code error;
         return fs::is_regular_file(p, error);
     });

@@ -8,6 +8,7 @@
 #include "core/TermList.h"
 #include "core/Clock.h"
 #include "core/History.h"
+#include "core/Messages.h"
 #include "core/Review.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
@@ -190,7 +191,7 @@ int RunWordListCommand(
                 status = 1;
         }
     } catch (const std::exception &e) {
-        err << "vocabrix: " << e.what() << "." << std::endl;
+        err << "vocabrix: " << Sentence(e) << std::endl;
         status = 1;
     }
     CloseDictionary();

@@ -114,7 +114,7 @@ double WholeDictationMs(int order)
             TDictationState state;
             TDictation dictation(state);
             TDictationRules rules;
-            rules.Order = order;
+            rules.Order = OrderOfNumber(order);
             dictation.Start(rules, CountTerms());
             do {
                 dictation.AskNext();

@@ -159,18 +159,14 @@ int main()
             std::abort();
         ::close(fd);
     }
-    // The first load after the folder changed lists it once; as a folder is days later, after that.
-    const double loadFirst = BestMs(
-        1, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
-    ::sleep(3);
     const double loadCrowded = BestMs(
         5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
     const double saveCrowded = BestMs(
         5, [] {}, [] { SaveDataFile(); });
     std::printf("100 entries beside %d other files: load %.2f ms (alone %.2f, +%.2f), save %.2f ms "
-                "(alone %.2f, +%.2f); first load after the folder changed %.2f ms\n",
+                "(alone %.2f, +%.2f)\n",
         others, loadCrowded, loadAlone, loadCrowded - loadAlone, saveCrowded, saveAlone,
-        saveCrowded - saveAlone, loadFirst);
+        saveCrowded - saveAlone);
     FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;

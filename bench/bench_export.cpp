@@ -73,7 +73,7 @@ double WriteAndSyncMs(const std::string &path, const std::string &bytes)
 double ReplaceAndSyncMs(const std::string &path, const std::string &bytes)
 {
     const std::string temp = path + ".tmp";
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string folder = FolderOfPath(path);
     return BestMs(
         Runs, [] {},
         [&] {

@@ -40,7 +40,7 @@ TDictHistory MakeDictionary(int count)
 
 // A test started as the program starts it: the order worked out and the first question asked,
 // by the one dictation the main window keeps from test to test.
-double StartMs(std::int32_t order, const TDictHistory &history)
+double StartMs(TDictationOrder order, const TDictHistory &history)
 {
     std::size_t seen = 0;
     TDictationState state;
@@ -89,9 +89,9 @@ int main(int argc, char **argv)
         const TDictHistory history = LoadHistory(DictFolder());
         TFigures f {};
         // The first start builds the list's indexes, as the program's first question does.
-        StartMs(2, history);
-        f.hardest = StartMs(TDictationRules::HardestFirstOrder, history);
-        f.listOrder = StartMs(2, history);
+        StartMs(TDictationOrder::ListOrder, history);
+        f.hardest = StartMs(TDictationOrder::HardestFirst, history);
+        f.listOrder = StartMs(TDictationOrder::ListOrder, history);
         std::size_t known = 0;
         f.reading = MedianMs(
             Rounds, [] {}, [&] { known += LoadHistory(DictFolder()).Entries.size(); });

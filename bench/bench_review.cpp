@@ -15,7 +15,7 @@
 #include "core/ReplaceFile.h"
 #include "core/Review.h"
 #include "core/TermList.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include <QApplication>
 #include <cstdio>
 #include <fcntl.h>
@@ -74,23 +74,29 @@ void WriteReviewLog(int count, bool underReview)
     WriteFile(JoinPath(DictFolder(), HistoryFileName), log);
 }
 
-double OpenMs(const std::string &name, bool withHistory)
+// The open of a dictionary, and with `historyMs` the reading of its history right after, whose
+// own time goes there (the median run's).
+double OpenMs(const std::string &name, double *historyMs = nullptr, int runCount = 5)
 {
     // The history read is freed before the next run, not while it is timed.
     std::optional<THistoryLog> log;
-    return MedianMs(
-        5,
-        [&] {
-            log.reset();
-            CloseDictionary();
-        },
-        [&] {
-            NameDictionary(name);
-            ReadDictionary();
-            if (withHistory
-                && log.emplace().Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
-                std::abort();
-        });
+    std::vector<std::pair<double, double>> runs;
+    for (int run = 0; run < runCount; ++run) {
+        log.reset();
+        CloseDictionary();
+        const auto start = TClock::now();
+        NameDictionary(name);
+        ReadDictionary();
+        const auto opened = TClock::now();
+        if (historyMs
+            && log.emplace().Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
+            std::abort();
+        runs.emplace_back(MsSince(start), MsSince(opened));
+    }
+    std::sort(runs.begin(), runs.end());
+    if (historyMs)
+        *historyMs = runs[runs.size() / 2].second;
+    return runs[runs.size() / 2].first;
 }
 
 std::int64_t FileSize(const std::string &path)
@@ -100,10 +106,11 @@ std::int64_t FileSize(const std::string &path)
 }
 
 struct TFigures {
-    double plan = 0, mapToList = 0, openWithLog = 0, firstReview = 0;
+    double plan = 0, mapToList = 0, openWithLog = 0, historyInOpen = 0, firstReview = 0;
     std::int32_t due = 0;
-    double open = 0, openBare = 0, reviewStart = 0, write = 0, writeFloor = 0, stats = 0,
-           statsBare = 0, firstLoad = 0;
+    double open = 0, openBare = 0, reviewStart = 0, write = 0, writeNew = 0, writeFloor = 0,
+           stats = 0, statsBare = 0, firstLoad = 0, openAfterTests = 0, historyAfterTests = 0,
+           openChanged = 0, historyChanged = 0;
     std::int64_t written = 0;
 };
 
@@ -111,12 +118,12 @@ TFigures Measure(int count)
 {
     TFigures f;
     MakeDictionary("Bare", count);
-    f.openBare = OpenMs("Bare", false);
+    f.openBare = OpenMs("Bare");
     MakeDictionary("Reviewed", count);
     WriteReviewLog(count, true);
     // The program reads the history when it first needs it, not when the dictionary opens.
-    f.open = OpenMs("Reviewed", false);
-    f.openWithLog = OpenMs("Reviewed", true);
+    f.open = OpenMs("Reviewed");
+    f.openWithLog = OpenMs("Reviewed", &f.historyInOpen);
 
     CloseDictionary();
     NameDictionary("Reviewed");
@@ -180,6 +187,18 @@ TFigures Measure(int count)
             log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
         });
     f.written = (FileSize(path) - before) / 7;
+    // The same with answers to terms the history does not know yet: the held list looks for
+    // their places.
+    int unknown = 0;
+    f.writeNew = MedianMs(
+        7,
+        [&] {
+            for (TAnswerRecord &a : answers)
+                a.Term = "new term " + std::to_string(unknown++);
+        },
+        [&] {
+            log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+        });
     const std::string plain = JoinPath(DictFolder(), "plain.txt");
     f.writeFloor = MedianMs(
         7, [] {},
@@ -194,9 +213,18 @@ TFigures Measure(int count)
     f.stats = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(log.Get(DictFolder(), settings),
+            TStatisticsDialog form(ComputeListStatistics(log.Get(DictFolder(), settings),
                 log.List(DictFolder(), settings), today, settings));
         });
+    // Opening again with those tests' lines after the part of the log the state file covers:
+    // the first time after the log changed, when its covered part is hashed again, and later,
+    // when the log is as that reading proved it. A reading proves the log only once its change
+    // time lies a tick behind.
+    const auto settle = [] { ::usleep(100000); };
+    log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+    settle();
+    f.openChanged = OpenMs("Reviewed", &f.historyChanged, 1);
+    f.openAfterTests = OpenMs("Reviewed", &f.historyAfterTests);
     THistoryLog none;
     CloseDictionary();
     NameDictionary("Bare");
@@ -204,7 +232,7 @@ TFigures Measure(int count)
     f.statsBare = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsForm form(ComputeListStatistics(none.Get(DictFolder(), settings),
+            TStatisticsDialog form(ComputeListStatistics(none.Get(DictFolder(), settings),
                 none.List(DictFolder(), settings), today, settings));
         });
     SetClock(std::nullopt);
@@ -224,33 +252,45 @@ int main(int argc, char **argv)
     std::printf("temporary folder: %s\n", base.c_str());
     const int sizes[] = { 10000, 100000 };
     TFigures figures[2];
-    for (int i = 0; i < 2; ++i) {
-        const TFigures &f = figures[i] = Measure(sizes[i]);
-        std::printf("%7d entries, %8d reviews in the log:\n", sizes[i], sizes[i] * ReviewsPerEntry);
-        std::printf("  open under spaced review %8.2f ms, without history %8.2f ms, ratio %.2f "
-                    "(target <= 2; the history is read at its first use)\n",
-            f.open, f.openBare, f.open / f.openBare);
-        std::printf("  open and read the history %7.2f ms, ratio %.2f; the history alone %8.2f ms "
-                    "(from its state file), matched to the list once %8.2f ms\n",
-            f.openWithLog, f.openWithLog / f.openBare, f.firstLoad, f.mapToList);
-        std::printf(
-            "  start of a review test   %8.2f ms (target <= 50), of which choosing the %d due "
-            "entries %8.2f ms; the first after opening, history read, %8.2f ms\n",
-            f.reviewStart, f.due, f.plan, f.firstReview);
-        std::printf(
-            "  write after 20 questions %8.3f ms, %lld bytes; write+fsync of the same bytes "
-            "%8.3f ms, ratio %.2f (target <= 64 KiB and <= 5 ms plus one fsync)\n",
-            f.write, static_cast<long long>(f.written), f.writeFloor, f.write / f.writeFloor);
-        std::printf("  Dict|Statistics          %8.2f ms, without history %8.2f ms, ratio %.2f "
-                    "(target <= 5 ms)\n",
-            f.stats, f.statsBare, f.stats / f.statsBare);
-    }
+    for (int i = 0; i < 2; ++i)
+        figures[i] = Measure(sizes[i]);
     const TFigures &a = figures[0], &b = figures[1];
-    std::printf("growth 100k/10k: open %.1fx (without history %.1fx, with the history read %.1fx), "
-                "review start %.1fx (first %.1fx), write %.1fx, Statistics %.1fx\n",
-        b.open / a.open, b.openBare / a.openBare, b.openWithLog / a.openWithLog,
-        b.reviewStart / a.reviewStart, b.firstReview / a.firstReview, b.write / a.write,
-        b.stats / a.stats);
+    // Each figure beside its floor at both sizes, the ratio to the floor and the growth per 10x.
+    const auto row = [&](const char *what, double TFigures::*figure, double TFigures::*floor,
+                         const char *target) {
+        std::printf("  %-34s %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f   %5.1fx %5.1fx  %s\n", what,
+            a.*figure, a.*floor, a.*figure / a.*floor, b.*figure, b.*floor, b.*figure / b.*floor,
+            b.*figure / a.*figure, b.*floor / a.*floor, target);
+    };
+    std::printf("%d and %d entries, %d reviews per entry in the log (%d at %d); ms\n", sizes[0],
+        sizes[1], ReviewsPerEntry, sizes[1] * ReviewsPerEntry, sizes[1]);
+    std::printf("  %-34s %9s %9s %6s %9s %9s %6s   %6s %6s  %s\n", "", "10k", "floor", "ratio",
+        "100k", "floor", "ratio", "growth", "floor", "target");
+    row("open and read the history", &TFigures::openWithLog, &TFigures::openBare,
+        "ratio <= 2 at 100k (floor: open without history)");
+    row("  after 15 more tests", &TFigures::openAfterTests, &TFigures::openBare,
+        "their lines replayed after the state's part");
+    row("  the first after the log changed", &TFigures::openChanged, &TFigures::openBare,
+        "one run; the state's part of the log hashed again");
+    row("open, history read at first use", &TFigures::open, &TFigures::openBare, "");
+    row("start of a review test", &TFigures::reviewStart, &TFigures::plan,
+        "<= 50 ms (floor: choosing the due entries)");
+    row("  the first after opening", &TFigures::firstReview, &TFigures::reviewStart,
+        "history read (floor: a later start)");
+    row("write after 20 questions", &TFigures::write, &TFigures::writeFloor,
+        "<= 5 ms plus one fsync (floor: write+fsync of its bytes)");
+    row("  20 terms new to the history", &TFigures::writeNew, &TFigures::writeFloor, "");
+    row("Dict|Statistics", &TFigures::stats, &TFigures::statsBare,
+        "<= 5 ms (floor: without history)");
+    for (int i = 0; i < 2; ++i) {
+        const TFigures &f = figures[i];
+        std::printf("at %6d: the history alone %.2f ms from its state file (%.2f ms of the open, "
+                    "%.2f ms after the tests, %.2f ms the first time), matched to the list once "
+                    "%.2f ms; %d due "
+                    "entries; %lld bytes written per test (target <= 64 KiB)\n",
+            sizes[i], f.firstLoad, f.historyInOpen, f.historyAfterTests, f.historyChanged,
+            f.mapToList, f.due, static_cast<long long>(f.written));
+    }
     CloseDictionary();
     std::filesystem::remove_all(base);
     return 0;

@@ -9,7 +9,7 @@
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "media/SpeakMissing.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
 #include <espeak-ng/speak_lib.h>
 #include <fcntl.h>

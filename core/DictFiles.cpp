@@ -323,12 +323,15 @@ ssize_t ReadSpansUpTo(int fd, iovec *spans, int count)
     return static_cast<ssize_t>(got);
 }
 
-// Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
+} // namespace
+
 ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size)
 {
     iovec span { data, size };
     return ReadSpansUpTo(fd, &span, 1);
 }
+
+namespace {
 
 // Writes the file in one piece through the one replacement routine; on failure the target is
 // untouched. Gives the identity of the file written.

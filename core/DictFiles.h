@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ bool CopyFileReplacing(const std::string &from, const std::string &to);
 // Opens a plain file (links followed) for reading; -1 when it cannot, or when it is not a
 // plain file: a pipe or a device is never waited for.
 int OpenPlainFileToRead(const std::string &path);
+// Reads up to `size` bytes, fewer only at the end of the file; the count, or -errno.
+ssize_t ReadUpTo(int fd, unsigned char *data, std::size_t size);
 bool IsPlainFileToRead(const std::string &path);
 // Creates a file that is not there yet, for writing; -1 (errno set) when the name is taken,
 // by a link too: a new file never goes through a link. For files no one else names yet (an

@@ -18,10 +18,10 @@ TDictationRules TDictationRules::FromSettings()
         r.Guesses = NumberOfGuesses;
     if (NumberOfTerms == -1 || NumberOfTerms >= 1)
         r.Terms = NumberOfTerms;
-    if (DictationOrder >= 1 && DictationOrder <= 3)
+    if (IsOptionsOrder(DictationOrder))
         r.Order = DictationOrder;
     if (HardestFirst)
-        r.Order = HardestFirstOrder;
+        r.Order = TDictationOrder::HardestFirst;
     r.CaseSensitive = ::CaseSensitive;
     r.Answer.IgnoreAccents = IgnoreAccents;
     r.Answer.NearMisses = NearMisses;
@@ -343,7 +343,7 @@ void TDictation::TQueue::Clear()
     Version = 0;
 }
 
-void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
+void TDictation::OrderEntries(const std::vector<TShortString> *only, TDictationOrder order,
     const TDictHistory &history, TQueue &queue, TOrderRoom &room)
 {
     // The entries to order, in list order, their terms copied out in one piece.
@@ -372,7 +372,7 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
                 queue.Bytes.append(e.Term.View());
                 queue.Ends.push_back(static_cast<std::uint32_t>(queue.Bytes.size()));
                 queue.FoundAt.push_back(position);
-                if (order == 3)
+                if (order == TDictationOrder::EntranceOrder)
                     entryNos.push_back(entryNo);
             },
             FetchTerm);
@@ -406,19 +406,19 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
     queue.Order.resize(count);
     std::iota(queue.Order.begin(), queue.Order.end(), 0);
     switch (order) {
-    case 1:
+    case TDictationOrder::Random:
         for (std::size_t i = count; i > 1; --i)
             std::swap(queue.Order[i - 1],
                 queue.Order[static_cast<std::size_t>(RandomInt(static_cast<std::int32_t>(i)))]);
         break;
-    case 3:
+    case TDictationOrder::EntranceOrder:
         std::stable_sort(
             queue.Order.begin(), queue.Order.end(), [&entryNos](std::int32_t a, std::int32_t b) {
                 return entryNos[static_cast<std::size_t>(a)]
                     < entryNos[static_cast<std::size_t>(b)];
             });
         break;
-    case TDictationRules::HardestFirstOrder: {
+    case TDictationOrder::HardestFirst: {
         std::vector<THardness> &keys = room.keys;
         keys.assign(count, THardness {});
         ForEachCounted(history, [&](std::string_view term, std::int32_t asked, std::int32_t right) {
@@ -440,7 +440,7 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, std::int32_
 }
 
 std::vector<TShortString> TDictation::OrderTerms(
-    std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history)
+    std::vector<TShortString> terms, TDictationOrder order, const TDictHistory &history)
 {
     TQueue queue;
     TOrderRoom room;
@@ -464,7 +464,7 @@ void TDictation::StartCounting(const TDictationRules &rules, std::int32_t count)
     state_.TryCount = 0;
     outcomes_.reserve(static_cast<std::size_t>(std::max(state_.TermsToAsk, 0)));
     entranceOrder_.clear();
-    if (rules_.Order == 3 && !EntryNumbersAreOneToN())
+    if (rules_.Order == TDictationOrder::EntranceOrder && !EntryNumbersAreOneToN())
         entranceOrder_ = EntranceOrderWhenNumbersStray();
 }
 
@@ -473,7 +473,7 @@ void TDictation::Start(
 {
     StartCounting(rules, count);
     queue_.Clear();
-    if (rules_.Order == TDictationRules::HardestFirstOrder)
+    if (rules_.Order == TDictationOrder::HardestFirst)
         OrderEntries(nullptr, rules_.Order, history, queue_, orderRoom_);
 }
 
@@ -508,7 +508,7 @@ void TDictation::StartInOrder(const TDictationRules &rules, const std::vector<TS
 {
     TDictationRules all = rules;
     all.Terms = -1;
-    all.Order = 2;
+    all.Order = TDictationOrder::ListOrder;
     OrderEntries(&terms, all.Order, TDictHistory(), queue_, orderRoom_);
     // Asked in the order given, not the list's.
     std::unordered_map<std::string_view, std::int32_t> listed;
@@ -536,10 +536,10 @@ void TDictation::AskNext()
             FindTerm(TShortString(queue_.Term(at)), state_.CurrentTerm);
     } else {
         switch (rules_.Order) {
-        case 1:
+        case TDictationOrder::Random:
             PickRandomTerm(state_.CurrentTerm);
             break;
-        case 3:
+        case TDictationOrder::EntranceOrder:
             if (entranceOrder_.empty())
                 GetTermByEntryNo(state_.AskedCount, state_.CurrentTerm);
             else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DictationOrder.h"
 #include "core/History.h"
 #include "core/TermList.h"
 #include <cstdint>
@@ -29,11 +30,10 @@ struct TAnswerRules {
 struct TDictationRules {
     std::int32_t Guesses = -1; // 1 to 3, or -1 for unlimited
     std::int32_t Terms = -1; // questions per test, or -1 for all
-    std::int32_t Order = 2; // 1 random, 2 list order, 3 entrance order, 4 hardest first
+    TDictationOrder Order = TDictationOrder::ListOrder;
     bool CaseSensitive = false;
     TAnswerRules Answer;
 
-    static constexpr std::int32_t HardestFirstOrder = 4;
     static TDictationRules FromSettings();
 };
 
@@ -125,7 +125,7 @@ public:
 
     // The terms in the order rule: list order, entrance order, random or hardest first.
     static std::vector<TShortString> OrderTerms(
-        std::vector<TShortString> terms, std::int32_t order, const TDictHistory &history);
+        std::vector<TShortString> terms, TDictationOrder order, const TDictHistory &history);
 
     // Entries of the list to ask, in the order they are asked: their terms, and the list
     // position of the entry a lookup by each term finds, true while the list keeps its entries.
@@ -174,7 +174,7 @@ public:
     };
     // The entries of the list in the order rule into `queue`; with `only`, just those bearing
     // one of its terms.
-    static void OrderEntries(const std::vector<TShortString> *only, std::int32_t order,
+    static void OrderEntries(const std::vector<TShortString> *only, TDictationOrder order,
         const TDictHistory &history, TQueue &queue, TOrderRoom &room);
 
 private:

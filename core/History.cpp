@@ -16,7 +16,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 const char HistoryFileName[] = "History.txt";
@@ -357,6 +360,267 @@ const TFsrs &DefaultModel()
 
 } // namespace
 
+namespace {
+
+// Raw room for a block of slots or records; freed with std::free.
+void *TakeBlock(std::size_t bytes)
+{
+    void *memory = std::malloc(bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+std::size_t SlotCountFor(std::size_t count)
+{
+    // At most four slots of five full: a probe mostly stays within a line of the cache.
+    std::size_t size = 16;
+    while (4 * size < 5 * count)
+        size *= 2;
+    return size;
+}
+
+} // namespace
+
+template <typename T> TTermMap<T>::TTermMap(const TTermMap &other)
+{
+    reserve(other.size_);
+    for (const value_type &item : other)
+        try_emplace(item.first, item.second);
+}
+
+template <typename T> TTermMap<T> &TTermMap<T>::operator=(const TTermMap &other)
+{
+    if (this != &other) {
+        TTermMap copy(other);
+        Swap(copy);
+    }
+    return *this;
+}
+
+template <typename T> TTermMap<T> &TTermMap<T>::operator=(TTermMap &&other) noexcept
+{
+    if (this != &other) {
+        clear();
+        Swap(other);
+    }
+    return *this;
+}
+
+template <typename T> void TTermMap<T>::Swap(TTermMap &other) noexcept
+{
+    blocks_.swap(other.blocks_);
+    live_.swap(other.live_);
+    std::swap(used_, other.used_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(firstShift_, other.firstShift_);
+    std::swap(size_, other.size_);
+    slots_.swap(other.slots_);
+    std::swap(slotCount_, other.slotCount_);
+    std::swap(mask_, other.mask_);
+}
+
+template <typename T> void TTermMap<T>::clear()
+{
+    for (std::size_t n = 0; n < used_; ++n)
+        if (live_[n])
+            RecordAt(n).~value_type();
+    blocks_.clear();
+    live_.clear();
+    used_ = capacity_ = size_ = 0;
+    firstShift_ = FirstShift;
+    slots_.reset();
+    slotCount_ = 0;
+    mask_ = 0;
+}
+
+template <typename T> void TTermMap<T>::reserve(std::size_t count)
+{
+    ReserveUnindexed(count);
+    if (SlotCountFor(count) > slotCount_)
+        Grow(count);
+}
+
+template <typename T> void TTermMap<T>::ReserveUnindexed(std::size_t count)
+{
+    // One block for them all.
+    while (blocks_.empty() && (std::size_t(1) << firstShift_) < count)
+        ++firstShift_;
+}
+
+template <typename T> std::uint32_t TTermMap<T>::HashOf(std::string_view term)
+{
+    // Kept in the state file: the hash must not change from one run or build to the next.
+    std::uint64_t hash = HashBytes(term);
+    // Its low bits place the slot: every bit of the hash reaches them.
+    hash = (hash ^ (hash >> 33)) * 0xff51afd7ed558ccdULL;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+template <typename T>
+std::size_t TTermMap<T>::SlotOf(std::string_view term, std::uint32_t hash) const
+{
+    std::size_t at = hash & mask_;
+    for (;; at = (at + 1) & mask_) {
+        const std::uint64_t slot = slots_[at];
+        // The record's bytes, which lie elsewhere, are read only when the hash matches.
+        if (slot == EmptySlot
+            || ((slot >> 32) == hash && RecordAt(slot & 0xFFFFFFFFu).first == term))
+            return at;
+    }
+}
+
+template <typename T> std::size_t TTermMap<T>::NumberOf(std::string_view term) const
+{
+    if (size_ == 0)
+        return used_;
+    const std::uint64_t slot = slots_[SlotOf(term, HashOf(term))];
+    return slot == EmptySlot ? used_ : static_cast<std::size_t>(slot & 0xFFFFFFFFu);
+}
+
+template <typename T>
+void TTermMap<T>::Place(std::uint64_t *slots, std::size_t count, std::uint64_t slot)
+{
+    const std::size_t mask = count - 1;
+    std::size_t at = (slot >> 32) & mask;
+    while (slots[at] != EmptySlot)
+        at = (at + 1) & mask;
+    slots[at] = slot;
+}
+
+template <typename T> void TTermMap<T>::Grow(std::size_t count)
+{
+    const std::size_t size = SlotCountFor(count);
+    std::unique_ptr<std::uint64_t[], TFreeBlock> slots(
+        static_cast<std::uint64_t *>(TakeBlock(size * sizeof(std::uint64_t))));
+    std::fill(slots.get(), slots.get() + size, EmptySlot);
+    // The hash kept in each slot places it anew without reading its term.
+    for (std::size_t at = 0; at < slotCount_; ++at)
+        if (slots_[at] != EmptySlot)
+            Place(slots.get(), size, slots_[at]);
+    slots_.swap(slots);
+    slotCount_ = size;
+    mask_ = size - 1;
+}
+
+template <typename T>
+std::vector<std::uint64_t> TTermMap<T>::MakeSlots(const std::vector<std::uint32_t> &hashes)
+{
+    std::vector<std::uint64_t> slots(SlotCountFor(hashes.size()), EmptySlot);
+    for (std::size_t n = 0; n < hashes.size(); ++n)
+        Place(slots.data(), slots.size(), (static_cast<std::uint64_t>(hashes[n]) << 32) | n);
+    return slots;
+}
+
+template <typename T> std::uint64_t *TTermMap<T>::SlotsToFill(std::size_t count)
+{
+    slots_.reset();
+    slotCount_ = mask_ = 0;
+    if (size_ != used_ || count != SlotCountFor(used_))
+        return nullptr;
+    slots_.reset(static_cast<std::uint64_t *>(TakeBlock(count * sizeof(std::uint64_t))));
+    slotCount_ = count;
+    mask_ = count - 1;
+    return slots_.get();
+}
+
+template <typename T> bool TTermMap<T>::TakeSlots()
+{
+    // As many slots as records, each naming one; the terms are not hashed again, the file being
+    // this program's own. Without a branch per slot: a part of them are empty, at random.
+    std::size_t found = 0;
+    bool outside = false;
+    for (std::size_t at = 0; at < slotCount_; ++at) {
+        const std::uint64_t slot = slots_[at];
+        const bool full = slot != EmptySlot;
+        found += full;
+        outside |= full & ((slot & 0xFFFFFFFFu) >= used_);
+    }
+    if (slotCount_ != 0 && found == used_ && !outside)
+        return true;
+    slots_.reset();
+    slotCount_ = mask_ = 0;
+    return false;
+}
+
+template <typename T> typename TTermMap<T>::TRoom &TTermMap<T>::NextRoom()
+{
+    if (used_ == capacity_) {
+        const std::size_t count = std::size_t(1) << (firstShift_ + blocks_.size());
+        blocks_.emplace_back(static_cast<TRoom *>(TakeBlock(count * sizeof(TRoom))));
+        capacity_ = ((std::size_t(1) << blocks_.size()) - 1) << firstShift_;
+    }
+    return RoomAt(used_);
+}
+
+template <typename T>
+typename TTermMap<T>::value_type &TTermMap<T>::AddUnindexed(std::string_view term, const T &value)
+{
+    auto *record = new (NextRoom().Bytes) value_type(
+        std::piecewise_construct, std::forward_as_tuple(term), std::forward_as_tuple(value));
+    live_.push_back(true);
+    ++used_;
+    ++size_;
+    return *record;
+}
+
+template <typename T> const T &TTermMap<T>::at(std::string_view term) const
+{
+    const std::size_t number = NumberOf(term);
+    if (number == used_)
+        throw std::out_of_range("TTermMap::at");
+    return RecordAt(number).second;
+}
+
+template <typename T> T &TTermMap<T>::at(std::string_view term)
+{
+    return const_cast<T &>(static_cast<const TTermMap &>(*this).at(term));
+}
+
+template <typename T>
+std::pair<typename TTermMap<T>::iterator, bool> TTermMap<T>::try_emplace(
+    std::string_view term, const T &value)
+{
+    if (5 * (size_ + 1) > 4 * slotCount_)
+        Grow(size_ + 1);
+    const std::uint32_t hash = HashOf(term);
+    const std::size_t at = SlotOf(term, hash);
+    if (slots_[at] != EmptySlot)
+        return { iterator(this, static_cast<std::size_t>(slots_[at] & 0xFFFFFFFFu)), false };
+    const std::size_t number = used_;
+    AddUnindexed(term, value);
+    slots_[at] = (static_cast<std::uint64_t>(hash) << 32) | number;
+    return { iterator(this, number), true };
+}
+
+template <typename T> std::size_t TTermMap<T>::erase(std::string_view term)
+{
+    if (size_ == 0)
+        return 0;
+    std::size_t hole = SlotOf(term, HashOf(term));
+    if (slots_[hole] == EmptySlot)
+        return 0;
+    const auto number = static_cast<std::size_t>(slots_[hole] & 0xFFFFFFFFu);
+    RecordAt(number).~value_type();
+    live_[number] = false;
+    --size_;
+    // Linear probing without tombstones: the slots after the hole that may fill it move back.
+    for (std::size_t next = (hole + 1) & mask_; slots_[next] != EmptySlot;
+         next = (next + 1) & mask_) {
+        const std::size_t home = (slots_[next] >> 32) & mask_;
+        if (((next - home) & mask_) >= ((next - hole) & mask_)) {
+            slots_[hole] = slots_[next];
+            hole = next;
+        }
+    }
+    slots_[hole] = EmptySlot;
+    return 1;
+}
+
+template class TTermMap<TEntryHistory>;
+template class TTermMap<TReviewState>;
+template class TTermMap<std::int32_t>;
+
 const TEntryHistory *TDictHistory::Find(const std::string &term) const
 {
     const auto it = Entries.find(term);
@@ -438,9 +702,7 @@ void TDictHistory::RecordTest(const TTestScore &score)
 
 namespace {
 
-template <typename T>
-void MoveKey(
-    std::unordered_map<std::string, T> &map, const std::string &from, const std::string &to)
+template <typename T> void MoveKey(TTermMap<T> &map, const std::string &from, const std::string &to)
 {
     const auto it = map.find(from);
     if (it == map.end())
@@ -636,11 +898,13 @@ TListHistory MapHistoryToList(const TDictHistory &history)
     const auto count = static_cast<std::size_t>(std::max(CountTerms(), 0));
     list.Entries.reserve(count);
     list.Reviews.reserve(count);
-    std::string term;
+    const auto find = [](const auto &map, std::string_view term) {
+        const auto it = map.find(term);
+        return it == map.end() ? nullptr : &it->second;
+    };
     ForEachTerm([&](const TTermEntry &e, std::int32_t) {
-        term.assign(e.Term.View());
-        list.Entries.push_back(history.Find(term));
-        list.Reviews.push_back(history.FindReview(term));
+        list.Entries.push_back(find(history.Entries, e.Term.View()));
+        list.Reviews.push_back(find(history.Reviews, e.Term.View()));
     });
     return list;
 }
@@ -692,8 +956,9 @@ THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
 
 namespace {
 
-// 3: seed lines count (a state of before may have passed over them).
-const char StateMagic[] = "Vocabrix history state 4\n";
+// 3: seed lines count (a state of before may have passed over them). 5: each table of records
+// is kept with them.
+const char StateMagic[] = "Vocabrix history state 5\n";
 // Replaying more of the log than this at a reading writes the state anew.
 constexpr std::size_t StateAfterBytes = 1 << 20;
 // The log's bytes just before the covered end, hashed at each reading.
@@ -720,7 +985,8 @@ bool MarkSettled(const TStateMark &mark)
 }
 
 // Everything the replay depends on besides the lines: the settings, the text conversion of
-// the terms, the time zone's days, and the part of the log the state covers.
+// the terms, the time zone's days, the hash that places the terms in the tables kept, and the
+// part of the log the state covers.
 std::string StateKey(const TReviewSettings &settings, std::uint64_t covered, std::uint64_t check,
     std::uint64_t tailCheck)
 {
@@ -731,7 +997,7 @@ std::string StateKey(const TReviewSettings &settings, std::uint64_t covered, std
         + std::to_string(CurrentCodePage());
     for (std::int64_t when : { 1767225600LL, 1782864000LL, 1798761600LL, 1814400000LL })
         key += " " + DateTimeText(when);
-    return key;
+    return key + " " + std::to_string(TTermMap<TEntryHistory>::HashOf("Vocabrix"));
 }
 
 // The open list's terms in order, hashed: the list the state's places belong to.
@@ -760,33 +1026,93 @@ public:
     std::string out;
 };
 
+// Reads the state file through a window of a fixed size, so that a reading holds the records
+// and not also the file's bytes; a file cut short by another program is a state that does not
+// read, where a mapped one would end this program.
 class TStateReader {
 public:
-    explicit TStateReader(std::string_view bytes)
-        : in_(bytes)
+    TStateReader(int fd, std::uint64_t size)
+        : fd_(fd)
+        , size_(size)
     {
     }
-    template <typename T> bool Take(T &value)
-    {
-        if (in_.size() < sizeof value)
-            return false;
-        std::memcpy(&value, in_.data(), sizeof value);
-        in_.remove_prefix(sizeof value);
-        return true;
-    }
+    std::uint64_t Size() const { return size_; }
+    template <typename T> bool Take(T &value) { return TakeBytes(&value, sizeof value); }
+    // `text` holds until the next Take.
     bool TakeText(std::string_view &text)
     {
         std::uint32_t size = 0;
-        if (!Take(size) || in_.size() < size)
+        if (!Take(size) || !Hold(size))
             return false;
-        text = in_.substr(0, size);
-        in_.remove_prefix(size);
+        text = std::string_view(window_.get() + at_, size);
+        at_ += size;
         return true;
     }
-    bool AtEnd() const { return in_.empty(); }
+    bool TakeBytes(void *to, std::size_t size)
+    {
+        auto *out = static_cast<char *>(to);
+        const std::size_t held = std::min(size, held_ - at_);
+        if (held > 0) {
+            std::memcpy(out, window_.get() + at_, held);
+            at_ += held;
+        }
+        if (held == size)
+            return true;
+        if (size - held <= WindowBytes / 2) {
+            if (!Hold(size - held))
+                return false;
+            std::memcpy(out + held, window_.get() + at_, size - held);
+            at_ += size - held;
+            return true;
+        }
+        // A large part, such as a table, goes straight where it belongs.
+        return ReadAt(out + held, size - held);
+    }
+    bool AtEnd() const { return at_ == held_ && offset_ == size_; }
 
 private:
-    std::string_view in_;
+    static constexpr std::size_t WindowBytes = 1 << 18;
+
+    bool ReadAt(char *to, std::size_t size)
+    {
+        if (size > size_ - offset_)
+            return false;
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::pread(fd_, to + done, size - done, static_cast<off_t>(offset_));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+            offset_ += static_cast<std::uint64_t>(n);
+        }
+        return true;
+    }
+    // At least `size` bytes in the window after at_.
+    bool Hold(std::size_t size)
+    {
+        if (held_ - at_ >= size)
+            return true;
+        if (size > WindowBytes || size - (held_ - at_) > size_ - offset_)
+            return false;
+        if (!window_)
+            window_.reset(new char[WindowBytes]);
+        std::memmove(window_.get(), window_.get() + at_, held_ - at_);
+        held_ -= at_;
+        at_ = 0;
+        const auto more = static_cast<std::size_t>(
+            std::min<std::uint64_t>(WindowBytes - held_, size_ - offset_));
+        if (!ReadAt(window_.get() + held_, more))
+            return false;
+        held_ += more;
+        return true;
+    }
+
+    int fd_;
+    std::uint64_t size_;
+    std::uint64_t offset_ = 0; // of the file, read up to here
+    std::unique_ptr<char[]> window_;
+    std::size_t at_ = 0, held_ = 0;
 };
 
 // The state: its mark, its key, the history, and for each place of the open list the number
@@ -807,26 +1133,32 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
     // memory as the walks over the list visit them.
     const auto putMap = [&w](const auto &map, std::vector<std::int32_t> &places) {
         w.Put(static_cast<std::uint32_t>(map.size()));
-        std::unordered_map<const void *, std::int32_t> numbers;
-        numbers.reserve(map.size());
-        const auto put = [&](const auto &item) {
-            const auto [it, added]
-                = numbers.emplace(&item, static_cast<std::int32_t>(numbers.size()));
-            if (added) {
-                w.PutText(item.first);
-                w.Put(item.second);
+        // Each record's number in the file, by its number in the map; -1 while not written.
+        std::vector<std::int32_t> numbers(map.end().Number(), -1);
+        std::vector<std::uint32_t> hashes;
+        hashes.reserve(map.size());
+        std::int32_t written = 0;
+        const auto put = [&](const auto &it) {
+            std::int32_t &number = numbers[it.Number()];
+            if (number < 0) {
+                number = written++;
+                w.PutText(it->first);
+                w.Put(it->second);
+                hashes.push_back(map.HashOf(it->first));
             }
-            return it->second;
+            return number;
         };
-        std::string term;
         ForEachTerm([&](const TTermEntry &e, std::int32_t) {
-            term.assign(e.Term.View());
-            const auto it = map.find(term);
-            places.push_back(it == map.end() ? -1 : put(*it));
+            const auto it = map.find(e.Term.View());
+            places.push_back(it == map.end() ? -1 : put(it));
         });
-        if (numbers.size() != map.size())
-            for (const auto &item : map)
-                put(item);
+        if (static_cast<std::size_t>(written) != map.size())
+            for (auto it = map.begin(); it != map.end(); ++it)
+                put(it);
+        // The table by the numbers in the file, read back as it is.
+        const std::vector<std::uint64_t> slots = map.MakeSlots(hashes);
+        w.Put(static_cast<std::uint32_t>(slots.size()));
+        w.out.append(reinterpret_cast<const char *>(slots.data()), slots.size() * sizeof slots[0]);
     };
     std::vector<std::int32_t> entryPlaces, reviewPlaces;
     putMap(h.Entries, entryPlaces);
@@ -849,17 +1181,17 @@ struct TDecodedState {
     TListHistory List; // points into History
 };
 
-bool DecodeState(std::string_view bytes, TDecodedState &s)
+bool DecodeState(TStateReader &r, TDecodedState &s)
 {
-    const std::string_view magic = StateMagic;
-    if (bytes.substr(0, magic.size()) != magic)
+    char magic[sizeof StateMagic - 1];
+    if (!r.TakeBytes(magic, sizeof magic) || std::memcmp(magic, StateMagic, sizeof magic) != 0)
         return false;
-    TStateReader r(bytes.substr(magic.size()));
+    const std::uint64_t size = r.Size();
     TDictHistory &h = s.History;
     std::string_view text;
     std::uint32_t count = 0;
     if (!r.Take(s.Mark) || !r.TakeText(text) || !r.Take(h.ReviewSince) || !r.Take(h.DueReviews)
-        || !r.Take(h.DueReviewsRecalled) || !r.Take(count) || count > bytes.size())
+        || !r.Take(h.DueReviewsRecalled) || !r.Take(count) || count > size / sizeof(TTestScore))
         return false;
     s.Key.assign(text);
     h.Tests.resize(count);
@@ -867,25 +1199,26 @@ bool DecodeState(std::string_view bytes, TDecodedState &s)
         if (!r.Take(t))
             return false;
     const auto takeMap = [&](auto &map, auto &records) {
-        if (!r.Take(count) || count > bytes.size())
+        using TValue = typename std::decay_t<decltype(map)>::mapped_type;
+        if (!r.Take(count) || count > size / (sizeof(std::uint32_t) + sizeof(TValue)))
             return false;
-        map.reserve(count);
         records.reserve(count);
+        map.ReserveUnindexed(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            typename std::decay_t<decltype(map)>::mapped_type value;
+            TValue value;
             if (!r.TakeText(text) || !r.Take(value))
                 return false;
-            const auto [it, added] = map.emplace(std::string(text), value);
-            if (!added)
-                return false;
-            records.push_back(&it->second);
+            records.push_back(&map.AddUnindexed(text, value).second);
         }
-        return true;
+        std::uint64_t *slots = nullptr;
+        return r.Take(count) && count <= size / sizeof *slots
+            && (slots = map.SlotsToFill(count)) != nullptr
+            && r.TakeBytes(slots, count * sizeof *slots) && map.TakeSlots();
     };
     std::vector<const TEntryHistory *> entries;
     std::vector<const TReviewState *> reviews;
     if (!takeMap(h.Entries, entries) || !takeMap(h.Reviews, reviews) || !r.Take(s.ListHash)
-        || !r.Take(count) || count > bytes.size())
+        || !r.Take(count) || count > size / (2 * sizeof(std::int32_t)))
         return false;
     s.List.Entries.resize(count);
     s.List.Reviews.resize(count);
@@ -981,27 +1314,13 @@ bool THistoryLog::LoadWithState(const std::string &folder, const std::string &pa
     const std::string statePath = JoinPath(folder, HistoryStateFileName);
     TDecodedState s;
     {
-        // Read into a buffer left uninitialised, not mapped: a file cut short by another
-        // program while mapped would end this one.
         const TFileCloser in { ::open(
             statePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
         struct stat st { };
         if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
             return false;
-        const auto size = static_cast<std::size_t>(st.st_size);
-        const std::unique_ptr<char[]> bytes(new char[size]);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n
-                = ::pread(in.Fd, bytes.get() + done, size - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += static_cast<std::size_t>(n);
-        }
-        const bool decoded = DecodeState({ bytes.get(), size }, s);
-        if (!decoded)
+        TStateReader reader(in.Fd, static_cast<std::uint64_t>(st.st_size));
+        if (!DecodeState(reader, s))
             return false;
     }
     const TFileCloser log { ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK) };
@@ -1119,7 +1438,6 @@ const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSe
         list_ = MapHistoryToList(history);
     stateListReady_ = false;
     stateList_ = TListHistory();
-    positions_.clear();
     listVersion_ = TermSetVersion();
     listValid_ = true;
     return list_;
@@ -1218,24 +1536,27 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
     const std::size_t entries = history_.Entries.size(), reviews = history_.Reviews.size();
     Append(folder, settings, lines);
     // What the list points at was changed in place; only entries with their first history now
-    // need their place in the list, found once per list.
+    // need their places in the list, which one walk finds.
     if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion()
         || (history_.Entries.size() == entries && history_.Reviews.size() == reviews))
         return;
-    if (positions_.empty()) {
-        positions_.reserve(list_.Entries.size());
-        std::int32_t position = 0;
-        ForEachTerm([this, &position](const TTermEntry &e, std::int32_t) {
-            positions_.emplace(e.Term.Str(), position++);
-        });
-    }
-    for (const TAnswerRecord &a : answers) {
-        const auto it = positions_.find(a.Term);
-        if (it == positions_.end())
-            continue;
-        list_.Entries[static_cast<std::size_t>(it->second)] = history_.Find(a.Term);
-        list_.Reviews[static_cast<std::size_t>(it->second)] = history_.FindReview(a.Term);
-    }
+    TTermMap<std::int32_t> answered;
+    answered.reserve(answers.size());
+    for (const TAnswerRecord &a : answers)
+        answered[a.Term];
+    const bool underReview = history_.UnderReview();
+    std::size_t position = 0;
+    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        // Only a place without a record can have got one.
+        if (position < list_.Entries.size()
+            && (!list_.Entries[position] || (underReview && !list_.Reviews[position]))
+            && answered.count(e.Term.View()) != 0) {
+            const std::string term(e.Term.View());
+            list_.Entries[position] = history_.Find(term);
+            list_.Reviews[position] = history_.FindReview(term);
+        }
+        ++position;
+    });
 }
 
 void THistoryLog::StartReview(

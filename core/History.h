@@ -1,11 +1,16 @@
 #pragma once
 #include "core/Fsrs.h"
 #include <cstdint>
+#include <cstddef>
+#include <cstdlib>
 #include <functional>
-#include <unordered_map>
-#include <utility>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // What the tests taught about a dictionary: for each entry how often it was asked, how often it
@@ -56,12 +61,162 @@ struct TAnswerRecord {
     bool Imported = false;
 };
 
+// Records by term, in the order they were added. A dictionary's history holds one or two per
+// entry, 200,000 records at 100,000 entries, read at each opening: they lie in a few large
+// blocks, not a node each, and are found through one open-addressing table of record numbers.
+// The blocks never move, so a record's address stays good while its term is kept (the list's
+// pointers need that); a term taken out leaves its record unused. It answers to the names of the
+// standard library's maps, as the callers used one.
+// NOLINTBEGIN(readability-identifier-naming)
+template <typename T> class TTermMap {
+public:
+    using key_type = std::string;
+    using mapped_type = T;
+    using value_type = std::pair<const std::string, T>;
+
+    template <bool IsConst> class TIterator {
+    public:
+        using TMap = std::conditional_t<IsConst, const TTermMap, TTermMap>;
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TTermMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<IsConst, const value_type &, value_type &>;
+        using pointer = std::conditional_t<IsConst, const value_type *, value_type *>;
+
+        TIterator() = default;
+        TIterator(TMap *map, std::size_t number)
+            : map_(map)
+            , number_(number)
+        {
+            SkipUnused();
+        }
+        operator TIterator<true>() const { return { map_, number_ }; }
+        reference operator*() const { return map_->RecordAt(number_); }
+        pointer operator->() const { return &map_->RecordAt(number_); }
+        TIterator &operator++()
+        {
+            ++number_;
+            SkipUnused();
+            return *this;
+        }
+        TIterator operator++(int)
+        {
+            TIterator before = *this;
+            ++*this;
+            return before;
+        }
+        template <bool C> bool operator==(const TIterator<C> &o) const
+        {
+            return number_ == o.Number();
+        }
+        template <bool C> bool operator!=(const TIterator<C> &o) const { return !(*this == o); }
+        std::size_t Number() const { return number_; }
+
+    private:
+        void SkipUnused()
+        {
+            while (number_ < map_->used_ && !map_->live_[number_])
+                ++number_;
+        }
+        TMap *map_ = nullptr;
+        std::size_t number_ = 0;
+    };
+    using iterator = TIterator<false>;
+    using const_iterator = TIterator<true>;
+
+    TTermMap() = default;
+    TTermMap(const TTermMap &other);
+    TTermMap(TTermMap &&other) noexcept { Swap(other); }
+    TTermMap &operator=(const TTermMap &other);
+    TTermMap &operator=(TTermMap &&other) noexcept;
+    ~TTermMap() { clear(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear();
+    // Room for `count` terms without growing the table, nor, while it is empty, the records.
+    void reserve(std::size_t count);
+
+    iterator begin() { return { this, 0 }; }
+    iterator end() { return { this, used_ }; }
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, used_ }; }
+
+    iterator find(std::string_view term) { return { this, NumberOf(term) }; }
+    const_iterator find(std::string_view term) const { return { this, NumberOf(term) }; }
+    std::size_t count(std::string_view term) const { return NumberOf(term) == used_ ? 0 : 1; }
+    T &at(std::string_view term);
+    const T &at(std::string_view term) const;
+    T &operator[](std::string_view term) { return try_emplace(term).first->second; }
+    // The term's record, added with `value` when there is none; true when it was added.
+    std::pair<iterator, bool> try_emplace(std::string_view term, const T &value = T());
+    std::size_t erase(std::string_view term);
+
+    // For the history's state file, which keeps the table so that a reading need not make it.
+    // The hash of a term, the same in every run.
+    static std::uint32_t HashOf(std::string_view term);
+    // A table for records whose terms have these hashes, in record order.
+    static std::vector<std::uint64_t> MakeSlots(const std::vector<std::uint32_t> &hashes);
+    // Room for `count` records added as below, while it is empty.
+    void ReserveUnindexed(std::size_t count);
+    // Adds a record without looking for its term; the table is given after the last one.
+    value_type &AddUnindexed(std::string_view term, const T &value);
+    // Room for a table of `count` slots made by MakeSlots for the records as added, for the
+    // caller to fill; null when it cannot be theirs. Then TakeSlots checks what was filled in:
+    // false when it cannot be theirs.
+    std::uint64_t *SlotsToFill(std::size_t count);
+    bool TakeSlots();
+
+private:
+    struct alignas(value_type) TRoom {
+        unsigned char Bytes[sizeof(value_type)];
+    };
+    struct TFreeBlock {
+        template <typename U> void operator()(U *block) const { std::free(block); }
+    };
+    static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
+
+    TRoom &RoomAt(std::size_t number) const
+    {
+        const std::size_t m = (number >> firstShift_) + 1;
+        const int block = 63 - __builtin_clzll(m);
+        const std::size_t first = ((std::size_t(1) << block) - 1) << firstShift_;
+        return blocks_[static_cast<std::size_t>(block)][number - first];
+    }
+    value_type &RecordAt(std::size_t number) const
+    {
+        return *std::launder(reinterpret_cast<value_type *>(RoomAt(number).Bytes));
+    }
+    // The record number of `term`; used_ when it has none.
+    std::size_t NumberOf(std::string_view term) const;
+    // The slot of `term`, or the empty slot where it would go. The table must not be empty.
+    std::size_t SlotOf(std::string_view term, std::uint32_t hash) const;
+    void Grow(std::size_t count);
+    // Room for the next record.
+    TRoom &NextRoom();
+    static void Place(std::uint64_t *slots, std::size_t count, std::uint64_t slot);
+    void Swap(TTermMap &other) noexcept;
+
+    std::vector<std::unique_ptr<TRoom[], TFreeBlock>> blocks_;
+    static constexpr unsigned FirstShift = 4;
+    unsigned firstShift_ = FirstShift; // block b holds 1 << (firstShift_ + b) records
+    std::vector<bool> live_; // by record number
+    std::size_t used_ = 0; // records made, unused ones included
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    // Per slot: the term's hash in the upper half, its record number in the lower.
+    std::unique_ptr<std::uint64_t[], TFreeBlock> slots_;
+    std::size_t slotCount_ = 0;
+    std::size_t mask_ = 0;
+};
+// NOLINTEND(readability-identifier-naming)
+
 struct TDictHistory {
     // By the entry's term, its bytes as the record file holds them. Looked up per entry of
     // the list (Hardest first, Statistics, a review test): hashed, not ordered.
-    std::unordered_map<std::string, TEntryHistory> Entries;
+    TTermMap<TEntryHistory> Entries;
     // The entries reviewed since the dictionary is under spaced review, by term alike.
-    std::unordered_map<std::string, TReviewState> Reviews;
+    TTermMap<TReviewState> Reviews;
     // Oldest first; at most the last KeptTestCount.
     std::vector<TTestScore> Tests;
     // Since when every answer is also a review (0: never).
@@ -89,6 +244,10 @@ struct TDictHistory {
     void Rename(const std::string &from, const std::string &to);
     void Forget(const std::string &term);
 };
+
+extern template class TTermMap<TEntryHistory>;
+extern template class TTermMap<TReviewState>;
+extern template class TTermMap<std::int32_t>;
 
 // The next review of an entry: its due day from its memory, fuzzed by the term and the day so
 // that entries learnt together spread out.
@@ -244,5 +403,4 @@ private:
     bool stateListReady_ = false;
     std::uint64_t stateListHash_ = 0;
     TListHistory stateList_;
-    std::unordered_map<std::string, std::int32_t> positions_; // of the terms of the list
 };

@@ -261,19 +261,6 @@ std::vector<std::size_t> FieldCounts(std::string_view text, char delimiter, std:
     return counter.counts;
 }
 
-// The list as a stream; the descriptor is the stream's from then on.
-std::FILE *OpenListStream(const std::string &path)
-{
-    const int fd = OpenListFile(path);
-    std::FILE *f = ::fdopen(fd, "rb");
-    if (!f) {
-        const int error = errno;
-        ::close(fd);
-        throw TIOError("Cannot open \"" + path + "\": " + std::strerror(error));
-    }
-    return f;
-}
-
 } // namespace
 
 std::vector<std::string> ImportEncodings()
@@ -396,35 +383,132 @@ int OpenListFile(const std::string &path)
     return fd;
 }
 
-std::string ReadFileStart(const std::string &path, std::size_t bytes)
+// Reads straight from the descriptor: the stream's own buffer is one block, and a larger read
+// goes past it into the caller's.
+class TListFileStream::TBuffer final : public std::streambuf {
+public:
+    explicit TBuffer(const std::string &path)
+        : fd_(OpenListFile(path))
+        , path_(path)
+    {
+    }
+    ~TBuffer() override { ::close(fd_); }
+    TBuffer(const TBuffer &) = delete;
+    TBuffer &operator=(const TBuffer &) = delete;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() == egptr())
+            setg(block_, block_, block_ + ReadSome(block_, sizeof block_));
+        return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+    }
+
+    std::streamsize xsgetn(char *to, std::streamsize count) override
+    {
+        std::streamsize done = std::min<std::streamsize>(count, egptr() - gptr());
+        if (done > 0) {
+            std::memcpy(to, gptr(), static_cast<std::size_t>(done));
+            gbump(static_cast<int>(done));
+        }
+        while (done < count) {
+            const std::size_t got = ReadSome(to + done, static_cast<std::size_t>(count - done));
+            if (got == 0)
+                break;
+            done += static_cast<std::streamsize>(got);
+        }
+        return done;
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode) override
+    {
+        const int whence = way == std::ios_base::beg ? SEEK_SET
+            : way == std::ios_base::cur              ? SEEK_CUR
+                                                     : SEEK_END;
+        // Where the reader stands lies before the descriptor's position by what is buffered.
+        if (way == std::ios_base::cur)
+            offset -= egptr() - gptr();
+        const off_t at = ::lseek(fd_, offset, whence);
+        if (at < 0)
+            return pos_type(off_type(-1));
+        setg(block_, block_, block_);
+        return pos_type(at);
+    }
+
+    pos_type seekpos(pos_type at, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(at), std::ios_base::beg, which);
+    }
+
+private:
+    std::size_t ReadSome(char *to, std::size_t count)
+    {
+        const ssize_t got = ReadUpTo(fd_, reinterpret_cast<unsigned char *>(to), count);
+        if (got < 0)
+            throw TIOError(
+                "Cannot read \"" + path_ + "\": " + std::strerror(static_cast<int>(-got)));
+        return static_cast<std::size_t>(got);
+    }
+
+    int fd_;
+    std::string path_;
+    char block_[BlockBytes];
+};
+
+TListFileStream::TListFileStream(const std::string &path)
+    : std::istream(nullptr)
+    , buffer_(std::make_unique<TBuffer>(path))
 {
-    std::FILE *f = OpenListStream(path);
+    rdbuf(buffer_.get());
+    // The buffer's TIOError, with the file's name, reaches the caller as it is.
+    exceptions(std::ios_base::badbit);
+}
+
+TListFileStream::~TListFileStream() = default;
+
+std::string ReadStart(std::istream &in, std::size_t bytes)
+{
     std::string out(bytes, '\0');
-    std::size_t got = std::fread(out.data(), 1, bytes, f);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        throw TIOError("Cannot read \"" + path + "\"");
-    out.resize(got);
+    in.read(out.data(), static_cast<std::streamsize>(bytes));
+    if (in.bad())
+        throw TIOError("Cannot read the file");
+    out.resize(static_cast<std::size_t>(in.gcount()));
     return out;
 }
 
+std::string ReadFileStart(const std::string &path, std::size_t bytes)
+{
+    TListFileStream in(path);
+    return ReadStart(in, bytes);
+}
+
 std::vector<std::vector<std::string>> SampleRows(
-    const std::string &path, const TTextFormat &format, std::size_t rows)
+    std::istream &in, const TTextFormat &format, std::size_t rows)
 {
     std::vector<std::vector<std::string>> out;
-    TTextRowReader reader(path, format);
+    TTextRowReader reader(in, format);
     TTextRow row;
     while (out.size() < rows && reader.Next(row))
         out.push_back(row.Fields);
     return out;
 }
 
-TTextSample SampleTextFile(const std::string &path, std::size_t rows)
+std::vector<std::vector<std::string>> SampleRows(
+    const std::string &path, const TTextFormat &format, std::size_t rows)
+{
+    TListFileStream in(path);
+    return SampleRows(in, format, rows);
+}
+
+TTextSample SampleTextFile(std::istream &in, const std::string &fileName, std::size_t rows)
 {
     TTextSample sample;
-    sample.Format = DetectTextFormat(ReadFileStart(path), path);
-    sample.Rows = SampleRows(path, sample.Format, rows + 2);
+    const std::istream::pos_type start = in.tellg();
+    sample.Format = DetectTextFormat(ReadStart(in), fileName);
+    in.clear();
+    if (start == std::istream::pos_type(-1) || !in.seekg(start))
+        throw TIOError("Cannot read the file again from its start");
+    sample.Rows = SampleRows(in, sample.Format, rows + 2);
     if (sample.Format.Kind == TTextKind::Delimited) {
         sample.Format.PreambleRows = PreambleRowsOf(sample.Rows);
         sample.Rows.erase(sample.Rows.begin(), sample.Rows.begin() + sample.Format.PreambleRows);
@@ -434,6 +518,12 @@ TTextSample SampleTextFile(const std::string &path, std::size_t rows)
     if (sample.Rows.size() > rows)
         sample.Rows.resize(rows);
     return sample;
+}
+
+TTextSample SampleTextFile(const std::string &path, std::size_t rows)
+{
+    TListFileStream in(path);
+    return SampleTextFile(in, path, rows);
 }
 
 std::string StripHtml(std::string_view html)
@@ -537,7 +627,9 @@ std::string AnkiFieldText(std::string_view field, const TTextFormat &format, std
 }
 
 struct TTextRowReader::TState {
-    std::FILE *file = nullptr;
+    std::istream *in = nullptr;
+    // The file the reader opened itself, when given a path.
+    std::unique_ptr<TListFileStream> file;
     std::unique_ptr<TDecoder> decoder;
     csv_parser parser;
     bool bomSkipped = false;
@@ -551,30 +643,46 @@ void OnField(void *text, std::size_t length, void *reader)
 void OnRow(int, void *reader) { static_cast<TTextRowReader *>(reader)->RowDone(); }
 }
 
+TTextRowReader::TTextRowReader(std::istream &in, const TTextFormat &format)
+    : state_(std::make_unique<TState>())
+    , format_(format)
+{
+    state_->in = &in;
+    Start();
+}
+
 TTextRowReader::TTextRowReader(const std::string &path, const TTextFormat &format)
     : state_(std::make_unique<TState>())
     , format_(format)
 {
-    state_->decoder = std::make_unique<TDecoder>(format.Encoding);
-    state_->file = OpenListStream(path);
-    struct stat st;
-    if (::fstat(::fileno(state_->file), &st) == 0)
-        totalBytes_ = static_cast<std::uint64_t>(st.st_size);
+    state_->file = std::make_unique<TListFileStream>(path);
+    state_->in = state_->file.get();
+    Start();
+}
+
+void TTextRowReader::Start()
+{
+    state_->decoder = std::make_unique<TDecoder>(format_.Encoding);
+    // The size, for the progress, when the stream can tell it (0 when not).
+    std::istream &in = *state_->in;
+    const std::istream::pos_type start = in.tellg();
+    if (start != std::istream::pos_type(-1) && in.seekg(0, std::ios_base::end)) {
+        const std::istream::pos_type end = in.tellg();
+        if (end >= start)
+            totalBytes_ = static_cast<std::uint64_t>(end - start);
+        in.seekg(start);
+    }
+    in.clear();
     csv_init(&state_->parser, 0);
-    csv_set_delim(&state_->parser, static_cast<unsigned char>(format.Delimiter));
+    csv_set_delim(&state_->parser, static_cast<unsigned char>(format_.Delimiter));
     // Blanks are kept as they stand; callers trim.
     csv_set_space_func(&state_->parser, [](unsigned char) { return 0; });
     csv_set_realloc_func(&state_->parser, LimitedRealloc);
-    inPreamble_ = format.Kind == TTextKind::Anki;
-    preambleLeft_ = format.PreambleRows;
+    inPreamble_ = format_.Kind == TTextKind::Anki;
+    preambleLeft_ = format_.PreambleRows;
 }
 
-TTextRowReader::~TTextRowReader()
-{
-    csv_free(&state_->parser);
-    if (state_->file)
-        std::fclose(state_->file);
-}
+TTextRowReader::~TTextRowReader() { csv_free(&state_->parser); }
 
 void TTextRowReader::FieldDone(const char *text, std::size_t length)
 {
@@ -656,9 +764,11 @@ bool TTextRowReader::Fill()
     if (finished_)
         return false;
     std::string raw(BlockBytes, '\0');
-    std::size_t got = std::fread(raw.data(), 1, raw.size(), state_->file);
-    if (std::ferror(state_->file))
+    std::istream &in = *state_->in;
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    if (in.bad())
         throw TIOError("Cannot read the file");
+    const auto got = static_cast<std::size_t>(in.gcount());
     raw.resize(got);
     bytesRead_ += got;
     std::string_view bytes(raw);

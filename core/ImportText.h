@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,11 +62,33 @@ constexpr std::size_t ListFieldLimit = std::size_t(1024) * 1024;
 // Gives the descriptor; throws TIOError.
 int OpenListFile(const std::string &path);
 
-// Reads the first bytes of a file (at most `bytes`); throws TIOError.
+// A word list opened with OpenListFile, as a stream that can seek. A failed read throws
+// TIOError naming the file, through the stream's own reads too.
+class TListFileStream final : public std::istream {
+public:
+    explicit TListFileStream(const std::string &path);
+    ~TListFileStream() override;
+    TListFileStream(const TListFileStream &) = delete;
+    TListFileStream &operator=(const TListFileStream &) = delete;
+
+private:
+    class TBuffer;
+    std::unique_ptr<TBuffer> buffer_;
+};
+
+// The readers below read a stream from where it stands (the start of the list); a path opens
+// the file as TListFileStream does.
+
+// Reads the first bytes (at most `bytes`); throws TIOError.
+std::string ReadStart(std::istream &in, std::size_t bytes = std::size_t(64) * 1024);
 std::string ReadFileStart(const std::string &path, std::size_t bytes = std::size_t(64) * 1024);
-// Detects the format of the file and reads its first `rows` rows.
+// Detects the format of a list and reads its first `rows` rows; `fileName` as for
+// DetectTextFormat. The stream must be able to seek back to where it stood.
+TTextSample SampleTextFile(std::istream &in, const std::string &fileName, std::size_t rows = 20);
 TTextSample SampleTextFile(const std::string &path, std::size_t rows = 20);
 // Reads the first rows under a format the user chose.
+std::vector<std::vector<std::string>> SampleRows(
+    std::istream &in, const TTextFormat &format, std::size_t rows = 20);
 std::vector<std::vector<std::string>> SampleRows(
     const std::string &path, const TTextFormat &format, std::size_t rows = 20);
 
@@ -83,10 +106,13 @@ struct TTextRow {
     std::vector<std::string> Fields;
 };
 
-// Streams the rows of a text file in the given format, a block at a time, so that a large file
+// Streams the rows of a text list in the given format, a block at a time, so that a large file
 // never sits in memory whole. The header row, when the format has one, is handed out as well.
 class TTextRowReader final {
 public:
+    // Reads `in` from where it stands (its start) to its end; the stream must outlive the reader.
+    TTextRowReader(std::istream &in, const TTextFormat &format);
+    // Opens the file as TListFileStream does.
     TTextRowReader(const std::string &path, const TTextFormat &format);
     ~TTextRowReader();
     TTextRowReader(const TTextRowReader &) = delete;
@@ -101,6 +127,7 @@ public:
     void RowDone();
 
 private:
+    void Start();
     bool Fill();
     void Feed(std::string_view utf8);
     void FeedLine(std::string_view line);

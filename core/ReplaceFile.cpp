@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -55,47 +54,6 @@ std::string Resolved(const std::string &path)
 }
 
 // The temporary file and the second name of the old file; removed unless kept.
-// Folders known to hold nothing a dead save left, by device and inode, with the time each
-// folder last changed then. A folder whose time is still that has had no file added since, so
-// the sweep needs no listing of a folder that may hold a great many files.
-std::map<std::pair<dev_t, ino_t>, timespec> SweptFolders;
-
-bool FolderTime(const std::string &folder, std::pair<dev_t, ino_t> &id, timespec &changed)
-{
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    id = { st.st_dev, st.st_ino };
-    changed = st.st_mtim;
-    return true;
-}
-
-bool KnownSwept(const std::string &folder)
-{
-    std::pair<dev_t, ino_t> id;
-    timespec changed {};
-    if (!FolderTime(folder, id, changed))
-        return false;
-    auto it = SweptFolders.find(id);
-    return it != SweptFolders.end() && it->second.tv_sec == changed.tv_sec
-        && it->second.tv_nsec == changed.tv_nsec;
-}
-
-// `settledOnly`: the folder's time only vouches for files added later when it lies further
-// back than the clock's step, else a file added within the same step leaves it as it was.
-void RememberSwept(const std::string &folder, bool settledOnly)
-{
-    std::pair<dev_t, ino_t> id;
-    timespec changed {};
-    if (!FolderTime(folder, id, changed))
-        return;
-    if (settledOnly && ::time(nullptr) - changed.tv_sec < 2) {
-        SweptFolders.erase(id);
-        return;
-    }
-    SweptFolders[id] = changed;
-}
-
 struct TLeftovers {
     int fd = -1;
     std::string temp;
@@ -313,14 +271,7 @@ int ReplaceFile(const std::string &target, const std::function<int(int fd)> &wri
     const TReplaceOptions &options, TReplacedFile *written)
 {
     const std::string path = options.followLink ? Resolved(target) : target;
-    const std::string folder = FolderOfPath(path);
-    // While this process holds the base no other copy writes here, so what changed the folder
-    // meanwhile was this replacement, which leaves nothing behind for the sweep.
-    const bool swept = KnownSwept(folder);
-    const int error = ReplaceSteps(path, folder, writeBody, options.flush, written);
-    if (swept)
-        RememberSwept(folder, false);
-    return error;
+    return ReplaceSteps(path, FolderOfPath(path), writeBody, options.flush, written);
 }
 
 std::size_t ReplaceFilesTogether(const std::vector<std::string> &targets,
@@ -378,8 +329,6 @@ std::size_t ReplaceFilesTogether(const std::vector<std::string> &targets,
 
 void RemoveDeadLeftovers(const std::string &folder)
 {
-    if (KnownSwept(folder))
-        return;
     DIR *d = ::opendir(folder.c_str());
     if (!d)
         return;
@@ -391,7 +340,6 @@ void RemoveDeadLeftovers(const std::string &folder)
     }
     ::closedir(d);
     const time_t now = ::time(nullptr);
-    std::size_t kept = found.size();
     for (const auto &[name, pid] : found) {
         if (pid > 0 && Running(pid))
             continue;
@@ -403,13 +351,9 @@ void RemoveDeadLeftovers(const std::string &folder)
         // A writer that still holds its lock is alive whatever its name says.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
             && (pid > 0 || now - st.st_mtime >= QuietSeconds))
-            kept -= ::unlink(path.c_str()) == 0 ? 1 : 0;
+            ::unlink(path.c_str());
         ::close(fd);
     }
-    // Only a folder left with nothing of the kind is known; one that keeps a running save's
-    // file, a locked or a recent one is looked at again each time.
-    if (kept == 0)
-        RememberSwept(folder, true);
 }
 
 void SetReplaceSeam(const TReplaceSeam &seam) { Seam = seam; }

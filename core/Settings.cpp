@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 std::int32_t NumberOfGuesses = 0;
 std::int32_t NumberOfTerms = 0;
-std::int32_t DictationOrder = 0;
+TDictationOrder DictationOrder {};
 bool GiveGrade = false;
 bool CaseSensitive = false;
 bool WaveDeviceOK = false;
@@ -104,7 +104,7 @@ void SetStartupDefaults(const TWaveProbe &probe)
 {
     NumberOfGuesses = 1;
     NumberOfTerms = -1;
-    DictationOrder = 1;
+    DictationOrder = TDictationOrder::Random;
     GiveGrade = true;
     CaseSensitive = false;
     RecordSeconds = 2;
@@ -130,7 +130,7 @@ void LoadOptions()
     const TOptionValues values = ParseOptionsText(data);
     NumberOfGuesses = values.NumberOfGuesses;
     NumberOfTerms = values.NumberOfTerms;
-    DictationOrder = values.DictationOrder;
+    DictationOrder = OrderOfNumber(values.DictationOrder);
     GiveGrade = values.GiveGrade;
     CaseSensitive = values.CaseSensitive;
     UseWave = values.UseWave;
@@ -154,7 +154,7 @@ TOptionValues CurrentValues()
     TOptionValues values;
     values.NumberOfGuesses = NumberOfGuesses;
     values.NumberOfTerms = NumberOfTerms;
-    values.DictationOrder = DictationOrder;
+    values.DictationOrder = OrderNumber(DictationOrder);
     values.GiveGrade = GiveGrade;
     values.CaseSensitive = CaseSensitive;
     values.UseWave = UseWave;
@@ -218,7 +218,7 @@ void ResetSettings()
 {
     NumberOfGuesses = 0;
     NumberOfTerms = 0;
-    DictationOrder = 0;
+    DictationOrder = {};
     GiveGrade = false;
     CaseSensitive = false;
     WaveDeviceOK = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DictationOrder.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -6,7 +7,7 @@
 // The eight user options and the device flag; read directly by every part of the program.
 extern std::int32_t NumberOfGuesses;
 extern std::int32_t NumberOfTerms;
-extern std::int32_t DictationOrder;
+extern TDictationOrder DictationOrder;
 extern bool GiveGrade;
 extern bool CaseSensitive;
 extern bool WaveDeviceOK;

@@ -3,194 +3,29 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
-#include <sys/mman.h>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VOCABRIX_HEAP_NODES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VOCABRIX_HEAP_NODES 1
-#endif
-#endif
-
 namespace {
-// An entry with its entrance number, laid out as its record is in the file (on a machine that
-// stores numbers least significant byte first): records read one after the other can land in
-// slots one after the other.
-struct TRecordSlot {
+// A place in the list, with its entry.
+struct TTermNode {
     TTermEntry Entry;
     std::int32_t EntryNo = 0;
-};
-static_assert(sizeof(TRecordSlot) == sizeof(TTermEntry) + 4
-        && offsetof(TRecordSlot, EntryNo) == sizeof(TTermEntry),
-    "a slot holds a record's bytes in a record's order");
-
-// A place in the list. Its entry lives apart, among the other entries: the places a walk
-// reads lie close together, and the entries read from a file in one piece lie in one run.
-struct TTermNode {
-    TTermEntry &Entry;
-    std::int32_t &EntryNo;
     // Asked in this test when it equals AskedRound.
     std::uint32_t AskedIn = 0;
     TTermNode *Next = nullptr;
     // Bookkeeping: lets a node found through an index leave the list without a walk.
     TTermNode *Prev = nullptr;
-
-    explicit TTermNode(TRecordSlot &slot)
-        : Entry(slot.Entry)
-        , EntryNo(slot.EntryNo)
-    {
-    }
 };
 
-TRecordSlot &SlotOf(const TTermNode *node)
-{
-    // The entry is the slot's first member.
-    return *reinterpret_cast<TRecordSlot *>(&node->Entry);
-}
+TTermNode *NewNode() { return new TTermNode; }
 
-#ifndef VOCABRIX_HEAP_NODES
-// Nodes come in slabs of many: a load makes one per record, and the general heap spends more
-// time finding each its place than the load spends reading the record. A freed node waits on
-// a list for the next one, so the memory stays with the list for the next dictionary. A slab is
-// one large page where the system gives them: a test visits entries all over a large list, and
-// with small pages nearly every visit would also miss the processor's address cache.
-class TNodeSlabs {
-public:
-    // Its entry holds whatever the slot held last.
-    TTermNode *Take()
-    {
-        ++taken_;
-        if (TFree *free = free_) {
-            free_ = free->next;
-            TRecordSlot &slot = *free->slot;
-            return new (free) TTermNode(slot);
-        }
-        // Never used since the last GiveAll: handed out in memory order, so that nodes taken
-        // one after the other have their slots one after the other.
-        if (fresh_ == slabs_.size() * SlabNodes)
-            AddSlab();
-        TSlab &slab = *slabs_[fresh_ / SlabNodes];
-        const std::size_t at = fresh_ % SlabNodes;
-        ++fresh_;
-        return new (&slab.nodes[at]) TTermNode(slab.slots[at]);
-    }
-    void Give(TTermNode *node)
-    {
-        --taken_;
-        TRecordSlot *slot = &SlotOf(node);
-        free_ = new (node) TFree { free_, slot };
-    }
-    std::size_t Taken() const { return taken_; }
-    // Where a node's entry lies, found without reading the node.
-    static const TRecordSlot *SlotFor(const TTermNode *node)
-    {
-        const auto at = reinterpret_cast<std::uintptr_t>(node);
-        const auto *slab = reinterpret_cast<const TSlab *>(at & ~(SlabBytes - 1));
-        const auto *room = reinterpret_cast<const TNodeRoom *>(node);
-        return &slab->slots[static_cast<std::size_t>(room - slab->nodes)];
-    }
-    // Every node taken is free again (nodes need no destruction): nothing of them is touched.
-    void GiveAll()
-    {
-        free_ = nullptr;
-        fresh_ = 0;
-        taken_ = 0;
-    }
+void DeleteNode(TTermNode *node) { delete node; }
 
-private:
-    static constexpr std::size_t SlabBytes = std::size_t(2) << 20;
-    // A free node's room names the next free one and its own slot.
-    struct TFree {
-        TFree *next;
-        TRecordSlot *slot;
-    };
-    struct TNodeRoom {
-        alignas(TTermNode) alignas(
-            TFree) unsigned char bytes[std::max(sizeof(TTermNode), sizeof(TFree))];
-    };
-    static constexpr std::size_t SlabNodes = SlabBytes / (sizeof(TNodeRoom) + sizeof(TRecordSlot));
-    // The places first, then the entries.
-    struct TSlab {
-        TNodeRoom nodes[SlabNodes];
-        TRecordSlot slots[SlabNodes];
-    };
-    static_assert(sizeof(TSlab) <= SlabBytes, "a slab fills one large page");
-
-    void AddSlab()
-    {
-        slabs_.reserve(slabs_.size() + 1);
-        // Mapped on its own, not taken from the heap: the large-page advice holds for the
-        // mapping it is given, and a heap part that took it would pass it on to the memory the
-        // heap later grows by, where each new large page is a costly fault.
-        void *mapped = ::mmap(
-            nullptr, 2 * SlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        // The slab starts on a large page's bound; the rest of the mapping goes back.
-        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t start = (at + SlabBytes - 1) & ~(SlabBytes - 1);
-        if (start > at)
-            ::munmap(mapped, start - at);
-        if (start + SlabBytes < at + 2 * SlabBytes)
-            ::munmap(reinterpret_cast<void *>(start + SlabBytes), at + SlabBytes - start);
-        void *memory = reinterpret_cast<void *>(start);
-        // Only advice: without large pages the slab works the same.
-        static_cast<void>(::madvise(memory, SlabBytes, MADV_HUGEPAGE));
-        slabs_.push_back(new (memory) TSlab);
-    }
-
-    TFree *free_ = nullptr;
-    std::size_t fresh_ = 0;
-    std::size_t taken_ = 0;
-    std::vector<TSlab *> slabs_;
-};
-
-// Never destroyed, so that nothing freed late at exit outlives it.
-TNodeSlabs &NodeSlabs()
-{
-    static auto *slabs = new TNodeSlabs;
-    return *slabs;
-}
-
-TTermNode *NewNode() { return NodeSlabs().Take(); }
-
-const TRecordSlot *SlotFor(const TTermNode *node) { return TNodeSlabs::SlotFor(node); }
-
-void DeleteNode(TTermNode *node) { NodeSlabs().Give(node); }
-#else
-// Under the address checker every node and slot is a heap block of its own, so that it
-// watches them.
-TTermNode *NewNode()
-{
-    auto slot = std::make_unique<TRecordSlot>();
-    auto *node = new TTermNode(*slot);
-    static_cast<void>(slot.release());
-    return node;
-}
-
-void DeleteNode(TTermNode *node)
-{
-    TRecordSlot *slot = &SlotOf(node);
-    delete node;
-    delete slot;
-}
-
-const TRecordSlot *SlotFor(const TTermNode *node) { return &SlotOf(node); }
-#endif
-
-struct TNodeDeleter {
-    void operator()(TTermNode *node) const { DeleteNode(node); }
-};
-using TNodePtr = std::unique_ptr<TTermNode, TNodeDeleter>;
+using TNodePtr = std::unique_ptr<TTermNode>;
 
 TTermNode *TermHead = nullptr;
 // Clearing the asked flags starts a new round instead of touching every entry.
@@ -504,8 +339,7 @@ void TPendingNodes::Commit()
             pending.begin(), pending.end(), [](const TTermNode *a, const TTermNode *b) {
                 return CompareOrdinal(a->Entry.Meaning, b->Entry.Meaning) < 0;
             });
-    TRecordSlot spare;
-    TTermNode head(spare);
+    TTermNode head;
     TTermNode *tail = &head;
     TTermNode *old = TermHead;
     auto append = [&tail](TTermNode *n) {
@@ -553,21 +387,6 @@ TTermNode *FindByTerm(const TShortString &term)
 
 const std::int32_t LongWalk = 64;
 
-// Starts fetching an entry the test will soon copy, so that its trip from memory overlaps the
-// work on the question before it.
-void FetchAhead(const TTermNode *node)
-{
-    if (!node)
-        return;
-    // The entry's place is known without waiting for the node. It need not start a cache line,
-    // so its last byte may lie one line further than the steps reach.
-    const auto *bytes = reinterpret_cast<const char *>(SlotFor(node));
-    for (std::size_t at = 0; at < sizeof(TTermEntry); at += 64)
-        __builtin_prefetch(bytes + at);
-    __builtin_prefetch(bytes + sizeof(TTermEntry) - 1);
-    __builtin_prefetch(&node->AskedIn, 1);
-}
-
 TTermNode *NodeAt(std::int32_t position)
 {
     if (!TermHead)
@@ -611,24 +430,11 @@ void ClearAskedFlags()
 
 void FreeAllTerms()
 {
-#ifndef VOCABRIX_HEAP_NODES
-    // The list holds every node there is: the slabs take them all back at once, and hand them
-    // out again from the first, so that the next list read from the head walks memory forwards.
-    static_assert(std::is_trivially_destructible_v<
-                      TTermNode> && std::is_trivially_destructible_v<TRecordSlot>,
-        "nodes are dropped unseen");
-    if (NodeSlabs().Taken() == static_cast<std::size_t>(TermCount)) {
-        NodeSlabs().GiveAll();
-    } else
-#endif
-    {
-        // From the tail, for the same reason.
-        TTermNode *n = TermTail;
-        while (n) {
-            TTermNode *prev = n->Prev;
-            DeleteNode(n);
-            n = prev;
-        }
+    TTermNode *n = TermTail;
+    while (n) {
+        TTermNode *prev = n->Prev;
+        DeleteNode(n);
+        n = prev;
     }
     TermHead = TermTail = nullptr;
     TermCount = 0;
@@ -785,11 +591,6 @@ void GetTermByEntryNo(std::int32_t entryNo, TTermEntry &dest)
     if (entryNo < 1)
         return;
     BuildByEntryNo();
-    // A test by entrance number asks the following numbers next; their nodes lie anywhere in
-    // memory, so start fetching the one a few questions ahead while this one is copied.
-    const std::size_t ahead = 4;
-    if (static_cast<std::size_t>(entryNo) + ahead <= static_cast<std::size_t>(TermCount))
-        FetchAhead(ByEntryNo[static_cast<std::size_t>(entryNo) + ahead]);
     if (TTermNode *n = ByEntryNo[static_cast<std::size_t>(entryNo)])
         dest = n->Entry;
 }
@@ -813,15 +614,6 @@ void PickRandomTerm(TTermEntry &dest)
     TTermNode *node = Ordered[static_cast<std::size_t>(taken)];
     node->AskedIn = AskedRound;
     NextFree[static_cast<std::size_t>(taken)] = taken + 1;
-    // The next draws are known already (unless something else draws first). Whatever they
-    // lead to lies anywhere in memory: fetch the positions of the question after next, and the
-    // entry of the next one, whose positions were fetched by the question before this one.
-    const auto afterNext = static_cast<std::size_t>(PeekRandomInt(TermCount, 1));
-    __builtin_prefetch(&NextFree[afterNext], 1);
-    __builtin_prefetch(&Ordered[afterNext]);
-    const std::int32_t next = FirstFreeWrapping(PeekRandomInt(TermCount, 0));
-    if (next != TermCount)
-        FetchAhead(Ordered[static_cast<std::size_t>(next)]);
     dest = node->Entry;
 }
 
@@ -841,10 +633,10 @@ void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entry
     const TTermNode *waiting[ahead];
     std::size_t walked = 0;
     for (const TTermNode *n = TermHead; n; n = n->Next) {
-        // The entry's place is known without waiting for the node. (Written out here: the
-        // compiler drops a function that only fetches, as it changes nothing it can see.)
-        const auto *bytes = reinterpret_cast<const char *>(SlotFor(n));
-        // A text's first 64 bytes, wherever the lines of memory cut them.
+        // Written out here: the compiler drops a function that only fetches, as it changes
+        // nothing the compiler can see. A text's first 64 bytes, wherever the lines of memory
+        // cut them.
+        const auto *bytes = reinterpret_cast<const char *>(&n->Entry);
         if (fetchedFields & FetchTerm) {
             __builtin_prefetch(bytes + offsetof(TTermEntry, Term));
             __builtin_prefetch(bytes + offsetof(TTermEntry, Term) + 63);
@@ -857,7 +649,6 @@ void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entry
             __builtin_prefetch(bytes + offsetof(TTermEntry, WavFile));
             __builtin_prefetch(bytes + offsetof(TTermEntry, BmpFile));
         }
-        __builtin_prefetch(bytes + offsetof(TRecordSlot, EntryNo));
         const TTermNode *&slot = waiting[walked++ % ahead];
         if (walked > ahead)
             visit(slot->Entry, slot->EntryNo);

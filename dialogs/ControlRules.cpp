@@ -1,6 +1,7 @@
 #include "dialogs/ControlRules.h"
 #include "dialogs/EnterKey.h"
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -34,4 +35,10 @@ bool EnterPressesFocusedButton(QWidget *focused, const QKeyEvent &event)
         return false;
     button->click();
     return true;
+}
+
+void ShowLabelsAsPlainText(QWidget *form)
+{
+    for (QLabel *label : form->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
 }

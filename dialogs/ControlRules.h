@@ -5,6 +5,10 @@ class QLineEdit;
 class QString;
 class QWidget;
 
+// Every label below `form` shows its text as it stands: dialogs made in code quote file names,
+// error texts and terms, none of them markup.
+void ShowLabelsAsPlainText(QWidget *form);
+
 // Typing stops at `typingLimit` characters, but a longer text that the program puts into the
 // field (a record file made elsewhere holds up to 255) is shown whole; once edits bring the
 // text down, typing cannot lengthen it past the limit again.

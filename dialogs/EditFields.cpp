@@ -2,7 +2,6 @@
 #include "media/CentreOnScreen.h"
 #include "dialogs/ChangessUnit.h"
 #include "core/DictFiles.h"
-#include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "dialogs/EnterKey.h"
 #include "dialogs/FieldText.h"
@@ -16,7 +15,6 @@
 #include "media/PictureBox.h"
 #include "media/PlayWave.h"
 #include "media/RecordingSteps.h"
-#include "media/Speech.h"
 #include "core/Settings.h"
 #include "core/TextCodec.h"
 #include "ui_EditFields.h"
@@ -369,18 +367,15 @@ void TEditFieldsForm::SpeakButtonClick()
 {
     if (EditEntry.Term.Empty())
         return;
-    if (!ChooseSpeechLanguage(this))
-        return;
-    const TDictProperties &properties = OpenDictProperties();
-    LetEventsRun();
     // The old recording goes only once the new one is whole.
-    const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
-    SpeakToWave(FromCodePage(EditEntry.Term.View()), properties.Language, properties.Voice,
-        JoinPath(DictFolder(), name), WaveQuality);
+    const std::optional<std::string> name
+        = SpeakIntoNextWave(this, FromCodePage(EditEntry.Term.View()));
+    if (!name)
+        return;
     // The entry's own name, even of a missing file, kept its number: the new one differs.
-    if (EditEntry.WavFile.Str() != name)
+    if (EditEntry.WavFile.Str() != *name)
         DeleteMediaFile(EditEntry.WavFile);
-    EditEntry.WavFile = TShortString(name);
+    EditEntry.WavFile = TShortString(*name);
     UpdateTerm(EditEntry);
     ShowSelectedEntry();
 }

@@ -3,11 +3,11 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <thread>
-#include <cstdint>
 #include <map>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unicode/ucol.h>
@@ -75,37 +75,31 @@ UCollator *ListCollator()
 
 const UChar *Units(const QString &s) { return reinterpret_cast<const UChar *>(s.utf16()); }
 
-// Writes the sort key of the case-folded text `units` into `keys` at `end`, growing it as
-// needed, and moves `end` past it; keys compare bytewise as the texts collate. `keys` holds
-// room beyond `end`, so that each key does not resize it.
-void AppendSortKey(
-    UCollator *c, const UChar *units, std::int32_t length, std::string &keys, std::size_t &end)
+// The sort key of the case-folded text `units`; keys compare bytewise as the texts collate.
+// `room` is scratch space, kept from one key to the next.
+std::string SortKey(UCollator *c, const UChar *units, std::int32_t length, std::string &room)
 {
-    auto makeRoom = [&keys, &end](std::size_t room) {
-        if (keys.size() < end + room)
-            keys.resize(std::max(2 * keys.size(), end + room));
-    };
     if (c) {
-        std::size_t room = 2 * static_cast<std::size_t>(length) + 16;
+        room.resize(std::max(room.size(), 2 * static_cast<std::size_t>(length) + 16));
         for (;;) {
-            makeRoom(room);
-            const std::int32_t needed = ucol_getSortKey(c, units, length,
-                reinterpret_cast<std::uint8_t *>(&keys[end]), static_cast<std::int32_t>(room));
+            const std::int32_t needed
+                = ucol_getSortKey(c, units, length, reinterpret_cast<std::uint8_t *>(room.data()),
+                    static_cast<std::int32_t>(room.size()));
             if (needed <= 0)
-                return;
-            if (static_cast<std::size_t>(needed) <= room) {
-                end += static_cast<std::size_t>(needed) - 1; // without the final 0
-                return;
-            }
-            room = static_cast<std::size_t>(needed);
+                return {};
+            if (static_cast<std::size_t>(needed) <= room.size())
+                return room.substr(0, static_cast<std::size_t>(needed) - 1); // without the final 0
+            room.resize(static_cast<std::size_t>(needed));
         }
     }
     // Without collation data: the case-folded text in code-unit order.
-    makeRoom(2 * static_cast<std::size_t>(length));
+    std::string key;
+    key.reserve(2 * static_cast<std::size_t>(length));
     for (std::int32_t i = 0; i < length; ++i) {
-        keys[end++] = static_cast<char>(units[i] >> 8);
-        keys[end++] = static_cast<char>(units[i] & 0xff);
+        key += static_cast<char>(units[i] >> 8);
+        key += static_cast<char>(units[i] & 0xff);
     }
+    return key;
 }
 
 // Equal bytes; short texts, most terms, are compared in a few loads without a call, which
@@ -182,76 +176,36 @@ TListRows::TContext TListRows::CurrentContext()
     return { ListCollator(), CurrentCodePage(), DictTextEncoding() };
 }
 
-QString TListRows::TextOf(std::uint32_t slot) const
+QString TListRows::TextOf(const TRow &row)
 {
-    const QString &text = slots_[slot].text;
-    if (!text.isNull())
-        return text;
-    const std::string_view bytes = BytesOf(slot);
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!row.text.isNull())
+        return row.text;
+    return QString::fromLatin1(row.bytes.data(), static_cast<qsizetype>(row.bytes.size()));
 }
 
 bool TListRows::Before(std::uint32_t a, std::uint32_t b) const
 {
-    const TSlot &x = slots_[a];
-    const TSlot &y = slots_[b];
+    const TRow &x = rows_[a];
+    const TRow &y = rows_[b];
     if (x.prefix != y.prefix)
         return x.prefix < y.prefix;
-    const int byKey = KeyOf(a).compare(KeyOf(b));
+    const int byKey = x.key.compare(y.key);
     if (byKey != 0)
         return byKey < 0;
     // ASCII texts compare as their bytes do.
     if (x.text.isNull() && y.text.isNull())
-        return BytesOf(a) < BytesOf(b);
-    return TextOf(a).compare(TextOf(b)) < 0;
+        return x.bytes < y.bytes;
+    return TextOf(x).compare(TextOf(y)) < 0;
 }
 
-std::uint32_t TListRows::NewSlot()
+void TListRows::MakeKeys(const std::vector<std::uint32_t> &which)
 {
-    if (!free_.empty()) {
-        const std::uint32_t s = free_.back();
-        free_.pop_back();
-        return s;
-    }
-    slots_.emplace_back();
-    listedAt_.push_back(0);
-    return static_cast<std::uint32_t>(slots_.size() - 1);
-}
-
-void TListRows::FreeSlot(std::uint32_t slot)
-{
-    TSlot &s = slots_[slot];
-    TKeyBlock &block = blocks_[s.block];
-    keyBytes_ -= s.length;
-    if (--block.used == 0) {
-        blockBytes_ -= block.keys.size();
-        block = TKeyBlock {};
-        freeBlocks_.push_back(s.block);
-    }
-    s = TSlot {};
-    free_.push_back(slot);
-}
-
-std::uint32_t TListRows::NewBlock()
-{
-    if (!freeBlocks_.empty()) {
-        const std::uint32_t b = freeBlocks_.back();
-        freeBlocks_.pop_back();
-        return b;
-    }
-    blocks_.emplace_back();
-    return static_cast<std::uint32_t>(blocks_.size() - 1);
-}
-
-void TListRows::MakeSlots(
-    const std::vector<std::string_view> &terms, const std::vector<std::uint32_t> &into)
-{
-    if (terms.empty())
+    if (which.empty())
         return;
     UCollator *const shared = ListCollator();
-    // Each part has a collator and a block of keys of its own.
+    // Each part has a collator of its own.
     std::vector<UCollator *> clones;
-    for (std::size_t p = 1; shared && p < PartsFor(terms.size()); ++p) {
+    for (std::size_t p = 1; shared && p < PartsFor(which.size()); ++p) {
         UErrorCode status = U_ZERO_ERROR;
         UCollator *clone = ucol_clone(shared, &status);
         if (U_FAILURE(status)) {
@@ -260,22 +214,15 @@ void TListRows::MakeSlots(
         }
         clones.push_back(clone);
     }
-    const std::size_t parts = shared ? clones.size() + 1 : PartsFor(terms.size());
-    std::vector<std::uint32_t> block(parts);
-    for (std::uint32_t &b : block)
-        b = NewBlock();
+    const std::size_t parts = shared ? clones.size() + 1 : PartsFor(which.size());
     InParallel(parts, [&](std::size_t p) {
         UCollator *c = p == 0 ? shared : clones[p - 1];
-        TKeyBlock &keys = blocks_[block[p]];
-        const std::size_t begin = terms.size() * p / parts;
-        const std::size_t end = terms.size() * (p + 1) / parts;
-        keys.keys.resize((end - begin) * 24);
-        std::size_t filled = 0;
+        std::string room;
         std::array<UChar, 256> ascii {};
-        for (std::size_t k = begin; k < end; ++k) {
-            const std::string_view bytes = terms[k];
-            TSlot &slot = slots_[into[k]];
-            slot.text = QString();
+        for (std::size_t k = which.size() * p / parts; k < which.size() * (p + 1) / parts; ++k) {
+            TRow &row = rows_[which[k]];
+            const std::string_view bytes = row.bytes;
+            row.text = QString();
             const UChar *units = ascii.data();
             std::int32_t length = 0;
             QString folded;
@@ -285,51 +232,19 @@ void TListRows::MakeSlots(
                     ascii[static_cast<std::size_t>(length++)]
                         = static_cast<UChar>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
             } else {
-                slot.text = QString::fromStdString(FromCodePage(bytes));
-                if (slot.text.isNull())
-                    slot.text = QString(""); // null stands for the bytes
-                folded = slot.text.toCaseFolded();
+                row.text = QString::fromStdString(FromCodePage(bytes));
+                if (row.text.isNull())
+                    row.text = QString(""); // null stands for the bytes
+                folded = row.text.toCaseFolded();
                 units = Units(folded);
                 length = static_cast<std::int32_t>(folded.size());
             }
-            const std::size_t offset = filled;
-            AppendSortKey(c, units, length, keys.keys, filled);
-            slot.block = block[p];
-            slot.offset = static_cast<std::uint32_t>(offset);
-            slot.length = static_cast<std::uint32_t>(filled - offset);
-            slot.prefix = Prefix(std::string_view(keys.keys).substr(offset, slot.length));
+            row.key = SortKey(c, units, length, room);
+            row.prefix = Prefix(row.key);
         }
-        keys.keys.resize(filled);
-        keys.used = end - begin;
     });
     for (UCollator *clone : clones)
         ucol_close(clone);
-    for (std::uint32_t b : block) {
-        blockBytes_ += blocks_[b].keys.size();
-        keyBytes_ += blocks_[b].keys.size();
-    }
-}
-
-void TListRows::CompactKeys()
-{
-    // Blocks whose rows went only in part keep their keys: once they hold more dead keys than
-    // live ones, the live ones move into one block.
-    if (blockBytes_ <= 2 * keyBytes_ + 65536)
-        return;
-    TKeyBlock all;
-    all.keys.reserve(keyBytes_);
-    for (std::uint32_t s : sorted_) {
-        const std::string_view key = KeyOf(s);
-        TSlot &slot = slots_[s];
-        slot.block = 0;
-        slot.offset = static_cast<std::uint32_t>(all.keys.size());
-        all.keys.append(key);
-    }
-    all.used = sorted_.size();
-    blocks_.clear();
-    freeBlocks_.clear();
-    blocks_.push_back(std::move(all));
-    blockBytes_ = keyBytes_ = blocks_[0].keys.size();
 }
 
 bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
@@ -344,66 +259,52 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
     // met before is new. After a long run of new terms (another dictionary, or a block of new
     // terms that a look at the next old term ends) the look ahead is taken only now and then.
     const std::uint32_t none = UINT32_MAX;
-    TListed &next = spare_;
-    next.Clear();
-    next.ids.reserve(std::max(expected, listed_.ids.size()));
-    next.ends.reserve(std::max(expected, listed_.ids.size()));
-    next.bytes.reserve(std::max(expected * 16, listed_.bytes.size()));
-    std::vector<std::size_t> fresh;
-    std::vector<bool> kept(slots_.size(), false);
+    std::vector<TRow> next;
+    next.reserve(std::max(expected, rows_.size()));
+    // Where each row of the last filling went in `next`.
+    std::vector<std::uint32_t> movedTo(rows_.size(), none);
+    std::vector<std::uint32_t> made;
     std::size_t j = 0;
     std::size_t missed = 0;
     walk([&](std::string_view term) {
         const std::size_t ahead = missed < 64 || missed % 64 == 0 ? 16 : 0;
-        std::uint32_t match = none;
-        for (std::size_t d = 0; d <= ahead && j + d < listed_.ids.size(); ++d) {
-            const std::uint32_t s = listed_.ids[j + d];
-            if (s != none && SameBytes(listed_.At(j + d), term)) {
-                match = s;
-                kept[s] = true;
+        bool met = false;
+        for (std::size_t d = 0; d <= ahead && j + d < rows_.size(); ++d) {
+            TRow &row = rows_[j + d];
+            if (!row.erased && SameBytes(row.bytes, term)) {
+                movedTo[j + d] = static_cast<std::uint32_t>(next.size());
+                // The look ahead starts past it from now on.
+                next.push_back(std::move(row));
                 j += d + 1;
+                met = true;
                 break;
             }
         }
-        missed = match == none ? missed + 1 : 0;
-        if (match == none)
-            fresh.push_back(next.ids.size());
-        next.Add(term, match);
+        missed = met ? 0 : missed + 1;
+        if (!met) {
+            made.push_back(static_cast<std::uint32_t>(next.size()));
+            next.emplace_back().bytes = term;
+        }
     });
-    const std::size_t gone = sorted_.size() - (next.ids.size() - fresh.size());
-    if (gone == sorted_.size()) {
-        DropRows(); // none stay: nothing to pick out
-    } else if (gone > 0) {
-        for (std::uint32_t s : sorted_)
-            if (!kept[s])
-                FreeSlot(s);
-        sorted_.erase(std::remove_if(sorted_.begin(), sorted_.end(),
-                          [&kept](std::uint32_t s) { return !kept[s]; }),
-            sorted_.end());
-    }
-    std::vector<std::uint32_t> made(fresh.size());
-    slots_.reserve(slots_.size() + fresh.size());
-    listedAt_.reserve(slots_.capacity());
-    for (std::size_t k = 0; k < fresh.size(); ++k)
-        next.ids[fresh[k]] = made[k] = NewSlot();
-    std::swap(listed_, next);
-    for (std::size_t i = 0; i < listed_.ids.size(); ++i)
-        listedAt_[listed_.ids[i]] = static_cast<std::uint32_t>(i);
-    if (gone == 0 && fresh.empty())
+    std::vector<std::uint32_t> kept;
+    kept.reserve(sorted_.size());
+    for (std::uint32_t s : sorted_)
+        if (movedTo[s] != none)
+            kept.push_back(movedTo[s]);
+    const bool changed = kept.size() != sorted_.size() || !made.empty();
+    rows_ = std::move(next);
+    sorted_ = std::move(kept);
+    if (!changed)
         return false;
 
-    std::vector<std::string_view> terms(fresh.size());
-    for (std::size_t k = 0; k < fresh.size(); ++k)
-        terms[k] = listed_.At(fresh[k]);
-    MakeSlots(terms, made);
-
-    // The new rows sorted among themselves: most comparisons end in the first eight bytes of
-    // the keys, held beside each slot so that sorting hardly touches the slots.
+    MakeKeys(made);
     {
+        // The new rows sorted among themselves: most comparisons end in the first eight bytes
+        // of the keys, held side by side so that sorting hardly touches the rows.
         std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
         keys.reserve(made.size());
         for (std::uint32_t s : made)
-            keys.emplace_back(slots_[s].prefix, s);
+            keys.emplace_back(rows_[s].prefix, s);
         auto before = [this](const auto &a, const auto &b) {
             return a.first != b.first ? a.first < b.first : Before(a.second, b.second);
         };
@@ -450,52 +351,38 @@ bool TListRows::Fill(const TTermWalk &walk, std::size_t expected)
         std::merge(sorted_.begin(), sorted_.end(), made.begin(), made.end(), rows.begin(), before);
         sorted_ = std::move(rows);
     }
-    CompactKeys();
     return true;
-}
-
-void TListRows::DropRows()
-{
-    slots_.clear();
-    free_.clear();
-    blocks_.clear();
-    freeBlocks_.clear();
-    keyBytes_ = blockBytes_ = 0;
-    sorted_.clear();
-    listedAt_.clear();
 }
 
 void TListRows::Clear()
 {
-    DropRows();
-    listed_.Clear();
+    rows_.clear();
+    sorted_.clear();
     context_ = {};
 }
 
 std::optional<std::size_t> TListRows::Find(std::string_view bytes) const
 {
     for (std::size_t row = 0; row < sorted_.size(); ++row)
-        if (BytesOf(sorted_[row]) == bytes)
+        if (rows_[sorted_[row]].bytes == bytes)
             return row;
     return std::nullopt;
 }
 
 void TListRows::Erase(std::size_t row)
 {
-    const std::uint32_t s = sorted_[row];
+    TRow &gone = rows_[sorted_[row]];
+    gone = TRow {};
+    gone.erased = true;
     sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(row));
-    // Its place in the last filling's list now holds nothing; its bytes stay to be walked.
-    listed_.ids[listedAt_[s]] = UINT32_MAX;
-    FreeSlot(s);
 }
 
 std::size_t TListRows::Insert(
     std::string_view bytes, const std::function<void(std::size_t row)> &placed)
 {
-    const std::uint32_t s = NewSlot();
-    listed_.Add(bytes, s);
-    listedAt_[s] = static_cast<std::uint32_t>(listed_.ids.size() - 1);
-    MakeSlots({ BytesOf(s) }, { s });
+    const auto s = static_cast<std::uint32_t>(rows_.size());
+    rows_.emplace_back().bytes = bytes;
+    MakeKeys({ s });
     const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), s,
         [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
     const auto row = static_cast<std::size_t>(at - sorted_.begin());

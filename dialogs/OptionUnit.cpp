@@ -196,8 +196,9 @@ void TOptionForm::FormActivate()
 
     // An order the dialog cannot show (only a hand-edited file holds one) keeps the designed
     // choice.
-    if (DictationOrder >= 1 && DictationOrder <= 3)
-        orders_[DictationOrder - 1]->setChecked(true);
+    // The radio buttons stand in the orders' number order.
+    if (IsOptionsOrder(DictationOrder))
+        orders_[OrderNumber(DictationOrder) - 1]->setChecked(true);
 
     ui->CaseSens->setChecked(CaseSensitive);
     ui->RecWave->setChecked(UseWave);
@@ -246,7 +247,7 @@ void TOptionForm::OkButClick()
     NumberOfGuesses = guess >= 0 && guess < 3 ? guess + 1 : -1;
     const int order = SelectedItem(orders_, 3);
     if (order >= 0)
-        DictationOrder = order + 1;
+        DictationOrder = OrderOfNumber(order + 1);
     CaseSensitive = ui->CaseSens->isChecked();
     GiveGrade = ui->GiveGradeBox->isChecked();
     if (ui->SecRec->isChecked() && ui->RecWave->isChecked())

@@ -1,9 +1,11 @@
 #include "dialogs/SpeakProgress.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
+#include "core/DictFiles.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "dialogs/PropertiesUnit.h"
+#include "core/Settings.h"
+#include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -15,7 +17,7 @@ const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them
 bool ChooseSpeechLanguage(QWidget *parent)
 {
     if (OpenDictProperties().Language.empty()) {
-        TPropertiesForm form(parent);
+        TPropertiesDialog form(parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());
@@ -27,6 +29,21 @@ bool ChooseSpeechLanguage(QWidget *parent)
         return false;
     }
     return true;
+}
+
+std::optional<std::string> SpeakIntoNextWave(
+    QWidget *parent, const std::string &text, const std::function<void()> &beforeNumbering)
+{
+    if (!ChooseSpeechLanguage(parent))
+        return std::nullopt;
+    if (beforeNumbering)
+        beforeNumbering();
+    QCoreApplication::processEvents();
+    const TDictProperties &properties = OpenDictProperties();
+    std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    SpeakToWave(
+        text, properties.Language, properties.Voice, JoinPath(DictFolder(), name), WaveQuality);
+    return name;
 }
 
 TSpeakOutcome RunSpeakMissing(QWidget *parent)

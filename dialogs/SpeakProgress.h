@@ -1,5 +1,8 @@
 #pragma once
 #include "media/SpeakMissing.h"
+#include <functional>
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -9,6 +12,12 @@ extern const char OfferSpeakingQuestion[];
 // preset from the desktop's language. True when the open dictionary's language can be spoken;
 // false when the choice was cancelled or the synthesiser lacks the language (a message says so).
 bool ChooseSpeechLanguage(QWidget *parent);
+// Speaks `text` (UTF-8) in the open dictionary's language and voice into the next free
+// recording of its folder, once ChooseSpeechLanguage has a language that can be spoken;
+// `beforeNumbering` runs just before the number is taken (to free the number of a recording
+// the caller gives up). The new file's name ("12.wav"), or nothing when there was no language.
+std::optional<std::string> SpeakIntoNextWave(
+    QWidget *parent, const std::string &text, const std::function<void()> &beforeNumbering = {});
 // Speaks the missing recordings of the open dictionary with a progress bar and Cancel, and says
 // in the end how many it made. A missing language is asked for first (ChooseSpeechLanguage).
 TSpeakOutcome RunSpeakMissing(QWidget *parent);

@@ -23,17 +23,30 @@ std::string TKvtmlLanguage::Caption() const
     return Locale.empty() ? Id : Locale;
 }
 
+TKvtmlReader::TKvtmlReader(QIODevice &device, std::string name)
+    : device_(&device)
+    , name_(std::move(name))
+{
+    Start();
+}
+
 TKvtmlReader::TKvtmlReader(const std::string &path)
-    : path_(path)
-    , folder_(FolderOfPath(path))
+    : file_(std::make_unique<QFile>())
+    , device_(file_.get())
+    , name_("\"" + path + "\"")
 {
     // A pipe or a device is refused before anything waits on it.
     const int fd = OpenListFile(path);
-    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file_->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw TIOError("Cannot open \"" + path + "\": " + Std(file_.errorString()));
+        throw TIOError("Cannot open \"" + path + "\": " + Std(file_->errorString()));
     }
-    if (file_.size() == 0)
+    Start();
+}
+
+void TKvtmlReader::Start()
+{
+    if (!device_->isSequential() && device_->size() == 0)
         throw TAppError("The file is empty");
     while (Read() != QXmlStreamReader::StartElement)
         if (xml_.atEnd() || xml_.hasError())
@@ -85,15 +98,16 @@ void TKvtmlReader::Fail(const QString &why)
 {
     // The XML reader decodes ahead of where it parses, so its line may lie far before a byte
     // that is not UTF-8: such a byte is looked for first, and its own line named.
+    // A device that cannot go back to its start is not searched.
     const QString declared = xml_.documentEncoding().toString();
-    if (declared.isEmpty() || declared.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+    if ((declared.isEmpty() || declared.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        && !device_->isSequential() && device_->seek(0)) {
         // A block at a time, so that a large file is not read into memory whole; a sequence cut
         // at a block's end goes on into the next.
-        file_.seek(0);
         std::string text;
         std::size_t lines = 1;
         for (bool end = false; !end;) {
-            const QByteArray block = file_.read(1 << 20);
+            const QByteArray block = device_->read(1 << 20);
             end = block.isEmpty();
             text.append(block.constData(), static_cast<std::size_t>(block.size()));
             const std::size_t bad = FirstInvalidUtf8(text);
@@ -115,9 +129,9 @@ void TKvtmlReader::Fail(const QString &why)
 bool TKvtmlReader::Feed()
 {
     char block[64 * 1024];
-    const qint64 got = file_.read(block, sizeof block);
+    const qint64 got = device_->read(block, sizeof block);
     if (got < 0)
-        throw TIOError("Cannot read \"" + path_ + "\": " + Std(file_.errorString()));
+        throw TIOError("Cannot read " + name_ + ": " + Std(device_->errorString()));
     if (got == 0)
         return false;
     for (qint64 i = 0; i < got; ++i) {
@@ -370,8 +384,10 @@ bool TKvtmlReader::Next(TKvtmlRow &row)
 
 double TKvtmlReader::Done() const
 {
-    const qint64 size = file_.size();
-    return size <= 0 ? 1.0 : static_cast<double>(file_.pos()) / static_cast<double>(size);
+    const qint64 size = device_->size();
+    if (device_->isSequential() || size <= 0)
+        return device_->atEnd() ? 1.0 : 0.0;
+    return std::min(1.0, static_cast<double>(device_->pos()) / static_cast<double>(size));
 }
 
 int FindKvtmlLanguage(const std::vector<TKvtmlLanguage> &languages, const std::string &wanted)

@@ -2,6 +2,7 @@
 #include "core/ExportText.h"
 #include "core/ImportPlan.h"
 #include <QFile>
+#include <QIODevice>
 #include <QXmlStreamReader>
 #include <memory>
 #include <string>
@@ -31,13 +32,17 @@ struct TKvtmlRow {
     bool Inactive = false; // kvtml 2's <inactive>true</inactive>
 };
 
-// Streams the entries of a kvtml file. Throws TAppError when the file is not kvtml (with the
-// XML reader's own words and the line), TIOError when it cannot be read. The file is fed to the
+// Streams the entries of a kvtml list. Throws TAppError when the list is not kvtml (with the
+// XML reader's own words and the line), TIOError when it cannot be read. The list is fed to the
 // XML reader a block at a time, and a block holding more than a field's worth of text without a
 // tag is refused before the reader takes it, so memory stays within a few fields; a field
 // nested deeper than MaxNesting is refused, and no step recurses per level.
 class TKvtmlReader final {
 public:
+    // Reads `device`, open for reading and at its start, which must outlive the reader; `name`
+    // stands for it in an error ("the file", or a quoted path).
+    explicit TKvtmlReader(QIODevice &device, std::string name = "the file");
+    // Opens the file with OpenListFile: a pipe or a device is refused, never waited for.
     explicit TKvtmlReader(const std::string &path);
     bool Next(TKvtmlRow &row);
     const std::vector<TKvtmlLanguage> &Languages() const { return languages_; }
@@ -49,6 +54,7 @@ public:
     static constexpr int MaxNesting = 32;
 
 private:
+    void Start();
     [[noreturn]] void Fail(const QString &why);
     // The reader's next token, fed more of the file while it runs short.
     QXmlStreamReader::TokenType Read();
@@ -66,11 +72,12 @@ private:
     bool NextOld(TKvtmlRow &row);
     void CountLessons();
 
-    QFile file_;
+    // The file the reader opened itself, when given a path.
+    std::unique_ptr<QFile> file_;
+    QIODevice *device_;
+    std::string name_;
     QXmlStreamReader xml_;
     std::vector<TKvtmlLanguage> languages_;
-    std::string path_;
-    std::string folder_;
     // Bytes fed since the last '<', and the line they began on (counted in the bytes fed).
     std::size_t run_ = 0;
     int runLine_ = 1;

@@ -3,7 +3,7 @@
 #include "media/PortAudioUse.h"
 #include "media/SampleRing.h"
 #include "media/WaveDevice.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "media/Speech.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
 #include "media/WaveSaver.h"
 #include <algorithm>

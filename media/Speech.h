@@ -1,5 +1,5 @@
 #pragma once
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include <cstdint>
 #include <functional>
 #include <string>

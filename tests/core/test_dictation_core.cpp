@@ -30,7 +30,8 @@ protected:
         InsertTerm(Entry("apple", "a fruit"), 2);
         InsertTerm(Entry("moon", "b night light"), 3);
     }
-    TDictationRules Rules(std::int32_t guesses, std::int32_t terms = -1, std::int32_t order = 2)
+    TDictationRules Rules(std::int32_t guesses, std::int32_t terms = -1,
+        TDictationOrder order = TDictationOrder::ListOrder)
     {
         TDictationRules r;
         r.Guesses = guesses;
@@ -268,7 +269,7 @@ TEST_F(DictationCore, NumberOfQuestionsAndProgress)
 TEST_F(DictationCore, OrdersOfTheQuestions)
 {
     ThreeEntries();
-    const auto run = [this](std::int32_t order) {
+    const auto run = [this](TDictationOrder order) {
         std::vector<std::string> asked;
         ClearAskedFlags();
         dictation.Start(Rules(1, -1, order), CountTerms());
@@ -278,11 +279,13 @@ TEST_F(DictationCore, OrdersOfTheQuestions)
         }
         return asked;
     };
-    EXPECT_EQ(run(2), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-    EXPECT_EQ(run(3), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
+    EXPECT_EQ(run(TDictationOrder::ListOrder),
+        (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
+    EXPECT_EQ(run(TDictationOrder::EntranceOrder),
+        (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
         SeedRandom(seed);
-        const std::vector<std::string> asked = run(1);
+        const std::vector<std::string> asked = run(TDictationOrder::Random);
         EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 3u) << seed;
     }
 }
@@ -308,7 +311,7 @@ TEST_F(DictationCore, EntranceOrderAsksEveryEntryOnceWhateverTheNumbers)
         const char *meanings[] = { "a", "b", "c", "d" };
         for (int i = 0; i < 4; ++i)
             InsertTerm(Entry(std::string("t") + meanings[i], meanings[i]), c.numbers[i]);
-        dictation.Start(Rules(1, -1, 3), CountTerms());
+        dictation.Start(Rules(1, -1, TDictationOrder::EntranceOrder), CountTerms());
         std::vector<std::string> asked;
         for (int i = 0; i < 4; ++i) {
             dictation.AskNext();
@@ -337,11 +340,11 @@ TEST_F(DictationCore, RulesFromHandEditedSettings)
     for (const TRulesRow &row : rows) {
         NumberOfGuesses = row.guesses;
         NumberOfTerms = row.terms;
-        DictationOrder = row.order;
+        DictationOrder = OrderOfNumber(row.order);
         const TDictationRules r = TDictationRules::FromSettings();
         EXPECT_EQ(r.Guesses, row.expectedGuesses);
         EXPECT_EQ(r.Terms, row.expectedTerms);
-        EXPECT_EQ(r.Order, row.expectedOrder);
+        EXPECT_EQ(OrderNumber(r.Order), row.expectedOrder);
     }
     ResetSettings();
 }
@@ -588,7 +591,7 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     ThreeEntries();
     InsertTerm(Entry("star", "d night light"), 4);
     const TDictHistory history = KnownHistory();
-    TDictationRules rules = Rules(1, -1, TDictationRules::HardestFirstOrder);
+    TDictationRules rules = Rules(1, -1, TDictationOrder::HardestFirst);
     dictation.Start(rules, CountTerms(), history);
     std::vector<std::string> asked;
     for (int i = 0; i < 4; ++i) {
@@ -603,7 +606,7 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
 
     HardestFirst = true;
-    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationRules::HardestFirstOrder);
+    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationOrder::HardestFirst);
     ResetSettings();
 }
 
@@ -613,13 +616,13 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
     InsertTerm(Entry("star", "d night light"), 4);
     const std::vector<TShortString> some { TShortString("star"), TShortString("zebra"),
         TShortString("apple"), TShortString("gone") };
-    const std::vector<std::pair<std::int32_t, std::vector<std::string>>> orders {
-        { 2, { "apple", "zebra", "star" } },
-        { 3, { "zebra", "apple", "star" } },
-        { TDictationRules::HardestFirstOrder, { "zebra", "star", "apple" } },
+    const std::vector<std::pair<TDictationOrder, std::vector<std::string>>> orders {
+        { TDictationOrder::ListOrder, { "apple", "zebra", "star" } },
+        { TDictationOrder::EntranceOrder, { "zebra", "apple", "star" } },
+        { TDictationOrder::HardestFirst, { "zebra", "star", "apple" } },
     };
     for (const auto &[order, expected] : orders) {
-        SCOPED_TRACE(order);
+        SCOPED_TRACE(OrderNumber(order));
         dictation.StartWith(Rules(1, 2, order), some, KnownHistory());
         EXPECT_EQ(state.TermsToAsk, 3) << "every missed term, whatever the number of questions";
         std::vector<std::string> asked;
@@ -632,7 +635,7 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
     }
     SeedRandom(3);
     const std::vector<std::string> shuffled
-        = Strings(TDictation::OrderTerms(some, 1, TDictHistory {}));
+        = Strings(TDictation::OrderTerms(some, TDictationOrder::Random, TDictHistory {}));
     EXPECT_EQ(std::set<std::string>(shuffled.begin(), shuffled.end()),
         (std::set<std::string> { "apple", "star", "zebra" }));
 }
@@ -686,7 +689,7 @@ TEST_F(DictationCore, HardestFirstOnATableOfHistories)
         TDictHistory history;
         for (const auto &[term, asked, right] : row.history)
             history.Entries[term] = { asked, right, 100 };
-        dictation.Start(Rules(1, -1, TDictationRules::HardestFirstOrder), CountTerms(), history);
+        dictation.Start(Rules(1, -1, TDictationOrder::HardestFirst), CountTerms(), history);
         EXPECT_EQ(AskedMeanings(dictation, state, number), row.meanings);
     }
 }
@@ -702,10 +705,10 @@ TEST_F(DictationCore, EachStartOrdersItsOwnTest)
     TDictHistory history;
     history.Entries["a"] = { 2, 0, 100 };
     history.Entries["c"] = { 2, 1, 100 };
-    const TDictationRules hardest = Rules(1, -1, TDictationRules::HardestFirstOrder);
+    const TDictationRules hardest = Rules(1, -1, TDictationOrder::HardestFirst);
     dictation.Start(hardest, CountTerms(), history);
     EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "3", "2", "1" }));
-    dictation.Start(Rules(1, -1, 2), CountTerms(), history);
+    dictation.Start(Rules(1, -1, TDictationOrder::ListOrder), CountTerms(), history);
     EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "1", "2", "3" }));
     dictation.StartWith(hardest, { TShortString("b"), TShortString("c") }, history);
     EXPECT_EQ(AskedMeanings(dictation, state, 2), (std::vector<std::string> { "2", "1" }));
@@ -747,7 +750,7 @@ TEST_F(DictationCore, HardestFirstKeepsItsRuleOnManyTies)
     for (const auto &[term, meaning] : expected)
         expectedTerms.push_back(term);
 
-    dictation.Start(Rules(1, -1, TDictationRules::HardestFirstOrder), CountTerms(), history);
+    dictation.Start(Rules(1, -1, TDictationOrder::HardestFirst), CountTerms(), history);
     std::vector<std::string> askedTerms;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         dictation.AskNext();
@@ -760,7 +763,7 @@ TEST_F(DictationCore, AnOrderedTestFollowsItsTermsWhenTheListChanges)
 {
     ThreeEntries();
     InsertTerm(Entry("star", "d night light"), 4);
-    dictation.Start(Rules(1, -1, TDictationRules::HardestFirstOrder), CountTerms(), KnownHistory());
+    dictation.Start(Rules(1, -1, TDictationOrder::HardestFirst), CountTerms(), KnownHistory());
     dictation.AskNext();
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "zebra");
     // An entry joins ahead of the others and one still to ask leaves: the places move.
@@ -827,7 +830,8 @@ TEST_F(DictationCore, TheGradeOfEachWayAnAnswerEnds)
 TEST_F(DictationCore, AReviewTestAsksItsTermsInTheOrderGivenAndAStopCountsTheAnswered)
 {
     ThreeEntries();
-    TDictationRules rules = Rules(2, 1, 1); // one random question: neither applies here
+    TDictationRules rules
+        = Rules(2, 1, TDictationOrder::Random); // one random question: neither applies here
     dictation.StartInOrder(rules, { TShortString("moon"), TShortString("zebra") });
     EXPECT_EQ(state.TermsToAsk, 2);
     dictation.AskNext();

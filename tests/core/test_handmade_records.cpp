@@ -45,7 +45,7 @@ TNames AskedByEntrance()
     TDictation dictation(state);
     TDictationRules rules;
     rules.Guesses = 1;
-    rules.Order = 3;
+    rules.Order = TDictationOrder::EntranceOrder;
     dictation.Start(rules, CountTerms());
     TNames asked;
     while (!dictation.IsComplete() && asked.size() < 100) {

@@ -9,6 +9,8 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <filesystem>
+#include <map>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,6 +129,53 @@ TEST_F(HistoryTest, AFolderThatCannotTakeTheFileIsAnError)
             "Unable to write to " + base / "missing-folder/History.txt"
                 + ": No such file or directory");
     }
+}
+
+// The records by term against a plain map, through growth, collisions and terms taken out:
+// every term found, none found after it went, the records in the order added, and each
+// record where it was while its term is kept.
+TEST(History, TermMapKeepsItsRecordsInPlace)
+{
+    TTermMap<TEntryHistory> map;
+    std::map<std::string, std::int32_t> expected;
+    std::map<std::string, const TEntryHistory *> places;
+    std::uint32_t random = 12345;
+    const auto next = [&random](std::uint32_t below) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % below;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string term = "t" + std::to_string(next(3000));
+        if (next(4) == 0) {
+            EXPECT_EQ(map.erase(term), expected.erase(term)) << term;
+            places.erase(term);
+        } else {
+            TEntryHistory &h = map[term];
+            ++h.Asked;
+            ++expected[term];
+            places.emplace(term, &h);
+        }
+    }
+    ASSERT_EQ(map.size(), expected.size());
+    for (int i = 0; i < 3000; ++i) {
+        const std::string term = "t" + std::to_string(i);
+        const auto it = expected.find(term);
+        ASSERT_EQ(map.count(term), it == expected.end() ? 0u : 1u) << term;
+        if (it != expected.end()) {
+            EXPECT_EQ(map.at(term).Asked, it->second) << term;
+            EXPECT_EQ(&map.at(term), places.at(term)) << term;
+        }
+    }
+    std::size_t walked = 0;
+    for (const auto &[term, h] : map) {
+        EXPECT_EQ(h.Asked, expected.at(term)) << term;
+        ++walked;
+    }
+    EXPECT_EQ(walked, expected.size());
+    const TTermMap<TEntryHistory> copy = map;
+    for (const auto &[term, asked] : expected)
+        EXPECT_EQ(copy.at(term).Asked, asked) << term;
+    EXPECT_THROW(static_cast<void>(copy.at("never")), std::out_of_range);
 }
 
 TEST(History, StatisticsFigures)

@@ -6,6 +6,8 @@
 #include "tests/support/TestFiles.h"
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,14 +74,13 @@ TEST(ReadText, QuotesEmbeddedNewlinesAndBomKeepTheirLines)
 class LineEnds : public ::testing::TestWithParam<const char *> { };
 TEST_P(LineEnds, GiveTheLinesRowsStartOn)
 {
-    TTempBase base;
     const std::string e = GetParam();
-    WriteFile(base / "ends.csv",
-        "#separator:comma" + e + "#html:false" + e + "a,b" + e + "c,\"x" + e + "y\"" + e + e + "d,e"
-            + e);
-    TTextFormat format = DetectTextFormat(ReadFileStart(base / "ends.csv"), "ends.csv");
+    const std::string text = "#separator:comma" + e + "#html:false" + e + "a,b" + e + "c,\"x" + e
+        + "y\"" + e + e + "d,e" + e;
+    TTextFormat format = DetectTextFormat(text, "ends.csv");
     EXPECT_EQ(format.Kind, TTextKind::Anki);
-    TTextRowReader reader(base / "ends.csv", format);
+    std::istringstream in(text);
+    TTextRowReader reader(in, format);
     std::vector<int> lines;
     std::vector<std::vector<std::string>> rows;
     for (TTextRow row; reader.Next(row);) {
@@ -164,13 +165,12 @@ INSTANTIATE_TEST_SUITE_P(Files, BadText,
 
 TEST(ReadText, AQuoteLeftOpenStopsAtTheFieldLimit)
 {
-    TTempBase base;
     std::string text = "a,b\nc,\"open\n";
     for (int i = 0; i < 40000; ++i)
         text += "more text that stays inside the quoted field\n";
-    WriteFile(base / "open.csv", text);
+    std::istringstream in(text);
     TTextFormat format;
-    TTextRowReader reader(base / "open.csv", format);
+    TTextRowReader reader(in, format);
     TTextRow row;
     ASSERT_TRUE(reader.Next(row));
     try {
@@ -185,10 +185,9 @@ TEST(ReadText, AQuoteLeftOpenStopsAtTheFieldLimit)
 
 TEST(ReadText, ALongLineWithoutQuotesIsNotAskedAboutAQuote)
 {
-    TTempBase base;
-    WriteFile(base / "long.csv", "a,b\nc,d\n" + std::string(2 * 1024 * 1024, 'x') + "\n");
+    std::istringstream in("a,b\nc,d\n" + std::string(2 * 1024 * 1024, 'x') + "\n");
     TTextFormat format;
-    TTextRowReader reader(base / "long.csv", format);
+    TTextRowReader reader(in, format);
     TTextRow row;
     ASSERT_TRUE(reader.Next(row));
     ASSERT_TRUE(reader.Next(row));
@@ -220,6 +219,71 @@ TEST(ReadText, APipeIsRefusedWithoutWaiting)
 TEST(ReadText, MissingFileIsAnIoError)
 {
     EXPECT_THROW(SampleTextFile(Fixture("no-such-file.csv")), TIOError);
+}
+
+// The bytes of a list read as a stream give what its file gives: the format, the rows, and the
+// size for the progress, counted from where the stream stands.
+TEST(ReadText, AStreamIsReadAsItsFileIs)
+{
+    SetCodePage(1252);
+    for (const char *name :
+        { "quoted.csv", "cp1252.csv", "utf16.txt", "anki.txt", "kwordquiz.csv", "words.tsv" }) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFile(Fixture(name));
+        std::istringstream in(bytes);
+        const TTextSample fromStream = SampleTextFile(in, name);
+        const TTextSample fromFile = SampleTextFile(Fixture(name));
+        EXPECT_EQ(fromStream.Format.Encoding, fromFile.Format.Encoding);
+        EXPECT_EQ(fromStream.Format.Delimiter, fromFile.Format.Delimiter);
+        EXPECT_EQ(fromStream.Format.Header, fromFile.Format.Header);
+        EXPECT_EQ(fromStream.Format.PreambleRows, fromFile.Format.PreambleRows);
+        EXPECT_EQ(fromStream.Rows, fromFile.Rows);
+
+        std::istringstream shifted("skipped" + bytes);
+        shifted.seekg(7);
+        EXPECT_EQ(SampleTextFile(shifted, name).Rows, fromFile.Rows);
+
+        std::istringstream again("skipped" + bytes);
+        again.seekg(7);
+        TTextRowReader reader(again, fromFile.Format);
+        EXPECT_EQ(reader.TotalBytes(), bytes.size());
+        TRows rows;
+        for (TTextRow row; reader.Next(row);)
+            rows.push_back(row.Fields);
+        EXPECT_EQ(reader.BytesRead(), bytes.size());
+        EXPECT_EQ(SampleRows(Fixture(name), fromFile.Format, 1000), rows);
+    }
+    ResetCodePage();
+}
+
+// A stream whose source fails part way: the reader says it cannot read, and hands out no row
+// made of what it had.
+TEST(ReadText, AStreamThatFailsIsAnIoError)
+{
+    class TFailing final : public std::streambuf {
+    protected:
+        int_type underflow() override
+        {
+            if (given_)
+                throw std::runtime_error("the disk went away");
+            given_ = true;
+            setg(text_, text_, text_ + sizeof text_ - 1);
+            return traits_type::to_int_type(*gptr());
+        }
+
+    private:
+        char text_[8] = "a,b\nc,d";
+        bool given_ = false;
+    } failing;
+    std::istream in(&failing);
+    TTextRowReader reader(in, TTextFormat());
+    TTextRow row;
+    try {
+        reader.Next(row);
+        FAIL() << "no error";
+    } catch (const TIOError &e) {
+        EXPECT_STREQ(e.what(), "Cannot read the file");
+    }
 }
 
 struct THtmlCase {

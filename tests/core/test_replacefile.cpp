@@ -157,10 +157,9 @@ void SetChangeTime(const std::string &folder, const timespec &when)
     EXPECT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
 }
 
-// A folder swept clean is only listed again once it changed: a file added later goes at the
-// next sweep, and a folder whose time says it is unchanged is believed. The program's own
-// replacements in a known folder keep it known.
-TEST_F(LeftoversTest, AFolderSweptCleanIsListedAgainOnlyOnceItChanged)
+// Each sweep lists the folder: a file a dead save left after the last sweep goes at the next,
+// also when the folder's time was set back to what it was, and after a replacement in it.
+TEST_F(LeftoversTest, EachSweepFindsWhatCameSinceTheLast)
 {
     const std::string leftover = In("vocabrix-save." + dead + ".a1b2c3");
     Age(folder, 600); // settled, as a dictionary folder is between sessions
@@ -169,10 +168,7 @@ TEST_F(LeftoversTest, AFolderSweptCleanIsListedAgainOnlyOnceItChanged)
     RemoveDeadLeftovers(folder);
     EXPECT_FALSE(fs::exists(leftover));
 
-    // A folder that changed only moments ago proves nothing yet.
-    WriteFile(leftover, "x");
-    RemoveDeadLeftovers(folder);
-    EXPECT_FALSE(fs::exists(leftover));
+    // A folder that changed only moments ago.
     WriteFile(leftover, "x");
     RemoveDeadLeftovers(folder);
     EXPECT_FALSE(fs::exists(leftover));
@@ -183,19 +179,15 @@ TEST_F(LeftoversTest, AFolderSweptCleanIsListedAgainOnlyOnceItChanged)
     WriteFile(leftover, "x");
     SetChangeTime(folder, known);
     RemoveDeadLeftovers(folder);
-    EXPECT_TRUE(fs::exists(leftover)) << "listed although unchanged";
-    fs::remove(leftover);
-    SetChangeTime(folder, known);
+    EXPECT_FALSE(fs::exists(leftover)) << "a folder whose time is unchanged";
 
     ASSERT_EQ(ReplaceFile(In("notes.txt"), [](int fd) { return WriteAllBytes(fd, "n", 1); }), 0);
     const timespec afterSave = ChangeTime(folder);
     WriteFile(leftover, "x");
     SetChangeTime(folder, afterSave);
     RemoveDeadLeftovers(folder);
-    EXPECT_TRUE(fs::exists(leftover)) << "a replacement made the folder unknown";
-    Age(folder, 300);
-    RemoveDeadLeftovers(folder);
-    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(fs::exists(leftover)) << "after a replacement";
+    EXPECT_TRUE(fs::exists(In("notes.txt")));
 }
 
 TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)

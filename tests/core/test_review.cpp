@@ -372,6 +372,8 @@ TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
         SCOPED_TRACE(what);
         THistoryLog fresh;
         ExpectSameHistory(fresh.Get(folder, settings), fromLogAlone());
+        // Each term found again through the table the state file kept.
+        ExpectSameHistory(fromLogAlone(), fresh.Get(folder, settings));
     };
     expectFresh("the log as the state saw it");
     SetClock(At("2027-02-01T10:00:00Z"));
@@ -514,6 +516,37 @@ TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
     expectMapped("an entry renamed after the state was made");
     FreeAllTerms();
     expectMapped("no list");
+}
+
+// The list held across tests gives the records a test made at every place of their terms, a term
+// twice in the list included, as a walk of the list would.
+TEST_F(ReviewLog, TheListHeldAcrossATestPlacesItsNewRecords)
+{
+    Zone("UTC");
+    const std::string folder = base.OpenDict("Words");
+    std::int32_t entryNo = 0;
+    for (const char *term : { "cat", "new", "dog", "new", "owl" }) {
+        ++entryNo;
+        InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
+    }
+    const TReviewSettings settings;
+    THistoryLog history;
+    history.StartReview(folder, settings, At("2027-01-01T00:00:00Z"));
+    SetClock(At("2027-01-02T10:00:00Z"));
+    history.AppendTest(
+        folder, settings, { { "cat", ClockNow(), TGrade::Good, 1, true } }, { ClockNow(), 1, 1 });
+    ASSERT_EQ(history.List(folder, settings).Entries[1], nullptr);
+    for (const char *term : { "new", "owl" }) {
+        SCOPED_TRACE(term);
+        history.AppendTest(folder, settings, { { term, ClockNow(), TGrade::Hard, 2, false } },
+            { ClockNow(), 0, 1 });
+        const TListHistory &list = history.List(folder, settings);
+        const TListHistory walked = MapHistoryToList(history.Get(folder, settings));
+        EXPECT_EQ(list.Entries, walked.Entries);
+        EXPECT_EQ(list.Reviews, walked.Reviews);
+    }
+    EXPECT_NE(history.List(folder, settings).Reviews[3], nullptr);
+    SetClock(std::nullopt);
 }
 
 // Entries in list (Meaning) order: a, b, c, d, e, f.

@@ -42,15 +42,15 @@ struct TSnapshot {
 
 TSnapshot Stored()
 {
-    return { NumberOfGuesses, NumberOfTerms, DictationOrder, GiveGrade, CaseSensitive, UseWave,
-        RecordSeconds, WaveQuality };
+    return { NumberOfGuesses, NumberOfTerms, OrderNumber(DictationOrder), GiveGrade, CaseSensitive,
+        UseWave, RecordSeconds, WaveQuality };
 }
 
 void Store(const TSnapshot &s)
 {
     NumberOfGuesses = s.guesses;
     NumberOfTerms = s.terms;
-    DictationOrder = s.order;
+    DictationOrder = OrderOfNumber(s.order);
     GiveGrade = s.grade;
     CaseSensitive = s.caseSensitive;
     UseWave = s.useWave;
@@ -223,7 +223,7 @@ TEST_F(Settings, NoRangeCheckOnRead)
     WriteIni("[Options]\nOrder Of Dictation=3\nNumber Of Guesses=0\nNumber Of Seconds=-7\n"
              "Wave QUality=42\n");
     LoadOptions();
-    EXPECT_EQ(DictationOrder, 3);
+    EXPECT_EQ(DictationOrder, TDictationOrder::EntranceOrder);
     EXPECT_EQ(NumberOfGuesses, 0);
     EXPECT_EQ(RecordSeconds, -7);
     EXPECT_EQ(WaveQuality, 42);

@@ -592,47 +592,33 @@ TEST(Random, DrawsCoverTheRangeAndRepeatWithTheSeed)
     EXPECT_EQ(RandomInt(1), 0);
 }
 
-namespace {
-std::vector<std::int32_t> Draws(std::uint32_t seed, std::int32_t n, int count)
+// A seed gives the questions it always gave: ranges near 2^31 make many draws take a second
+// output of the generator.
+TEST(Random, ASeedGivesTheDrawsItAlwaysGave)
 {
-    SeedRandom(seed);
-    std::vector<std::int32_t> draws;
-    for (int i = 0; i < count; ++i)
-        draws.push_back(RandomInt(n));
-    return draws;
-}
-
-// Ranges near 2^31 make many draws take a second output of the generator.
-const std::int32_t Ranges[] = { 1, 2, 7, 10000, 100000, 0x40000001, 0x7fffffff };
-}
-
-TEST(Random, LookingAheadForeseesTheDrawsAndChangesNone)
-{
-    for (std::int32_t n : Ranges) {
-        SCOPED_TRACE(n);
-        const std::vector<std::int32_t> plain = Draws(99, n, 60);
+    const struct {
+        std::int32_t n;
+        std::vector<std::int32_t> draws;
+    } cases[] = {
+        { 1, { 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { 2, { 1, 1, 0, 1, 1, 1, 0, 1 } },
+        { 7, { 4, 5, 3, 5, 5, 5, 0, 4 } },
+        { 10000, { 6722, 7225, 4880, 8319, 8254, 7340, 314, 7010 } },
+        { 100000, { 67227, 72253, 48807, 83194, 82549, 73406, 3144, 70100 } },
+        { 0x40000001,
+            { 721853600, 775821065, 524070190, 893297450, 788193722, 33765300, 752702737,
+                607327072 } },
+        { 0x7fffffff,
+            { 1443707199, 1551642128, 1048140380, 1786594899, 1772737379, 1576387443, 67530600,
+                1505405473 } },
+    };
+    for (const auto &c : cases) {
         SeedRandom(99);
-        for (std::size_t i = 0; i + 6 < plain.size(); ++i) {
-            for (std::size_t ahead = 0; ahead < 6; ++ahead)
-                ASSERT_EQ(PeekRandomInt(n, ahead), plain[i + ahead]) << i << " + " << ahead;
-            ASSERT_EQ(RandomInt(n), plain[i]) << i;
-        }
+        std::vector<std::int32_t> draws;
+        for (std::size_t i = 0; i < c.draws.size(); ++i)
+            draws.push_back(RandomInt(c.n));
+        EXPECT_EQ(draws, c.draws) << c.n;
     }
-}
-
-TEST(Random, LookingAheadWithOtherRangesOrBeforeSeedingChangesNothing)
-{
-    const std::vector<std::int32_t> plain = Draws(7, 1000, 300);
-    SeedRandom(7);
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        // Looks far ahead at a range the draws never use.
-        static_cast<void>(PeekRandomInt(0x7fffffff, i % 9));
-        ASSERT_EQ(RandomInt(1000), plain[i]) << i;
-    }
-    static_cast<void>(PeekRandomInt(1000, 20));
-    EXPECT_EQ(Draws(7, 1000, 300), plain) << "seeding forgets what was looked at";
-    EXPECT_EQ(PeekRandomInt(0, 3), 0);
-    EXPECT_EQ(RandomInt(0), 0);
 }
 
 namespace {

@@ -4,19 +4,19 @@
 #include "core/Errors.h"
 #include "core/ImportText.h"
 #include "exchange/Kvtml.h"
-#include <cstdio>
+#include <QBuffer>
+#include <QByteArray>
 #include <cstdlib>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
 {
-    const std::string path = "/tmp/fuzz_kvtml." + std::to_string(::getpid()) + ".kvtml";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+    const QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
     try {
-        TKvtmlReader reader(path);
+        TKvtmlReader reader(device);
         int last = 0;
         for (TKvtmlRow row; reader.Next(row);) {
             // Every row has one field of each kind per language the reader reports.
@@ -37,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     } catch (const TAppError &) {
         // Not kvtml, or beyond a bound: refused, which is what should happen.
     }
-    std::remove(path.c_str());
     return 0;
 }

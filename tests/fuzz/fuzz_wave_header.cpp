@@ -1,6 +1,6 @@
 // Any bytes as the start of a WAV file: the header reader never fails and gives only formats
 // that can be recorded.
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include <cstdlib>
 #include <string>
 

@@ -3,25 +3,19 @@
 #include "core/Errors.h"
 #include "core/ExportText.h"
 #include "core/ImportText.h"
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::string TempPath(const char *what)
-{
-    return "/tmp/fuzz_word_list." + std::to_string(::getpid()) + "." + what;
-}
-
-std::vector<std::vector<std::string>> ReadAll(const std::string &path, const TTextFormat &format)
+std::vector<std::vector<std::string>> ReadAll(const std::string &bytes, const TTextFormat &format)
 {
     std::vector<std::vector<std::string>> rows;
-    TTextRowReader reader(path, format);
+    std::istringstream in(bytes);
+    TTextRowReader reader(in, format);
     int last = 0;
     for (TTextRow row; reader.Next(row);) {
         if (row.Line < 1 || row.Line < last)
@@ -39,29 +33,24 @@ std::vector<std::vector<std::string>> ReadAll(const std::string &path, const TTe
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    const std::string in = TempPath("in"), out = TempPath("out");
-    std::ofstream(in, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(size));
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
     try {
-        TTextFormat format = DetectTextFormat(bytes.substr(0, 64 * 1024), "list.csv");
-        std::vector<std::vector<std::string>> rows = ReadAll(in, format);
-        std::ofstream written(out, std::ios::binary | std::ios::trunc);
+        TTextFormat format
+            = DetectTextFormat(std::string_view(bytes).substr(0, 64 * 1024), "list.csv");
+        std::vector<std::vector<std::string>> rows = ReadAll(bytes, format);
+        std::string written;
         for (const auto &row : rows) {
             for (std::size_t i = 0; i < row.size(); ++i)
-                written << (i ? std::string(1, format.Delimiter) : std::string())
-                        << DelimitedField(row[i], format.Delimiter);
-            written << "\r\n";
+                written += (i ? std::string(1, format.Delimiter) : std::string())
+                    + DelimitedField(row[i], format.Delimiter);
+            written += "\r\n";
         }
-        written.close();
         TTextFormat plain;
         plain.Delimiter = format.Delimiter;
-        if (ReadAll(out, plain) != rows)
+        if (ReadAll(written, plain) != rows)
             std::abort();
     } catch (const TAppError &) {
-        // Empty, binary or unreadable: refused, which is what should happen.
+        // Empty, binary or beyond a bound: refused, which is what should happen.
     }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
     return 0;
 }

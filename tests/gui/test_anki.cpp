@@ -11,7 +11,7 @@
 #include "core/Review.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/AnkiPackage.h"
 #include "exchange/WordLists.h"
@@ -42,6 +42,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <sndfile.h>
 #include <sqlite3.h>
 #include <string>
@@ -373,6 +374,8 @@ const TBadPackage BadPackagesTable[] = {
         "its media map is not JSON" },
 };
 
+void PrintTo(const TBadPackage &row, std::ostream *os) { *os << row.what; }
+
 class BadPackages : public Anki, public ::testing::WithParamInterface<TBadPackage> { };
 TEST_P(BadPackages, AreRefusedAndChangeNothing)
 {
@@ -568,7 +571,7 @@ TEST_F(Anki, KvtmlMediaAreFileUrlsThatKdeReadersResolve)
 
 TEST_F(Anki, ImportFormPicksFieldsAndDecks)
 {
-    TImportForm form;
+    TImportDialog form;
     form.SetPreview(PreviewList(Sample(2)));
     auto *box = form.findChild<QComboBox *>("TermColumnBox");
     auto *formLayout = form.findChild<QFormLayout *>();
@@ -650,14 +653,14 @@ TEST_F(Anki, ThroughTheMenus)
     messages.QueueFile(deck);
     messages.QueueConfirm(true);
     std::string format, types;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         types = d->findChild<QLabel *>("NoteTypesLabel")->text().toStdString();
         ExpectCaptionsFit(d);
         d->findChild<QListWidget *>("DeckList")->item(1)->setCheckState(Qt::Unchecked);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
-    window->findChild<QAction *>("Import1")->trigger();
+    window->findChild<QAction *>("ImportAction")->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(format, "Anki package (collection.anki21b, zstd)");
     EXPECT_NE(types.find("Cloze (Text, Back Extra): 1 note, cloze, left out"), std::string::npos)
@@ -669,7 +672,7 @@ TEST_F(Anki, ThroughTheMenus)
     EXPECT_EQ(CountTerms(), 4); // the Greek deck left out
     messages.Clear();
     messages.QueueFile(base / "out.apkg");
-    window->findChild<QAction *>("Export1")->trigger();
+    window->findChild<QAction *>("ExportAction")->trigger();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(
         messages.MessagesShown()[0].rfind("Exported 4 entries to " + (base / "out.apkg"), 0), 0u)

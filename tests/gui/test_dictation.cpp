@@ -94,10 +94,10 @@ TEST_F(DictationTest, ListOrderAndEntranceOrder)
 {
     ThreeEntries();
     GiveGrade = false;
-    DictationOrder = 2;
+    DictationOrder = TDictationOrder::ListOrder;
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-    DictationOrder = 3;
+    DictationOrder = TDictationOrder::EntranceOrder;
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     ExpectIdle();
@@ -107,7 +107,7 @@ TEST_F(DictationTest, RandomOrderNeverRepeatsWithinATest)
 {
     ThreeEntries();
     GiveGrade = false;
-    DictationOrder = 1;
+    DictationOrder = TDictationOrder::Random;
     for (std::uint32_t seed = 0; seed < 30; ++seed) {
         SeedRandom(seed);
         std::vector<std::string> asked = RunThrough();
@@ -153,11 +153,11 @@ TEST_F(DictationTest, SettingsTheOptionsDialogNeverMakesRunAsMissingKeys)
     for (auto [terms, order] : { std::pair { 0, 0 }, std::pair { -5, 7 }, std::pair { 0, -1 } }) {
         SCOPED_TRACE(std::to_string(terms) + " terms, order " + std::to_string(order));
         NumberOfTerms = terms;
-        DictationOrder = order;
+        DictationOrder = OrderOfNumber(order);
         EXPECT_EQ(RunThrough(),
             (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
         EXPECT_EQ(NumberOfTerms, terms) << "the settings themselves stay";
-        EXPECT_EQ(DictationOrder, order);
+        EXPECT_EQ(OrderNumber(DictationOrder), order);
         ExpectIdle();
     }
     for (int guesses : { 0, -7, 4 }) {

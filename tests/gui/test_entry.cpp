@@ -528,7 +528,7 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
         { "c striped horse", { "zebra", true, qRgb(255, 0, 0), true } },
     };
     // Runs one test; answers wrong where asked, else right in capitals. Returns the meanings.
-    auto takeTest = [&](int order, const std::string &wrongFor) {
+    auto takeTest = [&](TDictationOrder order, const std::string &wrongFor) {
         DictationOrder = order;
         messages.Clear();
         std::vector<std::string> asked;
@@ -564,20 +564,20 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
         return asked;
     };
 
-    EXPECT_EQ(takeTest(2, ""),
+    EXPECT_EQ(takeTest(TDictationOrder::ListOrder, ""),
         (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 3 out of 3" });
     EXPECT_EQ(Panel0(), "You got 3/3");
 
-    EXPECT_EQ(takeTest(3, "apple"),
+    EXPECT_EQ(takeTest(TDictationOrder::EntranceOrder, "apple"),
         (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     EXPECT_EQ(messages.MessagesShown(),
         (std::vector<std::string> {
             "The correct term was apple", "Okay! you got right 2 out of 3" }));
     EXPECT_EQ(Panel0(), "You got 2/3");
 
-    std::vector<std::string> random = takeTest(1, "");
+    std::vector<std::string> random = takeTest(TDictationOrder::Random, "");
     std::sort(random.begin(), random.end());
     EXPECT_EQ(random, (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
     EXPECT_EQ(Panel0(), "You got 3/3");

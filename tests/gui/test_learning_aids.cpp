@@ -2,9 +2,9 @@
 // was, each on changes just its part; "I was right", the missed terms again, the history kept
 // across save, load and Save As, Hardest first, and the two dialogs.
 #include "core/History.h"
-#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/AnswerRules.h"
 #include "dialogs/SaveingName.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include <QCheckBox>
@@ -56,7 +56,7 @@ protected:
         EXPECT_FALSE(Running());
         return asked;
     }
-    QPushButton *WasRight() const { return Btn("WasRightBut"); }
+    QPushButton *WasRight() const { return Btn("WasRightButton"); }
 };
 
 struct TOptionRow {
@@ -180,19 +180,19 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
     InsertTerm(TypedEntry("apple", "a fruit"), 1);
     InsertTerm(TypedEntry("moon", "b night light"), 2);
     InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
 
     Btn("DictBut")->click();
-    EXPECT_FALSE(Act("TestMissed1")->isEnabled()) << "not during a test";
+    EXPECT_FALSE(Act("TestMissedAction")->isEnabled()) << "not during a test";
     RunThrough({ "apple", "zebra" });
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel1(), "So far: 0(2)");
     EXPECT_EQ(RunThrough({ "zebra" }), (std::vector<std::string> { "apple", "zebra" }));
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(RunThrough(), std::vector<std::string> { "zebra" });
-    Act("TestMissed1")->trigger();
+    Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_EQ(Snapshot(*w), idle);
 }
@@ -230,7 +230,7 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 
     // The statistics of what was kept.
     std::vector<std::string> terms { "apple", "moon", "zebra", "star" };
-    TStatisticsForm stats(ComputeStatistics(LoadHistory(Folder()), terms));
+    TStatisticsDialog stats(ComputeStatistics(LoadHistory(Folder()), terms));
     EXPECT_EQ(stats.AskedText().toStdString(), "Entries asked: 3 of 4");
     EXPECT_EQ(stats.ShareText().toStdString(), "Right over the last 3 tests: 67% (6 of 9)");
     EXPECT_EQ(stats.PlottedPoints(), 3);
@@ -285,20 +285,20 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
         }
     }
     w->ToggleTestMode();
-    for (const char *name :
-        { "AnswerRules1", "TestMissed1", "Statistics1", "ReviewDue1", "ReviewSettings1" })
+    for (const char *name : { "AnswerRulesAction", "TestMissedAction", "StatisticsAction",
+             "ReviewDueAction", "ReviewSettingsAction" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name;
     w->ToggleTestMode();
-    for (const char *name : { "ReviewDue1", "ReviewSettings1" })
+    for (const char *name : { "ReviewDueAction", "ReviewSettingsAction" })
         EXPECT_TRUE(Act(name)->isEnabled()) << name << ": idle with a dictionary open";
     w->ToggleEntryMode();
-    for (const char *name : { "ReviewDue1", "ReviewSettings1" })
+    for (const char *name : { "ReviewDueAction", "ReviewSettingsAction" })
         EXPECT_FALSE(Act(name)->isEnabled()) << name << ": in term entry";
     w->ToggleEntryMode();
     EXPECT_EQ(Snapshot(*w), idle);
 
     DictName.clear();
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
 }
@@ -313,35 +313,35 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     SaveHistory(Folder(), h);
     std::string asked, share;
     int points = -1;
-    auto answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+    auto answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
         asked = d->AskedText().toStdString();
         share = d->ShareText().toStdString();
         points = d->PlottedPoints();
         d->accept();
     });
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(asked, "Entries asked: 1 of 2");
     EXPECT_EQ(share, "Right in the last test: 50% (1 of 2)");
     EXPECT_EQ(points, 1);
 
     std::filesystem::remove(InFolder("History.txt"));
-    answered = AnswerNextDialog<TStatisticsForm>([&](TStatisticsForm *d) {
+    answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
         share = d->ShareText().toStdString();
         d->accept();
     });
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(share, "No test taken yet.");
 }
 
 TEST_F(LearningAids, TheAnswerRulesDialog)
 {
-    const auto check = [](TAnswerRulesForm &d, const char *name) {
+    const auto check = [](TAnswerRulesDialog &d, const char *name) {
         return d.findChild<QAbstractButton *>(name);
     };
     {
-        TAnswerRulesForm d;
+        TAnswerRulesDialog d;
         EXPECT_TRUE(check(d, "StrictAccents")->isChecked()) << "all off by default";
         for (const char *name : { "IgnoreAccents", "NearMisses", "Alternatives", "ClaimRight",
                  "HardestFirst", "KeepHistory" })
@@ -357,19 +357,19 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
             << check(d, "HardestFirst")->text().toStdString();
         EXPECT_TRUE(check(d, "KeepHistory")->isChecked()) << "Hardest first needs the history";
         EXPECT_FALSE(check(d, "KeepHistory")->isEnabled());
-        d.findChild<QPushButton *>("CancelBut")->click();
+        d.findChild<QPushButton *>("CancelButton")->click();
     }
     EXPECT_FALSE(IgnoreAccents || NearMisses || HardestFirst || KeepHistory) << "Cancel keeps";
     {
-        TAnswerRulesForm d;
+        TAnswerRulesDialog d;
         check(d, "IgnoreAccents")->setChecked(true);
         check(d, "Alternatives")->setChecked(true);
         check(d, "ClaimRight")->setChecked(true);
-        d.findChild<QPushButton *>("OkBut")->click();
+        d.findChild<QPushButton *>("OkButton")->click();
     }
     EXPECT_TRUE(IgnoreAccents && Alternatives && ClaimRight);
     EXPECT_FALSE(NearMisses || HardestFirst || KeepHistory);
-    TAnswerRulesForm again;
+    TAnswerRulesDialog again;
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
 }
@@ -381,21 +381,21 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
     WriteFile(OptionsFilePath(), options);
     NumberOfGuesses = 1; // changed in memory since, written only at Exit
-    auto answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+    auto answered = AnswerNextDialog<TAnswerRulesDialog>([](TAnswerRulesDialog *d) {
         d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
-        d->findChild<QPushButton *>("OkBut")->click();
+        d->findChild<QPushButton *>("OkButton")->click();
     });
-    Act("AnswerRules1")->trigger();
+    Act("AnswerRulesAction")->trigger();
     EXPECT_TRUE(*answered);
     const std::string written = ReadFile(OptionsFilePath());
     EXPECT_EQ(written.substr(0, options.size()), options);
     EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
 
-    answered = AnswerNextDialog<TAnswerRulesForm>([](TAnswerRulesForm *d) {
+    answered = AnswerNextDialog<TAnswerRulesDialog>([](TAnswerRulesDialog *d) {
         d->findChild<QAbstractButton *>("Alternatives")->setChecked(true);
-        d->findChild<QPushButton *>("CancelBut")->click();
+        d->findChild<QPushButton *>("CancelButton")->click();
     });
-    Act("AnswerRules1")->trigger();
+    Act("AnswerRulesAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(ReadFile(OptionsFilePath()), written) << "Cancel writes nothing";
 
@@ -412,7 +412,7 @@ TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)
     for (std::size_t tests : { 1u, 2u, 5u, 12u, 30u }) {
         TDictStatistics stats;
         stats.Scores.assign(tests, 50.0);
-        const TStatisticsForm form(stats);
+        const TStatisticsDialog form(stats);
         const std::vector<double> ticks = form.TestAxisTicks();
         ASSERT_FALSE(ticks.empty()) << tests;
         for (std::size_t i = 0; i < ticks.size(); ++i) {

@@ -336,8 +336,8 @@ TEST_F(MainWindow, EveryCaptionFitsItsControl)
 TEST_F(MainWindow, MenuItemsAreEnabledExactlyInIdleMode)
 {
     const std::vector<QAction *> modeItems = { Child<QAction>("New2"), Child<QAction>("Load1"),
-        Child<QAction>("Save1"), Child<QAction>("SaveAs1"), Child<QAction>("Import1"),
-        Child<QAction>("Export1"), window->SeparatorN1(), Child<QAction>("Exit1"),
+        Child<QAction>("Save1"), Child<QAction>("SaveAs1"), Child<QAction>("ImportAction"),
+        Child<QAction>("ExportAction"), window->SeparatorN1(), Child<QAction>("Exit1"),
         Child<QAction>("Edit1"), Child<QAction>("Options1") };
     const std::vector<QAction *> helpItems = { Child<QAction>("Help2"), Child<QAction>("About1") };
     auto expectIdle = [&](bool idle) {

@@ -55,7 +55,7 @@ void Apply(const TOptions &o)
 {
     NumberOfGuesses = o.guesses;
     NumberOfTerms = o.terms;
-    DictationOrder = o.order;
+    DictationOrder = OrderOfNumber(o.order);
     GiveGrade = o.grade;
     CaseSensitive = o.caseSens;
     WaveDeviceOK = o.device;
@@ -66,8 +66,8 @@ void Apply(const TOptions &o)
 
 TOptions Current()
 {
-    return { NumberOfGuesses, NumberOfTerms, DictationOrder, GiveGrade, CaseSensitive, WaveDeviceOK,
-        UseWave, RecordSeconds, WaveQuality };
+    return { NumberOfGuesses, NumberOfTerms, OrderNumber(DictationOrder), GiveGrade, CaseSensitive,
+        WaveDeviceOK, UseWave, RecordSeconds, WaveQuality };
 }
 
 const TOptions Typical { 2, 10, 3, false, true, true, true, 7, 2 };

@@ -4,9 +4,9 @@
 #include "core/Clock.h"
 #include "core/DictProperties.h"
 #include "core/History.h"
-#include "dialogs/ReviewSettingsUnit.h"
+#include "dialogs/ReviewSettings.h"
 #include "dialogs/SaveingName.h"
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include <QDoubleSpinBox>
@@ -95,8 +95,8 @@ TEST_F(ReviewWindow, ADictionaryNeverPutUnderSpacedReviewStaysAsItWasOnTheDisk)
 
 TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
 {
-    ASSERT_TRUE(Act("ReviewDue1")->isEnabled());
-    Act("ReviewDue1")->trigger();
+    ASSERT_TRUE(Act("ReviewDueAction")->isEnabled());
+    Act("ReviewDueAction")->trigger();
     EXPECT_TRUE(Running());
     EXPECT_EQ(RunThrough({ "zebra" }), (std::vector<std::string> { "apple", "moon", "zebra" }))
         << "new entries in list order";
@@ -106,7 +106,7 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
     EXPECT_EQ(h.Reviews.at("zebra").LastGrade, TGrade::Again);
 
     // Nothing more today: zebra comes back tomorrow, the others later.
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     EXPECT_FALSE(Running());
     const std::string tomorrow = DayText(Today() + 1);
     EXPECT_EQ(messages.MessagesShown().back(),
@@ -121,7 +121,7 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
 
     // Far later everything is due, the least likely recalled first.
     AdvanceDays(400);
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     const std::vector<std::string> asked = RunThrough();
     EXPECT_EQ(asked.size(), 3u);
 }
@@ -130,7 +130,7 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
 TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
 {
     ClaimRight = true;
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     messages.QueueChoice(1);
     RunThrough({ "moon" });
     EXPECT_EQ(messages.lastButtons, (std::vector<std::string> { "OK", "I was right" }));
@@ -140,7 +140,7 @@ TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
     EXPECT_EQ(h.Reviews.at("moon").Lapses, 0);
 
     AdvanceDays(400);
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     RunThrough({ "moon" });
     h = LoadHistory(Folder());
     EXPECT_EQ(h.Reviews.at("moon").LastGrade, TGrade::Again);
@@ -149,13 +149,13 @@ TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
 
 TEST_F(ReviewWindow, TheSettingsAreStoredWithTheDictionaryAndNewTermsPerDayHolds)
 {
-    auto answered = AnswerNextDialog<TReviewSettingsForm>([](TReviewSettingsForm *d) {
+    auto answered = AnswerNextDialog<TReviewSettingsDialog>([](TReviewSettingsDialog *d) {
         d->findChild<QDoubleSpinBox *>("DesiredRetention")->setValue(85);
         d->findChild<QSpinBox *>("MaximumInterval")->setValue(100);
         d->findChild<QSpinBox *>("NewTermsPerDay")->setValue(2);
         d->accept();
     });
-    Act("ReviewSettings1")->trigger();
+    Act("ReviewSettingsAction")->trigger();
     EXPECT_TRUE(*answered);
     const TReviewSettings stored = ReadDictProperties(Folder()).Review;
     EXPECT_DOUBLE_EQ(stored.DesiredRetention, 0.85);
@@ -163,12 +163,12 @@ TEST_F(ReviewWindow, TheSettingsAreStoredWithTheDictionaryAndNewTermsPerDayHolds
     EXPECT_EQ(stored.NewTermsPerDay, 2);
     EXPECT_NE(ReadFile(InFolder("Properties.ini")).find("[Spaced review]"), std::string::npos);
 
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "moon" }));
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     EXPECT_FALSE(Running()) << "two new terms a day";
     AdvanceDays(1);
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     const std::vector<std::string> asked = RunThrough();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), "zebra") << "the day's new term after what is due";
@@ -176,9 +176,9 @@ TEST_F(ReviewWindow, TheSettingsAreStoredWithTheDictionaryAndNewTermsPerDayHolds
 
 TEST_F(ReviewWindow, StatisticsShowTheStatesTheDueDaysAndTheRetention)
 {
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     RunThrough({ "zebra" });
-    auto answered = AnswerNextDialog<TStatisticsForm>([](TStatisticsForm *d) {
+    auto answered = AnswerNextDialog<TStatisticsDialog>([](TStatisticsDialog *d) {
         EXPECT_EQ(d->AskedText().toStdString(), "Entries asked: 3 of 3");
         EXPECT_EQ(d->ReviewText().toStdString(), "Entries new: 0, in review: 3, lapsed: 0");
         EXPECT_EQ(d->RetentionText().toStdString(),
@@ -189,24 +189,24 @@ TEST_F(ReviewWindow, StatisticsShowTheStatesTheDueDaysAndTheRetention)
         EXPECT_EQ(bars[1], 1) << "zebra tomorrow";
         d->accept();
     });
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
 
     AdvanceDays(1);
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     RunThrough({ "zebra" });
-    answered = AnswerNextDialog<TStatisticsForm>([](TStatisticsForm *d) {
+    answered = AnswerNextDialog<TStatisticsDialog>([](TStatisticsDialog *d) {
         EXPECT_EQ(d->ReviewText().toStdString(), "Entries new: 0, in review: 2, lapsed: 1");
         EXPECT_EQ(d->RetentionText().toStdString(), "Measured retention: 0% (desired 90%)");
         d->accept();
     });
-    Act("Statistics1")->trigger();
+    Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
 }
 
 TEST_F(ReviewWindow, SaveAsTakesTheReviewsAlong)
 {
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     RunThrough();
     auto answered = AnswerNextDialog<TSavingNameForm>([](TSavingNameForm *d) {
         d->findChild<QLineEdit *>("Edit1")->setText("Copy");
@@ -216,7 +216,7 @@ TEST_F(ReviewWindow, SaveAsTakesTheReviewsAlong)
     EXPECT_TRUE(*answered);
     ASSERT_EQ(DictName, "Copy");
     EXPECT_EQ(LoadHistory(Folder()).Reviews.size(), 3u);
-    Act("ReviewDue1")->trigger();
+    Act("ReviewDueAction")->trigger();
     EXPECT_FALSE(Running()) << "the copy knows nothing is due";
 }
 

@@ -4,12 +4,12 @@
 #include "core/Errors.h"
 #include "core/ReplaceFile.h"
 #include "dialogs/EditFields.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "dialogs/SpeakProgress.h"
 #include "media/PlayWave.h"
 #include "media/SpeakMissing.h"
 #include "media/Speech.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/SoundFiles.h"
@@ -191,7 +191,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
                 FindTerm(TShortString("perro"), e);
                 return !e.WavFile.Empty();
             } },
-        { "Speak missing recordings", [this] { Act("SpeakMissing1")->trigger(); },
+        { "Speak missing recordings", [this] { Act("SpeakMissingAction")->trigger(); },
             [] { return CountMissingRecordings() == 0; } },
     };
     for (bool confirm : { false, true }) {
@@ -205,7 +205,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
             InsertTerm(TypedEntry("perro", "dog"), 1);
             messages.Clear();
             QString preset;
-            auto asked = AnswerNextDialog<TPropertiesForm>([&](TPropertiesForm *d) {
+            auto asked = AnswerNextDialog<TPropertiesDialog>([&](TPropertiesDialog *d) {
                 preset = d->LanguageBox()->currentText();
                 d->findChild<QPushButton *>(confirm ? "OkButton" : "CancelButton")->click();
             });
@@ -291,7 +291,7 @@ TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 {
     InsertTerm(TypedEntry("sol", "sun"), 1);
     InsertTerm(TypedEntry("luna", "moon"), 2);
-    Act("SpeakMissing1")->trigger();
+    Act("SpeakMissingAction")->trigger();
     EXPECT_EQ(CountMissingRecordings(), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "2 of 2 recordings spoken." });
 }
@@ -346,7 +346,7 @@ TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
     ResetOpenDictProperties();
     InsertTerm(TypedEntry("water", "agua"), 1);
     messages.QueueConfirm(true);
-    auto chosen = AnswerNextDialog<TPropertiesForm>([](TPropertiesForm *d) {
+    auto chosen = AnswerNextDialog<TPropertiesDialog>([](TPropertiesDialog *d) {
         d->LanguageBox()->setEditText("en");
         d->findChild<QPushButton *>("OkButton")->click();
     });

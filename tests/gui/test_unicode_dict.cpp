@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include "tests/support/CaptionCheck.h"
 #include "tests/support/DialogDriver.h"
@@ -224,7 +224,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
     InsertTerm(TypedEntry("été", "summer"), 1);
     SaveDataFile();
-    TPropertiesForm form(w);
+    TPropertiesDialog form(w);
     form.show();
     ExpectCaptionsFit(&form);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
@@ -267,7 +267,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
              TCase { "ru_RU", "Немецкий \u2014 de", "Русский \u2014 ru" } }) {
         SCOPED_TRACE(c.locale);
         uloc_setDefault(c.locale, &status);
-        TPropertiesForm form(w);
+        TPropertiesDialog form(w);
         QComboBox *language = form.LanguageBox();
         const int german = language->findText(QString::fromUtf8(c.german));
         ASSERT_GT(german, 0);
@@ -279,7 +279,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     }
     uloc_setDefault("en_US", &status);
 
-    TPropertiesForm form(w);
+    TPropertiesDialog form(w);
     struct TTyped {
         const char *text, *message;
     };
@@ -303,7 +303,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     EXPECT_EQ(OpenDictProperties().Language, "de");
     EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
 
-    TPropertiesForm again(w);
+    TPropertiesDialog again(w);
     EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
     // The meanings' language: the desktop's until one is chosen.
     EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
@@ -329,7 +329,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
         SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
         if (utf8)
             UseUtf8("ru");
-        TPropertiesForm form(w);
+        TPropertiesDialog form(w);
         form.show();
         QCoreApplication::processEvents();
         const QPoint middle = form.screen()->availableGeometry().center();
@@ -352,12 +352,12 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     ASSERT_GE(dict.size(), 4);
     EXPECT_EQ(dict[0]->objectName(), "Edit1");
     EXPECT_EQ(dict[1]->objectName(), "Options1");
-    EXPECT_EQ(dict[2]->objectName(), "Properties1");
+    EXPECT_EQ(dict[2]->objectName(), "PropertiesAction");
     EXPECT_EQ(dict[2]->text(), "&Properties...");
-    EXPECT_EQ(dict[3]->objectName(), "SpeakMissing1");
+    EXPECT_EQ(dict[3]->objectName(), "SpeakMissingAction");
     const auto expectIdle = [this](bool enabled) {
-        EXPECT_EQ(Act("Properties1")->isEnabled(), enabled);
-        EXPECT_EQ(Act("SpeakMissing1")->isEnabled(), enabled);
+        EXPECT_EQ(Act("PropertiesAction")->isEnabled(), enabled);
+        EXPECT_EQ(Act("SpeakMissingAction")->isEnabled(), enabled);
     };
     w->ToggleEntryMode();
     expectIdle(false);
@@ -368,7 +368,7 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     w->ToggleTestMode();
     expectIdle(true);
     DictName.clear();
-    Act("Properties1")->trigger();
+    Act("PropertiesAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
 }

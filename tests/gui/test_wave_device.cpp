@@ -10,7 +10,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include "media/WaveDevice.h"
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
 #include "media/WaveSaver.h"
 #include <QElapsedTimer>

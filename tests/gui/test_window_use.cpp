@@ -17,7 +17,11 @@
 #include <QTest>
 #include <QWindow>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
+#include <string>
 
 using namespace harness;
 
@@ -60,23 +64,43 @@ protected:
     QPoint At(QWidget *control) const { return control->mapTo(w, control->rect().center()); }
 };
 
-// Every window of the program, made afresh.
+// Every window of the program, made afresh from the program's own list.
 std::vector<std::unique_ptr<QWidget>> AllWindows()
 {
     std::vector<std::unique_ptr<QWidget>> out;
-    out.push_back(std::make_unique<TMainThing>());
-    out.push_back(std::make_unique<TEditFieldsForm>());
-    out.push_back(std::make_unique<TChangesss>());
-    out.push_back(std::make_unique<TSavingNameForm>());
-    out.push_back(std::make_unique<TLoadFileForm>());
-    out.push_back(std::make_unique<TRecUntilPressForm>());
-    out.push_back(std::make_unique<TRecordForSecForm>());
-    out.push_back(std::make_unique<TOptionForm>());
-    out.push_back(std::make_unique<TAbout>());
+    for (const TWindowKind &kind : WindowKinds())
+        out.push_back(kind.make());
     return out;
 }
 
+// The window classes that the window layers' sources declare.
+std::set<std::string> DeclaredWindowClasses()
+{
+    const std::regex declaration(R"(class (T\w+) (?:final )?: public Q(?:Dialog|MainWindow)\b)");
+    std::set<std::string> names;
+    for (const char *layer : { "media", "dialogs", "app" })
+        for (const auto &file :
+            std::filesystem::directory_iterator(std::string(VOCABRIX_SOURCE_DIR) + "/" + layer)) {
+            const std::string text = ReadFile(file.path().string());
+            for (auto m = std::sregex_iterator(text.begin(), text.end(), declaration);
+                 m != std::sregex_iterator(); ++m)
+                names.insert((*m)[1]);
+        }
+    return names;
+}
+
 } // namespace
+
+// A new window class cannot escape the checks below that go over every window.
+TEST_F(WindowUseTest, TheProgramsListOfWindowsHoldsEveryWindowClass)
+{
+    std::set<std::string> listed;
+    for (const auto &window : AllWindows())
+        listed.insert(window->metaObject()->className());
+    const std::set<std::string> declared = DeclaredWindowClasses();
+    EXPECT_GE(declared.size(), 14U);
+    EXPECT_EQ(listed, declared);
+}
 
 TEST_F(WindowUseTest, EveryLabelOfEveryWindowShowsPlainText)
 {

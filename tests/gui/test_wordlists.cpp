@@ -13,7 +13,7 @@
 #include "core/ReplaceFile.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
 #include "dialogs/SaveingName.h"
 #include "exchange/Kvtml.h"
 #include "exchange/WordLists.h"
@@ -25,6 +25,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <QApplication>
+#include <QBuffer>
 #include <filesystem>
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,6 +271,54 @@ TEST_F(WordLists, KvtmlEncodingErrorNamesTheLineOfTheByte)
         EXPECT_NE(std::string(e.what()).find("line 112"), std::string::npos) << e.what();
     }
     EXPECT_EQ(CountTerms(), 0);
+}
+
+// The reader takes any device: the bytes of a list in memory read as its file does, and a bad
+// byte is found on its own line there too.
+TEST_F(WordLists, KvtmlIsReadFromADeviceAsFromItsFile)
+{
+    const auto readAll = [](TKvtmlReader &reader) {
+        std::vector<std::vector<std::string>> rows;
+        for (TKvtmlRow row; reader.Next(row);) {
+            rows.push_back(row.Text);
+            rows.back().insert(rows.back().end(), row.Sound.begin(), row.Sound.end());
+            rows.back().push_back(std::to_string(row.Line));
+        }
+        return rows;
+    };
+    for (const char *name : { "animals.kvtml", "kvoctrain.kvtml", "three.kvtml" }) {
+        SCOPED_TRACE(name);
+        QBuffer device;
+        device.setData(QByteArray::fromStdString(ReadFile(Fixture(name))));
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        TKvtmlReader fromDevice(device);
+        TKvtmlReader fromFile(Fixture(name));
+        ASSERT_EQ(fromDevice.Languages().size(), fromFile.Languages().size());
+        for (std::size_t i = 0; i < fromFile.Languages().size(); ++i)
+            EXPECT_EQ(fromDevice.Languages()[i].Caption(), fromFile.Languages()[i].Caption());
+        EXPECT_EQ(fromDevice.Version(), fromFile.Version());
+        const auto rows = readAll(fromDevice);
+        EXPECT_FALSE(rows.empty());
+        EXPECT_EQ(rows, readAll(fromFile));
+        EXPECT_EQ(fromDevice.Lessons(), fromFile.Lessons());
+        EXPECT_EQ(fromDevice.Done(), 1.0);
+    }
+
+    std::string bad = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvtml version=\"2.0\">\n"
+                      "<identifiers><identifier id=\"0\"/><identifier id=\"1\"/></identifiers>\n"
+                      "<entries>\n<entry><translation id=\"0\"><text>bad \xFF</text>"
+                      "</translation></entry>\n</entries>\n</kvtml>\n";
+    QBuffer device;
+    device.setData(QByteArray::fromStdString(bad));
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    try {
+        TKvtmlReader reader(device);
+        for (TKvtmlRow row; reader.Next(row);) { }
+        FAIL() << "no error";
+    } catch (const TAppError &e) {
+        EXPECT_STREQ(
+            e.what(), "The file is not a kvtml file: it holds a byte that is not UTF-8 (line 5)");
+    }
 }
 
 // A kvtml file of one entry whose term is `termXml`, written as it stands.
@@ -870,7 +919,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     messages.QueueFile(Fixture("words.tsv"));
     std::string format, delimiter;
     int rows = 0;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
         delimiter = d->findChild<QComboBox *>("DelimiterBox")->currentText().toStdString();
         rows = d->findChild<QTableWidget *>("PreviewTable")->rowCount();
@@ -886,7 +935,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     QObject::connect(window, &TMainThing::WordListImported,
         [&](const TImportSummary &s) { hooked = s.Imported; });
     window->StatusPanel0()->setText("You got 5/5"); // the last test's score
-    window->findChild<QAction *>("Import1")->trigger();
+    window->findChild<QAction *>("ImportAction")->trigger();
     EXPECT_TRUE(*previewed);
     EXPECT_TRUE(*named);
     EXPECT_EQ(window->StatusPanel0()->text().toStdString(), "Okay. Whadd'ye want to do next?");
@@ -924,7 +973,7 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
         base.OpenDict(std::string("Open") + std::to_string(&c - cases));
         messages.QueueFile(Fixture(c.file));
         std::string format;
-        auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+        auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
             format = d->findChild<QLabel *>("FormatLabel")->text().toStdString();
             if (c.swap) {
                 auto *term = d->findChild<QComboBox *>("TermColumnBox");
@@ -935,7 +984,7 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
             }
             d->findChild<QPushButton *>("ImportButton")->click();
         });
-        window->Import1Click();
+        window->ImportClick();
         EXPECT_TRUE(*previewed);
         EXPECT_EQ(format, c.format);
         TTermEntry e = Find(c.term);
@@ -952,7 +1001,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("three.kvtml"));
     int offered = 0;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *term = d->findChild<QComboBox *>("TermColumnBox");
         auto *meaning = d->findChild<QComboBox *>("MeaningColumnBox");
         offered = term->count();
@@ -960,7 +1009,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
         meaning->setCurrentIndex(1);
         d->findChild<QPushButton *>("ImportButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(offered, 3);
     EXPECT_EQ(Find("vert").Meaning.Str(), "gr\xFCn");
@@ -974,7 +1023,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("cp1252.csv"));
     std::string first, again, shownEncoding;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *table = d->findChild<QTableWidget *>("PreviewTable");
         first = table->item(0, 0)->text().toStdString();
         auto *encoding = d->findChild<QComboBox *>("EncodingBox");
@@ -983,7 +1032,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
         again = table->item(0, 0)->text().toStdString();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(shownEncoding, "Windows-1252 (Western European)");
     EXPECT_EQ(first, "caf\xC3\xA9");
@@ -999,7 +1048,7 @@ TEST_F(ImportMenu, TabLeavesThePreviewTable)
     base.OpenDict("Open");
     messages.QueueFile(Fixture("words.tsv"));
     QWidget *after = nullptr, *table = nullptr, *back = nullptr;
-    auto previewed = AnswerNextDialog<TImportForm>([&](TImportForm *d) {
+    auto previewed = AnswerNextDialog<TImportDialog>([&](TImportDialog *d) {
         auto *preview = d->findChild<QTableWidget *>("PreviewTable");
         table = preview;
         preview->setFocus();
@@ -1010,7 +1059,7 @@ TEST_F(ImportMenu, TabLeavesThePreviewTable)
         back = d->focusWidget();
         d->findChild<QPushButton *>("CancelButton")->click();
     });
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_NE(after, table);
     EXPECT_EQ(back, table) << "Shift+Tab comes back to it";
@@ -1046,8 +1095,8 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
             big << block;
     }
     messages.QueueFile(base / "big.csv");
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
     int shownAt = -1;
     const std::size_t startBytes = LiveHeapBytes();
     std::size_t grownBy = 0;
@@ -1071,7 +1120,7 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
             poll->start(5);
         },
         60000);
-    window->Import1Click();
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_TRUE(*cancelled);
     EXPECT_LT(shownAt, 1000); // not all of the file had been read
@@ -1094,9 +1143,9 @@ TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
     messages.QueueFile(list);
     messages.QueueConfirm(true);
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
-    window->Import1Click();
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     const std::vector<std::string> asked = messages.Texts(TScriptedMessages::TShown::Confirm);
     ASSERT_GE(asked.size(), 1u);
@@ -1132,9 +1181,9 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");
     slow.QueueFile(list);
     slow.QueueConfirm(true);
-    auto previewed = AnswerNextDialog<TImportForm>(
-        [](TImportForm *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
-    window->Import1Click();
+    auto previewed = AnswerNextDialog<TImportDialog>(
+        [](TImportDialog *d) { d->findChild<QPushButton *>("ImportButton")->click(); });
+    window->ImportClick();
     EXPECT_TRUE(*previewed);
     ASSERT_GE(slow.Texts(TScriptedMessages::TShown::Confirm).size(), 1u);
     EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question),
@@ -1145,14 +1194,14 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)
 {
-    window->Export1Click();
+    window->ExportClick();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], "No dictionary! Use File|New or File|Load to use one!");
     messages.Clear();
     base.OpenDict("Open");
     InsertTerm(Entry("tree", "Baum"), 1);
     messages.QueueFile(base / "out.tsv");
-    window->findChild<QAction *>("Export1")->trigger();
+    window->findChild<QAction *>("ExportAction")->trigger();
     EXPECT_EQ(
         ReadFile(base / "out.tsv"), "term\tmeaning\trecording\tpicture\r\ntree\tBaum\t\t\r\n");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);

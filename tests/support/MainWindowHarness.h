@@ -155,7 +155,7 @@ protected:
         ResetSettings();
         NumberOfGuesses = 1;
         NumberOfTerms = -1;
-        DictationOrder = 2;
+        DictationOrder = TDictationOrder::ListOrder;
         GiveGrade = true;
         CaseSensitive = false;
         UseWave = true;

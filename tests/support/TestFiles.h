@@ -45,8 +45,9 @@ class TBlockingBound {
 public:
     explicit TBlockingBound(unsigned seconds)
     {
+        Ran() = 0;
         struct sigaction action { };
-        action.sa_handler = [](int) {};
+        action.sa_handler = [](int) { Ran() = 1; };
         ::sigaction(SIGALRM, &action, &old_);
         ::alarm(seconds);
     }
@@ -58,7 +59,16 @@ public:
     TBlockingBound(const TBlockingBound &) = delete;
     TBlockingBound &operator=(const TBlockingBound &) = delete;
 
+    // The bound ran out: the call waited, where a call that returns a value either way (no
+    // format, false) shows it no other way.
+    static bool RanOut() { return Ran() != 0; }
+
 private:
+    static volatile std::sig_atomic_t &Ran()
+    {
+        static volatile std::sig_atomic_t ran = 0;
+        return ran;
+    }
     struct sigaction old_ { };
 };
 

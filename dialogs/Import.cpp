@@ -1,5 +1,7 @@
-#include "dialogs/ImportUnit.h"
+#include "dialogs/Import.h"
+#include "dialogs/ControlRules.h"
 #include <algorithm>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -45,10 +47,10 @@ QString EncodingCaption(const std::string &encoding)
 
 } // namespace
 
-TImportForm::TImportForm(QWidget *parent)
+TImportDialog::TImportDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("ImportForm");
+    setObjectName("ImportDialog");
     setWindowTitle("Import Word List");
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
@@ -109,6 +111,10 @@ TImportForm::TImportForm(QWidget *parent)
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setAccessibleName("Preview of the first rows");
+    // The table's select-all corner, which a screen reader lists as a button of its own.
+    if (auto *corner = table_->findChild<QAbstractButton *>())
+        corner->setAccessibleName("Select all rows");
     layout->addWidget(table_, 1);
     problemLabel_ = new QLabel(this);
     problemLabel_->setObjectName("ProblemLabel");
@@ -123,6 +129,7 @@ TImportForm::TImportForm(QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    ShowLabelsAsPlainText(this);
 
     auto reread = [this]() {
         if (!filling_)
@@ -141,7 +148,7 @@ TImportForm::TImportForm(QWidget *parent)
     resize(560, 480);
 }
 
-void TImportForm::SetPreview(const TListPreview &preview)
+void TImportDialog::SetPreview(const TListPreview &preview)
 {
     preview_ = preview;
     const TImportRequest &r = preview.Request;
@@ -208,7 +215,7 @@ void TImportForm::SetPreview(const TListPreview &preview)
     filling_ = false;
 }
 
-void TImportForm::ShowRows(const TListPreview &preview)
+void TImportDialog::ShowRows(const TListPreview &preview)
 {
     const std::vector<std::string> &headings = preview.Headings;
     table_->clear();
@@ -230,7 +237,7 @@ void TImportForm::ShowRows(const TListPreview &preview)
     meaningBox_->setCurrentIndex(columns.Meaning < int(names.size()) ? columns.Meaning : 0);
 }
 
-TImportRequest TImportForm::ReadChoices() const
+TImportRequest TImportDialog::ReadChoices() const
 {
     TImportRequest r = preview_.Request;
     r.Text.Encoding = encodingBox_->currentData().toString().toStdString();
@@ -260,9 +267,9 @@ TImportRequest TImportForm::ReadChoices() const
     return r;
 }
 
-TImportRequest TImportForm::Request() const { return ReadChoices(); }
+TImportRequest TImportDialog::Request() const { return ReadChoices(); }
 
-void TImportForm::Reread()
+void TImportDialog::Reread()
 {
     TImportRequest r = ReadChoices();
     try {

@@ -10,10 +10,10 @@ class QVBoxLayout;
 
 // Dict|Statistics: for the open dictionary, how many entries were asked, the share right over
 // the last tests and a plot of the scores of the last tests. Created for each showing.
-class TStatisticsForm final : public QDialog {
+class TStatisticsDialog final : public QDialog {
     Q_OBJECT
 public:
-    TStatisticsForm(const TDictStatistics &stats, QWidget *parent = nullptr);
+    TStatisticsDialog(const TDictStatistics &stats, QWidget *parent = nullptr);
 
     // The texts shown, for tests.
     QString AskedText() const;

@@ -1,7 +1,8 @@
-#include "media/WaveFormat.h"
+#include "core/WaveFormat.h"
+#include "core/DictFiles.h"
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 
 namespace {
 // The header of anything we record into is small; a format chunk is looked for only this far.
@@ -84,11 +85,15 @@ std::optional<TWaveFormat> ParseWaveFormat(const std::string &b)
 
 std::optional<TWaveFormat> ReadWaveFormat(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A pipe in a recording's place would hold the open until someone wrote to it.
+    const int fd = OpenPlainFileToRead(path);
+    if (fd < 0)
         return std::nullopt;
     std::string bytes(MaxHeaderBytes, '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(std::size_t(in.gcount()));
+    const ssize_t got = ReadUpTo(fd, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+    ::close(fd);
+    if (got < 0)
+        return std::nullopt;
+    bytes.resize(std::size_t(got));
     return ParseWaveFormat(bytes);
 }

@@ -7,13 +7,13 @@ class QRadioButton;
 // Dict|Answer rules...: the answer rules and learning aids, all off until the user turns them
 // on. OK applies them at once (the caller also writes them to their section of the options
 // file); Cancel and the close box change nothing. Created for each showing and freed afterwards.
-class TAnswerRulesForm final : public QDialog {
+class TAnswerRulesDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TAnswerRulesForm(QWidget *parent = nullptr);
+    explicit TAnswerRulesDialog(QWidget *parent = nullptr);
 
 public slots:
-    void OkButClick();
+    void OkButtonClick();
 
 private:
     QRadioButton *strict_ = nullptr;

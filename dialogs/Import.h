@@ -13,10 +13,10 @@ class QTableWidget;
 // The preview of File|Import...: the first rows of the list, how it is read (encoding,
 // delimiter, header), which columns are the term and the meaning, and what duplicates do. An
 // Anki package shows its note types and its decks, which the user may leave out.
-class TImportForm final : public QDialog {
+class TImportDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TImportForm(QWidget *parent = nullptr);
+    explicit TImportDialog(QWidget *parent = nullptr);
 
     // Shows what PreviewList found; the user may change it before pressing Import.
     void SetPreview(const TListPreview &preview);

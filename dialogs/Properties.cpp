@@ -1,8 +1,9 @@
-#include "dialogs/PropertiesUnit.h"
+#include "dialogs/Properties.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
+#include "dialogs/ControlRules.h"
 #include "media/CentreOnScreen.h"
 #include "media/Speech.h"
 #include <QComboBox>
@@ -24,10 +25,10 @@ std::string Trimmed(const QComboBox *box) { return box->currentText().trimmed().
 
 } // namespace
 
-TPropertiesForm::TPropertiesForm(QWidget *parent)
+TPropertiesDialog::TPropertiesDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("PropertiesForm");
+    setObjectName("PropertiesDialog");
     setWindowTitle("Dictionary Properties");
     const TDictProperties &properties = OpenDictProperties();
 
@@ -92,28 +93,33 @@ TPropertiesForm::TPropertiesForm(QWidget *parent)
     auto *all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addLayout(buttons);
+    ShowLabelsAsPlainText(this);
+    // An editable box's own line edit is what a screen reader meets: it says the row's name.
+    language_->lineEdit()->setAccessibleName("Language");
+    voice_->lineEdit()->setAccessibleName("Voice");
+    meaningLanguage_->lineEdit()->setAccessibleName("Meaning language");
 
     LanguageChange();
     voice_->setEditText(Text(properties.Voice));
     ShowEncoding();
 
-    connect(ok, &QPushButton::clicked, this, Guarded(this, &TPropertiesForm::OkButtonClick));
+    connect(ok, &QPushButton::clicked, this, Guarded(this, &TPropertiesDialog::OkButtonClick));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(utf8_, &QPushButton::clicked, this, Guarded(this, &TPropertiesForm::Utf8ButtonClick));
+    connect(utf8_, &QPushButton::clicked, this, Guarded(this, &TPropertiesDialog::Utf8ButtonClick));
     connect(language_, &QComboBox::currentTextChanged, this,
-        Guarded(this, &TPropertiesForm::LanguageChange));
+        Guarded(this, &TPropertiesDialog::LanguageChange));
 }
 
-void TPropertiesForm::showEvent(QShowEvent *event)
+void TPropertiesDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // Its size comes from the layout, known only now: centre it at that size.
     CentreOnScreen(*this);
 }
 
-std::optional<std::string> TPropertiesForm::TypedLanguage() const { return TypedIn(language_); }
+std::optional<std::string> TPropertiesDialog::TypedLanguage() const { return TypedIn(language_); }
 
-std::optional<std::string> TPropertiesForm::TypedIn(const QComboBox *box)
+std::optional<std::string> TPropertiesDialog::TypedIn(const QComboBox *box)
 {
     const QString text = box->currentText().trimmed();
     if (text.isEmpty())
@@ -138,7 +144,7 @@ std::optional<std::string> TPropertiesForm::TypedIn(const QComboBox *box)
     return std::nullopt;
 }
 
-void TPropertiesForm::PresetLanguage(const std::string &tag)
+void TPropertiesDialog::PresetLanguage(const std::string &tag)
 {
     const QString wanted = Text(tag).toLower().replace('_', '-');
     const QString primary = wanted.section('-', 0, 0);
@@ -153,7 +159,7 @@ void TPropertiesForm::PresetLanguage(const std::string &tag)
         language_->setEditText(language_->itemText(found));
 }
 
-void TPropertiesForm::LanguageChange()
+void TPropertiesDialog::LanguageChange()
 {
     const QString typed = voice_->currentText();
     voice_->clear();
@@ -169,7 +175,7 @@ void TPropertiesForm::LanguageChange()
     voice_->setEditText(typed);
 }
 
-void TPropertiesForm::ShowEncoding()
+void TPropertiesDialog::ShowEncoding()
 {
     const bool utf8 = OpenDictProperties().Encoding == TTextEncoding::Utf8;
     encoding_->setText(
@@ -177,7 +183,7 @@ void TPropertiesForm::ShowEncoding()
     utf8_->setEnabled(!utf8);
 }
 
-void TPropertiesForm::Utf8ButtonClick()
+void TPropertiesDialog::Utf8ButtonClick()
 {
     if (!Messages().Confirm(SwitchToUtf8Question))
         return;
@@ -189,7 +195,7 @@ void TPropertiesForm::Utf8ButtonClick()
     ShowEncoding();
 }
 
-void TPropertiesForm::OkButtonClick()
+void TPropertiesDialog::OkButtonClick()
 {
     std::string tags[2];
     QComboBox *boxes[] = { language_, meaningLanguage_ };

@@ -1,4 +1,5 @@
-#include "dialogs/ReviewSettingsUnit.h"
+#include "dialogs/ReviewSettings.h"
+#include "dialogs/ControlRules.h"
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -7,10 +8,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TReviewSettingsForm::TReviewSettingsForm(const TReviewSettings &settings, QWidget *parent)
+TReviewSettingsDialog::TReviewSettingsDialog(const TReviewSettings &settings, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("ReviewSettingsForm");
+    setObjectName("ReviewSettingsDialog");
     setWindowTitle("Spaced review settings");
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
@@ -38,14 +39,15 @@ TReviewSettingsForm::TReviewSettingsForm(const TReviewSettings &settings, QWidge
     form->addRow("&New terms per day:", newPerDay_);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkBut");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBut");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ShowLabelsAsPlainText(this);
 }
 
-TReviewSettings TReviewSettingsForm::Settings() const
+TReviewSettings TReviewSettingsDialog::Settings() const
 {
     TReviewSettings s;
     s.DesiredRetention = std::round(retention_->value()) / 100.0;

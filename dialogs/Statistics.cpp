@@ -1,4 +1,5 @@
-#include "dialogs/StatisticsUnit.h"
+#include "dialogs/Statistics.h"
+#include "dialogs/ControlRules.h"
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,10 +13,25 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 
-TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
+namespace {
+
+// A plot says its title to a screen reader, as the view and as the surface it draws on.
+QChartView *NewChartView(QChart *chart, const char *name, int height, QWidget *parent)
+{
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    view->setMinimumSize(480, height);
+    view->setAccessibleName(chart->title());
+    view->viewport()->setAccessibleName(chart->title());
+    return view;
+}
+
+} // namespace
+
+TStatisticsDialog::TStatisticsDialog(const TDictStatistics &stats, QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("StatisticsForm");
+    setObjectName("StatisticsDialog");
     setWindowTitle("Statistics");
     auto *layout = new QVBoxLayout(this);
 
@@ -73,10 +89,8 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
         s->attachAxis(x);
         s->attachAxis(y);
     }
-    auto *view = new QChartView(chart, this);
-    view->setObjectName("ScoreChart");
+    auto *view = NewChartView(chart, "ScoreChart", 300, this);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(480, 300);
     layout->addWidget(view);
 
     if (stats.UnderReview)
@@ -85,9 +99,10 @@ TStatisticsForm::TStatisticsForm(const TDictStatistics &stats, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
     layout->addWidget(buttons);
+    ShowLabelsAsPlainText(this);
 }
 
-void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout *layout)
+void TStatisticsDialog::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout *layout)
 {
     review_ = new QLabel(QString("Entries new: %1, in review: %2, lapsed: %3")
                              .arg(stats.NewEntries)
@@ -132,24 +147,21 @@ void TStatisticsForm::AddReviewFigures(const TDictStatistics &stats, QVBoxLayout
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    auto *view = new QChartView(chart, this);
-    view->setObjectName("DueChart");
-    view->setMinimumSize(480, 240);
-    layout->addWidget(view);
+    layout->addWidget(NewChartView(chart, "DueChart", 240, this));
 }
 
-QString TStatisticsForm::ReviewText() const { return review_ ? review_->text() : QString(); }
+QString TStatisticsDialog::ReviewText() const { return review_ ? review_->text() : QString(); }
 
-QString TStatisticsForm::RetentionText() const
+QString TStatisticsDialog::RetentionText() const
 {
     return retention_ ? retention_->text() : QString();
 }
 
-QString TStatisticsForm::AskedText() const { return asked_->text(); }
+QString TStatisticsDialog::AskedText() const { return asked_->text(); }
 
-QString TStatisticsForm::ShareText() const { return share_->text(); }
+QString TStatisticsDialog::ShareText() const { return share_->text(); }
 
-std::vector<double> TStatisticsForm::TestAxisTicks() const
+std::vector<double> TStatisticsDialog::TestAxisTicks() const
 {
     std::vector<double> ticks;
     const double low = testAxis_->min(), high = testAxis_->max();
@@ -170,7 +182,7 @@ std::vector<double> TStatisticsForm::TestAxisTicks() const
     return ticks;
 }
 
-std::pair<double, double> TStatisticsForm::TestAxisRange() const
+std::pair<double, double> TStatisticsDialog::TestAxisRange() const
 {
     return { testAxis_->min(), testAxis_->max() };
 }

@@ -9,10 +9,10 @@ class QPushButton;
 
 // Dict|Properties...: the open dictionary's language, voice, the language of its meanings and
 // its text encoding.
-class TPropertiesForm final : public QDialog {
+class TPropertiesDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TPropertiesForm(QWidget *parent = nullptr);
+    explicit TPropertiesDialog(QWidget *parent = nullptr);
 
     QComboBox *LanguageBox() const { return language_; }
     QComboBox *VoiceBox() const { return voice_; }

@@ -8,10 +8,10 @@ class QSpinBox;
 // Dict|Spaced review settings...: desired retention, maximum interval and new terms per day of
 // the open dictionary. OK gives the values (Settings()); the caller stores them with the
 // dictionary's properties. Created for each showing.
-class TReviewSettingsForm final : public QDialog {
+class TReviewSettingsDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TReviewSettingsForm(const TReviewSettings &settings, QWidget *parent = nullptr);
+    explicit TReviewSettingsDialog(const TReviewSettings &settings, QWidget *parent = nullptr);
     TReviewSettings Settings() const;
 
 private:

@@ -22,4 +22,6 @@ struct TWaveFormat {
 // format we can record (PCM of 8, 16, 24 or 32 bits or float of 32 or 64 bits, 1 to 8 channels,
 // 1000 to 384000 samples per second).
 std::optional<TWaveFormat> ParseWaveFormat(const std::string &bytes);
+// The format of a file's header; nullopt as well when it is no plain file (a pipe is never
+// waited for) or cannot be read.
 std::optional<TWaveFormat> ReadWaveFormat(const std::string &path);

@@ -1,4 +1,4 @@
-#include "dialogs/AnswerRulesUnit.h"
+#include "dialogs/AnswerRules.h"
 #include "core/Messages.h"
 #include "core/Settings.h"
 #include <QCheckBox>
@@ -8,10 +8,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
+TAnswerRulesDialog::TAnswerRulesDialog(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName("AnswerRulesForm");
+    setObjectName("AnswerRulesDialog");
     setWindowTitle("Answer rules");
     auto *layout = new QVBoxLayout(this);
 
@@ -47,11 +47,11 @@ TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
         "Keep each entry's history in the dictionary's folder (for Hardest first, Statistics)");
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkBut");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelBut");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("OkButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
     layout->addWidget(buttons);
-    connect(
-        buttons, &QDialogButtonBox::accepted, this, Guarded(this, &TAnswerRulesForm::OkButClick));
+    connect(buttons, &QDialogButtonBox::accepted, this,
+        Guarded(this, &TAnswerRulesDialog::OkButtonClick));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Hardest first needs the history it orders by.
     connect(hardestFirst_, &QCheckBox::toggled, this, [this](bool on) {
@@ -68,7 +68,7 @@ TAnswerRulesForm::TAnswerRulesForm(QWidget *parent)
     hardestFirst_->setChecked(HardestFirst);
 }
 
-void TAnswerRulesForm::OkButClick()
+void TAnswerRulesDialog::OkButtonClick()
 {
     IgnoreAccents = ignoreAccents_->isChecked();
     NearMisses = nearMisses_->isChecked();
