@@ -310,7 +310,7 @@ TFieldBytes LookAt(const TShortString &text, char delimiter)
 
 // The most an entry's text takes as a field: four bytes of UTF-8 for each byte, each of them
 // doubled as a quote is, and the quotes around.
-constexpr std::size_t MaxTextField = 2 * 4 * sizeof(TShortString::Chars) + 2;
+constexpr std::size_t MaxTextField = std::size_t(2) * 4 * sizeof(TShortString::Chars) + 2;
 
 // Writes an entry's text as a field at `at`, which has room for MaxTextField bytes: as it stands
 // when it is plain ASCII, converted byte by byte where each byte converts on its own, and quoted
