@@ -212,6 +212,16 @@ public:
     }
     // Starts fetching the slot where a search for this hash begins.
     void Fetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    // The index whose bytes a search for this hash compares first; -1 when it compares none.
+    // Reads the slots only, so that those bytes can be fetched before the search.
+    std::int32_t FirstCandidate(std::uint64_t hash) const
+    {
+        const std::uint64_t tag = hash >> 32;
+        for (std::size_t at = hash & mask_; slots_[at] != EmptySlot; at = (at + 1) & mask_)
+            if ((slots_[at] >> 32) == tag)
+                return IndexIn(slots_[at]);
+        return -1;
+    }
 
 private:
     static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
@@ -421,14 +431,40 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, TDictationO
     case TDictationOrder::HardestFirst: {
         std::vector<THardness> &keys = room.keys;
         keys.assign(count, THardness {});
+        // What the history knows, hashed in one pass; then each term is looked up once its
+        // slot, and the bytes and the key of the term the slot names, were fetched.
+        std::vector<TDictation::TOrderRoom::TCounted> &counted = room.counted;
+        counted.clear();
         ForEachCounted(history, [&](std::string_view term, std::int32_t asked, std::int32_t right) {
-            const std::int32_t i = byTerm.Find(term);
-            if (i < 0)
-                return;
-            THardness &k = keys[static_cast<std::size_t>(i)];
-            k.Share = asked <= 0 ? 0.0 : static_cast<double>(right) / asked;
-            k.Asked = asked;
+            counted.push_back({ 0, term, asked, right });
         });
+        const std::size_t known = counted.size();
+        for (std::size_t c = 0; c < known; ++c) {
+            // A long term's bytes lie apart from its record.
+            if (c + FetchDistance < known)
+                __builtin_prefetch(counted[c + FetchDistance].Term.data());
+            counted[c].Hash = byTerm.Hash(counted[c].Term);
+        }
+        for (std::size_t c = 0; c < known; ++c) {
+            if (c + 2 * FetchDistance < known)
+                byTerm.Fetch(counted[c + 2 * FetchDistance].Hash);
+            if (c + FetchDistance < known) {
+                const std::int32_t candidate
+                    = byTerm.FirstCandidate(counted[c + FetchDistance].Hash);
+                if (candidate >= 0) {
+                    const auto i = static_cast<std::size_t>(candidate);
+                    __builtin_prefetch(queue.Bytes.data() + (i == 0 ? 0 : queue.Ends[i - 1]));
+                    __builtin_prefetch(&keys[i], 1);
+                }
+            }
+            const TDictation::TOrderRoom::TCounted &entry = counted[c];
+            const std::int32_t i = byTerm.Find(entry.Term, entry.Hash);
+            if (i < 0)
+                continue;
+            THardness &k = keys[static_cast<std::size_t>(i)];
+            k.Share = entry.Asked <= 0 ? 0.0 : static_cast<double>(entry.Right) / entry.Asked;
+            k.Asked = entry.Asked;
+        }
         for (const auto &[i, first] : repeats)
             keys[i] = keys[first];
         HardestFirstSequence(keys, room.keyOf, queue.Order);
