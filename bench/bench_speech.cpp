@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
+#include "core/TextCodec.h"
 #include "media/SpeakMissing.h"
 #include "core/WaveFormat.h"
 #include "media/WaveHeaderTemplate.h"
@@ -40,7 +41,8 @@ void Fill(TDictionary &dict, int count)
             term += std::string(" ") + Words[(i / 15) % 15];
         if (i >= 225)
             term += std::string(" ") + Words[(i / 225) % 15] + " " + std::to_string(i / 3375);
-        e.Term = term;
+        // Held in the dictionary's code page, as the program holds what is typed.
+        e.Term = ToCodePage(term);
         e.Meaning = "meaning " + std::to_string(i);
         dict.TermList.InsertTerm(e, i + 1);
     }

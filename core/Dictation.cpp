@@ -186,19 +186,41 @@ public:
         slots_.assign(size, EmptySlot);
         mask_ = size - 1;
     }
+    static std::uint64_t Hash(std::string_view bytes)
+    {
+        return std::hash<std::string_view>()(bytes);
+    }
     // The first index added with these bytes, after adding `index` when there is none.
     std::int32_t Add(std::string_view bytes, std::int32_t index)
     {
-        std::uint64_t &slot = Slot(bytes);
+        return Add(bytes, Hash(bytes), index);
+    }
+    // The same with the bytes' Hash.
+    std::int32_t Add(std::string_view bytes, std::uint64_t hash, std::int32_t index)
+    {
+        std::uint64_t &slot = Slot(bytes, hash);
         if (slot == EmptySlot)
-            slot = (TagOf(bytes) << 32) | static_cast<std::uint32_t>(index);
+            slot = ((hash >> 32) << 32) | static_cast<std::uint32_t>(index);
         return IndexIn(slot);
     }
     // The first index with these bytes; -1 when none has them.
-    std::int32_t Find(std::string_view bytes)
+    std::int32_t Find(std::string_view bytes) { return Find(bytes, Hash(bytes)); }
+    std::int32_t Find(std::string_view bytes, std::uint64_t hash)
     {
-        const std::uint64_t slot = Slot(bytes);
+        const std::uint64_t slot = Slot(bytes, hash);
         return slot == EmptySlot ? -1 : IndexIn(slot);
+    }
+    // Starts fetching the slot where a search for this hash begins.
+    void Fetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    // The index whose bytes a search for this hash compares first; -1 when it compares none.
+    // Reads the slots only, so that those bytes can be fetched before the search.
+    std::int32_t FirstCandidate(std::uint64_t hash) const
+    {
+        const std::uint64_t tag = hash >> 32;
+        for (std::size_t at = hash & mask_; slots_[at] != EmptySlot; at = (at + 1) & mask_)
+            if ((slots_[at] >> 32) == tag)
+                return IndexIn(slots_[at]);
+        return -1;
     }
 
 private:
@@ -207,14 +229,8 @@ private:
     {
         return static_cast<std::int32_t>(slot & 0xFFFFFFFFu);
     }
-    std::uint64_t Hash(std::string_view bytes) const
+    std::uint64_t &Slot(std::string_view bytes, std::uint64_t hash)
     {
-        return std::hash<std::string_view>()(bytes);
-    }
-    std::uint64_t TagOf(std::string_view bytes) const { return Hash(bytes) >> 32; }
-    std::uint64_t &Slot(std::string_view bytes)
-    {
-        const std::uint64_t hash = Hash(bytes);
         const std::uint64_t tag = hash >> 32;
         std::size_t at = hash & mask_;
         while (slots_[at] != EmptySlot
@@ -244,6 +260,9 @@ template <typename TVisit> void ForEachCounted(const TDictHistory &history, TVis
 }
 
 using THardness = TDictation::TOrderRoom::TKey;
+
+// How many terms ahead of a lookup its slot is fetched: far enough for memory to answer.
+const std::size_t FetchDistance = 16;
 
 // The lowest share first; among equal shares the most often asked, so that a word always
 // missed comes before one never asked.
@@ -356,16 +375,18 @@ void TDictation::OrderEntries(const TTermList &list, const std::vector<TShortStr
         // Room for short terms; a list of longer ones grows it at its first start.
         queue.Bytes.reserve(expected * 16);
         std::int32_t position = 0;
-        list.ForEachTerm([&](const TTermEntry &e, std::int32_t entryNo) {
-            ++position;
-            if (only && wanted.Find(e.Term.View()) < 0)
-                return;
-            queue.Bytes.append(e.Term.View());
-            queue.Ends.push_back(static_cast<std::uint32_t>(queue.Bytes.size()));
-            queue.FoundAt.push_back(position);
-            if (order == TDictationOrder::EntranceOrder)
-                entryNos.push_back(entryNo);
-        });
+        list.ForEachTerm(
+            [&](const TTermEntry &e, std::int32_t entryNo) {
+                ++position;
+                if (only && wanted.Find(e.Term.View()) < 0)
+                    return;
+                queue.Bytes.append(e.Term.View());
+                queue.Ends.push_back(static_cast<std::uint32_t>(queue.Bytes.size()));
+                queue.FoundAt.push_back(position);
+                if (order == TDictationOrder::EntranceOrder)
+                    entryNos.push_back(entryNo);
+            },
+            FetchTerm);
         queue.Version = list.TermSetVersion();
     }
     const std::size_t count = queue.Ends.size();
@@ -376,9 +397,17 @@ void TDictation::OrderEntries(const TTermList &list, const std::vector<TShortStr
         room.table);
     std::vector<std::pair<std::size_t, std::size_t>> &repeats = room.repeats;
     repeats.clear();
+    // The hashes first, in one pass over the terms' bytes: then each slot a term goes to can
+    // be fetched some terms before, on a large list from memory.
+    std::vector<std::uint64_t> &hashes = room.hashes;
+    hashes.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        hashes[i] = byTerm.Hash(queue.ListedTerm(i));
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + FetchDistance < count)
+            byTerm.Fetch(hashes[i + FetchDistance]);
         const auto first = static_cast<std::size_t>(
-            byTerm.Add(queue.ListedTerm(i), static_cast<std::int32_t>(i)));
+            byTerm.Add(queue.ListedTerm(i), hashes[i], static_cast<std::int32_t>(i)));
         if (first != i) {
             queue.FoundAt[i] = queue.FoundAt[first];
             repeats.emplace_back(i, first);
@@ -403,14 +432,40 @@ void TDictation::OrderEntries(const TTermList &list, const std::vector<TShortStr
     case TDictationOrder::HardestFirst: {
         std::vector<THardness> &keys = room.keys;
         keys.assign(count, THardness {});
+        // What the history knows, hashed in one pass; then each term is looked up once its
+        // slot, and the bytes and the key of the term the slot names, were fetched.
+        std::vector<TDictation::TOrderRoom::TCounted> &counted = room.counted;
+        counted.clear();
         ForEachCounted(history, [&](std::string_view term, std::int32_t asked, std::int32_t right) {
-            const std::int32_t i = byTerm.Find(term);
-            if (i < 0)
-                return;
-            THardness &k = keys[static_cast<std::size_t>(i)];
-            k.Share = asked <= 0 ? 0.0 : static_cast<double>(right) / asked;
-            k.Asked = asked;
+            counted.push_back({ 0, term, asked, right });
         });
+        const std::size_t known = counted.size();
+        for (std::size_t c = 0; c < known; ++c) {
+            // A long term's bytes lie apart from its record.
+            if (c + FetchDistance < known)
+                __builtin_prefetch(counted[c + FetchDistance].Term.data());
+            counted[c].Hash = byTerm.Hash(counted[c].Term);
+        }
+        for (std::size_t c = 0; c < known; ++c) {
+            if (c + 2 * FetchDistance < known)
+                byTerm.Fetch(counted[c + 2 * FetchDistance].Hash);
+            if (c + FetchDistance < known) {
+                const std::int32_t candidate
+                    = byTerm.FirstCandidate(counted[c + FetchDistance].Hash);
+                if (candidate >= 0) {
+                    const auto i = static_cast<std::size_t>(candidate);
+                    __builtin_prefetch(queue.Bytes.data() + (i == 0 ? 0 : queue.Ends[i - 1]));
+                    __builtin_prefetch(&keys[i], 1);
+                }
+            }
+            const TDictation::TOrderRoom::TCounted &entry = counted[c];
+            const std::int32_t i = byTerm.Find(entry.Term, entry.Hash);
+            if (i < 0)
+                continue;
+            THardness &k = keys[static_cast<std::size_t>(i)];
+            k.Share = entry.Asked <= 0 ? 0.0 : static_cast<double>(entry.Right) / entry.Asked;
+            k.Asked = entry.Asked;
+        }
         for (const auto &[i, first] : repeats)
             keys[i] = keys[first];
         HardestFirstSequence(keys, room.keyOf, queue.Order);

@@ -172,6 +172,15 @@ public:
         };
         std::vector<TKey> keys;
         std::vector<std::int32_t> keyOf; // each entry's distinct key
+        std::vector<std::uint64_t> hashes; // of each entry's term
+        // A term the history knows: its hash and its counts.
+        struct TCounted {
+            std::uint64_t Hash = 0;
+            std::string_view Term;
+            std::int32_t Asked = 0;
+            std::int32_t Right = 0;
+        };
+        std::vector<TCounted> counted;
     };
     // The entries of the list in the order rule into `queue`; with `only`, just those bearing
     // one of its terms.

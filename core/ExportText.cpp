@@ -7,6 +7,10 @@
 #include "core/ReplaceFile.h"
 #include "core/TextCodec.h"
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <csv.h>
 #include <cstdint>
@@ -23,6 +27,9 @@
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::string ExportMediaFolder(const std::string &path)
 {
@@ -117,9 +124,9 @@ int Exchange(const std::string &a, const std::string &b)
 
 } // namespace
 
-void ForEachExported(const TDictionary &dictionary, const std::string &path, TExportResult &result,
-    const std::function<void(
-        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
+void ForEachExportedEntry(const TDictionary &dictionary, const std::string &path,
+    TExportResult &result,
+    const std::function<void(const TTermEntry &, std::string_view, std::string_view)> &visit)
 {
     // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
     RemoveDeadLeftovers(FolderOfPath(path));
@@ -179,21 +186,19 @@ void ForEachExported(const TDictionary &dictionary, const std::string &path, TEx
         }
         return "";
     };
-    // Texts that need converting go through the same two strings, which keep their room.
-    std::string term, meaning, recording, picture;
-    dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-        // The fields in the order they lie: the processor fetches ahead what a walk reads so.
-        const std::string_view termText = FromCodePage(entry.Term.View(), term);
-        const std::string_view meaningText = FromCodePage(entry.Meaning.View(), meaning);
+    std::string recording, picture;
+    const auto handle = [&](const TTermEntry &entry) {
         recording.clear();
         if (!entry.WavFile.Empty())
             recording = copy(entry, entry.WavFile);
         picture.clear();
         if (!entry.BmpFile.Empty())
             picture = copy(entry, entry.BmpFile);
-        visit(termText, meaningText, recording, picture);
+        visit(entry, recording, picture);
         ++result.Entries;
-    });
+    };
+    dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) { handle(entry); },
+        FetchTerm | FetchMeaning | FetchMediaNames);
     if (failed)
         throw TIOError("Cannot export to \"" + path + "\": " + std::to_string(failed)
             + (failed == 1 ? " recording or picture" : " recordings and pictures")
@@ -203,6 +208,21 @@ void ForEachExported(const TDictionary &dictionary, const std::string &path, TEx
         result.MediaFolder = mediaFolder;
         result.Staged = staged;
     }
+}
+
+void ForEachExported(const TDictionary &dictionary, const std::string &path, TExportResult &result,
+    const std::function<void(
+        std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
+{
+    // Texts that need converting go through the same two strings, which keep their room.
+    std::string term, meaning;
+    const TFromCodePage toUtf8;
+    ForEachExportedEntry(dictionary, path, result,
+        [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
+            // The fields in the order they lie: the processor fetches ahead what a walk reads so.
+            const std::string_view termText = toUtf8(entry.Term.View(), term);
+            visit(termText, toUtf8(entry.Meaning.View(), meaning), recording, picture);
+        });
 }
 
 namespace {
@@ -244,6 +264,87 @@ void AppendDelimitedField(TTextBuffer &out, std::string_view text, char delimite
     out.Used(at + csv_write(at, room, text.data(), text.size()));
 }
 
+// What an entry's text holds that its field must see to: bytes of the upper half, which need
+// converting, and the delimiter, a quote or a line break, which need quotes (none of them is a
+// byte of the upper half, in a code page as in UTF-8).
+struct TFieldBytes {
+    bool upper = false;
+    bool special = false;
+};
+
+TFieldBytes LookAt(const TShortString &text, char delimiter)
+{
+    TFieldBytes found;
+    const std::size_t size = text.Length;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, all within the string's room; those past the text are masked.
+    const __m128i d = _mm_set1_epi8(delimiter), quote = _mm_set1_epi8('"'),
+                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    constexpr std::size_t width = 16, last = sizeof text.Chars - width;
+    unsigned upper = 0, special = 0;
+    const auto look = [&](std::size_t at, unsigned mask) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.Chars + at));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, d), _mm_cmpeq_epi8(x, quote)),
+                _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+        upper |= static_cast<unsigned>(_mm_movemask_epi8(x)) & mask;
+        special |= static_cast<unsigned>(_mm_movemask_epi8(hits)) & mask;
+    };
+    std::size_t i = 0;
+    for (; i + width <= size; i += width)
+        look(i, 0xFFFF);
+    if (i < size) {
+        // The last bytes, from no further than the room allows.
+        const std::size_t at = std::min(i, last);
+        look(at, ((1u << (size - at)) - 1) & ~((1u << (i - at)) - 1));
+    }
+    found.upper = upper != 0;
+    found.special = special != 0;
+#else
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = text.Chars[i];
+        found.upper = found.upper || static_cast<unsigned char>(c) >= 0x80;
+        found.special = found.special || c == delimiter || c == '"' || c == '\r' || c == '\n';
+    }
+#endif
+    return found;
+}
+
+// The most an entry's text takes as a field: four bytes of UTF-8 for each byte, each of them
+// doubled as a quote is, and the quotes around.
+constexpr std::size_t MaxTextField = std::size_t(2) * 4 * sizeof(TShortString::Chars) + 2;
+
+// Writes an entry's text as a field at `at`, which has room for MaxTextField bytes: as it stands
+// when it is plain ASCII, converted byte by byte where each byte converts on its own, and quoted
+// only when it has to be. Gives the end.
+char *WriteTextField(char *at, const TShortString &text, char delimiter,
+    const TFromCodePage &toUtf8, std::string &buffer)
+{
+    const TFieldBytes found = LookAt(text, delimiter);
+    if (found.special) {
+        const std::string_view utf8 = toUtf8(text.View(), buffer);
+        return at + csv_write(at, 2 * utf8.size() + 2, utf8.data(), utf8.size());
+    }
+    if (found.upper && toUtf8.ByteByByte())
+        return toUtf8.Write(text.View(), at);
+    if (found.upper) {
+        const std::string_view utf8 = toUtf8(text.View(), buffer);
+        std::memcpy(at, utf8.data(), utf8.size());
+        return at + utf8.size();
+    }
+    // Sixteen bytes at a time, all within the string's room: what goes along past the text is
+    // written over by what follows it.
+    const std::size_t size = text.Length;
+    constexpr std::size_t chunk = 16;
+    if (size > sizeof text.Chars - chunk) {
+        std::memcpy(at, text.Chars, size);
+        return at + size;
+    }
+    for (std::size_t i = 0; i < size; i += chunk)
+        std::memcpy(at + i, text.Chars + i, chunk);
+    return at + size;
+}
+
 } // namespace
 
 std::string DelimitedField(const std::string &text, char delimiter)
@@ -253,7 +354,7 @@ std::string DelimitedField(const std::string &text, char delimiter)
     return std::string(out.Text());
 }
 
-TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
+TTextBuffer::TTextBuffer(TSpill spill)
     : spill_(std::move(spill))
     , room_(spill_ ? BlockSize : 0)
 {
@@ -261,10 +362,13 @@ TTextBuffer::TTextBuffer(std::function<void(std::string_view)> spill)
 
 void TTextBuffer::Spill()
 {
-    if (spill_ && used_ > 0)
-        spill_(Text());
-    if (spill_)
-        used_ = 0;
+    if (!spill_)
+        return;
+    if (used_ > 0)
+        spill_(room_, used_);
+    used_ = 0;
+    if (room_.size() < BlockSize)
+        room_.resize(BlockSize);
 }
 
 void TTextBuffer::MakeRoom(std::size_t size)
@@ -273,6 +377,92 @@ void TTextBuffer::MakeRoom(std::size_t size)
     if (size > room_.size() - used_)
         room_.resize(std::max(used_ + size, 2 * room_.size()));
 }
+
+namespace {
+
+// Writes the blocks of a list on a thread of its own, so that the next block is made while the
+// last one goes to the file, and starts the disk on each, so that the sync at the end has little
+// left to wait for. After a failed write the rest is dropped; Finish tells the error.
+class TBlockWriter {
+public:
+    explicit TBlockWriter(int fd)
+        : fd_(fd)
+        , thread_([this] { Run(); })
+    {
+    }
+    TBlockWriter(const TBlockWriter &) = delete;
+    TBlockWriter &operator=(const TBlockWriter &) = delete;
+    ~TBlockWriter() { Finish(); }
+
+    // Takes the first `used` bytes of `room` to write, and gives a block written before in its
+    // place (or an empty one); waits while every block is in use.
+    void Write(std::vector<char> &room, std::size_t used)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return queued_.size() < Blocks; });
+        queued_.push_back({ std::move(room), used });
+        room.clear();
+        if (!spare_.empty()) {
+            room = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        changed_.notify_all();
+    }
+    // Waits until everything handed over is written; 0 or the errno of the first failed write.
+    int Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t Blocks = 2;
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
+            if (queued_.empty())
+                return;
+            TBlock block = std::move(queued_.front());
+            lock.unlock();
+            if (!error_) {
+                error_ = WriteAllBytes(fd_, block.bytes.data(), block.used);
+                // Only advice: the sync at the end reports what goes wrong.
+                static_cast<void>(::sync_file_range(
+                    fd_, offset_, static_cast<off_t>(block.used), SYNC_FILE_RANGE_WRITE));
+                offset_ += static_cast<off_t>(block.used);
+            }
+            lock.lock();
+            queued_.pop_front();
+            spare_.push_back(std::move(block.bytes));
+            changed_.notify_all();
+        }
+    }
+
+    const int fd_;
+    off_t offset_ = 0;
+    int error_ = 0; // the writing thread's until it is joined
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    struct TBlock {
+        std::vector<char> bytes;
+        std::size_t used = 0;
+    };
+    std::deque<TBlock> queued_;
+    std::vector<std::vector<char>> spare_;
+    bool finished_ = false;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
+} // namespace
 
 void WriteExportedList(
     const std::string &path, TExportResult &result, const std::function<void(TTextBuffer &)> &make)
@@ -284,12 +474,12 @@ void WriteExportedList(
     const int error = ReplaceFile(path, [&](int fd) {
         int written = 0;
         try {
-            TTextBuffer out([fd, &written](std::string_view text) {
-                if (!written)
-                    written = WriteAllBytes(fd, text.data(), text.size());
-            });
+            TBlockWriter writer(fd);
+            TTextBuffer out(
+                [&writer](std::vector<char> &room, std::size_t used) { writer.Write(room, used); });
             make(out);
             out.Spill();
+            written = writer.Finish();
         } catch (...) {
             thrown = std::current_exception();
             return ECANCELED;
@@ -333,13 +523,24 @@ TExportResult ExportDelimited(
     WriteExportedList(path, result, [&](TTextBuffer &out) {
         const std::string d(1, delimiter);
         out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
-        ForEachExported(dictionary, path, result,
-            [&](std::string_view term, std::string_view meaning, std::string_view recording,
-                std::string_view picture) {
-                AppendDelimitedField(out, term, delimiter);
-                out.Append(delimiter);
-                AppendDelimitedField(out, meaning, delimiter);
-                out.Append(delimiter);
+        const TFromCodePage toUtf8;
+        std::string buffer;
+        const char lineEnd[] = { delimiter, '\r', '\n' };
+        ForEachExportedEntry(dictionary, path, result,
+            [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
+                // One look for room for the entry's texts and what follows them when no medium
+                // does.
+                char *at = out.Room(2 * MaxTextField + 4);
+                at = WriteTextField(at, entry.Term, delimiter, toUtf8, buffer);
+                *at++ = delimiter;
+                at = WriteTextField(at, entry.Meaning, delimiter, toUtf8, buffer);
+                *at++ = delimiter;
+                if (recording.empty() && picture.empty()) {
+                    std::memcpy(at, lineEnd, 3);
+                    out.Used(at + 3);
+                    return;
+                }
+                out.Used(at);
                 AppendDelimitedField(out, recording, delimiter);
                 out.Append(delimiter);
                 AppendDelimitedField(out, picture, delimiter);

@@ -42,12 +42,21 @@ void ForEachExported(const TDictionary &dictionary, const std::string &path, TEx
     const std::function<void(std::string_view term, std::string_view meaning,
         std::string_view recording, std::string_view picture)> &visit);
 
+// The same walk with each entry as the list holds it, its texts in the dictionary's encoding,
+// for a format that converts them as it writes them (TFromCodePage).
+void ForEachExportedEntry(const TDictionary &dictionary, const std::string &path,
+    TExportResult &result,
+    const std::function<void(
+        const TTermEntry &entry, std::string_view recording, std::string_view picture)> &visit);
+
 // Text gathered piece by piece in one buffer. With a `spill`, what has gathered is handed to it
 // whenever the next piece would not fit in the block, so a large list never lies in memory
-// whole; without, the buffer grows and holds all.
+// whole: the buffer's room and how much of it is used. It may keep the room and give another
+// back in its place. Without, the buffer grows and holds all.
 class TTextBuffer {
 public:
-    explicit TTextBuffer(std::function<void(std::string_view)> spill = {});
+    using TSpill = std::function<void(std::vector<char> &room, std::size_t used)>;
+    explicit TTextBuffer(TSpill spill = {});
     TTextBuffer(const TTextBuffer &) = delete;
     TTextBuffer &operator=(const TTextBuffer &) = delete;
 
@@ -81,7 +90,7 @@ public:
 private:
     void MakeRoom(std::size_t size);
 
-    std::function<void(std::string_view)> spill_;
+    TSpill spill_;
     std::vector<char> room_;
     std::size_t used_ = 0;
 };

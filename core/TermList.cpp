@@ -703,3 +703,37 @@ void TTermList::ForEachTerm(
 {
     impl_->ForEachTerm(visit);
 }
+
+void TTermList::ForEachTerm(
+    const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit,
+    unsigned fetchedFields) const
+{
+    // Each node is fetched as the walk comes to it and visited a few nodes later.
+    constexpr std::size_t ahead = 8;
+    const TTermNode *waiting[ahead];
+    std::size_t walked = 0;
+    for (const TTermNode *n = impl_->TermHead; n; n = n->Next) {
+        // Written out here: the compiler drops a function that only fetches, as it changes
+        // nothing the compiler can see. A text's first 64 bytes, wherever the lines of memory
+        // cut them.
+        const auto *bytes = reinterpret_cast<const char *>(&n->Entry);
+        if (fetchedFields & FetchTerm) {
+            __builtin_prefetch(bytes + offsetof(TTermEntry, Term));
+            __builtin_prefetch(bytes + offsetof(TTermEntry, Term) + 63);
+        }
+        if (fetchedFields & FetchMeaning) {
+            __builtin_prefetch(bytes + offsetof(TTermEntry, Meaning));
+            __builtin_prefetch(bytes + offsetof(TTermEntry, Meaning) + 63);
+        }
+        if (fetchedFields & FetchMediaNames) {
+            __builtin_prefetch(bytes + offsetof(TTermEntry, WavFile));
+            __builtin_prefetch(bytes + offsetof(TTermEntry, BmpFile));
+        }
+        const TTermNode *&slot = waiting[walked++ % ahead];
+        if (walked > ahead)
+            visit(slot->Entry, slot->EntryNo);
+        slot = n;
+    }
+    for (std::size_t i = walked > ahead ? walked - ahead : 0; i < walked; ++i)
+        visit(waiting[i % ahead]->Entry, waiting[i % ahead]->EntryNo);
+}

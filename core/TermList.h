@@ -24,6 +24,9 @@ struct TTermRoom {
     std::int32_t *EntryNo;
 };
 
+// Which fields of each entry a walk reads: the start of each and the first 64 bytes of a text.
+enum TFetchedFields : unsigned { FetchTerm = 1, FetchMeaning = 2, FetchMediaNames = 4 };
+
 // A dictionary's entries in ascending Meaning order. Callers copy whole entries in and out;
 // nobody holds a pointer into it.
 class TTermList final {
@@ -68,6 +71,11 @@ public:
     // Walks the list in order, giving each entry with its entrance number (used by saving).
     void ForEachTerm(
         const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit) const;
+    // The same walk with those fields fetched a few entries before `visit` reads them: the
+    // entries lie a kilobyte apart, and a walk that reads a few bytes of each would else wait for
+    // memory at every entry.
+    void ForEachTerm(const std::function<void(const TTermEntry &, std::int32_t entryNo)> &visit,
+        unsigned fetchedFields) const;
 
 private:
     // The nodes, the cursor and the indexes that keep the lookups short.

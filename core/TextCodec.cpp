@@ -104,18 +104,20 @@ void CheckUtf8(std::string_view s)
 
 bool IsAscii(std::string_view s)
 {
-    // Eight bytes at a time: every text of a list walk passes here.
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
+    // Eight bytes at a time, the last eight overlapping the word before: every text of a list
+    // walk passes here.
+    const auto high = [&s](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, s.data() + i, 8);
-        if (word & 0x8080808080808080u)
+        std::memcpy(&word, s.data() + at, 8);
+        return (word & 0x8080808080808080u) != 0;
+    };
+    if (s.size() < 8)
+        return std::all_of(
+            s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    for (std::size_t i = 0; i + 8 < s.size(); i += 8)
+        if (high(i))
             return false;
-    }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80)
-            return false;
-    return true;
+    return !high(s.size() - 8);
 }
 
 // Per code page: each byte's character, its UTF-8 form and its lower-case byte, built once with
@@ -141,6 +143,9 @@ public:
     }
 
     const std::string &Utf8(unsigned char b) const { return utf8_[b]; }
+    // The same as four bytes each (the first Utf8Length of them the character), for a walk
+    // that writes them without a call per character.
+    const TUtf8Chars &Utf8Chars() const { return utf8Chars_; }
     unsigned char Lower(unsigned char b) const { return lower_[b]; }
 
     // Converts well-formed UTF-8; on a character the code page lacks, returns false and the
@@ -208,6 +213,8 @@ private:
                 AppendUtf8(utf8_[b], Replacement);
             }
             chars[b] = cp;
+            std::memcpy(utf8Chars_.Bytes[b], utf8_[b].data(), utf8_[b].size());
+            utf8Chars_.Length[b] = static_cast<unsigned char>(utf8_[b].size());
         }
         iconv_close(cd);
 
@@ -230,6 +237,7 @@ private:
 
     TCodePageInfo info_;
     std::string utf8_[256];
+    TUtf8Chars utf8Chars_ {};
     unsigned char lower_[256];
     iconv_t toCodePage_;
     std::mutex mutex_;
@@ -473,26 +481,56 @@ std::string FromCodePage(std::string_view bytes)
 
 std::string_view FromCodePage(std::string_view bytes, std::string &buffer)
 {
+    if (IsAscii(bytes)) {
+        buffer.clear();
+        return bytes;
+    }
+    return TFromCodePage()(bytes, buffer);
+}
+
+TFromCodePage::TFromCodePage()
+{
+    if (DictTextEncoding() != TTextEncoding::Utf8)
+        chars_ = &Tables().Utf8Chars();
+}
+
+std::string_view TFromCodePage::operator()(std::string_view bytes, std::string &buffer) const
+{
     buffer.clear();
     if (IsAscii(bytes))
         return bytes;
-    if (DictTextEncoding() == TTextEncoding::Utf8) {
+    if (!chars_) {
         buffer = RepairUtf8(bytes);
         return buffer;
     }
-    const TCodePage &cp = Tables();
-    // ASCII between the other letters is copied a run at a time.
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80)
-            continue;
-        buffer.append(bytes.data() + run, i - run);
-        buffer += cp.Utf8(c);
-        run = i + 1;
-    }
-    buffer.append(bytes.data() + run, bytes.size() - run);
+    buffer.resize(bytes.size() * 4);
+    buffer.resize(static_cast<std::size_t>(Write(bytes, buffer.data()) - buffer.data()));
     return buffer;
+}
+
+char *TFromCodePage::Write(std::string_view bytes, char *out) const
+{
+    // Four bytes written for each character, of which the next one keeps those past its end;
+    // eight bytes without one of the upper half go as they are.
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::uint64_t word;
+        if (i + 8 <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (!(word & 0x8080808080808080u)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(i + 8, bytes.size()); i < end; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            std::memcpy(out, chars_->Bytes[b], 4);
+            out += chars_->Length[b];
+        }
+    }
+    return out;
 }
 
 std::string LowerCodePage(std::string_view bytes)

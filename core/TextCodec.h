@@ -24,6 +24,25 @@ std::string FromCodePage(std::string_view bytes);
 // The same as a view: of `bytes` when they read the same in UTF-8, else of `buffer`, which keeps
 // its room, so that a walk over many texts allocates once.
 std::string_view FromCodePage(std::string_view bytes, std::string &buffer);
+// Each byte of a code page as UTF-8: at most four bytes, the rest zeros.
+struct TUtf8Chars {
+    char Bytes[256][4];
+    unsigned char Length[256];
+};
+// The same for many texts in a row (a walk of the list): the encoding and the code page are
+// looked up once, when it is made. Good while neither changes.
+class TFromCodePage {
+public:
+    TFromCodePage();
+    std::string_view operator()(std::string_view bytes, std::string &buffer) const;
+    // True in a code page, where each byte converts on its own and Write may be used.
+    bool ByteByByte() const { return chars_ != nullptr; }
+    // Writes the UTF-8 of `bytes` at `out`, which has room for four bytes each; gives the end.
+    char *Write(std::string_view bytes, char *out) const;
+
+private:
+    const TUtf8Chars *chars_ = nullptr; // null in a UTF-8 dictionary
+};
 // Folds the case of code-page text letter by letter, accented letters included ("ÉTÉ" -> "été"),
 // by simple case folding as in a UTF-8 dictionary ("ПРИВЕТ" and "привет" alike, "ς" as "σ"; "ß"
 // stays "ß"). Two texts are equal without regard to case when their results are equal.

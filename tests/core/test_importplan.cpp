@@ -438,6 +438,54 @@ TEST_F(ImportTest, ALargeExportIsWrittenWhole)
 } // namespace
 
 namespace {
+// Each text field is written as the general conversion and quoting write it, whatever its length
+// and wherever its letters of the upper half and its characters that need quotes lie, in a code
+// page as in UTF-8, in CSV as in TSV.
+TEST_F(ImportTest, ExportedFieldsAreTheirTextsConvertedAndQuoted)
+{
+    std::vector<std::string> texts = { "a", std::string(15, 'p'), std::string(16, 'p'),
+        std::string(17, 'p'), std::string(239, 'p'), std::string(240, 'p'), std::string(255, 'p') };
+    for (const std::size_t size : { 1, 15, 16, 17, 31, 32, 239, 240, 254, 255 })
+        for (const std::size_t at : { std::size_t(0), size / 2, size - 1 })
+            for (const char c : { '\xe9', '\x81', ',', '\t', '"', '\r', '\n' }) {
+                std::string text(size, 'q');
+                text[at] = c;
+                texts.push_back(text);
+                // Both kinds in one text.
+                text[size - 1 - at] = '\xf1';
+                texts.push_back(text);
+            }
+    // Not UTF-8: repaired in a UTF-8 dictionary.
+    texts.push_back("caf\xc3\xa9 \xff\xc3");
+    for (const TTextEncoding encoding : { TTextEncoding::CodePage, TTextEncoding::Utf8 }) {
+        SetDictTextEncoding(encoding);
+        dict.TermList.FreeAllTerms();
+        std::int32_t no = 0;
+        for (const std::string &text : texts) {
+            // The texts as terms and as meanings, each entry's own.
+            const std::string number = std::to_string(++no);
+            dict.TermList.InsertTerm(
+                Entry(text.substr(0, 255 - number.size()) + number, number + text), no);
+        }
+        for (const char delimiter : { ',', '\t' }) {
+            SCOPED_TRACE(
+                std::string(encoding == TTextEncoding::Utf8 ? "UTF-8 " : "code page ") + delimiter);
+            const std::string d(1, delimiter);
+            std::string wanted = "term" + d + "meaning" + d + "recording" + d + "picture\r\n";
+            dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+                wanted += DelimitedField(FromCodePage(e.Term.View()), delimiter) + d
+                    + DelimitedField(FromCodePage(e.Meaning.View()), delimiter) + d + d + "\r\n";
+            });
+            const std::string path = base / "fields.csv";
+            EXPECT_EQ(ExportDelimited(dict, path, delimiter).Entries, no);
+            EXPECT_EQ(ReadFile(path), wanted);
+        }
+    }
+    SetDictTextEncoding(TTextEncoding::CodePage);
+}
+} // namespace
+
+namespace {
 // A list exported over one that is there already: should the write fail, the old list stays.
 TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
 {
