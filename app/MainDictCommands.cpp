@@ -55,7 +55,7 @@ void TMainThing::New2Click()
     if (const std::optional<std::string> name = SavingNameForm->AskName(false)) {
         NameDictionary(session_.Dictionary, *name);
         session_.Dictionary.TermList.FreeAllTerms();
-        ResetOpenDictProperties();
+        ResetDictProperties(session_.Dictionary);
     }
     ShowDictionaryStatus();
 }

@@ -59,7 +59,7 @@ void TMainThing::StatisticsClick()
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
-    const TReviewSettings &settings = OpenDictProperties().Review;
+    const TReviewSettings &settings = session_.Dictionary.Properties.Review;
     auto dialog = std::make_unique<TStatisticsDialog>(
         ComputeListStatistics(
             session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings),
@@ -75,13 +75,13 @@ void TMainThing::ReviewSettingsClick()
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
-    TReviewSettingsDialog form(OpenDictProperties().Review, this);
+    TReviewSettingsDialog form(session_.Dictionary.Properties.Review, this);
     if (form.exec() != QDialog::Accepted)
         return;
-    TDictProperties properties = OpenDictProperties();
+    TDictProperties properties = session_.Dictionary.Properties;
     properties.Review = form.Settings();
-    if (properties != OpenDictProperties())
-        SetOpenDictProperties(session_.Dictionary, properties);
+    if (properties != session_.Dictionary.Properties)
+        SetDictProperties(session_.Dictionary, properties);
 }
 
 void TMainThing::Help2Click()

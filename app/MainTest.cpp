@@ -95,7 +95,7 @@ void TMainThing::ReviewDueClick()
 {
     if (!ReadyForTest(session_.Dictionary, StatusPanel0()))
         return;
-    const TReviewSettings &settings = OpenDictProperties().Review;
+    const TReviewSettings &settings = session_.Dictionary.Properties.Review;
     // The first use puts the dictionary under spaced review: from now on every answer counts.
     session_.Dictionary.History.StartReview(session_.Dictionary.Folder(), settings, ClockNow());
     const TDictHistory &history
@@ -122,7 +122,8 @@ void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
     const TDictHistory &history = !review && rules.Order == TDictationOrder::HardestFirst
-        ? session_.Dictionary.History.Get(session_.Dictionary.Folder(), OpenDictProperties().Review)
+        ? session_.Dictionary.History.Get(
+            session_.Dictionary.Folder(), session_.Dictionary.Properties.Review)
         : noHistory;
     if (review)
         dictation_.StartInOrder(rules, *only);
@@ -230,7 +231,7 @@ void TMainThing::RecordHistory()
 {
     if (session_.Dictionary.DictName.empty())
         return;
-    const TReviewSettings &settings = OpenDictProperties().Review;
+    const TReviewSettings &settings = session_.Dictionary.Properties.Review;
     // Under spaced review every answer is a review, whatever the answer rules keep.
     if (!(session_.Options.KeepHistory || session_.Options.HardestFirst)
         && !(session_.Dictionary.History.HasFile(session_.Dictionary.Folder())

@@ -150,7 +150,7 @@ void Schedule(TDictionary &dictionary, const TCommandLine &line, std::ostream &o
 {
     OpenExisting(dictionary, line.dictionary);
     THistoryLog log(dictionary.TermList, false);
-    const TDictHistory &history = log.Get(dictionary.Folder(), OpenDictProperties().Review);
+    const TDictHistory &history = log.Get(dictionary.Folder(), dictionary.Properties.Review);
     if (line.schedule)
         out << ScheduleTable(dictionary.TermList, history) << std::flush;
     else

@@ -93,7 +93,7 @@ double OpenMs(
         const auto opened = TClock::now();
         if (historyMs
             && log.emplace(dict.TermList)
-                   .Get(dict.Folder(), OpenDictProperties().Review)
+                   .Get(dict.Folder(), dict.Properties.Review)
                    .Reviews.empty())
             std::abort();
         runs.emplace_back(MsSince(start), MsSince(opened));
@@ -133,7 +133,7 @@ TFigures Measure(TDictionary &dict, int count)
     CloseDictionary(dict);
     NameDictionary(dict, "Reviewed");
     ReadDictionary(dict);
-    const TReviewSettings settings = OpenDictProperties().Review;
+    const TReviewSettings settings = dict.Properties.Review;
     THistoryLog log(dict.TermList);
     std::optional<THistoryLog> fresh;
     f.firstLoad = MedianMs(

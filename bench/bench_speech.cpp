@@ -167,7 +167,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(dict.Folder());
     TDictProperties properties;
     properties.Language = "es";
-    SetOpenDictProperties(dict, properties);
+    SetDictProperties(dict, properties);
 
     const std::string largeTitle = "ms/term " + std::to_string(large);
     const std::string plainTitle = "plain loop " + std::to_string(large);

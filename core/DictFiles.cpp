@@ -374,7 +374,7 @@ void LoadDataFile(TDictionary &dictionary)
 {
     const std::string folder = dictionary.Folder();
     // The properties say how the records hold their text.
-    LoadOpenDictProperties(dictionary);
+    LoadDictProperties(dictionary);
     TLoadedRecordFile &loadedRecord = dictionary.LoadedRecord;
     loadedRecord = {};
     // A folder that is there but cannot be read must not pass for an empty dictionary: the
@@ -506,7 +506,7 @@ void WipeDictionary(TDictionary &dictionary)
         Fail("Cannot remove the folder", folder, ENOTDIR);
     DeleteAllTermsWithMedia(dictionary);
     dictionary.TermList.FreeAllTerms();
-    ResetOpenDictProperties();
+    ResetDictProperties(dictionary);
     EmptyDictFolder(dictionary);
     RemoveDictFolder(dictionary.AppDir, dictionary.DictName);
 }

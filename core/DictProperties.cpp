@@ -84,8 +84,6 @@ void WriteReviewSettings(TPropertiesFile &file, const TReviewSettings &r)
     put(NewPerDayKey, r.NewTermsPerDay == d.NewTermsPerDay, std::to_string(r.NewTermsPerDay));
 }
 
-TDictProperties OpenProperties;
-
 } // namespace
 
 struct TPropertiesFile::TImpl {
@@ -219,26 +217,24 @@ void CopyDictProperties(const std::string &fromFolder, const std::string &toFold
         CopyFileReplacing(DictPropertiesPath(fromFolder), DictPropertiesPath(toFolder));
 }
 
-const TDictProperties &OpenDictProperties() { return OpenProperties; }
-
-void LoadOpenDictProperties(const TDictionary &dictionary)
+void LoadDictProperties(TDictionary &dictionary)
 {
-    OpenProperties = ReadDictProperties(dictionary.Folder());
-    SetDictTextEncoding(OpenProperties.Encoding);
+    dictionary.Properties = ReadDictProperties(dictionary.Folder());
+    SetDictTextEncoding(dictionary.Properties.Encoding);
 }
 
-void ResetOpenDictProperties()
+void ResetDictProperties(TDictionary &dictionary)
 {
-    OpenProperties = TDictProperties();
-    SetDictTextEncoding(OpenProperties.Encoding);
+    dictionary.Properties = TDictProperties();
+    SetDictTextEncoding(dictionary.Properties.Encoding);
 }
 
-void SetOpenDictProperties(const TDictionary &dictionary, const TDictProperties &properties)
+void SetDictProperties(TDictionary &dictionary, const TDictProperties &properties)
 {
     TDictProperties next = properties;
-    next.Encoding = OpenProperties.Encoding;
+    next.Encoding = dictionary.Properties.Encoding;
     WriteDictProperties(dictionary.Folder(), next);
-    OpenProperties = next;
+    dictionary.Properties = next;
 }
 
 bool IsLanguageTag(const std::string &tag)
@@ -343,7 +339,7 @@ void ReplaceTerms(TTermList &list, const std::vector<std::pair<TTermEntry, std::
 void SwitchOpenDictionaryToUtf8(
     TDictionary &dictionary, std::initializer_list<TTermEntry *> alsoHeld)
 {
-    if (OpenProperties.Encoding == TTextEncoding::Utf8)
+    if (dictionary.Properties.Encoding == TTextEncoding::Utf8)
         return;
     TTermList &list = dictionary.TermList;
     std::vector<std::pair<TTermEntry, std::int32_t>> before;
@@ -371,8 +367,8 @@ void SwitchOpenDictionaryToUtf8(
     for (const auto &[term, counts] : historyBefore.Entries)
         historyAfter.Entries[FromCodePage(term)] = counts;
 
-    const TDictProperties old = OpenProperties;
-    TDictProperties next = OpenProperties;
+    const TDictProperties old = dictionary.Properties;
+    TDictProperties next = dictionary.Properties;
     next.Encoding = TTextEncoding::Utf8;
     // The order of the list is that of the bytes, which the new encoding may change.
     SetDictTextEncoding(TTextEncoding::Utf8);
@@ -400,7 +396,7 @@ void SwitchOpenDictionaryToUtf8(
         }
         throw;
     }
-    OpenProperties = next;
+    dictionary.Properties = next;
     std::size_t i = 0;
     for (TTermEntry *entry : alsoHeld)
         *entry = held[i++];
@@ -411,7 +407,7 @@ bool RefuseText(
 {
     const std::string message = Sentence(error);
     const bool canSwitch = dynamic_cast<const TCodePageError *>(&error) != nullptr
-        && dictionary.IsOpen() && OpenProperties.Encoding == TTextEncoding::CodePage;
+        && dictionary.IsOpen() && dictionary.Properties.Encoding == TTextEncoding::CodePage;
     if (!canSwitch) {
         Messages().ShowMessage(message);
         return false;

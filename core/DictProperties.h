@@ -66,15 +66,14 @@ void WriteDictProperties(const std::string &folder, const TDictProperties &prope
 // Copies the file from one folder to another when the first has one (Save As).
 void CopyDictProperties(const std::string &fromFolder, const std::string &toFolder);
 
-// The open dictionary's properties; its text encoding is also the text conversion's.
-const TDictProperties &OpenDictProperties();
-// Reads them from the dictionary's folder (loading does this).
-void LoadOpenDictProperties(const TDictionary &dictionary);
+// Reads the dictionary's properties from its folder (loading does this); their text encoding
+// is also the text conversion's.
+void LoadDictProperties(TDictionary &dictionary);
 // Back to the defaults, as for a new dictionary.
-void ResetOpenDictProperties();
-// Stores them in the dictionary's folder and makes them current. A change of encoding goes
+void ResetDictProperties(TDictionary &dictionary);
+// Stores them in the dictionary's folder and makes them its own. A change of encoding goes
 // through SwitchOpenDictionaryToUtf8, not through this.
-void SetOpenDictProperties(const TDictionary &dictionary, const TDictProperties &properties);
+void SetDictProperties(TDictionary &dictionary, const TDictProperties &properties);
 
 // A BCP 47 language tag such as "es", "pt-BR" or "sr-Latn"; "" is accepted as "not set".
 bool IsLanguageTag(const std::string &tag);

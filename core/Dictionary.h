@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DictFiles.h"
+#include "core/DictProperties.h"
 #include "core/History.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
@@ -28,4 +29,6 @@ public:
     // Held while the dictionary stays open; each change goes to its file first.
     THistoryLog History { TermList };
     TLoadedRecordFile LoadedRecord;
+    // What its properties file says; the defaults while it has none.
+    TDictProperties Properties;
 };

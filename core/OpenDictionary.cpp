@@ -21,6 +21,6 @@ void ReadDictionary(TDictionary &dictionary)
 void CloseDictionary(TDictionary &dictionary)
 {
     dictionary.TermList.FreeAllTerms();
-    ResetOpenDictProperties();
+    ResetDictProperties(dictionary);
     dictionary.DictName.clear();
 }

@@ -104,6 +104,7 @@ TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     , dictionary_(session.Dictionary)
     , options_(session.Options)
     , ui(new Ui::TEditFieldsForm)
+    , rows_(session.Dictionary.Properties)
 {
     ui->setupUi(this);
     setWindowFlags(

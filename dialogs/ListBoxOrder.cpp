@@ -17,9 +17,8 @@ namespace {
 
 // The locale the list sorts by: the user's, or in a UTF-8 dictionary with a language the
 // dictionary's own (a Russian list in Russian order on any desktop).
-std::string ListLocale()
+std::string ListLocale(const TDictProperties &properties)
 {
-    const TDictProperties &properties = OpenDictProperties();
     if (properties.Encoding == TTextEncoding::Utf8 && !properties.Language.empty()) {
         char name[ULOC_FULLNAME_CAPACITY];
         std::int32_t parsed = 0;
@@ -33,7 +32,7 @@ std::string ListLocale()
 
 // One collator per locale for the program's run, at secondary strength: accents count, case
 // does not.
-UCollator *ListCollator()
+UCollator *ListCollator(const TDictProperties &properties)
 {
     struct TCollators : std::map<std::string, UCollator *> {
         ~TCollators()
@@ -49,10 +48,9 @@ UCollator *ListCollator()
     static TTextEncoding lastEncoding = TTextEncoding::CodePage;
     static UCollator *last = nullptr;
     static bool haveLast = false;
-    const TDictProperties &properties = OpenDictProperties();
     if (haveLast && properties.Language == lastLanguage && properties.Encoding == lastEncoding)
         return last;
-    const std::string locale = ListLocale();
+    const std::string locale = ListLocale(properties);
     lastLanguage = properties.Language;
     lastEncoding = properties.Encoding;
     haveLast = true;
@@ -154,10 +152,10 @@ std::size_t PartsFor(std::size_t count)
 
 } // namespace
 
-int CompareListItems(const QString &a, const QString &b)
+int CompareListItems(const QString &a, const QString &b, const TDictProperties &properties)
 {
     int byLocale = 0;
-    if (UCollator *c = ListCollator()) {
+    if (UCollator *c = ListCollator(properties)) {
         const QString fa = a.toCaseFolded();
         const QString fb = b.toCaseFolded();
         byLocale = ucol_strcoll(c, Units(fa), static_cast<std::int32_t>(fa.size()), Units(fb),
@@ -171,9 +169,9 @@ int CompareListItems(const QString &a, const QString &b)
     return exact < 0 ? -1 : exact > 0 ? 1 : 0;
 }
 
-TListRows::TContext TListRows::CurrentContext()
+TListRows::TContext TListRows::CurrentContext() const
 {
-    return { ListCollator(), CurrentCodePage(), DictTextEncoding() };
+    return { ListCollator(properties_), CurrentCodePage(), properties_.Encoding };
 }
 
 QString TListRows::TextOf(const TRow &row)
@@ -202,7 +200,7 @@ void TListRows::MakeKeys(const std::vector<std::uint32_t> &which)
 {
     if (which.empty())
         return;
-    UCollator *const shared = ListCollator();
+    UCollator *const shared = ListCollator(properties_);
     // Each part has a collator of its own.
     std::vector<UCollator *> clones;
     for (std::size_t p = 1; shared && p < PartsFor(which.size()); ++p) {

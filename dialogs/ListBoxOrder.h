@@ -1,4 +1,5 @@
 #pragma once
+#include "core/DictProperties.h"
 #include "core/TextCodec.h"
 #include <QString>
 #include <cstddef>
@@ -13,7 +14,7 @@
 // user's locale (in a UTF-8 dictionary with a language, that language) with letter case ignored
 // ("apple", "Banana", "cherry"). Texts that this leaves equal are ordered by their exact UTF-16
 // text, so the order is total and never varies. < 0, 0, > 0.
-int CompareListItems(const QString &a, const QString &b);
+int CompareListItems(const QString &a, const QString &b, const TDictProperties &properties);
 
 // The rows of the editor's sorted list box: terms as the record file holds them (code page or
 // UTF-8), in the order above. Each row keeps its text and sort key from one filling to the next,
@@ -21,6 +22,11 @@ int CompareListItems(const QString &a, const QString &b);
 // where they were; filling costs a walk of cheap byte comparisons, not a sort.
 class TListRows {
 public:
+    // The rows of a dictionary with these properties, which outlive them.
+    explicit TListRows(const TDictProperties &properties)
+        : properties_(properties)
+    {
+    }
     // Hands each term to `take`, in the term list's order.
     using TTermWalk = std::function<void(const std::function<void(std::string_view)> &take)>;
     // The rows become the terms that `walk` gives (about `expected` of them), sorted. False
@@ -65,7 +71,7 @@ private:
             return collator == o.collator && codePage == o.codePage && encoding == o.encoding;
         }
     };
-    static TContext CurrentContext();
+    TContext CurrentContext() const;
     static QString TextOf(const TRow &row);
     bool Before(std::uint32_t a, std::uint32_t b) const;
     void MakeKeys(const std::vector<std::uint32_t> &which);
@@ -76,4 +82,5 @@ private:
     // The list box's order.
     std::vector<std::uint32_t> sorted_;
     TContext context_;
+    const TDictProperties &properties_;
 };

@@ -32,7 +32,7 @@ TPropertiesDialog::TPropertiesDialog(TDictionary &dictionary, QWidget *parent)
 {
     setObjectName("PropertiesDialog");
     setWindowTitle("Dictionary Properties");
-    const TDictProperties &properties = OpenDictProperties();
+    const TDictProperties &properties = dictionary_.Properties;
 
     std::vector<TSpeechLanguage> choices;
     try {
@@ -179,7 +179,7 @@ void TPropertiesDialog::LanguageChange()
 
 void TPropertiesDialog::ShowEncoding()
 {
-    const bool utf8 = OpenDictProperties().Encoding == TTextEncoding::Utf8;
+    const bool utf8 = dictionary_.Properties.Encoding == TTextEncoding::Utf8;
     encoding_->setText(
         utf8 ? QString("UTF-8") : QString("Code page Windows-%1").arg(CurrentCodePage()));
     utf8_->setEnabled(!utf8);
@@ -215,12 +215,12 @@ void TPropertiesDialog::OkButtonClick()
         }
         tags[i] = *typed;
     }
-    TDictProperties properties = OpenDictProperties();
+    TDictProperties properties = dictionary_.Properties;
     properties.Language = tags[0];
     properties.MeaningLanguage = tags[1];
     properties.Voice = Trimmed(voice_);
     // A dictionary keeps having no file until something differs from what it had.
-    if (properties != OpenDictProperties())
-        SetOpenDictProperties(dictionary_, properties);
+    if (properties != dictionary_.Properties)
+        SetDictProperties(dictionary_, properties);
     accept();
 }

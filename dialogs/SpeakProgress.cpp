@@ -16,16 +16,16 @@ const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them
 
 bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
 {
-    if (OpenDictProperties().Language.empty()) {
+    if (dictionary.Properties.Language.empty()) {
         TPropertiesDialog form(dictionary, parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());
-        if (form.exec() != QDialog::Accepted || OpenDictProperties().Language.empty())
+        if (form.exec() != QDialog::Accepted || dictionary.Properties.Language.empty())
             return false;
     }
-    if (!SpeechHasLanguage(OpenDictProperties().Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(OpenDictProperties().Language) + ".");
+    if (!SpeechHasLanguage(dictionary.Properties.Language)) {
+        Messages().ShowMessage(MissingLanguageMessage(dictionary.Properties.Language) + ".");
         return false;
     }
     return true;
@@ -39,7 +39,7 @@ std::optional<std::string> SpeakIntoNextWave(TDictionary &dictionary, std::int32
     if (beforeNumbering)
         beforeNumbering();
     QCoreApplication::processEvents();
-    const TDictProperties &properties = OpenDictProperties();
+    const TDictProperties &properties = dictionary.Properties;
     std::string name = std::to_string(NextFreeWavNumber(dictionary)) + ".wav";
     SpeakToWave(
         text, properties.Language, properties.Voice, JoinPath(dictionary.Folder(), name), quality);

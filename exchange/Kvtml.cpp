@@ -479,7 +479,7 @@ std::vector<std::vector<std::string>> SampleKvtml(
 namespace {
 
 // The document's information and its two languages.
-void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title)
+void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title, const TDictProperties &properties)
 {
     xml.StartElement("information");
     xml.TextElement("generator", "Vocabrix");
@@ -489,8 +489,7 @@ void WriteKvtmlHeader(TXmlWriter &xml, const std::string &title)
     // KWordQuiz and Parley show the identifiers' names and take keyboard and spelling from their
     // locales: the dictionary's two languages, each named in its own words. A dictionary whose
     // terms have no language says nothing of them.
-    const std::string locales[]
-        = { OpenDictProperties().Language, MeaningLanguageOf(OpenDictProperties()) };
+    const std::string locales[] = { properties.Language, MeaningLanguageOf(properties) };
     const char *unnamed[] = { "Term", "Meaning" };
     for (int i = 0; i < 2; ++i) {
         const std::string name = LanguageOwnName(locales[i]);
@@ -526,7 +525,7 @@ TExportResult ExportKvtml(
         xml.Dtd("<!DOCTYPE kvtml PUBLIC \"kvtml2.dtd\" \"http://edu.kde.org/kvtml/kvtml2.dtd\">");
         xml.StartElement("kvtml");
         xml.Attribute("version", "2.0");
-        WriteKvtmlHeader(xml, title);
+        WriteKvtmlHeader(xml, title, dictionary.Properties);
         xml.StartElement("entries");
         ForEachExported(dictionary, path, result,
             [&](std::string_view term, std::string_view meaning, std::string_view recording,

@@ -28,7 +28,7 @@ TSpeakOutcome SpeakMissingRecordings(
     TDictionary &dictionary, std::int32_t quality, const TSpeakProgress &progress)
 {
     TTermList &list = dictionary.TermList;
-    const TDictProperties &properties = OpenDictProperties();
+    const TDictProperties &properties = dictionary.Properties;
     // The language checked and the voice looked up once for the whole batch.
     const TSpeechVoice voice = ChooseSpeechVoice(properties.Language, properties.Voice);
 

@@ -48,7 +48,7 @@ TEST_F(DictPropertiesTest, FolderWithoutFileHasTheDefaultsAndLoadingWritesNothin
     WriteFile(JoinPath(folder, "DicT.Dat"), "");
     SetDictTextEncoding(TTextEncoding::Utf8); // left over from elsewhere: loading sets it back
     LoadDataFile(dict);
-    EXPECT_EQ(OpenDictProperties(), TDictProperties());
+    EXPECT_EQ(dict.Properties, TDictProperties());
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
     SaveDataFile(dict);
     EXPECT_FALSE(HasDictProperties(folder));
@@ -63,7 +63,7 @@ TEST_F(DictPropertiesTest, ValuesRoundTripAndOtherSectionsSurvive)
     TDictProperties p;
     p.Language = "es";
     p.Voice = "es+f3";
-    SetOpenDictProperties(dict, p);
+    SetDictProperties(dict, p);
     const TDictProperties read = ReadDictProperties(folder);
     EXPECT_EQ(read.Language, "es");
     EXPECT_EQ(read.Voice, "es+f3");
@@ -150,7 +150,7 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
         dict.TermList.InsertTerm(TypedEntry(w.first, w.second), ++n);
     SaveDataFile(dict);
     dict.TermList.FreeAllTerms();
-    ResetOpenDictProperties();
+    ResetDictProperties(dict);
     LoadDataFile(dict);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
     ASSERT_EQ(dict.TermList.CountTerms(), 3);
@@ -196,7 +196,7 @@ TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
     EXPECT_EQ(held.Term.Str(), "été"); // now in UTF-8 bytes
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
     dict.TermList.FreeAllTerms();
-    ResetOpenDictProperties();
+    ResetDictProperties(dict);
     LoadDataFile(dict);
     ASSERT_EQ(dict.TermList.CountTerms(), 4);
     n = 0;

@@ -605,21 +605,21 @@ TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
 {
     MakeDictionary("Russian", { "dom" });
     SwitchOpenDictionaryToUtf8(dict);
-    TDictProperties p = OpenDictProperties();
+    TDictProperties p = dict.Properties;
     p.Language = "ru";
-    SetOpenDictProperties(dict, p);
+    SetDictProperties(dict, p);
 
     auto answered = AnswerName("Copy1");
     Item("SaveAs1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(dict.DictName, "Copy1");
-    EXPECT_EQ(ReadDictProperties(base / "Copy1"), OpenDictProperties());
+    EXPECT_EQ(ReadDictProperties(base / "Copy1"), dict.Properties);
     EXPECT_EQ(ReadFile(base / "Copy1/Properties.ini"), ReadFile(base / "Russian/Properties.ini"));
 
     answered = AnswerName("Plain");
     Item("New2")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(OpenDictProperties(), TDictProperties());
+    EXPECT_EQ(dict.Properties, TDictProperties());
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
 
     auto chosen = AnswerNextDialog<TLoadFileForm>([](TLoadFileForm *d) {
@@ -632,7 +632,7 @@ TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
     Item("Load1")->trigger();
     EXPECT_TRUE(*chosen);
     EXPECT_EQ(dict.DictName, "Copy1");
-    EXPECT_EQ(OpenDictProperties().Language, "ru");
+    EXPECT_EQ(dict.Properties.Language, "ru");
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
     EXPECT_EQ(Terms(dict), std::vector<std::string> { "dom" });
 }

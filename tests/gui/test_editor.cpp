@@ -348,7 +348,8 @@ TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
 // The rows of `terms` (UTF-8, stored as the open dictionary stores its text) are these terms,
 // each showing its text as a field would, in the order the comparison gives: the order a first
 // sorting of that list gives.
-void ExpectRowsOfAFreshSort(TListRows &rows, const std::vector<std::string> &terms)
+void ExpectRowsOfAFreshSort(
+    TListRows &rows, const TDictProperties &properties, const std::vector<std::string> &terms)
 {
     std::vector<std::string> stored;
     for (const std::string &term : terms)
@@ -363,7 +364,7 @@ void ExpectRowsOfAFreshSort(TListRows &rows, const std::vector<std::string> &ter
         shown.push_back(std::string(rows.Bytes(row)));
         ASSERT_EQ(rows.Text(row), QString::fromStdString(FromCodePage(rows.Bytes(row))));
         if (row > 0) {
-            ASSERT_LE(CompareListItems(rows.Text(row - 1), rows.Text(row)), 0)
+            ASSERT_LE(CompareListItems(rows.Text(row - 1), rows.Text(row), properties), 0)
                 << rows.Text(row - 1).toStdString() << " / " << rows.Text(row).toStdString();
         }
     }
@@ -381,7 +382,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetOpenDictProperties();
+        ResetDictProperties(dict);
         ResetCodePage();
     }
     // The open dictionary in UTF-8, sorted in `language` (none: the user's).
@@ -389,9 +390,9 @@ protected:
     {
         if (DictTextEncoding() != TTextEncoding::Utf8)
             SwitchOpenDictionaryToUtf8(dict);
-        TDictProperties p = OpenDictProperties();
+        TDictProperties p = dict.Properties;
         p.Language = language;
-        SetOpenDictProperties(dict, p);
+        SetDictProperties(dict, p);
     }
 
     TTempBase base;
@@ -401,14 +402,14 @@ protected:
 TEST_F(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
 {
     // Case variants are different terms; they keep one fixed order between them.
-    EXPECT_LT(CompareListItems("Cat", "cat"), 0);
-    EXPECT_GT(CompareListItems("cat", "Cat"), 0);
-    EXPECT_EQ(CompareListItems("cat", "cat"), 0);
-    EXPECT_LT(CompareListItems("apple", "Banana"), 0);
-    EXPECT_LT(CompareListItems("Zebra", "zebras"), 0);
-    TListRows rows;
-    ExpectRowsOfAFreshSort(
-        rows, { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle", "b", "É" });
+    EXPECT_LT(CompareListItems("Cat", "cat", dict.Properties), 0);
+    EXPECT_GT(CompareListItems("cat", "Cat", dict.Properties), 0);
+    EXPECT_EQ(CompareListItems("cat", "cat", dict.Properties), 0);
+    EXPECT_LT(CompareListItems("apple", "Banana", dict.Properties), 0);
+    EXPECT_LT(CompareListItems("Zebra", "zebras", dict.Properties), 0);
+    TListRows rows(dict.Properties);
+    ExpectRowsOfAFreshSort(rows, dict.Properties,
+        { "pear", "Cat", "apple", "cat", "Apple", "éclair", "Eagle", "b", "É" });
     std::vector<std::string> shown;
     for (std::size_t row = 0; row < rows.Count(); ++row)
         shown.push_back(rows.Text(row).toStdString());
@@ -434,8 +435,8 @@ TEST_F(ListBoxOrder, LargeListsTakeTheSameOrder)
             text += letters[static_cast<int>(next() % letters.size())];
         terms.push_back(text.toStdString());
     }
-    TListRows rows;
-    ExpectRowsOfAFreshSort(rows, terms);
+    TListRows rows(dict.Properties);
+    ExpectRowsOfAFreshSort(rows, dict.Properties, terms);
 }
 
 // One list after another, each changed from the last (terms gone, added, moved, replaced, rows
@@ -459,10 +460,10 @@ TEST_F(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
     std::vector<std::string> terms;
     for (int i = 0; i < 25000; ++i)
         terms.push_back(text());
-    TListRows rows;
+    TListRows rows(dict.Properties);
     auto checkRows = [&](const char *step) {
         SCOPED_TRACE(step);
-        ExpectRowsOfAFreshSort(rows, terms);
+        ExpectRowsOfAFreshSort(rows, dict.Properties, terms);
     };
     checkRows("first");
     checkRows("the same again");
@@ -501,7 +502,7 @@ TEST_F(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
     UseUtf8("sv");
     checkRows("in Swedish");
     // The same bytes read in the code page show other texts, with keys of their own.
-    ResetOpenDictProperties();
+    ResetDictProperties(dict);
     std::vector<std::string> bytes = terms;
     terms.clear();
     for (const std::string &term : bytes)

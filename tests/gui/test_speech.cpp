@@ -65,7 +65,7 @@ protected:
         MainWindowTest::SetUp();
         TDictProperties p;
         p.Language = "es";
-        SetOpenDictProperties(dict, p);
+        SetDictProperties(dict, p);
     }
 };
 
@@ -148,9 +148,9 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
     EXPECT_EQ(Panel0(), "Hey, you should enter a term!");
     EXPECT_TRUE(w->NewWavName().empty());
 
-    TDictProperties p = OpenDictProperties();
+    TDictProperties p = dict.Properties;
     p.Language = "tlh";
-    SetOpenDictProperties(dict, p);
+    SetDictProperties(dict, p);
     Edit("WordEdit")->setText("Qapla'");
     Btn("speakEnter")->click();
     EXPECT_EQ(
@@ -199,7 +199,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
             SCOPED_TRACE(std::string(way.name) + (confirm ? ", OK" : ", Cancel"));
             if (!Btn("EnterNewCancel")->isHidden())
                 Btn("EnterNewCancel")->click();
-            ResetOpenDictProperties();
+            ResetDictProperties(dict);
             std::filesystem::remove(InFolder(DictPropertiesFileName));
             dict.TermList.FreeAllTerms();
             dict.TermList.InsertTerm(TypedEntry("perro", "dog"), 1);
@@ -212,7 +212,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
             way.speak();
             EXPECT_TRUE(*asked);
             EXPECT_EQ(preset.toStdString(), "Español \u2014 es");
-            EXPECT_EQ(OpenDictProperties().Language, confirm ? "es" : "");
+            EXPECT_EQ(dict.Properties.Language, confirm ? "es" : "");
             EXPECT_EQ(way.spoken(), confirm);
             for (const std::string &shown : messages.MessagesShown())
                 EXPECT_EQ(shown.find("Dict|Properties"), std::string::npos) << shown;
@@ -344,7 +344,7 @@ TEST_F(SpeechTest, AnImportEndsWithTheOffer)
 
 TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
 {
-    ResetOpenDictProperties();
+    ResetDictProperties(dict);
     dict.TermList.InsertTerm(TypedEntry("water", "agua"), 1);
     messages.QueueConfirm(true);
     auto chosen = AnswerNextDialog<TPropertiesDialog>([](TPropertiesDialog *d) {
@@ -353,7 +353,7 @@ TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
     });
     OfferToSpeakMissingRecordings(session, w);
     EXPECT_TRUE(*chosen);
-    EXPECT_EQ(OpenDictProperties().Language, "en");
+    EXPECT_EQ(dict.Properties.Language, "en");
     EXPECT_EQ(CountMissingRecordings(dict), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "1 of 1 recordings spoken." });
 }

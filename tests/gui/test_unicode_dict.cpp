@@ -43,9 +43,9 @@ protected:
     void UseUtf8(const std::string &language)
     {
         SwitchOpenDictionaryToUtf8(dict);
-        TDictProperties p = OpenDictProperties();
+        TDictProperties p = dict.Properties;
         p.Language = language;
-        SetOpenDictProperties(dict, p);
+        SetDictProperties(dict, p);
     }
     std::vector<std::string> EditorItems()
     {
@@ -78,7 +78,7 @@ TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
 
     // Saved and read back as any dictionary: the properties come with it.
     dict.TermList.FreeAllTerms();
-    ResetOpenDictProperties();
+    ResetDictProperties(dict);
     LoadDataFile(dict);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
     EXPECT_EQ(Terms(), all);
@@ -154,9 +154,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
     dict.TermList.InsertTerm(TypedEntry("zebra", "zebra"), 2);
     dict.TermList.InsertTerm(TypedEntry("ost", "cheese"), 3);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "ost", "zebra", "öl" }));
-    TDictProperties p = OpenDictProperties();
+    TDictProperties p = dict.Properties;
     p.Language = "de";
-    SetOpenDictProperties(dict, p);
+    SetDictProperties(dict, p);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     // Russian, Greek and Japanese terms keep the order of their scripts.
     dict.TermList.FreeAllTerms();
@@ -191,12 +191,12 @@ TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
         return out;
     };
     EXPECT_EQ(items(), (std::vector<std::string> { "ost", "zebra", "öl" }));
-    TDictProperties p = OpenDictProperties();
+    TDictProperties p = dict.Properties;
     p.Language = "de";
-    SetOpenDictProperties(dict, p);
+    SetDictProperties(dict, p);
     EXPECT_EQ(items(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     p.Language = "sv";
-    SetOpenDictProperties(dict, p);
+    SetDictProperties(dict, p);
     EXPECT_EQ(items(), (std::vector<std::string> { "ost", "zebra", "öl" }));
 }
 
@@ -295,13 +295,13 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
         form.findChild<QPushButton *>("OkButton")->click();
         EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { t.message });
         EXPECT_FALSE(HasDictProperties(Folder()));
-        EXPECT_TRUE(OpenDictProperties().Language.empty());
+        EXPECT_TRUE(dict.Properties.Language.empty());
     }
     messages.Clear();
     form.LanguageBox()->setEditText("german"); // a name of the list, typed
     form.findChild<QPushButton *>("OkButton")->click();
     EXPECT_TRUE(messages.MessagesShown().empty());
-    EXPECT_EQ(OpenDictProperties().Language, "de");
+    EXPECT_EQ(dict.Properties.Language, "de");
     EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
 
     TPropertiesDialog again(dict, w);
@@ -310,7 +310,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
     EXPECT_EQ(again.MeaningLanguageBox()->lineEdit()->placeholderText(),
         QString::fromUtf8("English \u2014 en"));
-    EXPECT_TRUE(OpenDictProperties().MeaningLanguage.empty());
+    EXPECT_TRUE(dict.Properties.MeaningLanguage.empty());
     again.MeaningLanguageBox()->setEditText("Elvish");
     messages.Clear();
     again.findChild<QPushButton *>("OkButton")->click();

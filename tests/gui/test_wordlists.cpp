@@ -527,10 +527,10 @@ TEST_F(WordLists, KvtmlExportNamesTheDictionarysLanguages)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " / " + c.meaning);
-        TDictProperties properties = OpenDictProperties();
+        TDictProperties properties = dict.Properties;
         properties.Language = c.term;
         properties.MeaningLanguage = c.meaning;
-        SetOpenDictProperties(dict, properties);
+        SetDictProperties(dict, properties);
         const std::string out = base / "lang.kvtml";
         ExportList(dict, out, TExportFormat::Kvtml);
         const std::vector<TKvtmlLanguage> read = KvtmlLanguages(out);
