@@ -77,7 +77,7 @@ void TMainThing::EnterNewOKClick()
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
 
     // Text the dictionary cannot hold is refused before anything is judged or stored.
-    const TTextEncoding encoding = DictTextEncoding();
+    const TTextEncoding encoding = session_.Dictionary.Properties.Encoding;
     std::optional<TShortString> term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
@@ -86,7 +86,7 @@ void TMainThing::EnterNewOKClick()
     if (!meaning)
         return;
     // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
-    if (DictTextEncoding() != encoding)
+    if (session_.Dictionary.Properties.Encoding != encoding)
         term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
@@ -95,16 +95,18 @@ void TMainThing::EnterNewOKClick()
     entry.Meaning = *meaning;
     TrimTrailingBlanks(entry.Term);
     TrimTrailingBlanks(entry.Meaning);
-    ui->WordEdit->setText(ShortToField(entry.Term));
-    ui->MeanEdit->setText(ShortToField(entry.Meaning));
+    ui->WordEdit->setText(ShortToField(entry.Term, session_.Dictionary.Properties.Encoding));
+    ui->MeanEdit->setText(ShortToField(entry.Meaning, session_.Dictionary.Properties.Encoding));
 
     if (!entry.Term.Empty() && !entry.Meaning.Empty()) {
         if (session_.Dictionary.TermList.TermExists(entry)) {
-            StatusPanel0()->setText(ShortMessage("There's already a term ", entry.Term));
+            StatusPanel0()->setText(ShortMessage(
+                "There's already a term ", entry.Term, session_.Dictionary.Properties.Encoding));
             return;
         }
         if (session_.Dictionary.TermList.MeaningExists(entry)) {
-            StatusPanel0()->setText(ShortMessage("There's already a definition ", entry.Meaning));
+            StatusPanel0()->setText(ShortMessage("There's already a definition ", entry.Meaning,
+                session_.Dictionary.Properties.Encoding));
             return;
         }
         entry.WavFile = TShortString(newWavName_);

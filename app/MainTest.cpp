@@ -148,7 +148,8 @@ void TMainThing::AskNextTerm()
                 = MediaFilePath(session_.Dictionary, testState_.CurrentTerm.BmpFile);
             if (picture.empty())
                 throw TMediaError("Cannot load the picture \""
-                    + FromCodePage(testState_.CurrentTerm.BmpFile.View())
+                    + FromCodePage(testState_.CurrentTerm.BmpFile.View(),
+                        session_.Dictionary.Properties.Encoding)
                     + "\": it is no file of the dictionary's folder");
             LoadPicture(*ui->Image1, picture);
         } catch (const TAppError &e) {
@@ -161,7 +162,8 @@ void TMainThing::AskNextTerm()
     }
     // Set, not flipped, per question; the end of a test leaves it disabled again for idle mode.
     ui->PlayBut->setEnabled(!testState_.CurrentTerm.WavFile.Empty());
-    ShowTextWhole(*ui->Memo1, ShortToField(testState_.CurrentTerm.Meaning), 250);
+    ShowTextWhole(*ui->Memo1,
+        ShortToField(testState_.CurrentTerm.Meaning, session_.Dictionary.Properties.Encoding), 250);
     ui->MeaningDictEdit->clear();
     ui->MeaningDictEdit->setFocus();
 }
@@ -180,11 +182,13 @@ void TMainThing::PlayButClick()
 void TMainThing::DictOKClick()
 {
     // Text the dictionary cannot hold is not a try: the user retypes it.
-    const std::optional<TShortString> answer = FieldToShortOrRefuse(*ui->MeaningDictEdit);
+    const std::optional<TShortString> answer
+        = FieldToShortOrRefuse(*ui->MeaningDictEdit, session_.Dictionary.Properties.Encoding);
     if (!answer)
         return;
     const TVerdict verdict = dictation_.Judge(*answer);
-    ui->MeaningDictEdit->setText(ShortToField(verdict.Answer));
+    ui->MeaningDictEdit->setText(
+        ShortToField(verdict.Answer, session_.Dictionary.Properties.Encoding));
     ShowVerdict(verdict);
 }
 

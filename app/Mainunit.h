@@ -161,7 +161,7 @@ private:
     bool shutDownDone_ = false;
     std::string newWavName_;
     std::string newBmpName_;
-    TDictation dictation_ { session_.Dictionary.TermList, testState_ };
+    TDictation dictation_ { session_.Dictionary, testState_ };
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;

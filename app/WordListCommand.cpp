@@ -149,10 +149,11 @@ bool Export(TDictionary &dictionary, const TCommandLine &line, const std::string
 void Schedule(TDictionary &dictionary, const TCommandLine &line, std::ostream &out)
 {
     OpenExisting(dictionary, line.dictionary);
-    THistoryLog log(dictionary.TermList, false);
+    THistoryLog log(dictionary.TermList, dictionary.Properties.Encoding, false);
     const TDictHistory &history = log.Get(dictionary.Folder(), dictionary.Properties.Review);
     if (line.schedule)
-        out << ScheduleTable(dictionary.TermList, history) << std::flush;
+        out << ScheduleTable(dictionary.TermList, history, dictionary.Properties.Encoding)
+            << std::flush;
     else
         out << CountDue(MapHistoryToList(dictionary.TermList, history), Today()) << std::endl;
 }

@@ -113,7 +113,7 @@ double WholeDictationMs(TDictionary &dict, int order)
         [&] {
             dict.TermList.ClearAskedFlags();
             TDictationState state;
-            TDictation dictation(dict.TermList, state);
+            TDictation dictation(dict, state);
             TDictationRules rules;
             rules.Order = OrderOfNumber(order);
             dictation.Start(rules, dict.TermList.CountTerms());

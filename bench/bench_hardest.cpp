@@ -45,7 +45,7 @@ double StartMs(TDictionary &dict, TDictationOrder order, const TDictHistory &his
 {
     std::size_t seen = 0;
     TDictationState state;
-    TDictation dictation(dict.TermList, state);
+    TDictation dictation(dict, state);
     const double ms = MedianMs(
         Rounds, [&] { dict.TermList.ClearAskedFlags(); },
         [&] {
@@ -87,9 +87,9 @@ int main(int argc, char **argv)
         "ratio", "history read (apart)");
     std::vector<TFigures> all;
     for (int count : sizes) {
-        SaveHistory(dict.Folder(), MakeDictionary(dict, count));
+        SaveHistory(dict.Folder(), MakeDictionary(dict, count), dict.Properties.Encoding);
         // The history as the program has it: read from its file.
-        const TDictHistory history = LoadHistory(dict.Folder());
+        const TDictHistory history = LoadHistory(dict.Folder(), dict.Properties.Encoding);
         TFigures f {};
         // The first start builds the list's indexes, as the program's first question does.
         StartMs(dict, TDictationOrder::ListOrder, history);
@@ -97,7 +97,8 @@ int main(int argc, char **argv)
         f.listOrder = StartMs(dict, TDictationOrder::ListOrder, history);
         std::size_t known = 0;
         f.reading = MedianMs(
-            Rounds, [] {}, [&] { known += LoadHistory(dict.Folder()).Entries.size(); });
+            Rounds, [] {},
+            [&] { known += LoadHistory(dict.Folder(), dict.Properties.Encoding).Entries.size(); });
         if (known == 0)
             std::abort();
         all.push_back(f);

@@ -69,7 +69,8 @@ void WriteReviewLog(TDictionary &dict, int count, bool underReview)
                 : (i + r) % 3 == 0                ? TGrade::Hard
                                                   : TGrade::Good;
             log += AnswerLine(
-                { Term(i), when, grade, grade == TGrade::Good ? 1 : 2, grade == TGrade::Good });
+                { Term(i), when, grade, grade == TGrade::Good ? 1 : 2, grade == TGrade::Good },
+                dict.Properties.Encoding);
         }
     for (int t = 0; t < 100; ++t)
         log += TestLine({ Start + t * Day, 15, 20 });
@@ -92,7 +93,7 @@ double OpenMs(
         ReadDictionary(dict);
         const auto opened = TClock::now();
         if (historyMs
-            && log.emplace(dict.TermList)
+            && log.emplace(dict.TermList, dict.Properties.Encoding)
                    .Get(dict.Folder(), dict.Properties.Review)
                    .Reviews.empty())
             std::abort();
@@ -134,18 +135,20 @@ TFigures Measure(TDictionary &dict, int count)
     NameDictionary(dict, "Reviewed");
     ReadDictionary(dict);
     const TReviewSettings settings = dict.Properties.Review;
-    THistoryLog log(dict.TermList);
+    THistoryLog log(dict.TermList, dict.Properties.Encoding);
     std::optional<THistoryLog> fresh;
     f.firstLoad = MedianMs(
         3, [&] { fresh.reset(); },
-        [&] { fresh.emplace(dict.TermList).Get(dict.Folder(), settings); });
+        [&] {
+            fresh.emplace(dict.TermList, dict.Properties.Encoding).Get(dict.Folder(), settings);
+        });
     const TDictHistory &history = log.Get(dict.Folder(), settings);
     f.mapToList = MedianMs(
         3, [] {}, [&] { MapHistoryToList(dict.TermList, history); });
     SetClock(Start + 120 * Day);
     const std::int64_t today = Today();
     TDictationState state;
-    TDictation dictation(dict.TermList, state);
+    TDictation dictation(dict, state);
     std::size_t asked = 0;
     f.reviewStart = MedianMs(
         5, [] {},
@@ -161,7 +164,7 @@ TFigures Measure(TDictionary &dict, int count)
     f.firstReview = MedianMs(
         3, [&] { fresh.reset(); },
         [&] {
-            fresh.emplace(dict.TermList);
+            fresh.emplace(dict.TermList, dict.Properties.Encoding);
             TReviewPlan plan = PlanReview(dict.TermList, fresh->Get(dict.Folder(), settings),
                 fresh->List(dict.Folder(), settings), today, TFsrs(), settings);
             asked += plan.Terms.size();
@@ -187,7 +190,7 @@ TFigures Measure(TDictionary &dict, int count)
         answers.push_back({ Term(q * 37 % count), ClockNow(), TGrade::Good, 1, true });
     std::string lines;
     for (const TAnswerRecord &a : answers)
-        lines += AnswerLine(a);
+        lines += AnswerLine(a, dict.Properties.Encoding);
     lines += TestLine({ ClockNow(), 20, 20 });
     const std::int64_t before = FileSize(path);
     f.write = MedianMs(
@@ -234,7 +237,7 @@ TFigures Measure(TDictionary &dict, int count)
     settle();
     f.openChanged = OpenMs(dict, "Reviewed", &f.historyChanged, 1);
     f.openAfterTests = OpenMs(dict, "Reviewed", &f.historyAfterTests);
-    THistoryLog none(dict.TermList);
+    THistoryLog none(dict.TermList, dict.Properties.Encoding);
     CloseDictionary(dict);
     NameDictionary(dict, "Bare");
     ReadDictionary(dict);

@@ -42,7 +42,7 @@ void Fill(TDictionary &dict, int count)
         if (i >= 225)
             term += std::string(" ") + Words[(i / 225) % 15] + " " + std::to_string(i / 3375);
         // Held in the dictionary's code page, as the program holds what is typed.
-        e.Term = ToCodePage(term);
+        e.Term = ToCodePage(term, dict.Properties.Encoding);
         e.Meaning = "meaning " + std::to_string(i);
         dict.TermList.InsertTerm(e, i + 1);
     }

@@ -193,9 +193,10 @@ private:
 
 // The path a media name of an entry (code-page text) stands for in the folder; "" when the
 // name is not a bare name, or names a link and the path is not for deleting.
-std::string MediaPathIn(TFolderNames &folder, const TShortString &name, bool forDeleting)
+std::string MediaPathIn(
+    TFolderNames &folder, const TShortString &name, bool forDeleting, TTextEncoding encoding)
 {
-    const std::string bare = FromCodePage(name.View());
+    const std::string bare = FromCodePage(name.View(), encoding);
     if (!BareName(bare))
         return {};
     if (auto found = folder.Find(bare))
@@ -524,7 +525,8 @@ void DeleteAllTermsWithMedia(TDictionary &dictionary)
         for (const TShortString *media : { &entry.WavFile, &entry.BmpFile }) {
             if (!folder || media->Empty())
                 continue;
-            const std::string path = MediaPathIn(*folder, *media, true);
+            const std::string path
+                = MediaPathIn(*folder, *media, true, dictionary.Properties.Encoding);
             if (path.empty())
                 continue;
             DeleteFileQuietly(path);
@@ -547,7 +549,7 @@ void EnsureDictFolder(const std::string &name, const std::string &base)
 std::string MediaFilePath(const TDictionary &dictionary, const TShortString &name, bool forDeleting)
 {
     TFolderNames folder(dictionary.Folder());
-    return MediaPathIn(folder, name, forDeleting);
+    return MediaPathIn(folder, name, forDeleting, dictionary.Properties.Encoding);
 }
 
 std::optional<std::string> FindFileNoCase(

@@ -220,14 +220,9 @@ void CopyDictProperties(const std::string &fromFolder, const std::string &toFold
 void LoadDictProperties(TDictionary &dictionary)
 {
     dictionary.Properties = ReadDictProperties(dictionary.Folder());
-    SetDictTextEncoding(dictionary.Properties.Encoding);
 }
 
-void ResetDictProperties(TDictionary &dictionary)
-{
-    dictionary.Properties = TDictProperties();
-    SetDictTextEncoding(dictionary.Properties.Encoding);
-}
+void ResetDictProperties(TDictionary &dictionary) { dictionary.Properties = TDictProperties(); }
 
 void SetDictProperties(TDictionary &dictionary, const TDictProperties &properties)
 {
@@ -305,7 +300,7 @@ namespace {
 // The field in UTF-8; TTextError when it would not fit a short string whole.
 TShortString Reencoded(const TShortString &field)
 {
-    const std::string utf8 = FromCodePage(field.View());
+    const std::string utf8 = FromCodePage(field.View(), TTextEncoding::CodePage);
     if (utf8.size() > sizeof(field.Chars))
         throw TTextError("The text \"" + utf8 + "\" needs more than 255 bytes in UTF-8");
     TShortString out;
@@ -361,17 +356,18 @@ void SwitchOpenDictionaryToUtf8(
     // is; a file of the older form is re-keyed alike.
     const std::string folder = dictionary.Folder();
     const bool hasHistory = HasOlderHistoryFile(folder);
-    const TDictHistory historyBefore = hasHistory ? LoadHistory(folder) : TDictHistory();
+    const TDictHistory historyBefore
+        = hasHistory ? LoadHistory(folder, TTextEncoding::CodePage) : TDictHistory();
     TDictHistory historyAfter = historyBefore;
     historyAfter.Entries.clear();
     for (const auto &[term, counts] : historyBefore.Entries)
-        historyAfter.Entries[FromCodePage(term)] = counts;
+        historyAfter.Entries[FromCodePage(term, TTextEncoding::CodePage)] = counts;
 
     const TDictProperties old = dictionary.Properties;
     TDictProperties next = dictionary.Properties;
     next.Encoding = TTextEncoding::Utf8;
     // The order of the list is that of the bytes, which the new encoding may change.
-    SetDictTextEncoding(TTextEncoding::Utf8);
+    dictionary.Properties.Encoding = TTextEncoding::Utf8;
     ReplaceTerms(list, after);
     bool recordsWritten = false;
     bool historyWritten = false;
@@ -379,19 +375,19 @@ void SwitchOpenDictionaryToUtf8(
         SaveDataFile(dictionary);
         recordsWritten = true;
         if (hasHistory) {
-            SaveHistory(folder, historyAfter);
+            SaveHistory(folder, historyAfter, TTextEncoding::Utf8);
             historyWritten = true;
         }
         WriteDictProperties(folder, next);
     } catch (...) {
-        SetDictTextEncoding(old.Encoding);
+        dictionary.Properties.Encoding = old.Encoding;
         ReplaceTerms(list, before);
         // The files must not stay in UTF-8 while the properties say otherwise.
         try {
             if (recordsWritten)
                 SaveDataFile(dictionary);
             if (historyWritten)
-                SaveHistory(folder, historyBefore);
+                SaveHistory(folder, historyBefore, TTextEncoding::CodePage);
         } catch (...) {
         }
         throw;

@@ -30,18 +30,18 @@ TDictationRules TDictationRules::FromSettings(const TOptionValues &options)
     return r;
 }
 
-std::string ApplyCaseRule(std::string_view text, bool caseSensitive)
+std::string ApplyCaseRule(std::string_view text, bool caseSensitive, TTextEncoding encoding)
 {
-    return caseSensitive ? std::string(text) : LowerCodePage(text);
+    return caseSensitive ? std::string(text) : LowerCodePage(text, encoding);
 }
 
-std::string RemoveAccents(std::string_view text)
+std::string RemoveAccents(std::string_view text, TTextEncoding encoding)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status))
         return std::string(text);
-    const std::string utf8 = FromCodePage(text);
+    const std::string utf8 = FromCodePage(text, encoding);
     const icu::UnicodeString decomposed
         = nfd->normalize(icu::UnicodeString::fromUTF8(
                              icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))),
@@ -65,7 +65,7 @@ std::string RemoveAccents(std::string_view text)
     bare.toUTF8String(out);
     // A base letter the code page lacks cannot happen for its own accented letters; should it,
     // the text stays as it was.
-    return CanEncode(out) ? ToCodePage(out) : std::string(text);
+    return CanEncode(out, encoding) ? ToCodePage(out, encoding) : std::string(text);
 }
 
 std::vector<std::string> TermAlternatives(std::string_view term)
@@ -110,10 +110,12 @@ std::u32string CodePoints(std::string_view utf8)
 }
 
 // The text as the rules compare it.
-std::string Compared(std::string_view text, bool caseSensitive, const TAnswerRules &rules)
+std::string Compared(
+    std::string_view text, bool caseSensitive, const TAnswerRules &rules, TTextEncoding encoding)
 {
-    return rules.IgnoreAccents ? ApplyCaseRule(RemoveAccents(text), caseSensitive)
-                               : ApplyCaseRule(text, caseSensitive);
+    return rules.IgnoreAccents
+        ? ApplyCaseRule(RemoveAccents(text, encoding), caseSensitive, encoding)
+        : ApplyCaseRule(text, caseSensitive, encoding);
 }
 
 } // namespace
@@ -140,9 +142,9 @@ std::size_t EditDistance(std::string_view a, std::string_view b)
 }
 
 TMatch CompareAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive,
-    const TAnswerRules &rules)
+    const TAnswerRules &rules, TTextEncoding encoding)
 {
-    const std::string given = Compared(answer.View(), caseSensitive, rules);
+    const std::string given = Compared(answer.View(), caseSensitive, rules, encoding);
     std::vector<std::string> spellings { term.Str() };
     if (rules.Alternatives) {
         const std::vector<std::string> parts = TermAlternatives(term.View());
@@ -150,22 +152,23 @@ TMatch CompareAnswer(const TShortString &answer, const TShortString &term, bool 
     }
     bool near = false;
     for (const std::string &spelling : spellings) {
-        const std::string wanted = Compared(spelling, caseSensitive, rules);
+        const std::string wanted = Compared(spelling, caseSensitive, rules, encoding);
         if (given == wanted)
             return TMatch::Right;
         if (rules.NearMisses) {
-            const std::string wantedUtf8 = FromCodePage(wanted);
+            const std::string wantedUtf8 = FromCodePage(wanted, encoding);
             near = near
                 || (CodePoints(wantedUtf8).size() >= 4
-                    && EditDistance(FromCodePage(given), wantedUtf8) == 1);
+                    && EditDistance(FromCodePage(given, encoding), wantedUtf8) == 1);
         }
     }
     return near ? TMatch::Near : TMatch::Wrong;
 }
 
-bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive)
+bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive,
+    TTextEncoding encoding)
 {
-    return CompareAnswer(answer, term, caseSensitive, TAnswerRules {}) == TMatch::Right;
+    return CompareAnswer(answer, term, caseSensitive, TAnswerRules {}, encoding) == TMatch::Right;
 }
 
 namespace {
@@ -607,8 +610,10 @@ TVerdict TDictation::Reveal()
     wrongOnScreen_ = false;
     TVerdict v;
     v.Kind = TVerdict::TKind::Revealed;
-    v.Status = ShortMessageText("Oops...The correct term was ", state_.CurrentTerm.Term);
-    v.Box = ShortMessageText("The correct term was ", state_.CurrentTerm.Term);
+    v.Status = ShortMessageText(
+        "Oops...The correct term was ", state_.CurrentTerm.Term, dictionary_.Properties.Encoding);
+    v.Box = ShortMessageText(
+        "The correct term was ", state_.CurrentTerm.Term, dictionary_.Properties.Encoding);
     v.After = IsComplete() ? TVerdict::TAfter::EndTest : TVerdict::TAfter::NextQuestion;
     return v;
 }
@@ -633,8 +638,8 @@ TVerdict TDictation::Judge(TShortString answer)
 {
     TrimTrailingBlanks(answer);
     ++answersTyped_;
-    const TMatch match
-        = CompareAnswer(answer, state_.CurrentTerm.Term, rules_.CaseSensitive, rules_.Answer);
+    const TMatch match = CompareAnswer(answer, state_.CurrentTerm.Term, rules_.CaseSensitive,
+        rules_.Answer, dictionary_.Properties.Encoding);
     if (match == TMatch::Right)
         return Right(answer, TVerdict::TKind::Right);
     if (match == TMatch::Near && !nearMissUsed_) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DictationOrder.h"
+#include "core/Dictionary.h"
 #include "core/History.h"
 #include "core/OptionsText.h"
 #include "core/TermList.h"
@@ -40,9 +41,9 @@ struct TDictationRules {
 
 // The case rule of the comparison: code-page text as it is compared. With case ignored both
 // texts are lower-cased letter by letter, accented letters included.
-std::string ApplyCaseRule(std::string_view text, bool caseSensitive);
+std::string ApplyCaseRule(std::string_view text, bool caseSensitive, TTextEncoding encoding);
 // Code-page text without its accents: decomposed (NFD), the marks dropped, "ß" as "ss".
-std::string RemoveAccents(std::string_view text);
+std::string RemoveAccents(std::string_view text, TTextEncoding encoding);
 // The spellings a term allows: split at ";" and at " / " (a slash with a blank on each side,
 // since "and/or" or "km/h" are single terms), each without the blanks around it; empty parts
 // are dropped. A term without separators is its one spelling.
@@ -55,9 +56,10 @@ enum class TMatch { Wrong, Near, Right };
 // The answer (already trimmed) against the term. Near only with near misses on: one edit away
 // from a spelling of 4 characters or more.
 TMatch CompareAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive,
-    const TAnswerRules &rules);
+    const TAnswerRules &rules, TTextEncoding encoding);
 // True when the answer counts as the term under the plain comparison.
-bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive);
+bool SameAnswer(const TShortString &answer, const TShortString &term, bool caseSensitive,
+    TTextEncoding encoding);
 
 // What an answer or giving up leads to, and the texts the window shows for it (UTF-8).
 struct TVerdict {
@@ -81,11 +83,12 @@ struct TOutcome {
 
 // The dictation itself: the number of questions, the choice of the next entry, the judging of
 // answers with their tries, the score, and every text these give. Works on a state it does not
-// own (the window's test state) and on a dictionary's term list; both outlive it.
+// own (the window's test state) and on a dictionary (its term list, its text); both outlive it.
 class TDictation final {
 public:
-    TDictation(TTermList &list, TDictationState &state)
-        : list_(list)
+    TDictation(TDictionary &dictionary, TDictationState &state)
+        : dictionary_(dictionary)
+        , list_(dictionary.TermList)
         , state_(state)
     {
     }
@@ -193,6 +196,7 @@ private:
     TVerdict Right(const TShortString &answer, TVerdict::TKind kind);
     std::vector<std::int32_t> EntranceOrderWhenNumbersStray() const;
 
+    TDictionary &dictionary_;
     TTermList &list_;
     TDictationState &state_;
     TDictationRules rules_;

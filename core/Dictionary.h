@@ -26,9 +26,10 @@ public:
     const std::string &AppDir;
     std::string DictName;
     TTermList TermList;
-    // Held while the dictionary stays open; each change goes to its file first.
-    THistoryLog History { TermList };
-    TLoadedRecordFile LoadedRecord;
-    // What its properties file says; the defaults while it has none.
+    // What its properties file says (the text encoding among them); the defaults while it has
+    // none.
     TDictProperties Properties;
+    // Held while the dictionary stays open; each change goes to its file first.
+    THistoryLog History { TermList, Properties.Encoding };
+    TLoadedRecordFile LoadedRecord;
 };

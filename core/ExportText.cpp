@@ -145,11 +145,11 @@ void ForEachExportedEntry(const TDictionary &dictionary, const std::string &path
     auto copy = [&](const TTermEntry &entry, const TShortString &stored) -> std::string {
         if (stored.Empty())
             return "";
-        const std::string name = FromCodePage(stored.View());
+        const std::string name = FromCodePage(stored.View(), dictionary.Properties.Encoding);
         auto found = files.find(AsciiLower(name));
         const auto which = [&]() {
-            return "\"" + JoinPath(folder, name) + "\" of \"" + FromCodePage(entry.Term.View())
-                + "\"";
+            return "\"" + JoinPath(folder, name) + "\" of \""
+                + FromCodePage(entry.Term.View(), dictionary.Properties.Encoding) + "\"";
         };
         if (found == files.end() || name.find('/') != std::string::npos) {
             // Not there to copy: the list is whole without it, and says so.
@@ -216,7 +216,7 @@ void ForEachExported(const TDictionary &dictionary, const std::string &path, TEx
 {
     // Texts that need converting go through the same two strings, which keep their room.
     std::string term, meaning;
-    const TFromCodePage toUtf8;
+    const TFromCodePage toUtf8(dictionary.Properties.Encoding);
     ForEachExportedEntry(dictionary, path, result,
         [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
             // The fields in the order they lie: the processor fetches ahead what a walk reads so.
@@ -523,7 +523,7 @@ TExportResult ExportDelimited(
     WriteExportedList(path, result, [&](TTextBuffer &out) {
         const std::string d(1, delimiter);
         out.Append("term" + d + "meaning" + d + "recording" + d + "picture" + "\r\n");
-        const TFromCodePage toUtf8;
+        const TFromCodePage toUtf8(dictionary.Properties.Encoding);
         std::string buffer;
         const char lineEnd[] = { delimiter, '\r', '\n' };
         ForEachExportedEntry(dictionary, path, result,

@@ -79,18 +79,18 @@ bool IsAscii(std::string_view text)
 }
 
 // The log is UTF-8; the entries hold the record file's bytes.
-std::string TermToLog(std::string_view bytes)
+std::string TermToLog(std::string_view bytes, TTextEncoding encoding)
 {
-    return Escape(IsAscii(bytes) ? std::string(bytes) : FromCodePage(bytes));
+    return Escape(IsAscii(bytes) ? std::string(bytes) : FromCodePage(bytes, encoding));
 }
 
-bool TermFromLog(std::string_view field, std::string &term)
+bool TermFromLog(std::string_view field, std::string &term, TTextEncoding encoding)
 {
     term = Unescape(field);
     if (IsAscii(term))
         return !term.empty();
     try {
-        term = ToCodePage(term);
+        term = ToCodePage(term, encoding);
     } catch (const TTextError &) {
         return false; // a term this dictionary cannot hold is none of its entries
     }
@@ -152,6 +152,7 @@ struct TReplay {
     bool Log; // version 2
     const TFsrs &Fsrs;
     const TReviewSettings &Settings;
+    TTextEncoding Encoding; // the record file's, which the terms are held in
     // The local day of the last answer's quarter hour: every zone's offset is a whole number
     // of quarter hours, so a day never begins inside one, and the log comes in time order.
     std::int64_t Quarter = INT64_MIN;
@@ -187,7 +188,7 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
         int first = 0;
         if (log && TakeDateTime(line, a.When) && TakeGrade(line, a.Grade)
             && TakeNumber(line, a.Tries) && TakeNumber(line, first) && (first == 0 || first == 1)
-            && TermFromLog(line, a.Term)) {
+            && TermFromLog(line, a.Term, replay.Encoding)) {
             a.RightFirst = first == 1;
             history.RecordOn(replay.DayOf(a.When), a, replay.Fsrs, replay.Settings);
         }
@@ -198,7 +199,8 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
         const bool counts = TakeNumber(line, h.Asked) && TakeNumber(line, h.RightFirst)
             && (log ? TakeDateTime(line, h.LastAsked) : TakeNumber(line, h.LastAsked))
             && h.Asked >= 0 && h.RightFirst >= 0;
-        if (counts && (log ? TermFromLog(line, term) : !(term = Unescape(line)).empty()))
+        if (counts
+            && (log ? TermFromLog(line, term, replay.Encoding) : !(term = Unescape(line)).empty()))
             history.Entries[term] = h;
         break;
     }
@@ -222,7 +224,7 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
         if (log && history.UnderReview() && TakeDateTime(line, when)
             && TakeNumber(line, memory.Stability) && TakeNumber(line, memory.Difficulty)
             && memory.Stability > 0 && memory.Difficulty >= 1 && memory.Difficulty <= 10
-            && TermFromLog(line, term)) {
+            && TermFromLog(line, term, replay.Encoding)) {
             TReviewState &r = history.Reviews[term];
             if (r.IsNew()) {
                 const std::int64_t day = replay.DayOf(when);
@@ -238,13 +240,14 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
     case 'N': {
         const std::size_t tab = line.find('\t');
         std::string to;
-        if (log && tab != std::string_view::npos && TermFromLog(line.substr(0, tab), term)
-            && TermFromLog(line.substr(tab + 1), to))
+        if (log && tab != std::string_view::npos
+            && TermFromLog(line.substr(0, tab), term, replay.Encoding)
+            && TermFromLog(line.substr(tab + 1), to, replay.Encoding))
             history.Rename(term, to);
         break;
     }
     case 'D':
-        if (log && TermFromLog(line, term))
+        if (log && TermFromLog(line, term, replay.Encoding))
             history.Forget(term);
         break;
     default:
@@ -255,9 +258,9 @@ void ApplyLine(TDictHistory &history, std::string_view line, TReplay &replay)
 // Every whole line of `text` in turn. In a log a last line without its break was cut off and is
 // left out; an older file was written whole.
 void ApplyLines(TDictHistory &history, std::string_view text, bool log, const TFsrs &fsrs,
-    const TReviewSettings &settings)
+    const TReviewSettings &settings, TTextEncoding encoding)
 {
-    TReplay replay { log, fsrs, settings };
+    TReplay replay { log, fsrs, settings, encoding };
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {
@@ -729,11 +732,11 @@ void TDictHistory::Forget(const std::string &term)
 
 std::string HistoryLogHeader() { return std::string(HeaderV2) + "\n"; }
 
-std::string AnswerLine(const TAnswerRecord &answer)
+std::string AnswerLine(const TAnswerRecord &answer, TTextEncoding encoding)
 {
     return std::string(answer.Imported ? "R " : "A ") + DateTimeText(answer.When) + " "
         + GradeName(answer.Grade) + " " + std::to_string(answer.Tries) + " "
-        + (answer.RightFirst ? "1 " : "0 ") + TermToLog(answer.Term) + "\n";
+        + (answer.RightFirst ? "1 " : "0 ") + TermToLog(answer.Term, encoding) + "\n";
 }
 
 std::string TestLine(const TTestScore &score)
@@ -744,14 +747,18 @@ std::string TestLine(const TTestScore &score)
 
 std::string ReviewStartLine(std::int64_t when) { return "S " + DateTimeText(when) + "\n"; }
 
-std::string RenameLine(const std::string &from, const std::string &to)
+std::string RenameLine(const std::string &from, const std::string &to, TTextEncoding encoding)
 {
-    return "N " + TermToLog(from) + "\t" + TermToLog(to) + "\n";
+    return "N " + TermToLog(from, encoding) + "\t" + TermToLog(to, encoding) + "\n";
 }
 
-std::string ForgetLine(const std::string &term) { return "D " + TermToLog(term) + "\n"; }
+std::string ForgetLine(const std::string &term, TTextEncoding encoding)
+{
+    return "D " + TermToLog(term, encoding) + "\n";
+}
 
-std::string SeedLine(const std::string &term, std::int64_t when, const TMemoryState &memory)
+std::string SeedLine(
+    const std::string &term, std::int64_t when, const TMemoryState &memory, TTextEncoding encoding)
 {
     // Fixed notation whatever the locale, as from_chars reads it back.
     const auto number = [](double value) {
@@ -761,7 +768,7 @@ std::string SeedLine(const std::string &term, std::int64_t when, const TMemorySt
         return std::string(text, done.ptr);
     };
     return "M " + DateTimeText(when) + " " + number(memory.Stability) + " "
-        + number(memory.Difficulty) + " " + TermToLog(term) + "\n";
+        + number(memory.Difficulty) + " " + TermToLog(term, encoding) + "\n";
 }
 
 bool IsHistoryLog(std::string_view text)
@@ -772,7 +779,7 @@ bool IsHistoryLog(std::string_view text)
             || text[header.size()] == '\r');
 }
 
-std::string EncodeHistory(const TDictHistory &history)
+std::string EncodeHistory(const TDictHistory &history, TTextEncoding encoding)
 {
     // The counts of each entry and the scores; the reviews themselves live only in a log.
     std::string out = HistoryLogHeader();
@@ -780,31 +787,33 @@ std::string EncodeHistory(const TDictHistory &history)
         out += ReviewStartLine(history.ReviewSince);
     for (const auto &[term, h] : history.Entries)
         out += "E " + std::to_string(h.Asked) + " " + std::to_string(h.RightFirst) + " "
-            + DateTimeText(h.LastAsked) + " " + TermToLog(term) + "\n";
+            + DateTimeText(h.LastAsked) + " " + TermToLog(term, encoding) + "\n";
     for (const TTestScore &t : history.Tests)
         out += TestLine(t);
     return out;
 }
 
-TDictHistory DecodeHistory(std::string_view text, const TReviewSettings &settings)
+TDictHistory DecodeHistory(
+    std::string_view text, TTextEncoding encoding, const TReviewSettings &settings)
 {
     TDictHistory history;
-    ApplyLines(history, text, IsHistoryLog(text), DefaultModel(), settings);
+    ApplyLines(history, text, IsHistoryLog(text), DefaultModel(), settings, encoding);
     return history;
 }
 
-TDictHistory LoadHistory(const std::string &folder, const TReviewSettings &settings)
+TDictHistory LoadHistory(
+    const std::string &folder, TTextEncoding encoding, const TReviewSettings &settings)
 {
     std::string text;
     if (!ReadPlainFile(FilePath(folder), text))
         return {};
-    return DecodeHistory(text, settings);
+    return DecodeHistory(text, encoding, settings);
 }
 
-void SaveHistory(const std::string &folder, const TDictHistory &history)
+void SaveHistory(const std::string &folder, const TDictHistory &history, TTextEncoding encoding)
 {
     const std::string path = FilePath(folder);
-    const std::string text = EncodeHistory(history);
+    const std::string text = EncodeHistory(history, encoding);
     if (const int error = ReplaceFile(
             path, [&text](int fd) { return WriteAllBytes(fd, text.data(), text.size()); }))
         throw TIOError("Unable to write to " + path + ": " + std::strerror(error));
@@ -987,14 +996,13 @@ bool MarkSettled(const TStateMark &mark)
 // Everything the replay depends on besides the lines: the settings, the text conversion of
 // the terms, the time zone's days, the hash that places the terms in the tables kept, and the
 // part of the log the state covers.
-std::string StateKey(const TReviewSettings &settings, std::uint64_t covered, std::uint64_t check,
-    std::uint64_t tailCheck)
+std::string StateKey(const TReviewSettings &settings, TTextEncoding encoding, std::uint64_t covered,
+    std::uint64_t check, std::uint64_t tailCheck)
 {
     std::string key = std::to_string(covered) + " " + std::to_string(check) + " "
         + std::to_string(tailCheck) + " " + std::to_string(settings.DesiredRetention) + " "
         + std::to_string(settings.MaximumInterval) + " "
-        + std::to_string(static_cast<int>(DictTextEncoding())) + " "
-        + std::to_string(CurrentCodePage());
+        + std::to_string(static_cast<int>(encoding)) + " " + std::to_string(CurrentCodePage());
     for (std::int64_t when : { 1767225600LL, 1782864000LL, 1798761600LL, 1814400000LL })
         key += " " + DateTimeText(when);
     return key + " " + std::to_string(TTermMap<TEntryHistory>::HashOf("Vocabrix"));
@@ -1340,7 +1348,7 @@ bool THistoryLog::LoadWithState(const std::string &folder, const std::string &pa
     if (covered == 0 || static_cast<std::int64_t>(covered) > stamp.Size)
         return false;
     const std::uint64_t check = unchanged ? recorded : CheckOf(log.Fd, covered);
-    if (s.Key != StateKey(settings, covered, check, TailCheckOf(log.Fd, covered)))
+    if (s.Key != StateKey(settings, dictEncoding_, covered, check, TailCheckOf(log.Fd, covered)))
         return false;
     if (!unchanged && writeState_ && MarkSettled(now) && StampOf(path) == stamp) {
         // Proven at this look of the file: the next reading need not hash it again.
@@ -1358,7 +1366,7 @@ bool THistoryLog::LoadWithState(const std::string &folder, const std::string &pa
             static_cast<std::size_t>(stamp.Size - static_cast<std::int64_t>(covered)), tail))
         return false;
     const std::size_t entries = s.History.Entries.size(), reviews = s.History.Reviews.size();
-    ApplyLines(s.History, tail, true, DefaultModel(), settings);
+    ApplyLines(s.History, tail, true, DefaultModel(), settings, dictEncoding_);
     history_ = std::move(s.History);
     stateListReady_ = history_.Entries.size() == entries && history_.Reviews.size() == reviews
         && !RemovesEntries(tail);
@@ -1384,8 +1392,8 @@ void THistoryLog::SaveState(const std::string &folder, const TReviewSettings &se
         return;
     const TStateMark mark { stamp.Device, stamp.Inode, stamp.Size, stamp.ModifiedNs,
         stamp.ChangedNs, readAt };
-    const std::string text
-        = EncodeState(terms_, history_, mark, StateKey(settings, covered, check, tailCheck));
+    const std::string text = EncodeState(
+        terms_, history_, mark, StateKey(settings, dictEncoding_, covered, check, tailCheck));
     // The state only saves time: when it cannot be written the log is read whole next time.
     ReplaceFile(JoinPath(folder, HistoryStateFileName),
         [&text](int out) { return WriteAllBytes(out, text.data(), text.size()); });
@@ -1397,7 +1405,7 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
     const std::int64_t readAt = RealNowNs();
     const TStamp stamp = StampOf(path);
     // The terms are held as the record file's bytes: a switch of its encoding reads them anew.
-    const std::pair<int, int> encoding { static_cast<int>(DictTextEncoding()), CurrentCodePage() };
+    const std::pair<int, int> encoding { static_cast<int>(dictEncoding_), CurrentCodePage() };
     if (loaded_ && folder == folder_ && stamp == stamp_ && settings == settings_
         && encoding == encoding_)
         return history_;
@@ -1409,7 +1417,8 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
         history_ = TDictHistory();
     } else if (!LoadWithState(folder, path, settings, stamp, readAt)) {
         stateListReady_ = false;
-        history_ = ReadPlainFile(path, text) ? DecodeHistory(text, settings) : TDictHistory();
+        history_ = ReadPlainFile(path, text) ? DecodeHistory(text, dictEncoding_, settings)
+                                             : TDictHistory();
         const std::size_t whole = text.rfind('\n');
         if (IsHistoryLog(text) && whole != std::string::npos && text.size() > StateAfterBytes
             && static_cast<std::int64_t>(text.size()) == stamp.Size) {
@@ -1456,11 +1465,10 @@ void THistoryLog::Append(
     stateListReady_ = false;
     // What is held stays true by applying the lines; else the next Get reads the file again.
     bool current = loaded_ && folder == folder_ && settings == settings_ && StampOf(path) == stamp_
-        && encoding_
-            == std::pair<int, int>(static_cast<int>(DictTextEncoding()), CurrentCodePage());
+        && encoding_ == std::pair<int, int>(static_cast<int>(dictEncoding_), CurrentCodePage());
     // A file of the older form is written once as a log, then appended to.
     if (HasOlderHistoryFile(folder)) {
-        SaveHistory(folder, LoadHistory(folder, settings));
+        SaveHistory(folder, LoadHistory(folder, dictEncoding_, settings), dictEncoding_);
         current = false;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -1519,7 +1527,7 @@ void THistoryLog::Append(
         }
     }
     if (current) {
-        ApplyLines(history_, lines, true, DefaultModel(), settings_);
+        ApplyLines(history_, lines, true, DefaultModel(), settings_, dictEncoding_);
         stamp_ = StampOf(path);
     } else {
         loaded_ = false;
@@ -1532,7 +1540,7 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
     std::string lines;
     lines.reserve(answers.size() * 48 + 64);
     for (const TAnswerRecord &a : answers)
-        lines += AnswerLine(a);
+        lines += AnswerLine(a, dictEncoding_);
     lines += TestLine(score);
     const std::size_t entries = history_.Entries.size(), reviews = history_.Reviews.size();
     Append(folder, settings, lines);
@@ -1583,12 +1591,12 @@ void THistoryLog::AppendRename(
 {
     listValid_ = false;
     if (HasFile(folder))
-        Append(folder, settings_, RenameLine(from, to));
+        Append(folder, settings_, RenameLine(from, to, dictEncoding_));
 }
 
 void THistoryLog::AppendForget(const std::string &folder, const std::string &term)
 {
     listValid_ = false;
     if (HasFile(folder))
-        Append(folder, settings_, ForgetLine(term));
+        Append(folder, settings_, ForgetLine(term, dictEncoding_));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Fsrs.h"
+#include "core/TextEncoding.h"
 #include <cstdint>
 #include <cstddef>
 #include <cstdlib>
@@ -310,25 +311,28 @@ extern const char HistoryStateFileName[]; // "History.state"
 // entry and one per test. Version 2: a header line, then events appended one per line (see the
 // help page). Unknown or broken lines are skipped, so a damaged file loses only what it lost; a
 // last line without its line break was cut off by a crash and counts as not written.
-std::string EncodeHistory(const TDictHistory &history);
-TDictHistory DecodeHistory(std::string_view text, const TReviewSettings &settings = {});
+std::string EncodeHistory(const TDictHistory &history, TTextEncoding encoding);
+TDictHistory DecodeHistory(
+    std::string_view text, TTextEncoding encoding, const TReviewSettings &settings = {});
 bool IsHistoryLog(std::string_view text);
 
 // The lines of the log's events.
 std::string HistoryLogHeader();
-std::string AnswerLine(const TAnswerRecord &answer);
+std::string AnswerLine(const TAnswerRecord &answer, TTextEncoding encoding);
 std::string TestLine(const TTestScore &score);
 std::string ReviewStartLine(std::int64_t when);
-std::string RenameLine(const std::string &from, const std::string &to);
-std::string ForgetLine(const std::string &term);
+std::string RenameLine(const std::string &from, const std::string &to, TTextEncoding encoding);
+std::string ForgetLine(const std::string &term, TTextEncoding encoding);
 // An entry that arrives with a memory made elsewhere (another program's schedule): reviewed once
 // at `when` with that memory. Applies to an entry under spaced review not reviewed yet.
-std::string SeedLine(const std::string &term, std::int64_t when, const TMemoryState &memory);
+std::string SeedLine(
+    const std::string &term, std::int64_t when, const TMemoryState &memory, TTextEncoding encoding);
 
 // The history in the folder `folder`; empty when it has none or it cannot be read.
-TDictHistory LoadHistory(const std::string &folder, const TReviewSettings &settings = {});
+TDictHistory LoadHistory(
+    const std::string &folder, TTextEncoding encoding, const TReviewSettings &settings = {});
 // Replaces the folder's history file with the log of `history`; throws TIOError when it cannot.
-void SaveHistory(const std::string &folder, const TDictHistory &history);
+void SaveHistory(const std::string &folder, const TDictHistory &history, TTextEncoding encoding);
 // True when the folder's history file is of the older form, which knows the terms by the
 // record file's bytes (a log knows them in UTF-8).
 bool HasOlderHistoryFile(const std::string &folder);
@@ -341,10 +345,12 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder);
 // history gets a file only from a test that keeps one or from the start of spaced review.
 class THistoryLog final {
 public:
-    // The history of the dictionary whose list is `terms`, which outlives the log.
-    // `writeState` false: the state file is read but never written (a read-only command).
-    explicit THistoryLog(const TTermList &terms, bool writeState = true)
+    // The history of the dictionary whose list is `terms` and whose text is in `encoding`,
+    // which outlive the log. `writeState` false: the state file is read but never written (a
+    // read-only command).
+    THistoryLog(const TTermList &terms, const TTextEncoding &encoding, bool writeState = true)
         : terms_(terms)
+        , dictEncoding_(encoding)
         , writeState_(writeState)
     {
     }
@@ -394,6 +400,7 @@ private:
         const std::string &folder, const TReviewSettings &settings, const std::string &lines);
 
     const TTermList &terms_;
+    const TTextEncoding &dictEncoding_;
     std::string folder_;
     TReviewSettings settings_;
     TStamp stamp_;

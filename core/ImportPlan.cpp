@@ -135,7 +135,10 @@ TMediaOutcome StoreMediaAsIs(const std::string &source, TMediaKind kind, const s
     return CopyToNewFile(source, target) ? TMediaOutcome::Stored : TMediaOutcome::LeftOut;
 }
 
-std::string EncodeForDictionary(const std::string &utf8) { return ToCodePage(utf8); }
+std::string EncodeForDictionary(const TDictionary &dictionary, const std::string &utf8)
+{
+    return ToCodePage(utf8, dictionary.Properties.Encoding);
+}
 
 std::string ResolveMediaPath(const std::string &folder, const std::string &reference)
 {
@@ -275,7 +278,9 @@ TImportBatch::TImportBatch(
     : dictionary_(dictionary)
     , rule_(rule)
     , store_(std::move(store))
-    , encode_(std::move(encode))
+    , encode_(encode ? std::move(encode) : [this](const std::string &utf8) {
+        return EncodeForDictionary(dictionary_, utf8);
+    })
 {
     // What an import that was killed stored without saving goes first.
     if (dictionary_.IsOpen())

@@ -109,9 +109,10 @@ struct TImportSummary {
     std::string Text(std::size_t notesShown = 20) const;
 };
 
-// Text as the dictionary stores it (its code page); throws TTextError when it cannot be held.
+// Text as the dictionary stores it (in its encoding, at the time of the call); throws
+// TTextError when it cannot be held.
 using TDictEncoder = std::function<std::string(const std::string &utf8)>;
-std::string EncodeForDictionary(const std::string &utf8);
+std::string EncodeForDictionary(const TDictionary &dictionary, const std::string &utf8);
 
 // Checks rows against a dictionary and against the rows before them; Commit puts the result
 // into its term list, Abandon deletes the media files already stored. The media are journaled
@@ -120,7 +121,7 @@ std::string EncodeForDictionary(const std::string &utf8);
 class TImportBatch final {
 public:
     TImportBatch(TDictionary &dictionary, TDuplicateRule rule, TMediaStore store = StoreMediaAsIs,
-        TDictEncoder encode = EncodeForDictionary);
+        TDictEncoder encode = {});
     ~TImportBatch();
     TImportBatch(const TImportBatch &) = delete;
     TImportBatch &operator=(const TImportBatch &) = delete;

@@ -114,13 +114,14 @@ std::int32_t CountDue(const TListHistory &list, std::int64_t today)
     return count;
 }
 
-std::string ScheduleTable(const TTermList &terms, const TDictHistory &history)
+std::string ScheduleTable(
+    const TTermList &terms, const TDictHistory &history, TTextEncoding encoding)
 {
     std::string out = "term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n";
     char numbers[96];
     ForEachReview(terms, history, [&](const TShortString &term, const TReviewState *r) {
         // The table is tab-separated: a tab or a line break in a term becomes a blank.
-        std::string text = FromCodePage(term.View());
+        std::string text = FromCodePage(term.View(), encoding);
         std::replace_if(
             text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
             ' ');

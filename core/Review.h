@@ -41,4 +41,5 @@ std::int32_t CountDue(const TListHistory &list, std::int64_t today);
 
 // The schedule as a tab-separated table: a header line, then one line per entry of the list in
 // list order (terms in UTF-8).
-std::string ScheduleTable(const TTermList &terms, const TDictHistory &history);
+std::string ScheduleTable(
+    const TTermList &terms, const TDictHistory &history, TTextEncoding encoding);

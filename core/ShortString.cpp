@@ -1,14 +1,13 @@
 #include "core/ShortString.h"
-#include "core/TextCodec.h"
 #include "core/Utf8Text.h"
 #include <algorithm>
 #include <cstring>
 
-void TShortString::Assign(std::string_view bytes)
+void TShortString::Assign(std::string_view bytes, TTextEncoding encoding)
 {
     std::size_t length = std::min<std::size_t>(bytes.size(), sizeof(Chars));
     // A UTF-8 dictionary holds whole characters only.
-    if (bytes.size() > sizeof(Chars) && DictTextEncoding() == TTextEncoding::Utf8)
+    if (bytes.size() > sizeof(Chars) && encoding == TTextEncoding::Utf8)
         length = Utf8CutPoint(bytes, sizeof(Chars));
     Length = static_cast<std::uint8_t>(length);
     if (Length > 0)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/TextEncoding.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,15 +11,16 @@ struct TShortString {
     char Chars[255] = {};
 
     TShortString() = default;
-    // Cuts after the 255th byte, as every short string assignment does; in a UTF-8 dictionary
-    // before the character that would not fit whole.
+    // Cuts after the 255th byte, as every short string assignment does.
     TShortString(std::string_view bytes) { Assign(bytes); }
+    // The same for a dictionary's text: in UTF-8 before the character that would not fit whole.
+    TShortString(std::string_view bytes, TTextEncoding encoding) { Assign(bytes, encoding); }
     TShortString(const std::string &bytes) { Assign(bytes); }
     TShortString(const char *bytes)
     {
         Assign(bytes ? std::string_view(bytes) : std::string_view());
     }
-    void Assign(std::string_view bytes);
+    void Assign(std::string_view bytes, TTextEncoding encoding = TTextEncoding::CodePage);
     std::string Str() const { return std::string(Chars, Length); }
     std::string_view View() const { return std::string_view(Chars, Length); }
     bool Empty() const { return Length == 0; }

@@ -245,7 +245,6 @@ private:
 
 std::mutex StateMutex;
 int ChosenCodePage = 0; // 0: not chosen yet
-TTextEncoding DictEncoding = TTextEncoding::CodePage;
 std::map<int, std::unique_ptr<TCodePage>> OpenTables;
 
 int CodePageFromEnvironment()
@@ -366,18 +365,6 @@ void ResetCodePage()
     ChosenCodePage = 0;
 }
 
-TTextEncoding DictTextEncoding()
-{
-    std::lock_guard<std::mutex> lock(StateMutex);
-    return DictEncoding;
-}
-
-void SetDictTextEncoding(TTextEncoding encoding)
-{
-    std::lock_guard<std::mutex> lock(StateMutex);
-    DictEncoding = encoding;
-}
-
 namespace {
 
 // Composed letters, so that "e" + U+0301 pasted from anywhere is the code page's "é".
@@ -431,12 +418,12 @@ void RefuseTags(const std::string &where, const std::string &utf8)
 
 } // namespace
 
-std::string ToCodePage(std::string_view text)
+std::string ToCodePage(std::string_view text, TTextEncoding encoding)
 {
     CheckUtf8(text);
     if (IsAscii(text))
         return std::string(text);
-    if (DictTextEncoding() == TTextEncoding::Utf8) {
+    if (encoding == TTextEncoding::Utf8) {
         std::string utf8 = Composed(text);
         RefuseTags("a dictionary", utf8);
         return utf8;
@@ -462,35 +449,35 @@ std::string ToCodePage(std::string_view text)
     return out;
 }
 
-bool CanEncode(std::string_view utf8)
+bool CanEncode(std::string_view utf8, TTextEncoding encoding)
 {
     try {
-        ToCodePage(utf8);
+        ToCodePage(utf8, encoding);
         return true;
     } catch (const TTextError &) {
         return false;
     }
 }
 
-std::string FromCodePage(std::string_view bytes)
+std::string FromCodePage(std::string_view bytes, TTextEncoding encoding)
 {
     std::string buffer;
-    const std::string_view text = FromCodePage(bytes, buffer);
+    const std::string_view text = FromCodePage(bytes, buffer, encoding);
     return text.data() == buffer.data() ? buffer : std::string(text);
 }
 
-std::string_view FromCodePage(std::string_view bytes, std::string &buffer)
+std::string_view FromCodePage(std::string_view bytes, std::string &buffer, TTextEncoding encoding)
 {
     if (IsAscii(bytes)) {
         buffer.clear();
         return bytes;
     }
-    return TFromCodePage()(bytes, buffer);
+    return TFromCodePage(encoding)(bytes, buffer);
 }
 
-TFromCodePage::TFromCodePage()
+TFromCodePage::TFromCodePage(TTextEncoding encoding)
 {
-    if (DictTextEncoding() != TTextEncoding::Utf8)
+    if (encoding != TTextEncoding::Utf8)
         chars_ = &Tables().Utf8Chars();
 }
 
@@ -533,9 +520,9 @@ char *TFromCodePage::Write(std::string_view bytes, char *out) const
     return out;
 }
 
-std::string LowerCodePage(std::string_view bytes)
+std::string LowerCodePage(std::string_view bytes, TTextEncoding encoding)
 {
-    if (DictTextEncoding() == TTextEncoding::Utf8)
+    if (encoding == TTextEncoding::Utf8)
         return FoldCaseUtf8(bytes);
     const TCodePage &cp = Tables();
     std::string out(bytes);
@@ -544,7 +531,9 @@ std::string LowerCodePage(std::string_view bytes)
     return out;
 }
 
-std::string ShortMessageText(const std::string &prefixUtf8, const TShortString &tail)
+std::string ShortMessageText(
+    const std::string &prefixUtf8, const TShortString &tail, TTextEncoding encoding)
 {
-    return FromCodePage(TShortString(ToCodePage(prefixUtf8) + tail.Str()).View());
+    return FromCodePage(
+        TShortString(ToCodePage(prefixUtf8, encoding) + tail.Str(), encoding).View(), encoding);
 }

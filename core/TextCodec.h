@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ShortString.h"
+#include "core/TextEncoding.h"
 #include <string>
 #include <string_view>
 
@@ -10,30 +11,26 @@
 int CurrentCodePage();
 void SetCodePage(int codePage);
 
-// How the open dictionary's record file holds text: the code page (every dictionary without
-// properties) or UTF-8. In UTF-8 the conversions below keep the text as it is.
-enum class TTextEncoding { CodePage, Utf8 };
-TTextEncoding DictTextEncoding();
-void SetDictTextEncoding(TTextEncoding encoding);
-
+// The conversions take the encoding of the dictionary whose text they convert; in UTF-8 they
+// keep the text as it is.
 // UTF-8 to the code page. Throws TTextError when a character has no place in the code page.
-std::string ToCodePage(std::string_view utf8);
-bool CanEncode(std::string_view utf8);
+std::string ToCodePage(std::string_view utf8, TTextEncoding encoding);
+bool CanEncode(std::string_view utf8, TTextEncoding encoding);
 // Code page to UTF-8; never fails.
-std::string FromCodePage(std::string_view bytes);
+std::string FromCodePage(std::string_view bytes, TTextEncoding encoding);
 // The same as a view: of `bytes` when they read the same in UTF-8, else of `buffer`, which keeps
 // its room, so that a walk over many texts allocates once.
-std::string_view FromCodePage(std::string_view bytes, std::string &buffer);
+std::string_view FromCodePage(std::string_view bytes, std::string &buffer, TTextEncoding encoding);
 // Each byte of a code page as UTF-8: at most four bytes, the rest zeros.
 struct TUtf8Chars {
     char Bytes[256][4];
     unsigned char Length[256];
 };
-// The same for many texts in a row (a walk of the list): the encoding and the code page are
-// looked up once, when it is made. Good while neither changes.
+// The same for many texts in a row (a walk of the list): the code page is looked up once, when
+// it is made. Good while neither it nor the encoding changes.
 class TFromCodePage {
 public:
-    TFromCodePage();
+    explicit TFromCodePage(TTextEncoding encoding);
     std::string_view operator()(std::string_view bytes, std::string &buffer) const;
     // True in a code page, where each byte converts on its own and Write may be used.
     bool ByteByByte() const { return chars_ != nullptr; }
@@ -46,7 +43,7 @@ private:
 // Folds the case of code-page text letter by letter, accented letters included ("ÉTÉ" -> "été"),
 // by simple case folding as in a UTF-8 dictionary ("ПРИВЕТ" and "привет" alike, "ς" as "σ"; "ß"
 // stays "ß"). Two texts are equal without regard to case when their results are equal.
-std::string LowerCodePage(std::string_view bytes);
+std::string LowerCodePage(std::string_view bytes, TTextEncoding encoding);
 
 // The code page for a locale name such as "ru_RU.UTF-8", "sr_RS@latin" or "C"; 1252 when the
 // language has no code page of its own.
@@ -55,5 +52,6 @@ int CodePageForLocale(std::string_view localeName);
 void ResetCodePage();
 
 // A message built as a short string, so cut after its 255th character: the UTF-8 prefix, then
-// the code-page tail. Given back as UTF-8.
-std::string ShortMessageText(const std::string &prefixUtf8, const TShortString &tail);
+// the tail in the dictionary's encoding. Given back as UTF-8.
+std::string ShortMessageText(
+    const std::string &prefixUtf8, const TShortString &tail, TTextEncoding encoding);

@@ -59,7 +59,7 @@ void TChangesss::FormActivate()
     changedText_.Clear();
     const TShortString &start = changingWord_ ? entry_->Term : entry_->Meaning;
     setWindowTitle(changingWord_ ? "Choose new word" : "Choose new meaning");
-    const QString text = ShortToField(start);
+    const QString text = ShortToField(start, dictionary_.Properties.Encoding);
     ShowTextWhole(*ui->Edit1, text, EditLimit);
     // The caption is the field's label.
     ui->Edit1->setAccessibleName(windowTitle());

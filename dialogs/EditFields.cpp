@@ -286,8 +286,8 @@ void TEditFieldsForm::ShowSelectedEntry()
     const int row = SelectedRow();
     dictionary_.TermList.FindTerm(
         TShortString(rows_.Bytes(static_cast<std::size_t>(row))), editEntry_);
-    ui->Memo1->setText(ShortToField(editEntry_.Term));
-    ui->Memo2->setText(ShortToField(editEntry_.Meaning));
+    ui->Memo1->setText(ShortToField(editEntry_.Term, dictionary_.Properties.Encoding));
+    ui->Memo2->setText(ShortToField(editEntry_.Meaning, dictionary_.Properties.Encoding));
     ui->Memo1->setCursorPosition(0);
     ui->Memo2->setCursorPosition(0);
     for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
@@ -371,8 +371,8 @@ void TEditFieldsForm::SpeakButtonClick()
     if (editEntry_.Term.Empty())
         return;
     // The old recording goes only once the new one is whole.
-    const std::optional<std::string> name = SpeakIntoNextWave(
-        dictionary_, options_.WaveQuality, this, FromCodePage(editEntry_.Term.View()));
+    const std::optional<std::string> name = SpeakIntoNextWave(dictionary_, options_.WaveQuality,
+        this, FromCodePage(editEntry_.Term.View(), dictionary_.Properties.Encoding));
     if (!name)
         return;
     // The entry's own name, even of a missing file, kept its number: the new one differs.
@@ -511,9 +511,9 @@ std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 {
     Changesss->SetChangingWord(word);
     Changesss->SetEntry(editEntry_);
-    const TTextEncoding encoding = DictTextEncoding();
+    const TTextEncoding encoding = dictionary_.Properties.Encoding;
     std::optional<TShortString> text = Changesss->AskText();
-    if (DictTextEncoding() != encoding)
+    if (dictionary_.Properties.Encoding != encoding)
         RefillAfterSwitch();
     return text;
 }

@@ -1,19 +1,21 @@
 #include "dialogs/FieldText.h"
 #include "core/DictProperties.h"
+#include "core/Dictionary.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/TextCodec.h"
 #include <QLineEdit>
 
-TShortString FieldToShort(const QString &text)
+TShortString FieldToShort(const QString &text, TTextEncoding encoding)
 {
-    return TShortString(ToCodePage(text.toStdString()));
+    return TShortString(ToCodePage(text.toStdString(), encoding), encoding);
 }
 
-std::optional<TShortString> FieldToShortOrRefuse(QLineEdit &field, bool refocus)
+std::optional<TShortString> FieldToShortOrRefuse(
+    QLineEdit &field, TTextEncoding encoding, bool refocus)
 {
     try {
-        return FieldToShort(field.text());
+        return FieldToShort(field.text(), encoding);
     } catch (const TTextError &error) {
         Messages().ShowMessage(Sentence(error));
         if (refocus)
@@ -28,7 +30,7 @@ std::optional<TShortString> FieldToShortOrSwitch(TDictionary &dictionary, QLineE
     // Twice at most: after a switch the text goes into UTF-8, or is refused for another reason.
     for (;;) {
         try {
-            return FieldToShort(field.text());
+            return FieldToShort(field.text(), dictionary.Properties.Encoding);
         } catch (const TTextError &error) {
             if (!RefuseText(dictionary, error, alsoHeld)) {
                 if (refocus)
@@ -39,12 +41,12 @@ std::optional<TShortString> FieldToShortOrSwitch(TDictionary &dictionary, QLineE
     }
 }
 
-QString ShortToField(const TShortString &s)
+QString ShortToField(const TShortString &s, TTextEncoding encoding)
 {
-    return QString::fromStdString(FromCodePage(s.View()));
+    return QString::fromStdString(FromCodePage(s.View(), encoding));
 }
 
-QString ShortMessage(const std::string &prefix, const TShortString &tail)
+QString ShortMessage(const std::string &prefix, const TShortString &tail, TTextEncoding encoding)
 {
-    return QString::fromStdString(ShortMessageText(prefix, tail));
+    return QString::fromStdString(ShortMessageText(prefix, tail, encoding));
 }

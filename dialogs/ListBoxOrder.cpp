@@ -230,7 +230,7 @@ void TListRows::MakeKeys(const std::vector<std::uint32_t> &which)
                     ascii[static_cast<std::size_t>(length++)]
                         = static_cast<UChar>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
             } else {
-                row.text = QString::fromStdString(FromCodePage(bytes));
+                row.text = QString::fromStdString(FromCodePage(bytes, properties_.Encoding));
                 if (row.text.isNull())
                     row.text = QString(""); // null stands for the bytes
                 folded = row.text.toCaseFolded();

@@ -882,7 +882,8 @@ bool TAnkiImportSource::Next(TImportItem &item)
     return false;
 }
 
-std::string TAnkiImportSource::ScheduleLines(const TImportSummary &summary, std::int64_t &first)
+std::string TAnkiImportSource::ScheduleLines(
+    const TImportSummary &summary, TTextEncoding encoding, std::int64_t &first)
 {
     static const TFsrs fsrs;
     std::string lines;
@@ -903,12 +904,13 @@ std::string TAnkiImportSource::ScheduleLines(const TImportSummary &summary, std:
             answer.Tries = 1;
             answer.RightFirst = ease >= 3;
             answer.Imported = true;
-            lines += AnswerLine(answer);
+            lines += AnswerLine(answer, encoding);
             first = std::min(first, when);
         }
         if (schedule.Reviews.empty() && schedule.Interval > 0) {
             lines += SeedLine(term, schedule.LastReview,
-                fsrs.FromSm2(double(schedule.Factor) / 1000.0, double(schedule.Interval)));
+                fsrs.FromSm2(double(schedule.Factor) / 1000.0, double(schedule.Interval)),
+                encoding);
             first = std::min(first, schedule.LastReview);
         }
     }
@@ -1119,11 +1121,13 @@ TExportResult ExportAnkiPackage(
             return name;
         };
         dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
-            const std::string term = FromCodePage(entry.Term.View());
+            const std::string term
+                = FromCodePage(entry.Term.View(), dictionary.Properties.Encoding);
             const std::string wav = mediaName(entry.WavFile);
             const std::string bmp = mediaName(entry.BmpFile);
             // The question side carries the picture and plays the recording.
-            std::string meaning = EscapeHtml(FromCodePage(entry.Meaning.View()));
+            std::string meaning
+                = EscapeHtml(FromCodePage(entry.Meaning.View(), dictionary.Properties.Encoding));
             if (!bmp.empty())
                 meaning += "<br><img src=\"" + EscapeHtml(bmp) + "\">";
             if (!wav.empty())

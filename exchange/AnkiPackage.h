@@ -119,8 +119,10 @@ public:
     // another format through a temporary file into the converting store.
     TMediaOutcome StoreMedia(const std::string &source, TMediaKind kind, const std::string &target);
     // The history lines of the imported entries' schedules (summary.ImportedTerms and Lines),
-    // `first` the time of the earliest; empty when none of their cards has any.
-    std::string ScheduleLines(const TImportSummary &summary, std::int64_t &first);
+    // `first` the time of the earliest; empty when none of their cards has any. The terms are
+    // in `encoding`, the dictionary's.
+    std::string ScheduleLines(
+        const TImportSummary &summary, TTextEncoding encoding, std::int64_t &first);
 
 private:
     std::string Pending(const std::string &name);

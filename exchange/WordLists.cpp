@@ -130,7 +130,8 @@ TImportSummary ImportOnce(TDictionary &dictionary, const TImportRequest &request
         // The cards' schedules come along for the entries this import added, once they are saved.
         if (!summary.Cancelled && !summary.SwitchedToUtf8 && summary.Imported > 0) {
             std::int64_t first = 0;
-            const std::string lines = source.ScheduleLines(summary, first);
+            const std::string lines
+                = source.ScheduleLines(summary, dictionary.Properties.Encoding, first);
             dictionary.History.AppendReviews(dictionary.Folder(), TReviewSettings(), first, lines);
         }
         return summary;

@@ -76,7 +76,8 @@ TSpeakOutcome SpeakMissingRecordings(
             }
             std::vector<std::int16_t> samples;
             int rate = 0;
-            if (!Synthesize(FromCodePage(term.View()), voice, samples, rate, keepGoing)) {
+            if (!Synthesize(FromCodePage(term.View(), dictionary.Properties.Encoding), voice,
+                    samples, rate, keepGoing)) {
                 outcome.cancelled = true;
                 break;
             }

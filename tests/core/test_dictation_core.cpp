@@ -42,7 +42,7 @@ protected:
     std::string Asked() const { return state.CurrentTerm.Meaning.Str(); }
 
     TDictationState state;
-    TDictation dictation { dict.TermList, state };
+    TDictation dictation { dict, state };
 };
 
 struct TCompareRow {
@@ -125,17 +125,17 @@ TEST_F(DictationCore, CaseRuleGivesTheSameVerdictInEitherEncoding)
                 + (row.caseSensitive ? " exact" : "") + (row.ignoreAccents ? " accents" : "")
                 + (encoding == TTextEncoding::Utf8 ? " in UTF-8" : " in the code page"));
             SetCodePage(row.codePage);
-            SetDictTextEncoding(encoding);
-            if (!CanEncode(row.term) || !CanEncode(row.answer)) {
+            dict.Properties.Encoding = encoding;
+            if (!CanEncode(row.term, encoding) || !CanEncode(row.answer, encoding)) {
                 EXPECT_EQ(encoding, TTextEncoding::CodePage);
                 continue;
             }
-            const TMatch match = CompareAnswer(TShortString(ToCodePage(row.answer)),
-                TShortString(ToCodePage(row.term)), row.caseSensitive, rules);
+            const TMatch match = CompareAnswer(TShortString(ToCodePage(row.answer, encoding)),
+                TShortString(ToCodePage(row.term, encoding)), row.caseSensitive, rules, encoding);
             EXPECT_EQ(match == TMatch::Right, row.right);
         }
     }
-    SetDictTextEncoding(TTextEncoding::CodePage);
+    dict.Properties.Encoding = TTextEncoding::CodePage;
 }
 
 // One answer of a scoring run: what is typed ("" included) or nullptr to give up, and what
@@ -421,7 +421,7 @@ TEST_F(DictationCore, AnswerRulesTable)
     for (const TRuleRow &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(CompareAnswer(TShortString(row.answer), TShortString(row.term), row.caseSensitive,
-                      row.rules),
+                      row.rules, TTextEncoding::CodePage),
             row.expected);
     }
 }
@@ -436,7 +436,8 @@ TEST_F(DictationCore, SpellingsAndDistances)
     EXPECT_EQ(EditDistance("ab", "ba"), 1u);
     EXPECT_EQ(EditDistance("ca", "abc"), 3u); // optimal alignment: a swap is not edited again
     EXPECT_EQ(EditDistance("\xc3\xa9t\xc3\xa9", "ete"), 2u) << "counted in characters";
-    EXPECT_EQ(RemoveAccents("\300 \347\340 cr\350me br\373l\351e, \337"), "A ca creme brulee, ss");
+    EXPECT_EQ(RemoveAccents("\300 \347\340 cr\350me br\373l\351e, \337", TTextEncoding::CodePage),
+        "A ca creme brulee, ss");
 }
 
 TDictationRules NearRules(std::int32_t guesses)

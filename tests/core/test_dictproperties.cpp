@@ -23,8 +23,9 @@ namespace {
 std::vector<std::string> TermsInListOrder(const TDictionary &dict)
 {
     std::vector<std::string> terms;
-    dict.TermList.ForEachTerm(
-        [&](const TTermEntry &e, std::int32_t) { terms.push_back(FromCodePage(e.Term.View())); });
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        terms.push_back(FromCodePage(e.Term.View(), dict.Properties.Encoding));
+    });
     return terms;
 }
 
@@ -46,10 +47,11 @@ TEST_F(DictPropertiesTest, FolderWithoutFileHasTheDefaultsAndLoadingWritesNothin
 {
     const std::string folder = base.OpenDict("Plain");
     WriteFile(JoinPath(folder, "DicT.Dat"), "");
-    SetDictTextEncoding(TTextEncoding::Utf8); // left over from elsewhere: loading sets it back
+    dict.Properties.Encoding
+        = TTextEncoding::Utf8; // left over from elsewhere: loading sets it back
     LoadDataFile(dict);
     EXPECT_EQ(dict.Properties, TDictProperties());
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
     SaveDataFile(dict);
     EXPECT_FALSE(HasDictProperties(folder));
     EXPECT_FALSE(std::filesystem::exists(JoinPath(folder, DictPropertiesFileName)));
@@ -142,17 +144,18 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
 {
     const std::string folder = base.OpenDict("Words");
     SwitchOpenDictionaryToUtf8(dict);
-    ASSERT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    ASSERT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     const std::vector<std::pair<std::string, std::string>> words
         = { { "привет", "hello" }, { "καλημέρα", "good morning" }, { "日本語", "Japanese" } };
     std::int32_t n = 0;
     for (const auto &w : words)
-        dict.TermList.InsertTerm(TypedEntry(w.first, w.second), ++n);
+        dict.TermList.InsertTerm(
+            TypedEntry(w.first, w.second, "", "", dict.Properties.Encoding), ++n);
     SaveDataFile(dict);
     dict.TermList.FreeAllTerms();
     ResetDictProperties(dict);
     LoadDataFile(dict);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     ASSERT_EQ(dict.TermList.CountTerms(), 3);
     // Meaning order: "Japanese", "good morning", "hello".
     EXPECT_EQ(
@@ -161,7 +164,9 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
     const std::string records = ReadFile(JoinPath(folder, "DicT.Dat"));
     ASSERT_EQ(records.size(), 3u * 1028u);
     EXPECT_EQ(records.substr(1, static_cast<unsigned char>(records[0])), "日本語");
-    EXPECT_EQ(LowerCodePage(ToCodePage("ПРИВЕТ")), LowerCodePage(ToCodePage("привет")));
+    EXPECT_EQ(
+        LowerCodePage(ToCodePage("ПРИВЕТ", dict.Properties.Encoding), dict.Properties.Encoding),
+        LowerCodePage(ToCodePage("привет", dict.Properties.Encoding), dict.Properties.Encoding));
 }
 
 TEST_F(DictPropertiesTest, Utf8FieldIsCutBeforeAWholeCharacter)
@@ -172,11 +177,13 @@ TEST_F(DictPropertiesTest, Utf8FieldIsCutBeforeAWholeCharacter)
     for (int i = 0; i < 100; ++i)
         text += "я"; // 200 bytes
     text += text; // 400 bytes: the 255th byte is the first half of a letter
-    const TShortString s(ToCodePage(text));
+    const TShortString s(ToCodePage(text, dict.Properties.Encoding), dict.Properties.Encoding);
     EXPECT_EQ(s.Length, 254);
     EXPECT_TRUE(IsValidUtf8(s.View()));
-    SetDictTextEncoding(TTextEncoding::CodePage);
-    EXPECT_EQ(TShortString(text).Length, 255); // the code page keeps its byte cut
+    dict.Properties.Encoding = TTextEncoding::CodePage;
+    // the code page keeps its byte cut
+    EXPECT_EQ(TShortString(text, dict.Properties.Encoding).Length, 255);
+    EXPECT_EQ(TShortString(text).Length, 255);
 }
 
 TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
@@ -186,12 +193,12 @@ TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
         { "Straße", "street" }, { "naïve", "naive" }, { "plain", "simple" } };
     std::int32_t n = 0;
     for (const auto &w : words) {
-        TTermEntry e = TypedEntry(w.first, w.second);
+        TTermEntry e = TypedEntry(w.first, w.second, "", "", dict.Properties.Encoding);
         e.WavFile = TShortString(std::to_string(++n) + ".wav");
         dict.TermList.InsertTerm(e, n * 10);
     }
     SaveDataFile(dict);
-    TTermEntry held = TypedEntry("été", "summer");
+    TTermEntry held = TypedEntry("été", "summer", "", "", dict.Properties.Encoding);
     SwitchOpenDictionaryToUtf8(dict, { &held });
     EXPECT_EQ(held.Term.Str(), "été"); // now in UTF-8 bytes
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
@@ -217,12 +224,12 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
     std::string longText(200, 'e');
     for (int i = 0; i < 55; ++i)
         longText += "é"; // 255 bytes in the code page, 310 in UTF-8
-    dict.TermList.InsertTerm(TypedEntry(longText, "long"), 1);
-    dict.TermList.InsertTerm(TypedEntry("court", "short"), 2);
+    dict.TermList.InsertTerm(TypedEntry(longText, "long", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry("court", "short", "", "", dict.Properties.Encoding), 2);
     SaveDataFile(dict);
     const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
     EXPECT_THROW(SwitchOpenDictionaryToUtf8(dict), TTextError);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
     EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
     EXPECT_FALSE(HasDictProperties(folder));
     EXPECT_EQ(dict.TermList.CountTerms(), 2);
@@ -233,8 +240,8 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
 TEST_F(DictPropertiesTest, SwitchThatCannotWriteThePropertiesPutsTheRecordsBack)
 {
     const std::string folder = base.OpenDict("Stuck");
-    dict.TermList.InsertTerm(TypedEntry("été", "summer"), 1);
-    dict.TermList.InsertTerm(TypedEntry("hiver", "winter"), 2);
+    dict.TermList.InsertTerm(TypedEntry("été", "summer", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry("hiver", "winter", "", "", dict.Properties.Encoding), 2);
     SaveDataFile(dict);
     const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
     int writes = 0;
@@ -245,11 +252,11 @@ TEST_F(DictPropertiesTest, SwitchThatCannotWriteThePropertiesPutsTheRecordsBack)
     EXPECT_THROW(SwitchOpenDictionaryToUtf8(dict), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(writes, 3); // records in UTF-8, the properties refused, records back
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
     EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
     EXPECT_FALSE(HasDictProperties(folder));
     TTermEntry e;
-    dict.TermList.FindTerm(TShortString(ToCodePage("été")), e);
+    dict.TermList.FindTerm(TShortString(ToCodePage("été", dict.Properties.Encoding)), e);
     EXPECT_EQ(e.Meaning.Str(), "summer");
 }
 
@@ -267,16 +274,16 @@ TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)
 TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
 {
     const std::string folder = base.OpenDict("Known");
-    const TTermEntry e = TypedEntry("été", "summer");
+    const TTermEntry e = TypedEntry("été", "summer", "", "", dict.Properties.Encoding);
     dict.TermList.InsertTerm(e, 1);
     SaveDataFile(dict);
     TDictHistory history;
     history.RecordAnswer(e.Term.Str(), true, 1000);
     history.RecordTest({ 1000, 1, 1 });
-    SaveHistory(folder, history);
+    SaveHistory(folder, history, dict.Properties.Encoding);
 
     SwitchOpenDictionaryToUtf8(dict);
-    const TDictHistory after = LoadHistory(folder);
+    const TDictHistory after = LoadHistory(folder, dict.Properties.Encoding);
     ASSERT_EQ(after.Entries.size(), 1u);
     ASSERT_EQ(after.Entries.count("été"), 1u); // the term's UTF-8 bytes
     EXPECT_EQ(after.Entries.at("été").Asked, 1);
@@ -288,7 +295,7 @@ TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
 TEST_F(DictPropertiesTest, SwitchingReKeysAnOlderHistoryFile)
 {
     const std::string folder = base.OpenDict("Known");
-    const TTermEntry e = TypedEntry("été", "summer");
+    const TTermEntry e = TypedEntry("été", "summer", "", "", dict.Properties.Encoding);
     dict.TermList.InsertTerm(e, 1);
     SaveDataFile(dict);
     WriteFile(JoinPath(folder, HistoryFileName),
@@ -296,7 +303,7 @@ TEST_F(DictPropertiesTest, SwitchingReKeysAnOlderHistoryFile)
     ASSERT_TRUE(HasOlderHistoryFile(folder));
 
     SwitchOpenDictionaryToUtf8(dict);
-    const TDictHistory after = LoadHistory(folder);
+    const TDictHistory after = LoadHistory(folder, dict.Properties.Encoding);
     ASSERT_EQ(after.Entries.count("été"), 1u);
     EXPECT_EQ(after.Entries.at("été").Asked, 2);
     EXPECT_EQ(after.Tests.size(), 1u);

@@ -42,7 +42,7 @@ TNames Names(const std::string &dir)
 TNames AskedByEntrance(TDictionary &dict)
 {
     TDictationState state;
-    TDictation dictation(dict.TermList, state);
+    TDictation dictation(dict, state);
     TDictationRules rules;
     rules.Guesses = 1;
     rules.Order = TDictationOrder::EntranceOrder;

@@ -74,7 +74,8 @@ TEST(History, RecordsAndShares)
 TEST(History, TextFormRoundTripsAndSkipsBrokenLines)
 {
     const TDictHistory h = Sample();
-    ExpectSame(DecodeHistory(EncodeHistory(h)), h);
+    ExpectSame(
+        DecodeHistory(EncodeHistory(h, TTextEncoding::CodePage), TTextEncoding::CodePage), h);
 
     const TDictHistory read = DecodeHistory("Vocabrix history 1\r\n"
                                             "E 3 2 77 dog\r\n"
@@ -83,22 +84,24 @@ TEST(History, TextFormRoundTripsAndSkipsBrokenLines)
                                             "T 10 2 3\n"
                                             "T 10 2\n"
                                             "Q what is this\n"
-                                            "E 1 1 1 last line without a break");
+                                            "E 1 1 1 last line without a break",
+        TTextEncoding::CodePage);
     EXPECT_EQ(read.Entries.size(), 2u);
     EXPECT_EQ(read.Entries.at("dog").RightFirst, 2);
     EXPECT_TRUE(read.Entries.count("last line without a break"));
     ASSERT_EQ(read.Tests.size(), 1u);
     EXPECT_EQ(read.Tests[0].Asked, 3);
-    EXPECT_TRUE(DecodeHistory("").Entries.empty());
+    EXPECT_TRUE(DecodeHistory("", TTextEncoding::CodePage).Entries.empty());
 }
 
 TEST_F(HistoryTest, KeptInAFileOfItsOwnBesideTheRecordFile)
 {
     const std::string folder = base.OpenDict("Words");
-    EXPECT_TRUE(LoadHistory(folder).Entries.empty()) << "no file: no history";
-    SaveHistory(folder, Sample());
+    EXPECT_TRUE(LoadHistory(folder, dict.Properties.Encoding).Entries.empty())
+        << "no file: no history";
+    SaveHistory(folder, Sample(), dict.Properties.Encoding);
     EXPECT_TRUE(std::filesystem::exists(JoinPath(folder, "History.txt")));
-    ExpectSame(LoadHistory(folder), Sample());
+    ExpectSame(LoadHistory(folder, dict.Properties.Encoding), Sample());
     EXPECT_FALSE(std::filesystem::exists(JoinPath(folder, "DicT.Dat")))
         << "the record file is none of its business";
 
@@ -106,7 +109,7 @@ TEST_F(HistoryTest, KeptInAFileOfItsOwnBesideTheRecordFile)
     const std::string other = base / "Other";
     std::filesystem::create_directory(other);
     CopyHistory(folder, other);
-    ExpectSame(LoadHistory(other), Sample());
+    ExpectSame(LoadHistory(other, dict.Properties.Encoding), Sample());
     const std::string empty = base / "Empty";
     std::filesystem::create_directory(empty);
     const std::string third = base / "Third";
@@ -116,13 +119,13 @@ TEST_F(HistoryTest, KeptInAFileOfItsOwnBesideTheRecordFile)
 
     // Found in any case, as the record file is.
     std::filesystem::rename(JoinPath(other, "History.txt"), JoinPath(other, "HISTORY.TXT"));
-    ExpectSame(LoadHistory(other), Sample());
+    ExpectSame(LoadHistory(other, dict.Properties.Encoding), Sample());
 }
 
 TEST_F(HistoryTest, AFolderThatCannotTakeTheFileIsAnError)
 {
     try {
-        SaveHistory(base / "missing-folder", Sample());
+        SaveHistory(base / "missing-folder", Sample(), dict.Properties.Encoding);
         ADD_FAILURE() << "no error";
     } catch (const TIOError &e) {
         EXPECT_EQ(std::string(e.what()),
@@ -249,21 +252,22 @@ TEST(History, SeedLinesGiveMemoryOnlyToNewEntriesUnderReview)
 {
     const std::int64_t start = 1700000000;
     const TMemoryState memory { 20.0, 4.5 };
-    const std::string seed = SeedLine("cat", start + 60, memory);
+    const std::string seed = SeedLine("cat", start + 60, memory, TTextEncoding::CodePage);
     EXPECT_EQ(seed.substr(0, 2), "M ");
     EXPECT_NE(seed.find(" 20.0000 4.5000 cat\n"), std::string::npos) << seed;
 
-    const TDictHistory none = DecodeHistory(HistoryLogHeader() + seed);
+    const TDictHistory none = DecodeHistory(HistoryLogHeader() + seed, TTextEncoding::CodePage);
     EXPECT_EQ(none.FindReview("cat"), nullptr);
 
     TAnswerRecord dog;
     dog.Term = "dog";
     dog.When = start + 30;
     const std::string log = HistoryLogHeader() + ReviewStartLine(start)
-        + SeedLine("cat", start - 5, memory) + AnswerLine(dog) + seed
-        + SeedLine("dog", start + 60, memory) + "M broken cat\n" + "M " + seed.substr(2, 26)
-        + "0.0000 4.5000 bird\n";
-    const TDictHistory h = DecodeHistory(log);
+        + SeedLine("cat", start - 5, memory, TTextEncoding::CodePage)
+        + AnswerLine(dog, TTextEncoding::CodePage) + seed
+        + SeedLine("dog", start + 60, memory, TTextEncoding::CodePage) + "M broken cat\n" + "M "
+        + seed.substr(2, 26) + "0.0000 4.5000 bird\n";
+    const TDictHistory h = DecodeHistory(log, TTextEncoding::CodePage);
     const TReviewState *cat = h.FindReview("cat");
     ASSERT_TRUE(cat);
     EXPECT_EQ(cat->Reps, 1);

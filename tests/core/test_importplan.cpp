@@ -458,7 +458,7 @@ TEST_F(ImportTest, ExportedFieldsAreTheirTextsConvertedAndQuoted)
     // Not UTF-8: repaired in a UTF-8 dictionary.
     texts.push_back("caf\xc3\xa9 \xff\xc3");
     for (const TTextEncoding encoding : { TTextEncoding::CodePage, TTextEncoding::Utf8 }) {
-        SetDictTextEncoding(encoding);
+        dict.Properties.Encoding = encoding;
         dict.TermList.FreeAllTerms();
         std::int32_t no = 0;
         for (const std::string &text : texts) {
@@ -473,15 +473,19 @@ TEST_F(ImportTest, ExportedFieldsAreTheirTextsConvertedAndQuoted)
             const std::string d(1, delimiter);
             std::string wanted = "term" + d + "meaning" + d + "recording" + d + "picture\r\n";
             dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
-                wanted += DelimitedField(FromCodePage(e.Term.View()), delimiter) + d
-                    + DelimitedField(FromCodePage(e.Meaning.View()), delimiter) + d + d + "\r\n";
+                wanted += DelimitedField(
+                              FromCodePage(e.Term.View(), dict.Properties.Encoding), delimiter)
+                    + d
+                    + DelimitedField(
+                        FromCodePage(e.Meaning.View(), dict.Properties.Encoding), delimiter)
+                    + d + d + "\r\n";
             });
             const std::string path = base / "fields.csv";
             EXPECT_EQ(ExportDelimited(dict, path, delimiter).Entries, no);
             EXPECT_EQ(ReadFile(path), wanted);
         }
     }
-    SetDictTextEncoding(TTextEncoding::CodePage);
+    dict.Properties.Encoding = TTextEncoding::CodePage;
 }
 } // namespace
 

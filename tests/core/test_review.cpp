@@ -196,13 +196,17 @@ TEST_F(ReviewLog, ReviewsFollowTheStartAndLapsesCountOnlyLearntEntries)
 {
     Zone("UTC");
     const std::string log = HistoryLogHeader()
-        + AnswerLine({ "dog", At("2027-01-01T10:00:00Z"), TGrade::Again, 2, false })
+        + AnswerLine({ "dog", At("2027-01-01T10:00:00Z"), TGrade::Again, 2, false },
+            dict.Properties.Encoding)
         + ReviewStartLine(At("2027-01-02T09:00:00Z"))
-        + AnswerLine({ "cat", At("2027-01-02T10:00:00Z"), TGrade::Again, 3, false })
-        + AnswerLine({ "cat", At("2027-01-03T10:00:00Z"), TGrade::Good, 1, true })
-        + AnswerLine({ "cat", At("2027-01-05T10:00:00Z"), TGrade::Again, 3, false })
+        + AnswerLine({ "cat", At("2027-01-02T10:00:00Z"), TGrade::Again, 3, false },
+            dict.Properties.Encoding)
+        + AnswerLine(
+            { "cat", At("2027-01-03T10:00:00Z"), TGrade::Good, 1, true }, dict.Properties.Encoding)
+        + AnswerLine({ "cat", At("2027-01-05T10:00:00Z"), TGrade::Again, 3, false },
+            dict.Properties.Encoding)
         + TestLine({ At("2027-01-05T10:01:00Z"), 0, 1 });
-    const TDictHistory h = DecodeHistory(log);
+    const TDictHistory h = DecodeHistory(log, dict.Properties.Encoding);
     EXPECT_TRUE(h.UnderReview());
     EXPECT_EQ(h.Entries.at("dog").Asked, 1);
     EXPECT_EQ(h.FindReview("dog"), nullptr) << "answered before spaced review began";
@@ -224,12 +228,14 @@ TEST_F(ReviewLog, ATornLastLineIsIgnoredAndTheNextAppendDropsIt)
     const std::string folder = base.OpenDict("Words");
     const std::string path = JoinPath(folder, HistoryFileName);
     const std::string whole = HistoryLogHeader() + ReviewStartLine(At("2027-01-02T09:00:00Z"))
-        + AnswerLine({ "cat", At("2027-01-02T10:00:00Z"), TGrade::Good, 1, true });
+        + AnswerLine(
+            { "cat", At("2027-01-02T10:00:00Z"), TGrade::Good, 1, true }, dict.Properties.Encoding);
     const std::string torn
-        = AnswerLine({ "catalogue", At("2027-01-03T10:00:00Z"), TGrade::Good, 1, true });
+        = AnswerLine({ "catalogue", At("2027-01-03T10:00:00Z"), TGrade::Good, 1, true },
+            dict.Properties.Encoding);
     // Cut inside the term: the piece would read as the entry "cat".
     WriteFile(path, whole + torn.substr(0, torn.size() - 8));
-    THistoryLog history(dict.TermList);
+    THistoryLog history(dict.TermList, dict.Properties.Encoding);
     const TReviewSettings settings;
     EXPECT_EQ(history.Get(folder, settings).Reviews.at("cat").Reps, 1) << "the torn line is none";
     EXPECT_EQ(history.Get(folder, settings).Reviews.count("catalo"), 0u);
@@ -240,12 +246,13 @@ TEST_F(ReviewLog, ATornLastLineIsIgnoredAndTheNextAppendDropsIt)
     const std::string after = ReadAll(path);
     EXPECT_EQ(after.substr(0, whole.size()), whole);
     EXPECT_EQ(after.substr(whole.size()),
-        AnswerLine({ "cat", At("2027-01-04T10:00:00Z"), TGrade::Hard, 2, false })
+        AnswerLine(
+            { "cat", At("2027-01-04T10:00:00Z"), TGrade::Hard, 2, false }, dict.Properties.Encoding)
             + TestLine({ At("2027-01-04T10:00:00Z"), 1, 1 }));
     EXPECT_EQ(after.find("catalo"), std::string::npos);
     EXPECT_EQ(history.Get(folder, settings).Reviews.at("cat").Reps, 2);
     // What the log holds is what a fresh reading gives.
-    THistoryLog fresh(dict.TermList);
+    THistoryLog fresh(dict.TermList, dict.Properties.Encoding);
     EXPECT_EQ(fresh.Get(folder, settings).Reviews.at("cat").DueDay,
         history.Get(folder, settings).Reviews.at("cat").DueDay);
 }
@@ -253,27 +260,31 @@ TEST_F(ReviewLog, ATornLastLineIsIgnoredAndTheNextAppendDropsIt)
 TEST_F(ReviewLog, TermsAreUtf8InTheLogAndTheRecordFilesBytesInMemory)
 {
     Zone("UTC");
-    const std::string cafe = ToCodePage("caf\xc3\xa9"); // one byte in code page 1252
+    const std::string cafe
+        = ToCodePage("caf\xc3\xa9", dict.Properties.Encoding); // one byte in code page 1252
     const std::string line
-        = AnswerLine({ cafe + "\tx", At("2027-01-02T10:00:00Z"), TGrade::Good, 1, true });
+        = AnswerLine({ cafe + "\tx", At("2027-01-02T10:00:00Z"), TGrade::Good, 1, true },
+            dict.Properties.Encoding);
     EXPECT_EQ(line, "A 2027-01-02T10:00:00+00:00 good 1 1 caf\xc3\xa9\\tx\n");
-    EXPECT_EQ(DecodeHistory(HistoryLogHeader() + line).Entries.count(cafe + "\tx"), 1u);
+    EXPECT_EQ(DecodeHistory(HistoryLogHeader() + line, dict.Properties.Encoding)
+                  .Entries.count(cafe + "\tx"),
+        1u);
 
     // The log stays as it is when the dictionary changes its encoding; what is held follows.
     const std::string folder = base.OpenDict("Words");
     WriteFile(JoinPath(folder, HistoryFileName), HistoryLogHeader() + line);
-    THistoryLog history(dict.TermList);
+    THistoryLog history(dict.TermList, dict.Properties.Encoding);
     EXPECT_EQ(history.Get(folder, {}).Entries.count(cafe + "\tx"), 1u);
-    SetDictTextEncoding(TTextEncoding::Utf8);
+    dict.Properties.Encoding = TTextEncoding::Utf8;
     EXPECT_EQ(history.Get(folder, {}).Entries.count("caf\xc3\xa9\tx"), 1u);
-    SetDictTextEncoding(TTextEncoding::CodePage);
+    dict.Properties.Encoding = TTextEncoding::CodePage;
 }
 
 TEST_F(ReviewLog, ARenameKeepsTheHistoryADeleteDropsItAndNoFileNoWrite)
 {
     Zone("UTC");
     const std::string folder = base.OpenDict("Words");
-    THistoryLog history(dict.TermList);
+    THistoryLog history(dict.TermList, dict.Properties.Encoding);
     const TReviewSettings settings;
     history.AppendRename(folder, "cat", "kitten");
     history.AppendForget(folder, "cat");
@@ -289,7 +300,7 @@ TEST_F(ReviewLog, ARenameKeepsTheHistoryADeleteDropsItAndNoFileNoWrite)
     const TReviewState cat = history.Get(folder, settings).Reviews.at("cat");
     history.AppendRename(folder, "cat", "kitten");
     history.AppendForget(folder, "dog");
-    THistoryLog fresh(dict.TermList);
+    THistoryLog fresh(dict.TermList, dict.Properties.Encoding);
     for (THistoryLog *log : { &history, &fresh }) {
         const TDictHistory &h = log->Get(folder, settings);
         EXPECT_EQ(h.FindReview("cat"), nullptr);
@@ -307,7 +318,7 @@ TEST_F(ReviewLog, AnOlderHistoryFileIsWrittenOnceAsALogThenAppendedTo)
     const std::string folder = base.OpenDict("Words");
     const std::string path = JoinPath(folder, HistoryFileName);
     WriteFile(path, "Vocabrix history 1\nE 3 2 1700000000 dog\nT 1700000000 2 3\n");
-    THistoryLog history(dict.TermList);
+    THistoryLog history(dict.TermList, dict.Properties.Encoding);
     const TReviewSettings settings;
     SetClock(At("2027-01-02T10:00:00Z"));
     history.AppendTest(
@@ -357,20 +368,23 @@ TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
     std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
     for (int day = 0; day < 12; ++day)
         for (int i = 0; i < 2500; ++i)
-            log += AnswerLine({ "term " + std::to_string(i),
-                At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
-                (i + day) % 5 == 0 ? TGrade::Again : TGrade::Good, 1, (i + day) % 5 != 0 });
+            log += AnswerLine(
+                { "term " + std::to_string(i),
+                    At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
+                    (i + day) % 5 == 0 ? TGrade::Again : TGrade::Good, 1, (i + day) % 5 != 0 },
+                dict.Properties.Encoding);
     ASSERT_GT(log.size(), 1u << 20);
     WriteFile(path, log);
     TReviewSettings settings;
-    const auto fromLogAlone = [&] { return DecodeHistory(ReadAll(path), settings); };
-    THistoryLog first(dict.TermList);
+    const auto fromLogAlone
+        = [&] { return DecodeHistory(ReadAll(path), dict.Properties.Encoding, settings); };
+    THistoryLog first(dict.TermList, dict.Properties.Encoding);
     ExpectSameHistory(first.Get(folder, settings), fromLogAlone());
     ASSERT_TRUE(std::filesystem::exists(statePath)) << "made for the next reading";
 
     const auto expectFresh = [&](const char *what) {
         SCOPED_TRACE(what);
-        THistoryLog fresh(dict.TermList);
+        THistoryLog fresh(dict.TermList, dict.Properties.Encoding);
         ExpectSameHistory(fresh.Get(folder, settings), fromLogAlone());
         // Each term found again through the table the state file kept.
         ExpectSameHistory(fromLogAlone(), fresh.Get(folder, settings));
@@ -423,14 +437,15 @@ TEST_F(ReviewLog, AProvenStateIsReadAgainWhenItsLogWasChanged)
     const std::string folder = base.OpenDict("Words");
     const std::string path = JoinPath(folder, HistoryFileName);
     const std::string statePath = JoinPath(folder, HistoryStateFileName);
-    const auto makeLog = [](int seed) {
+    const auto makeLog = [this](int seed) {
         std::string log = HistoryLogHeader() + ReviewStartLine(At("2027-01-01T00:00:00Z"));
         for (int day = 0; day < 12; ++day)
             for (int i = 0; i < 2500; ++i)
                 log += AnswerLine({ "term " + std::to_string(i),
-                    At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
-                    (i + day + seed) % 5 == 0 ? TGrade::Again : TGrade::Good, 1,
-                    (i + day + seed) % 5 != 0 });
+                                      At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
+                                      (i + day + seed) % 5 == 0 ? TGrade::Again : TGrade::Good, 1,
+                                      (i + day + seed) % 5 != 0 },
+                    dict.Properties.Encoding);
         return log;
     };
     const std::string original = makeLog(0);
@@ -461,24 +476,29 @@ TEST_F(ReviewLog, AProvenStateIsReadAgainWhenItsLogWasChanged)
         { "lines appended by another program",
             [&] {
                 std::ofstream(path, std::ios::app | std::ios::binary)
-                    << AnswerLine({ "term 9", At("2027-02-01T10:00:00Z"), TGrade::Again, 1, false })
-                    << AnswerLine({ "fresh", At("2027-02-01T10:00:00Z"), TGrade::Good, 1, true });
+                    << AnswerLine({ "term 9", At("2027-02-01T10:00:00Z"), TGrade::Again, 1, false },
+                           dict.Properties.Encoding)
+                    << AnswerLine({ "fresh", At("2027-02-01T10:00:00Z"), TGrade::Good, 1, true },
+                           dict.Properties.Encoding);
             } },
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(statePath);
         WriteFile(path, original);
-        THistoryLog(dict.TermList).Get(folder, settings);
+        THistoryLog(dict.TermList, dict.Properties.Encoding).Get(folder, settings);
         ASSERT_TRUE(std::filesystem::exists(statePath));
         WaitPastChangeTick(path);
         ExpectSameHistory(
-            THistoryLog(dict.TermList).Get(folder, settings), DecodeHistory(original, settings));
+            THistoryLog(dict.TermList, dict.Properties.Encoding).Get(folder, settings),
+            DecodeHistory(original, dict.Properties.Encoding, settings));
         c.change();
-        ExpectSameHistory(THistoryLog(dict.TermList).Get(folder, settings),
-            DecodeHistory(ReadAll(path), settings));
-        ExpectSameHistory(THistoryLog(dict.TermList).Get(folder, settings),
-            DecodeHistory(ReadAll(path), settings));
+        ExpectSameHistory(
+            THistoryLog(dict.TermList, dict.Properties.Encoding).Get(folder, settings),
+            DecodeHistory(ReadAll(path), dict.Properties.Encoding, settings));
+        ExpectSameHistory(
+            THistoryLog(dict.TermList, dict.Properties.Encoding).Get(folder, settings),
+            DecodeHistory(ReadAll(path), dict.Properties.Encoding, settings));
     }
 }
 
@@ -492,7 +512,9 @@ TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
     for (int day = 0; day < 12; ++day)
         for (int i = 0; i < 2500; ++i)
             log += AnswerLine({ "term " + std::to_string(i),
-                At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 }, TGrade::Good, 1, true });
+                                  At("2027-01-02T10:00:00Z") + day * std::int64_t { 86400 },
+                                  TGrade::Good, 1, true },
+                dict.Properties.Encoding);
     WriteFile(path, log);
     std::int32_t entryNo = 0;
     for (const char *term : { "term 7", "absent", "term 3", "term 7", "term 2499" }) {
@@ -500,11 +522,11 @@ TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
         dict.TermList.InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
     }
     const TReviewSettings settings;
-    THistoryLog(dict.TermList).Get(folder, settings);
+    THistoryLog(dict.TermList, dict.Properties.Encoding).Get(folder, settings);
     ASSERT_TRUE(std::filesystem::exists(JoinPath(folder, HistoryStateFileName)));
     const auto expectMapped = [&](const char *what) {
         SCOPED_TRACE(what);
-        THistoryLog fresh(dict.TermList);
+        THistoryLog fresh(dict.TermList, dict.Properties.Encoding);
         const TListHistory &list = fresh.List(folder, settings);
         const TListHistory walked = MapHistoryToList(dict.TermList, fresh.Get(folder, settings));
         EXPECT_EQ(list.Entries, walked.Entries);
@@ -513,7 +535,8 @@ TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
     expectMapped("the list the state was made with");
     dict.TermList.InsertTerm(Entry("term 11", "meaning 0a"), ++entryNo);
     expectMapped("an entry with history added to the list");
-    THistoryLog(dict.TermList).AppendRename(folder, "term 3", "term three");
+    THistoryLog(dict.TermList, dict.Properties.Encoding)
+        .AppendRename(folder, "term 3", "term three");
     expectMapped("an entry renamed after the state was made");
     dict.TermList.FreeAllTerms();
     expectMapped("no list");
@@ -531,7 +554,7 @@ TEST_F(ReviewLog, TheListHeldAcrossATestPlacesItsNewRecords)
         dict.TermList.InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
     }
     const TReviewSettings settings;
-    THistoryLog history(dict.TermList);
+    THistoryLog history(dict.TermList, dict.Properties.Encoding);
     history.StartReview(folder, settings, At("2027-01-01T00:00:00Z"));
     SetClock(At("2027-01-02T10:00:00Z"));
     history.AppendTest(
@@ -622,7 +645,7 @@ TEST_F(ReviewPlanTest, NothingDueNamesTheNextDayAndItsCount)
 TEST_F(ReviewPlanTest, TheScheduleTable)
 {
     Review("tb", "2027-01-01T10:00:00Z", TGrade::Good);
-    const std::string table = ScheduleTable(dict.TermList, history);
+    const std::string table = ScheduleTable(dict.TermList, history, dict.Properties.Encoding);
     const std::string header
         = "term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n";
     EXPECT_EQ(table.substr(0, header.size()), header);

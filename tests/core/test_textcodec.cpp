@@ -15,6 +15,8 @@ const int AllCodePages[] = { 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257
 class TextCodec : public ::testing::Test {
 protected:
     void TearDown() override { ResetCodePage(); }
+    // The encoding of the dictionary whose text is converted.
+    TTextEncoding encoding = TTextEncoding::CodePage;
 };
 
 // Every byte from 1 to 255 that the code page defines (decodes to something other than U+FFFD).
@@ -23,7 +25,7 @@ std::string DefinedBytes()
     std::string bytes;
     for (int b = 1; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
-        if (FromCodePage(one) != "\xEF\xBF\xBD")
+        if (FromCodePage(one, TTextEncoding::CodePage) != "\xEF\xBF\xBD")
             bytes += one;
     }
     return bytes;
@@ -36,11 +38,12 @@ TEST_F(TextCodec, EveryDefinedByteRoundTripsExactly)
         SetCodePage(cp);
         const std::string bytes = DefinedBytes();
         EXPECT_GT(bytes.size(), 200u);
-        EXPECT_EQ(ToCodePage(FromCodePage(bytes)), bytes);
+        EXPECT_EQ(ToCodePage(FromCodePage(bytes, encoding), encoding), bytes);
         // Also each byte after a letter, where a composing code page could merge the two.
         for (char b : bytes) {
             const std::string pair = std::string("e") + b;
-            ASSERT_EQ(ToCodePage(FromCodePage(pair)), pair) << "byte " << int(b & 0xFF);
+            ASSERT_EQ(ToCodePage(FromCodePage(pair, encoding), encoding), pair)
+                << "byte " << int(b & 0xFF);
         }
     }
 }
@@ -65,41 +68,42 @@ TEST_F(TextCodec, WordsOfEachLanguageConvertBothWays)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codePage);
         SetCodePage(c.codePage);
-        const std::string bytes = ToCodePage(c.utf8);
+        const std::string bytes = ToCodePage(c.utf8, encoding);
         EXPECT_LT(bytes.size(), std::string(c.utf8).size());
-        EXPECT_EQ(FromCodePage(bytes), c.utf8);
-        EXPECT_TRUE(CanEncode(c.utf8));
+        EXPECT_EQ(FromCodePage(bytes, encoding), c.utf8);
+        EXPECT_TRUE(CanEncode(c.utf8, encoding));
     }
 }
 
 TEST_F(TextCodec, VietnameseIsStoredDecomposedAndReadsBackTheSame)
 {
     SetCodePage(1258);
-    const std::string bytes = ToCodePage("Tiếng Việt");
-    EXPECT_EQ(ToCodePage(FromCodePage(bytes)), bytes);
-    EXPECT_EQ(ToCodePage("Ti\xC3\xAA\xCC\x81ng"), ToCodePage("Tiếng")); // e-circumflex + acute
+    const std::string bytes = ToCodePage("Tiếng Việt", encoding);
+    EXPECT_EQ(ToCodePage(FromCodePage(bytes, encoding), encoding), bytes);
+    EXPECT_EQ(ToCodePage("Ti\xC3\xAA\xCC\x81ng", encoding),
+        ToCodePage("Tiếng", encoding)); // e-circumflex + acute
 }
 
 TEST_F(TextCodec, CharactersTheCodePageLacksAreRefusedByName)
 {
     SetCodePage(1252);
     try {
-        ToCodePage("Der Жук");
+        ToCodePage("Der Жук", encoding);
         FAIL() << "no error";
     } catch (const TTextError &e) {
         EXPECT_STREQ(e.what(),
             "The text contains \"Ж\" (U+0416), which cannot be stored in the "
             "code page Windows-1252 (Western European)");
     }
-    EXPECT_FALSE(CanEncode("Жук"));
-    EXPECT_TRUE(CanEncode("€"));
-    EXPECT_EQ(ToCodePage("€"), "\x80");
+    EXPECT_FALSE(CanEncode("Жук", encoding));
+    EXPECT_TRUE(CanEncode("€", encoding));
+    EXPECT_EQ(ToCodePage("€", encoding), "\x80");
 
     SetCodePage(1251);
-    EXPECT_THROW(ToCodePage("кот 日本"), TTextError);
-    EXPECT_FALSE(CanEncode("é"));
+    EXPECT_THROW(ToCodePage("кот 日本", encoding), TTextError);
+    EXPECT_FALSE(CanEncode("é", encoding));
     SetCodePage(1250);
-    EXPECT_FALSE(CanEncode("😀"));
+    EXPECT_FALSE(CanEncode("😀", encoding));
 }
 
 // The capital sharp s is in no Windows code page: refused by name there, never stored as "ß" or
@@ -111,23 +115,23 @@ TEST_F(TextCodec, CapitalSharpSIsKeptOrRefusedButNeverChanged)
     for (int cp : AllCodePages) {
         SCOPED_TRACE(cp);
         SetCodePage(cp);
-        EXPECT_FALSE(CanEncode(street));
-        EXPECT_THROW(ToCodePage(street), TTextError);
+        EXPECT_FALSE(CanEncode(street, encoding));
+        EXPECT_THROW(ToCodePage(street, encoding), TTextError);
     }
     SetCodePage(1252);
     try {
-        ToCodePage(street);
+        ToCodePage(street, encoding);
         FAIL() << "no error";
     } catch (const TTextError &e) {
         EXPECT_STREQ(e.what(),
             "The text contains \"\xE1\xBA\x9E\" (U+1E9E), which cannot be stored in the "
             "code page Windows-1252 (Western European)");
     }
-    SetDictTextEncoding(TTextEncoding::Utf8);
-    EXPECT_TRUE(CanEncode(street));
-    EXPECT_EQ(ToCodePage(street), street);
-    EXPECT_EQ(FromCodePage(street), street);
-    SetDictTextEncoding(TTextEncoding::CodePage);
+    encoding = TTextEncoding::Utf8;
+    EXPECT_TRUE(CanEncode(street, encoding));
+    EXPECT_EQ(ToCodePage(street, encoding), street);
+    EXPECT_EQ(FromCodePage(street, encoding), street);
+    encoding = TTextEncoding::CodePage;
 }
 
 // Pasted text may hold decomposed accents: they are stored as the code page's own letter.
@@ -149,7 +153,7 @@ TEST_F(TextCodec, DecomposedAccentsAreStoredAsTheComposedLetter)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         SetCodePage(c.codePage);
-        EXPECT_EQ(ToCodePage(c.text), ToCodePage(c.composed));
+        EXPECT_EQ(ToCodePage(c.text, encoding), ToCodePage(c.composed, encoding));
     }
 }
 
@@ -160,10 +164,10 @@ TEST_F(TextCodec, TagCharactersAreRefusedInEveryCodePage)
         SCOPED_TRACE(codePage);
         SetCodePage(codePage);
         for (const char *tag : { "\xF3\xA0\x80\x80", "\xF3\xA0\x81\x81", "\xF3\xA0\x81\xBF" }) {
-            EXPECT_FALSE(CanEncode(std::string("a") + tag + "b"));
+            EXPECT_FALSE(CanEncode(std::string("a") + tag + "b", encoding));
         }
         try {
-            ToCodePage("flag\xF3\xA0\x81\xA7");
+            ToCodePage("flag\xF3\xA0\x81\xA7", encoding);
             ADD_FAILURE() << "no error";
         } catch (const TTextError &e) {
             EXPECT_NE(std::string(e.what()).find("(U+E0067)"), std::string::npos) << e.what();
@@ -177,11 +181,11 @@ TEST_F(TextCodec, InvalidUtf8IsRefused)
     for (const char *bad :
         { "\xFF", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82" }) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ToCodePage(bad), TTextError);
-        EXPECT_FALSE(CanEncode(bad));
+        EXPECT_THROW(ToCodePage(bad, encoding), TTextError);
+        EXPECT_FALSE(CanEncode(bad, encoding));
     }
     try {
-        ToCodePage("ok\xFF");
+        ToCodePage("ok\xFF", encoding);
         FAIL() << "no error";
     } catch (const TTextError &e) {
         EXPECT_STREQ(
@@ -192,15 +196,15 @@ TEST_F(TextCodec, InvalidUtf8IsRefused)
 TEST_F(TextCodec, UndefinedBytesShowAsReplacementAndNeverFail)
 {
     SetCodePage(1252);
-    EXPECT_EQ(FromCodePage("a\x81z"), "a\xEF\xBF\xBDz");
-    EXPECT_EQ(FromCodePage(std::string("\0x", 2)), std::string("\0x", 2));
+    EXPECT_EQ(FromCodePage("a\x81z", encoding), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(FromCodePage(std::string("\0x", 2), encoding), std::string("\0x", 2));
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
     for (int cp : AllCodePages) {
         SetCodePage(cp);
-        EXPECT_NO_THROW(FromCodePage(all)) << cp;
-        EXPECT_NO_THROW(LowerCodePage(all)) << cp;
+        EXPECT_NO_THROW(FromCodePage(all, encoding)) << cp;
+        EXPECT_NO_THROW(LowerCodePage(all, encoding)) << cp;
     }
 }
 
@@ -224,13 +228,15 @@ TEST_F(TextCodec, LowerCaseFoldsAccentedLettersInTheCodePage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.upper);
         SetCodePage(c.codePage);
-        EXPECT_EQ(FromCodePage(LowerCodePage(ToCodePage(c.upper))), c.lower);
-        EXPECT_EQ(LowerCodePage(ToCodePage(c.upper)), LowerCodePage(ToCodePage(c.lower)));
+        EXPECT_EQ(FromCodePage(LowerCodePage(ToCodePage(c.upper, encoding), encoding), encoding),
+            c.lower);
+        EXPECT_EQ(LowerCodePage(ToCodePage(c.upper, encoding), encoding),
+            LowerCodePage(ToCodePage(c.lower, encoding), encoding));
     }
     SetCodePage(1252);
     // Letters with no lower case and everything that is not a letter stay.
-    const std::string kept = ToCodePage("ß µ 0123 ;:") + "\x81";
-    EXPECT_EQ(LowerCodePage(kept), kept);
+    const std::string kept = ToCodePage("ß µ 0123 ;:", encoding) + "\x81";
+    EXPECT_EQ(LowerCodePage(kept, encoding), kept);
 }
 
 TEST(CodePageForLocale, LanguagesMapToTheirWindowsCodePage)

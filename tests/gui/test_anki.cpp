@@ -56,11 +56,14 @@ namespace {
 TTermEntry Find(TDictionary &dict, const std::string &utf8)
 {
     TTermEntry e;
-    dict.TermList.FindTerm(TShortString(ToCodePage(utf8)), e);
+    dict.TermList.FindTerm(TShortString(ToCodePage(utf8, dict.Properties.Encoding)), e);
     return e;
 }
 
-std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
+std::string Utf8(const TShortString &s, TTextEncoding encoding)
+{
+    return FromCodePage(s.View(), encoding);
+}
 
 const std::int64_t GreekDeck = 1700000000100;
 
@@ -144,22 +147,25 @@ TEST_P(Generations, NotesBecomeEntriesWithTheirMedia)
     EXPECT_EQ(dict.TermList.CountTerms(), 5);
     // The stand-in collection of the newer packages never comes in.
     std::vector<std::string> terms;
-    dict.TermList.ForEachTerm(
-        [&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        terms.push_back(Utf8(e.Term, dict.Properties.Encoding));
+    });
     for (const std::string &term : terms)
         EXPECT_EQ(term.find("Please update"), std::string::npos) << term;
-    EXPECT_EQ(Utf8(Find(dict, "caf\xC3\xA9").Meaning), "coffee & cake");
+    EXPECT_EQ(Utf8(Find(dict, "caf\xC3\xA9").Meaning, dict.Properties.Encoding), "coffee & cake");
     const TTermEntry cat = Find(dict, "\xD0\xBA\xD0\xBE\xD1\x82");
-    EXPECT_EQ(Utf8(cat.Meaning), "cat animal");
+    EXPECT_EQ(Utf8(cat.Meaning, dict.Properties.Encoding), "cat animal");
     ASSERT_FALSE(cat.WavFile.Empty());
     EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), cat.WavFile.Str())), wav_);
-    EXPECT_EQ(Utf8(Find(dict, "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1").Meaning), "cat");
+    EXPECT_EQ(
+        Utf8(Find(dict, "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1").Meaning, dict.Properties.Encoding),
+        "cat");
     const TTermEntry neko = Find(dict, "\xE7\x8C\xAB");
-    EXPECT_EQ(Utf8(neko.Meaning), "cat (Japanese)");
+    EXPECT_EQ(Utf8(neko.Meaning, dict.Properties.Encoding), "cat (Japanese)");
     ASSERT_FALSE(neko.BmpFile.Empty());
     EXPECT_TRUE(IsBmpFile(JoinPath(dict.Folder(), neko.BmpFile.Str())));
     const TTermEntry ghost = Find(dict, "ghost");
-    EXPECT_EQ(Utf8(ghost.Meaning), "not there");
+    EXPECT_EQ(Utf8(ghost.Meaning, dict.Properties.Encoding), "not there");
     EXPECT_TRUE(ghost.WavFile.Empty());
     EXPECT_TRUE(TempLeftovers().empty());
 }
@@ -242,7 +248,8 @@ TEST_F(Anki, FieldsChosenByNameOrNumberAndDecksLeftOut)
     request.Anki.Decks = { GreekDeck };
     TImportSummary summary = ImportList(dict, request);
     EXPECT_EQ(summary.Imported, 1) << summary.Text();
-    EXPECT_EQ(Utf8(Find(dict, "cat").Meaning), "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1");
+    EXPECT_EQ(Utf8(Find(dict, "cat").Meaning, dict.Properties.Encoding),
+        "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1");
 
     request.Anki.TermField = "Reading";
     try {
@@ -743,7 +750,7 @@ TEST_P(Scheduling, ReviewLogIsReplayedAndSm2StatesSeeded)
     WritePackage(path, ScheduledPackage(GetParam()));
     const TImportSummary summary = ImportList(dict, PreviewList(path).Request);
     ASSERT_EQ(summary.Imported, 3) << summary.Text();
-    const TDictHistory history = LoadHistory(dict.Folder());
+    const TDictHistory history = LoadHistory(dict.Folder(), dict.Properties.Encoding);
     ASSERT_TRUE(history.UnderReview());
     EXPECT_LT(history.ReviewSince, FirstReview);
 
@@ -785,7 +792,7 @@ TEST_P(Scheduling, ReviewLogIsReplayedAndSm2StatesSeeded)
     EXPECT_EQ(history.FindReview("bird"), nullptr);
 
     // The schedule the command line prints says the same.
-    const std::string table = ScheduleTable(dict.TermList, history);
+    const std::string table = ScheduleTable(dict.TermList, history, dict.Properties.Encoding);
     EXPECT_NE(table.find("dog\treview\t" + DayText(dog->DueDay)), std::string::npos) << table;
     EXPECT_NE(table.find("cat\treview\t" + DayText(cat->DueDay)), std::string::npos) << table;
     EXPECT_NE(table.find("bird\tnew\t"), std::string::npos) << table;
@@ -819,7 +826,7 @@ TEST_F(Anki, SkippedDuplicateKeepsItsHistory)
     EXPECT_EQ(now.substr(0, old.size()), old);
     EXPECT_EQ(now.find(" dog\n", old.size()), std::string::npos) << now;
     EXPECT_EQ(now.find("\nS ", old.size() - 1), std::string::npos) << now; // already under review
-    const TDictHistory history = LoadHistory(dict.Folder());
+    const TDictHistory history = LoadHistory(dict.Folder(), dict.Properties.Encoding);
     ASSERT_TRUE(history.FindReview("dog"));
     EXPECT_EQ(history.FindReview("dog")->Reps, 1);
     ASSERT_TRUE(history.FindReview("cat"));
@@ -843,7 +850,7 @@ TEST_F(Anki, ReviewsOlderThanTheDictionarysStartStillCount)
     const std::string now = ReadFile(HistoryPath(dict));
     EXPECT_EQ(now.substr(0, old.size()), old);
     EXPECT_NE(now.find("\nR ", old.size() - 1), std::string::npos) << now;
-    const TDictHistory history = LoadHistory(dict.Folder());
+    const TDictHistory history = LoadHistory(dict.Folder(), dict.Properties.Encoding);
     ASSERT_TRUE(history.FindReview("dog"));
     EXPECT_EQ(history.FindReview("dog")->Reps, 4);
     EXPECT_EQ(history.FindReview("dog")->Lapses, 1);

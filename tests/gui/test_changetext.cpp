@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        entry = TypedEntry("cat", "a small animal");
+        entry = TypedEntry("cat", "a small animal", "", "", session.Dictionary.Properties.Encoding);
         dialog = std::make_unique<TChangesss>(session.Dictionary);
         dialog->SetEntry(entry);
         dialog->SetChangingWord(true);
@@ -104,7 +104,7 @@ TEST_F(ChangeTextTest, DoneRemovesTrailingBlanksOnly)
         Edit1()->setText(c.typed);
         Btn("Button1")->click();
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(Utf8(dialog->ChangedText()), c.result);
+        EXPECT_EQ(Utf8(dialog->ChangedText(), session.Dictionary.Properties.Encoding), c.result);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(ChangeTextTest, EnterActsAsDoneAndCancelReturnsNothing)
         QTest::keyClick(edit, Qt::Key_Return);
     });
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(Utf8(dialog->ChangedText()), "dog");
+    EXPECT_EQ(Utf8(dialog->ChangedText(), session.Dictionary.Properties.Encoding), "dog");
 
     result = Run([](TChangesss *d) {
         QTest::keyClicks(d->findChild<QLineEdit *>("Edit1"), "wolf");
@@ -140,7 +140,7 @@ TEST_F(ChangeTextTest, OnlyItsButtonsAndEnterEndIt)
     EXPECT_TRUE(afterEscape);
     EXPECT_TRUE(afterClose);
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(Utf8(dialog->ChangedText()), "cat");
+    EXPECT_EQ(Utf8(dialog->ChangedText(), session.Dictionary.Properties.Encoding), "cat");
 }
 
 TEST_F(ChangeTextTest, TypingStopsAt250Characters)

@@ -620,7 +620,7 @@ TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
     Item("New2")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(dict.Properties, TDictProperties());
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
 
     auto chosen = AnswerNextDialog<TLoadFileForm>([](TLoadFileForm *d) {
         auto *list = d->findChild<QListWidget *>("ListBox1");
@@ -633,6 +633,6 @@ TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
     EXPECT_TRUE(*chosen);
     EXPECT_EQ(dict.DictName, "Copy1");
     EXPECT_EQ(dict.Properties.Language, "ru");
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     EXPECT_EQ(Terms(dict), std::vector<std::string> { "dom" });
 }

@@ -66,8 +66,8 @@ protected:
             WriteSmallWav(InFolder(wav));
         if (!bmp.empty())
             WriteBmp(InFolder(bmp), qRgb(200, 10, 10));
-        dict.TermList.InsertTerm(
-            TypedEntry(term, meaning, wav, bmp), dict.TermList.CountTerms() + 1);
+        dict.TermList.InsertTerm(TypedEntry(term, meaning, wav, bmp, dict.Properties.Encoding),
+            dict.TermList.CountTerms() + 1);
     }
     void AddMany(int count)
     {
@@ -81,12 +81,12 @@ protected:
     TTermEntry Stored(const std::string &term) const
     {
         TTermEntry e;
-        dict.TermList.FindTerm(TShortString(ToCodePage(term)), e);
+        dict.TermList.FindTerm(TShortString(ToCodePage(term, dict.Properties.Encoding)), e);
         return e;
     }
     std::int32_t EntryNo(const std::string &term) const
     {
-        return dict.TermList.GetEntryNo(TShortString(ToCodePage(term)));
+        return dict.TermList.GetEntryNo(TShortString(ToCodePage(term, dict.Properties.Encoding)));
     }
 
     QPushButton *Btn(const char *name) const
@@ -126,7 +126,7 @@ protected:
         for (int i = 0; i < form->ListCount(); ++i)
             if (form->ListItem(i).toStdString() == term) {
                 List()->setCurrentIndex(List()->model()->index(i, 0));
-                ASSERT_EQ(Utf8(form->EditEntry().Term), term);
+                ASSERT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), term);
                 return;
             }
         FAIL() << "no item " << term;
@@ -134,8 +134,9 @@ protected:
     std::vector<std::string> TermListOrder() const
     {
         std::vector<std::string> out;
-        dict.TermList.ForEachTerm(
-            [&](const TTermEntry &e, std::int32_t) { out.push_back(Utf8(e.Term)); });
+        dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+            out.push_back(Utf8(e.Term, dict.Properties.Encoding));
+        });
         return out;
     }
 
@@ -339,7 +340,7 @@ TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
     EXPECT_EQ(TermListOrder(),
         (std::vector<std::string> { "cherry", "Banana", "apple", "Éclair", "date" }));
     EXPECT_EQ(Selected(), "apple");
-    EXPECT_EQ(Utf8(form->EditEntry().Term), "apple");
+    EXPECT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), "apple");
     EXPECT_EQ(Memo("Memo1")->text().toStdString(), "apple");
     EXPECT_EQ(Memo("Memo2")->text().toStdString(), "c fruit, green");
     EXPECT_EQ(form->focusWidget(), Btn("Button1"));
@@ -353,7 +354,9 @@ void ExpectRowsOfAFreshSort(
 {
     std::vector<std::string> stored;
     for (const std::string &term : terms)
-        stored.push_back(DictTextEncoding() == TTextEncoding::Utf8 ? term : ToCodePage(term));
+        stored.push_back(properties.Encoding == TTextEncoding::Utf8
+                ? term
+                : ToCodePage(term, properties.Encoding));
     rows.Fill([&stored](const std::function<void(std::string_view)> &take) {
         for (const std::string &term : stored)
             take(term);
@@ -362,7 +365,8 @@ void ExpectRowsOfAFreshSort(
     std::vector<std::string> shown;
     for (std::size_t row = 0; row < rows.Count(); ++row) {
         shown.push_back(std::string(rows.Bytes(row)));
-        ASSERT_EQ(rows.Text(row), QString::fromStdString(FromCodePage(rows.Bytes(row))));
+        ASSERT_EQ(rows.Text(row),
+            QString::fromStdString(FromCodePage(rows.Bytes(row), properties.Encoding)));
         if (row > 0) {
             ASSERT_LE(CompareListItems(rows.Text(row - 1), rows.Text(row), properties), 0)
                 << rows.Text(row - 1).toStdString() << " / " << rows.Text(row).toStdString();
@@ -388,7 +392,7 @@ protected:
     // The open dictionary in UTF-8, sorted in `language` (none: the user's).
     void UseUtf8(const std::string &language = "")
     {
-        if (DictTextEncoding() != TTextEncoding::Utf8)
+        if (dict.Properties.Encoding != TTextEncoding::Utf8)
             SwitchOpenDictionaryToUtf8(dict);
         TDictProperties p = dict.Properties;
         p.Language = language;
@@ -506,7 +510,7 @@ TEST_F(ListBoxOrder, ChangedListsTakeTheOrderOfAFreshSort)
     std::vector<std::string> bytes = terms;
     terms.clear();
     for (const std::string &term : bytes)
-        terms.push_back(FromCodePage(term));
+        terms.push_back(FromCodePage(term, dict.Properties.Encoding));
     checkRows("in the code page");
     UseUtf8();
     terms = bytes;
@@ -609,12 +613,12 @@ TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
     EXPECT_TRUE(Item("PlayWav1")->isEnabled());
     EXPECT_FALSE(Item("DeleteBMP1")->isEnabled());
     EXPECT_EQ(Selected(), "ant");
-    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), "ant");
     form->PopupMenu1()->hide();
 
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, onBee);
     EXPECT_EQ(Selected(), "bee");
-    EXPECT_EQ(Utf8(form->EditEntry().Term), "bee");
+    EXPECT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), "bee");
     EXPECT_FALSE(Btn("Button2")->isEnabled());
 }
 
@@ -622,7 +626,7 @@ TEST_F(EditorTest, PictureThatCannotBeLoadedIsLeftOutSilently)
 {
     Add("cat", "animal");
     WriteFile(InFolder("1.bmp"), "not a bitmap");
-    dict.TermList.InsertTerm(TypedEntry("dog", "pet", "", "1.bmp"), 2);
+    dict.TermList.InsertTerm(TypedEntry("dog", "pet", "", "1.bmp", dict.Properties.Encoding), 2);
     form->FormActivate();
     Select("dog");
     EXPECT_FALSE(Picture()->HasPicture());
@@ -681,8 +685,8 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
         EXPECT_EQ(
             messages.MessagesShown(), std::vector<std::string> { "That word already exists!" });
         EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "cat", "dog" }));
-        EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
-        EXPECT_EQ(Utf8(form->EditEntry().Term), "cat");
+        EXPECT_EQ(Utf8(Stored("cat").Meaning, dict.Properties.Encoding), "animal");
+        EXPECT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), "cat");
     }
 
     messages.Clear();
@@ -691,9 +695,9 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
     EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "Cat", "dog" }));
     EXPECT_EQ(Selected(), "Cat");
     const TTermEntry renamed = Stored("Cat");
-    EXPECT_EQ(Utf8(renamed.Meaning), "animal");
-    EXPECT_EQ(Utf8(renamed.WavFile), "1.wav");
-    EXPECT_EQ(Utf8(renamed.BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(renamed.Meaning, dict.Properties.Encoding), "animal");
+    EXPECT_EQ(Utf8(renamed.WavFile, dict.Properties.Encoding), "1.wav");
+    EXPECT_EQ(Utf8(renamed.BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_EQ(EntryNo("Cat"), catNo);
     EXPECT_EQ(dict.TermList.CountTerms(), 3);
     EXPECT_EQ(Memo("Memo1")->text().toStdString(), "Cat");
@@ -737,7 +741,7 @@ TEST_F(EditorTest, BlankOrCancelledChangesChangeNothing)
         EXPECT_TRUE(*cancelled);
     }
     EXPECT_EQ(Items(), (std::vector<std::string> { "cat", "dog" }));
-    EXPECT_EQ(Utf8(Stored("dog").Meaning), "barks");
+    EXPECT_EQ(Utf8(Stored("dog").Meaning, dict.Properties.Encoding), "barks");
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -763,9 +767,9 @@ TEST_F(EditorTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         const std::string refusal = messages.ConfirmsShown()[0];
         EXPECT_NE(refusal.find("猫"), std::string::npos);
         EXPECT_NE(refusal.find(".\n\n" + std::string(SwitchToUtf8Question)), std::string::npos);
-        EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+        EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
         EXPECT_EQ(Items(), std::vector<std::string> { "cat" });
-        EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+        EXPECT_EQ(Utf8(Stored("cat").Meaning, dict.Properties.Encoding), "animal");
     }
 }
 
@@ -779,15 +783,15 @@ TEST_F(EditorTest, MeaningOfAnotherEntryIsRefusedOwnIsAccepted)
     ChangeMeaning("barks");
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { "That meaning already exists!" });
-    EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+    EXPECT_EQ(Utf8(Stored("cat").Meaning, dict.Properties.Encoding), "animal");
 
     messages.Clear();
     ChangeMeaning("animal");
     EXPECT_TRUE(messages.MessagesShown().empty());
-    EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
+    EXPECT_EQ(Utf8(Stored("cat").Meaning, dict.Properties.Encoding), "animal");
 
     ChangeMeaning("zz purrs  ");
-    EXPECT_EQ(Utf8(Stored("cat").Meaning), "zz purrs");
+    EXPECT_EQ(Utf8(Stored("cat").Meaning, dict.Properties.Encoding), "zz purrs");
     EXPECT_EQ(Memo("Memo2")->text().toStdString(), "zz purrs");
     // The entry keeps its place in the term list and the list box is unchanged.
     EXPECT_EQ(TermListOrder(), (std::vector<std::string> { "cat", "dog" }));
@@ -807,7 +811,7 @@ TEST_F(EditorTest, ReRecordingKeepsTheNumberWhileOthersAreTaken)
     fs::current_path(fs::temp_directory_path());
     Record();
     EXPECT_EQ(fs::current_path(), fs::temp_directory_path());
-    EXPECT_EQ(Utf8(Stored("cat").WavFile), "3.wav");
+    EXPECT_EQ(Utf8(Stored("cat").WavFile, dict.Properties.Encoding), "3.wav");
     EXPECT_EQ(ReadFile(InFolder("3.wav")).substr(0, 4), "RIFF");
     EXPECT_TRUE(fs::exists(InFolder("1.wav")) && fs::exists(InFolder("2.wav")));
     EXPECT_TRUE(Btn("Button2")->isEnabled() && Play()->isEnabled());
@@ -830,7 +834,7 @@ TEST_F(EditorTest, TimedRecordingRunsTheSharedDialogToItsEnd)
     EXPECT_TRUE(*answered);
     EXPECT_TRUE(shared);
     EXPECT_FALSE(RecordForSecForm->isVisible());
-    EXPECT_EQ(Utf8(Stored("ant").WavFile), "1.wav");
+    EXPECT_EQ(Utf8(Stored("ant").WavFile, dict.Properties.Encoding), "1.wav");
     EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
@@ -844,8 +848,8 @@ TEST_F(EditorTest, TwoRecordingsOnTwoEntriesAreBothKept)
     Record();
     Select("bee");
     Record();
-    EXPECT_EQ(Utf8(Stored("ant").WavFile), "1.wav");
-    EXPECT_EQ(Utf8(Stored("bee").WavFile), "2.wav");
+    EXPECT_EQ(Utf8(Stored("ant").WavFile, dict.Properties.Encoding), "1.wav");
+    EXPECT_EQ(Utf8(Stored("bee").WavFile, dict.Properties.Encoding), "2.wav");
     EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
     EXPECT_EQ(ReadFile(InFolder("2.wav")).substr(0, 4), "RIFF");
 }
@@ -892,7 +896,7 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
         std::vector<std::string> { std::string("BMP Files|*.Bmp|") + OtherPicturesFilter });
     EXPECT_EQ(messages.lastDefaultExt, "");
     EXPECT_EQ(messages.lastDirectory, dict.AppDir);
-    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), bytes);
     EXPECT_EQ(ReadFile(source), bytes);
     EXPECT_TRUE(Picture()->HasPicture());
@@ -902,19 +906,19 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     WriteBmp(source, qRgb(0, 0, 255), 5, 5);
     messages.QueueFile(source);
     Btn("Button5")->click();
-    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
 
     // Choosing the entry's own picture again keeps it.
     messages.QueueFile(InFolder("1.bmp"));
     Btn("Button5")->click();
-    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
     EXPECT_TRUE(Picture()->HasPicture());
 
     // Cancelling the file dialog keeps the current picture.
     Btn("Button5")->click();
-    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_TRUE(fs::exists(InFolder("1.bmp")));
     EXPECT_TRUE(Picture()->HasPicture());
 }
@@ -937,8 +941,8 @@ TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
         messages.Clear();
         messages.QueueFile(source);
         Btn("Button5")->click();
-        EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
-        EXPECT_EQ(Utf8(form->EditEntry().BmpFile), "1.bmp");
+        EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
+        EXPECT_EQ(Utf8(form->EditEntry().BmpFile, dict.Properties.Encoding), "1.bmp");
         EXPECT_EQ(ReadFile(InFolder("1.bmp")), picture);
         EXPECT_TRUE(Picture()->HasPicture());
         EXPECT_TRUE(Btn("Button4")->isEnabled());
@@ -966,7 +970,7 @@ TEST_F(EditorTest, AssignBmpConvertsPngAndJpeg)
         ASSERT_TRUE(image.save(QString::fromStdString(source), format));
         messages.QueueFile(source);
         Btn("Button5")->click();
-        EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+        EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
         EXPECT_EQ(ReadFile(InFolder("1.bmp")).substr(0, 2), "BM");
         EXPECT_GT(qBlue(Picture()->Picture().pixel(0, 0)), 200);
         EXPECT_EQ(ListPlainFiles(Folder(), "*"), std::vector<std::string> { "1.bmp" });
@@ -985,7 +989,7 @@ TEST_F(EditorTest, AssignBmpThroughALinkCopiesWhatItPointsTo)
     fs::create_symlink(source, dict.AppDir + "/pictures/link.bmp");
     messages.QueueFile(dict.AppDir + "/pictures/link.bmp");
     Btn("Button5")->click();
-    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
     EXPECT_EQ(Picture()->Picture().pixel(0, 0), qRgb(0, 0, 255));
@@ -1007,7 +1011,7 @@ TEST_F(EditorTest, AssignBmpReplacesALinkNotWhatItPointsTo)
     WriteBmp(source, qRgb(255, 0, 0));
     messages.QueueFile(source);
     Btn("Button5")->click();
-    EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
+    EXPECT_EQ(Utf8(Stored("ant").BmpFile, dict.Properties.Encoding), "1.bmp");
     EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(source));
     EXPECT_EQ(ReadFile(outside), outsideBytes);
@@ -1040,7 +1044,7 @@ TEST_F(EditorTest, DeleteRemovesTheEntryItsMediaAndTheNumberGap)
     EXPECT_EQ(EntryNo("ant"), 1);
     EXPECT_EQ(EntryNo("cat"), 2);
     EXPECT_EQ(Selected(), "ant");
-    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), "ant");
 }
 
 TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
@@ -1133,12 +1137,14 @@ TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
     // A dictionary made on Windows may hold "1.BMP" for the entry's "1.bmp".
     WriteBmp(InFolder("1.BMP"), qRgb(0, 200, 0));
     WriteSmallWav(InFolder("1.WAV"));
-    dict.TermList.InsertTerm(TypedEntry("ant", "a", "1.wav", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("ant", "a", "1.wav", "1.bmp", dict.Properties.Encoding), 1);
     // Names from a record file that point outside the folder.
     WriteFile(base.Path() + "/outside.wav", "keep");
     WriteBmp(base.Path() + "/outside.bmp", qRgb(0, 0, 200));
-    dict.TermList.InsertTerm(TypedEntry("bee", "b", "../outside.wav", "../outside.bmp"), 2);
-    dict.TermList.InsertTerm(TypedEntry("cat", "c", "../outside.wav", "../outside.bmp"), 3);
+    dict.TermList.InsertTerm(
+        TypedEntry("bee", "b", "../outside.wav", "../outside.bmp", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(
+        TypedEntry("cat", "c", "../outside.wav", "../outside.bmp", dict.Properties.Encoding), 3);
     form->FormActivate();
 
     Select("ant");
@@ -1170,7 +1176,7 @@ TEST_F(EditorTest, PlayOfAMissingFileShowsNothing)
     fs::remove(InFolder("1.wav"));
     Play()->click();
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term, dict.Properties.Encoding), "ant");
 }
 
 // Dict|Edit of the main window around the editor.
@@ -1200,8 +1206,8 @@ TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
 
 TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
-    dict.TermList.InsertTerm(TypedEntry("dog", "barks"), 2);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry("dog", "barks", "", "", dict.Properties.Encoding), 2);
     std::string label;
     auto answered = AnswerEditor([&label](TEditFieldsForm *editor) {
         label = editor->findChild<QLabel *>("Label1")->text().toStdString();
@@ -1221,7 +1227,7 @@ TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 
 TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
         editor->findChild<QPushButton *>("Button6")->click();
@@ -1237,7 +1243,7 @@ TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 
 TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
     WriteFile(base / "Test/.hidden", "kept");
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
@@ -1256,7 +1262,7 @@ TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 
 TEST_F(EditCommandTest, FailingSaveIsReportedAndLeavesTheStatusAlone)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
     const std::string before = Panel1();
     ASSERT_NE(before, "Dictionary : one term");
     // The folder goes while the editor is open, so the record file cannot be written.
@@ -1278,7 +1284,7 @@ TEST_F(EditorTest, ARenamedEntryKeepsItsHistoryADeletedOneLosesIt)
     Add("cat", "a pet");
     Add("dog", "b pet");
     Add("owl", "c bird");
-    THistoryLog history(dict.TermList);
+    THistoryLog history(dict.TermList, dict.Properties.Encoding);
     form->SetHistoryLog(&history);
     form->FormActivate();
     Select("cat");
@@ -1301,7 +1307,7 @@ TEST_F(EditorTest, ARenamedEntryKeepsItsHistoryADeletedOneLosesIt)
     Select("owl");
     Btn("Button6")->click();
     form->SetHistoryLog(nullptr);
-    const TDictHistory read = LoadHistory(Folder());
+    const TDictHistory read = LoadHistory(Folder(), dict.Properties.Encoding);
     ASSERT_NE(read.FindReview("cat"), nullptr);
     EXPECT_EQ(read.FindReview("cat")->Reps, 1);
     EXPECT_EQ(read.Entries.at("cat").Asked, 1);

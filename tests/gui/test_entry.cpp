@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+        dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
     }
     void StartEntry()
     {
@@ -50,7 +50,7 @@ protected:
     TTermEntry Stored(const std::string &term)
     {
         TTermEntry e;
-        dict.TermList.FindTerm(TShortString(ToCodePage(term)), e);
+        dict.TermList.FindTerm(TShortString(ToCodePage(term, dict.Properties.Encoding)), e);
         return e;
     }
 };
@@ -133,7 +133,7 @@ TEST_F(EntryTest, OkRefusesMissingAndDuplicateTexts)
 TEST_F(EntryTest, DuplicateMessagesAreCutAfter255Characters)
 {
     const std::string term(250, 't'), meaning(250, 'm');
-    dict.TermList.InsertTerm(TypedEntry(term, meaning), 2);
+    dict.TermList.InsertTerm(TypedEntry(term, meaning, "", "", dict.Properties.Encoding), 2);
     StartEntry();
     Type(term, "new meaning");
     Btn("EnterNewOK")->click();
@@ -158,15 +158,15 @@ TEST_F(EntryTest, TextsDifferingInCaseOrLeadingBlankAreNew)
 
 TEST_F(EntryTest, AcceptedEntryIsStoredTrimmedNumberedAndSavedAtOnce)
 {
-    dict.TermList.InsertTerm(TypedEntry("dog", "barker"), 2);
+    dict.TermList.InsertTerm(TypedEntry("dog", "barker", "", "", dict.Properties.Encoding), 2);
     StartEntry();
     Type("  owl  ", "  night bird  ");
     Btn("EnterNewOK")->click();
 
     EXPECT_EQ(dict.TermList.CountTerms(), 3);
     TTermEntry e = Stored("  owl");
-    EXPECT_EQ(Utf8(e.Term), "  owl");
-    EXPECT_EQ(Utf8(e.Meaning), "  night bird");
+    EXPECT_EQ(Utf8(e.Term, dict.Properties.Encoding), "  owl");
+    EXPECT_EQ(Utf8(e.Meaning, dict.Properties.Encoding), "  night bird");
     EXPECT_TRUE(e.WavFile.Empty() && e.BmpFile.Empty());
     EXPECT_EQ(dict.TermList.GetEntryNo(e.Term), 3);
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
@@ -379,7 +379,7 @@ TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         messages.Clear();
         std::string refusal;
         try {
-            ToCodePage("\xe7\x8c\xab");
+            ToCodePage("\xe7\x8c\xab", dict.Properties.Encoding);
         } catch (const TTextError &e) {
             refusal = std::string(e.what()) + ".";
         }
@@ -390,7 +390,7 @@ TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         EXPECT_TRUE(messages.MessagesShown().empty());
         EXPECT_EQ(messages.ConfirmsShown(),
             std::vector<std::string> { refusal + "\n\n" + SwitchToUtf8Question });
-        EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+        EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
         EXPECT_EQ(Focused(), Edit(*meaning == 'c' ? "WordEdit" : "MeanEdit"))
             << "the field that holds the text";
         EXPECT_EQ(Edit("WordEdit")->text().toStdString(), term) << "nothing the user typed is lost";
@@ -401,7 +401,8 @@ TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
     // Accented letters of the code page are fine.
     Type("\xc3\xa9t\xc3\xa9", "summer");
     Btn("EnterNewOK")->click();
-    EXPECT_EQ(Utf8(Stored("\xc3\xa9t\xc3\xa9").Term), "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(
+        Utf8(Stored("\xc3\xa9t\xc3\xa9").Term, dict.Properties.Encoding), "\xc3\xa9t\xc3\xa9");
 }
 
 TEST_F(EntryTest, FailedSaveKeepsTheEntryItsFilesAndTheTypedText)

@@ -83,8 +83,10 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
         for (bool on : { false, true }) {
             SCOPED_TRACE(std::string(row.name) + (on ? " on" : " off"));
             dict.TermList.FreeAllTerms();
-            dict.TermList.InsertTerm(TypedEntry(row.term, "a word"), 1);
-            dict.TermList.InsertTerm(TypedEntry("zebra", "b next word"), 2);
+            dict.TermList.InsertTerm(
+                TypedEntry(row.term, "a word", "", "", dict.Properties.Encoding), 1);
+            dict.TermList.InsertTerm(
+                TypedEntry("zebra", "b next word", "", "", dict.Properties.Encoding), 2);
             session.Options.*row.option = on;
             messages.Clear();
             Btn("DictBut")->click();
@@ -110,7 +112,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 
 TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
     session.Options.NumberOfGuesses = 1;
     Btn("DictBut")->click();
     Answer("dog");
@@ -127,7 +129,7 @@ TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 TEST_F(LearningAids, NearMissThenItsCorrection)
 {
     session.Options.NearMisses = true;
-    dict.TermList.InsertTerm(TypedEntry("house", "a home"), 1);
+    dict.TermList.InsertTerm(TypedEntry("house", "a home", "", "", dict.Properties.Encoding), 1);
     Btn("DictBut")->click();
     Answer("hause");
     EXPECT_EQ(Panel0(), "Almost! Check the spelling.");
@@ -141,9 +143,11 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 {
     session.Options.ClaimRight = true;
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(
+        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(
+        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
     Btn("DictBut")->click();
     Answer("pear");
     ASSERT_TRUE(WasRight()->isEnabled());
@@ -173,9 +177,11 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
 {
     session.Options.GiveGrade = false;
     session.Options.NumberOfGuesses = 1;
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(
+        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(
+        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
     Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
@@ -198,9 +204,11 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     session.Options.GiveGrade = false;
     session.Options.NumberOfGuesses = 1;
     session.Options.KeepHistory = true;
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(
+        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(
+        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
     Btn("DictBut")->click();
     RunThrough({ "zebra" });
     Btn("DictBut")->click();
@@ -212,7 +220,7 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     EXPECT_EQ(records.size(), 3u * 1028u) << "the record file keeps its layout";
     dict.TermList.FreeAllTerms();
     LoadDataFile(dict);
-    const TDictHistory history = LoadHistory(Folder());
+    const TDictHistory history = LoadHistory(Folder(), dict.Properties.Encoding);
     EXPECT_EQ(history.Entries.at("zebra").Asked, 2);
     EXPECT_EQ(history.Entries.at("zebra").RightFirst, 0);
     EXPECT_EQ(history.Entries.at("moon").RightFirst, 1);
@@ -226,7 +234,8 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 
     // The statistics of what was kept.
     std::vector<std::string> terms { "apple", "moon", "zebra", "star" };
-    TStatisticsDialog stats(ComputeStatistics(LoadHistory(Folder()), terms));
+    TStatisticsDialog stats(
+        ComputeStatistics(LoadHistory(Folder(), dict.Properties.Encoding), terms));
     EXPECT_EQ(stats.AskedText().toStdString(), "Entries asked: 3 of 4");
     EXPECT_EQ(stats.ShareText().toStdString(), "Right over the last 3 tests: 67% (6 of 9)");
     EXPECT_EQ(stats.PlottedPoints(), 3);
@@ -236,18 +245,19 @@ TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 {
     session.Options.HardestFirst = true;
     session.Options.GiveGrade = false;
-    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 2);
+    dict.TermList.InsertTerm(
+        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 2);
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "zebra" }));
 }
 
 TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
     TDictHistory h;
     h.RecordAnswer("cat", true, 5);
-    SaveHistory(Folder(), h);
+    SaveHistory(Folder(), h, dict.Properties.Encoding);
     auto answered = AnswerNextDialog<TSavingNameForm>([](TSavingNameForm *d) {
         d->findChild<QLineEdit *>("Edit1")->setText("Copy");
         d->findChild<QPushButton *>("Button1")->click();
@@ -255,7 +265,7 @@ TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
     w->SaveAs1Click();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(dict.DictName, "Copy");
-    EXPECT_EQ(LoadHistory(Folder()).Entries.at("cat").Asked, 1);
+    EXPECT_EQ(LoadHistory(Folder(), dict.Properties.Encoding).Entries.at("cat").Asked, 1);
 }
 
 TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
@@ -301,12 +311,13 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
 
 TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
 {
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(
+        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
     TDictHistory h;
     h.RecordAnswer("apple", true, 5);
     h.RecordTest({ 5, 1, 2 });
-    SaveHistory(Folder(), h);
+    SaveHistory(Folder(), h, dict.Properties.Encoding);
     std::string asked, share;
     int points = -1;
     auto answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {

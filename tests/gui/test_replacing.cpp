@@ -84,7 +84,8 @@ const std::vector<TCaller> &Callers()
             [](TTempBase &base, const std::string &) {
                 TDictHistory history;
                 history.RecordAnswer("new", true, 1);
-                SaveHistory(base.session.Dictionary.Folder(), history);
+                SaveHistory(base.session.Dictionary.Folder(), history,
+                    base.session.Dictionary.Properties.Encoding);
             },
             [](const std::string &path, const std::string &reason) {
                 return "Unable to write to " + path + ": " + reason + ".";

@@ -30,9 +30,12 @@ protected:
         tzset();
         session.Options.GiveGrade = false;
         session.Options.NumberOfGuesses = 1;
-        dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
-        dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
-        dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+        dict.TermList.InsertTerm(
+            TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
+        dict.TermList.InsertTerm(
+            TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
+        dict.TermList.InsertTerm(
+            TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
         SaveDataFile(dict);
         SetClock(*ParseDateTimeText("2027-03-01T09:00:00Z"));
     }
@@ -89,7 +92,7 @@ TEST_F(ReviewWindow, ADictionaryNeverPutUnderSpacedReviewStaysAsItWasOnTheDisk)
     RunThrough();
     const std::string second = Files()["History.txt"];
     EXPECT_EQ(second.substr(0, first.size()), first) << "appended, not rewritten";
-    EXPECT_FALSE(LoadHistory(Folder()).UnderReview());
+    EXPECT_FALSE(LoadHistory(Folder(), dict.Properties.Encoding).UnderReview());
 }
 
 TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
@@ -99,7 +102,7 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
     EXPECT_TRUE(Running());
     EXPECT_EQ(RunThrough({ "zebra" }), (std::vector<std::string> { "apple", "moon", "zebra" }))
         << "new entries in list order";
-    const TDictHistory h = LoadHistory(Folder());
+    const TDictHistory h = LoadHistory(Folder(), dict.Properties.Encoding);
     EXPECT_TRUE(h.UnderReview());
     ASSERT_EQ(h.Reviews.size(), 3u);
     EXPECT_EQ(h.Reviews.at("zebra").LastGrade, TGrade::Again);
@@ -115,8 +118,8 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
     AdvanceDays(1);
     Btn("DictBut")->click();
     RunThrough();
-    EXPECT_EQ(LoadHistory(Folder()).Reviews.at("zebra").Reps, 2);
-    EXPECT_EQ(LoadHistory(Folder()).Reviews.at("apple").Reps, 2);
+    EXPECT_EQ(LoadHistory(Folder(), dict.Properties.Encoding).Reviews.at("zebra").Reps, 2);
+    EXPECT_EQ(LoadHistory(Folder(), dict.Properties.Encoding).Reviews.at("apple").Reps, 2);
 
     // Far later everything is due, the least likely recalled first.
     AdvanceDays(400);
@@ -133,7 +136,7 @@ TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
     messages.QueueChoice(1);
     RunThrough({ "moon" });
     EXPECT_EQ(messages.lastButtons, (std::vector<std::string> { "OK", "I was right" }));
-    TDictHistory h = LoadHistory(Folder());
+    TDictHistory h = LoadHistory(Folder(), dict.Properties.Encoding);
     ASSERT_EQ(h.Reviews.size(), 3u);
     EXPECT_EQ(h.Reviews.at("moon").LastGrade, TGrade::Good);
     EXPECT_EQ(h.Reviews.at("moon").Lapses, 0);
@@ -141,7 +144,7 @@ TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
     AdvanceDays(400);
     Act("ReviewDueAction")->trigger();
     RunThrough({ "moon" });
-    h = LoadHistory(Folder());
+    h = LoadHistory(Folder(), dict.Properties.Encoding);
     EXPECT_EQ(h.Reviews.at("moon").LastGrade, TGrade::Again);
     EXPECT_EQ(h.Reviews.at("moon").Reps, 2);
 }
@@ -214,7 +217,7 @@ TEST_F(ReviewWindow, SaveAsTakesTheReviewsAlong)
     w->SaveAs1Click();
     EXPECT_TRUE(*answered);
     ASSERT_EQ(dict.DictName, "Copy");
-    EXPECT_EQ(LoadHistory(Folder()).Reviews.size(), 3u);
+    EXPECT_EQ(LoadHistory(Folder(), dict.Properties.Encoding).Reviews.size(), 3u);
     Act("ReviewDueAction")->trigger();
     EXPECT_FALSE(Running()) << "the copy knows nothing is due";
 }

@@ -35,8 +35,9 @@ protected:
     std::vector<std::string> Terms()
     {
         std::vector<std::string> terms;
-        dict.TermList.ForEachTerm(
-            [&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
+        dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+            terms.push_back(Utf8(e.Term, dict.Properties.Encoding));
+        });
         std::sort(terms.begin(), terms.end());
         return terms;
     }
@@ -62,12 +63,12 @@ protected:
 
 TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
 {
-    dict.TermList.InsertTerm(TypedEntry("café", "coffee"), 1);
+    dict.TermList.InsertTerm(TypedEntry("café", "coffee", "", "", dict.Properties.Encoding), 1);
     SaveDataFile(dict);
     messages.QueueConfirm(true);
     Enter("привет", "hello");
     ASSERT_EQ(messages.ConfirmsShown().size(), 1u);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     EXPECT_EQ(ReadDictProperties(Folder()).Encoding, TTextEncoding::Utf8);
     Enter("καλημέρα", "good morning");
     Enter("日本語", "Japanese");
@@ -80,7 +81,7 @@ TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
     dict.TermList.FreeAllTerms();
     ResetDictProperties(dict);
     LoadDataFile(dict);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     EXPECT_EQ(Terms(), all);
     EXPECT_EQ(std::filesystem::file_size(InFolder("DicT.Dat")), 4u * 1028u);
 }
@@ -111,7 +112,7 @@ TEST_F(UnicodeDictTest, EntryCutsALongTextOnACharacterBoundary)
     dict.TermList.GetTermAt(1, e); // "long" < "longer"
     dict.TermList.GetTermAt(2, e);
     EXPECT_EQ(e.Term.Length, 254) << "the 85th character would not fit whole";
-    EXPECT_EQ(Utf8(e.Term), "ab" + term.substr(0, 252));
+    EXPECT_EQ(Utf8(e.Term, dict.Properties.Encoding), "ab" + term.substr(0, 252));
 }
 
 TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
@@ -134,7 +135,8 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " / " + c.answer);
         dict.TermList.FreeAllTerms();
-        dict.TermList.InsertTerm(TypedEntry(c.term, "the word"), 1);
+        dict.TermList.InsertTerm(
+            TypedEntry(c.term, "the word", "", "", dict.Properties.Encoding), 1);
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
@@ -150,9 +152,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 {
     // Swedish puts "ö" after "z"; German files it with "o".
     UseUtf8("sv");
-    dict.TermList.InsertTerm(TypedEntry("öl", "beer"), 1);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra"), 2);
-    dict.TermList.InsertTerm(TypedEntry("ost", "cheese"), 3);
+    dict.TermList.InsertTerm(TypedEntry("öl", "beer", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry("ost", "cheese", "", "", dict.Properties.Encoding), 3);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "ost", "zebra", "öl" }));
     TDictProperties p = dict.Properties;
     p.Language = "de";
@@ -160,12 +162,13 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     // Russian, Greek and Japanese terms keep the order of their scripts.
     dict.TermList.FreeAllTerms();
-    dict.TermList.InsertTerm(TypedEntry("яблоко", "apple"), 1);
-    dict.TermList.InsertTerm(TypedEntry("арбуз", "watermelon"), 2);
-    dict.TermList.InsertTerm(TypedEntry("ωμέγα", "omega"), 3);
-    dict.TermList.InsertTerm(TypedEntry("άλφα", "alpha"), 4);
-    dict.TermList.InsertTerm(TypedEntry("すし", "sushi"), 5);
-    dict.TermList.InsertTerm(TypedEntry("あめ", "rain"), 6);
+    dict.TermList.InsertTerm(TypedEntry("яблоко", "apple", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(
+        TypedEntry("арбуз", "watermelon", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry("ωμέγα", "omega", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry("άλφα", "alpha", "", "", dict.Properties.Encoding), 4);
+    dict.TermList.InsertTerm(TypedEntry("すし", "sushi", "", "", dict.Properties.Encoding), 5);
+    dict.TermList.InsertTerm(TypedEntry("あめ", "rain", "", "", dict.Properties.Encoding), 6);
     const std::vector<std::string> items = EditorItems();
     auto at = [&items](const char *t) {
         return std::find(items.begin(), items.end(), t) - items.begin();
@@ -179,9 +182,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
 {
     UseUtf8("sv");
-    dict.TermList.InsertTerm(TypedEntry("öl", "beer"), 1);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra"), 2);
-    dict.TermList.InsertTerm(TypedEntry("ost", "cheese"), 3);
+    dict.TermList.InsertTerm(TypedEntry("öl", "beer", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry("ost", "cheese", "", "", dict.Properties.Encoding), 3);
     TEditFieldsForm form(session);
     auto items = [&form] {
         form.FormActivate();
@@ -202,7 +205,7 @@ TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
 
 TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
     TEditFieldsForm form(session);
     form.FormActivate();
     messages.QueueConfirm(true);
@@ -212,7 +215,7 @@ TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
     });
     form.findChild<QPushButton *>("Button7")->click();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     EXPECT_EQ(form.ListCount(), 1);
     EXPECT_EQ(form.ListItem(0).toStdString(), "кошка");
     TTermEntry e;
@@ -223,7 +226,7 @@ TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 
 TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
-    dict.TermList.InsertTerm(TypedEntry("été", "summer"), 1);
+    dict.TermList.InsertTerm(TypedEntry("été", "summer", "", "", dict.Properties.Encoding), 1);
     SaveDataFile(dict);
     TPropertiesDialog form(dict, w);
     form.show();

@@ -151,8 +151,8 @@ TEST_F(WordLists, AnkiPreviewShowsTheTextThatIsImported)
         const std::string meaning
             = row.at(static_cast<std::size_t>(preview.Request.Columns.Meaning));
         EXPECT_EQ(term.find_first_of("<&["), std::string::npos) << term;
-        const TTermEntry stored = Find(dict, ToCodePage(term));
-        EXPECT_EQ(FromCodePage(stored.Meaning.View()), meaning) << term;
+        const TTermEntry stored = Find(dict, ToCodePage(term, dict.Properties.Encoding));
+        EXPECT_EQ(FromCodePage(stored.Meaning.View(), dict.Properties.Encoding), meaning) << term;
     }
 }
 
@@ -456,7 +456,7 @@ TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
 // larger than the block an export writes at a time comes back whole.
 TEST_F(WordLists, KvtmlExportReadsBackEveryText)
 {
-    SetDictTextEncoding(TTextEncoding::Utf8);
+    dict.Properties.Encoding = TTextEncoding::Utf8;
     const std::vector<std::pair<std::string, std::string>> tricky = { { "&<>\"'", "a\tb" },
         { "&amp; ]]>", "  lead and trail  " }, { "line\nbreak", "\xf0\x9f\x98\x80 grin" },
         { "\xc2\x80\x7f", "caf\xc3\xa9 \xe2\x82\xac" }, { "\xef\xbf\xbd", "" } };
@@ -475,7 +475,7 @@ TEST_F(WordLists, KvtmlExportReadsBackEveryText)
     const std::string out = base / "tricky.kvtml";
     EXPECT_EQ(ExportList(dict, out, TExportFormat::Kvtml).Entries, no);
     ASSERT_GT(std::filesystem::file_size(out), 512u * 1024);
-    SetDictTextEncoding(TTextEncoding::CodePage);
+    dict.Properties.Encoding = TTextEncoding::CodePage;
     TKvtmlReader reader(out);
     std::map<std::string, std::string> read;
     TKvtmlRow row;
@@ -570,7 +570,7 @@ TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
         if (!take) {
             EXPECT_EQ(summary.Imported, 1);
             EXPECT_EQ(summary.CannotHold, 2);
-            EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
+            EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::CodePage);
             continue;
         }
         // The row taken in the first round is in the dictionary once, the others with it.
@@ -637,17 +637,21 @@ TEST_F(WordLists, ScheduleAndDuePrintTheReviewState)
     const auto at = [](const char *text) { return *ParseDateTimeText(text); };
     WriteFile(base / "Words/History.txt",
         HistoryLogHeader() + ReviewStartLine(at("2020-01-10T11:00:00Z"))
-            + AnswerLine({ "apple", at("2020-01-10T12:00:00Z"), TGrade::Good, 1, true })
-            + AnswerLine({ "zebra", at("2020-01-10T12:00:00Z"), TGrade::Good, 1, true })
-            + AnswerLine({ "zebra", at("2020-01-20T12:00:00Z"), TGrade::Again, 1, false })
-            + AnswerLine({ "owl", at("2090-01-10T12:00:00Z"), TGrade::Hard, 2, false }));
+            + AnswerLine({ "apple", at("2020-01-10T12:00:00Z"), TGrade::Good, 1, true },
+                dict.Properties.Encoding)
+            + AnswerLine({ "zebra", at("2020-01-10T12:00:00Z"), TGrade::Good, 1, true },
+                dict.Properties.Encoding)
+            + AnswerLine({ "zebra", at("2020-01-20T12:00:00Z"), TGrade::Again, 1, false },
+                dict.Properties.Encoding)
+            + AnswerLine({ "owl", at("2090-01-10T12:00:00Z"), TGrade::Hard, 2, false },
+                dict.Properties.Encoding));
     const std::string before = ReadFile(base / "Words/History.txt");
     const QStringList words { "--dictionary", "Words", "--base-dir",
         QString::fromStdString(base.Path()) };
 
     TRun run = RunProgram(QStringList { "--schedule" } + words, "/");
     ASSERT_EQ(run.status, 0) << run.err;
-    const TDictHistory h = LoadHistory(base / "Words");
+    const TDictHistory h = LoadHistory(base / "Words", dict.Properties.Encoding);
     const TReviewState &zebra = h.Reviews.at("zebra");
     char numbers[64];
     std::snprintf(
@@ -1151,7 +1155,7 @@ TEST_F(ImportMenu, ListTheCodePageCannotHoldOffersUtf8)
     ASSERT_GE(asked.size(), 1u);
     EXPECT_EQ(asked[0].rfind("Line 1: The text contains", 0), 0u) << asked[0];
     EXPECT_NE(asked[0].find(SwitchToUtf8Question), std::string::npos);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
     std::vector<TStoredRecord> records = ReadRecords(base / "Open/DicT.Dat");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Term, "\xD0\xBA\xD0\xBE\xD1\x82");
@@ -1189,7 +1193,7 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
     EXPECT_NE(slow.Texts(TScriptedMessages::TShown::Confirm)[0].find(SwitchToUtf8Question),
         std::string::npos);
     EXPECT_FALSE(slow.progressSeen);
-    EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
+    EXPECT_EQ(dict.Properties.Encoding, TTextEncoding::Utf8);
 }
 
 TEST_F(ImportMenu, ExportWritesTheChosenFormat)

@@ -112,7 +112,10 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
     ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
 }
 
-inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
+inline std::string Utf8(const TShortString &s, TTextEncoding encoding)
+{
+    return FromCodePage(s.View(), encoding);
+}
 
 // Visibility and enabled state of every control and menu item: what a mode is made of.
 using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;
@@ -166,8 +169,8 @@ protected:
         for (int i = 1; i <= dict.TermList.CountTerms(); ++i) {
             TTermEntry e;
             dict.TermList.GetTermAt(i, e);
-            if (Utf8(e.Meaning) == meaning)
-                return Utf8(e.Term);
+            if (Utf8(e.Meaning, dict.Properties.Encoding) == meaning)
+                return Utf8(e.Term, dict.Properties.Encoding);
         }
         return "?";
     }

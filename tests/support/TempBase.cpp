@@ -19,12 +19,10 @@ TTempBase::TTempBase()
     oldCwd = fs::current_path(ec).string();
     fs::current_path(path);
     session.AppDir = path;
-    ResetDictProperties(session.Dictionary);
 }
 
 TTempBase::~TTempBase()
 {
-    ResetDictProperties(session.Dictionary);
     std::error_code ec;
     if (!oldCwd.empty())
         fs::current_path(oldCwd, ec);

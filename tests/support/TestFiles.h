@@ -17,11 +17,12 @@ inline TTermEntry Entry(const std::string &term, const std::string &meaning,
     return e;
 }
 
-// The same, from texts typed as a user types them (UTF-8).
+// The same, from texts typed as a user types them (UTF-8), for a dictionary in `encoding`.
 inline TTermEntry TypedEntry(const std::string &termUtf8, const std::string &meaningUtf8,
-    const std::string &wav = "", const std::string &bmp = "")
+    const std::string &wav = "", const std::string &bmp = "",
+    TTextEncoding encoding = TTextEncoding::CodePage)
 {
-    return Entry(ToCodePage(termUtf8), ToCodePage(meaningUtf8), wav, bmp);
+    return Entry(ToCodePage(termUtf8, encoding), ToCodePage(meaningUtf8, encoding), wav, bmp);
 }
 
 inline void WriteFile(const std::string &path, const std::string &bytes)
