@@ -1,5 +1,4 @@
 #include "tests/support/TempBase.h"
-#include "core/DictProperties.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include <filesystem>
