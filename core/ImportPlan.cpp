@@ -308,6 +308,16 @@ std::string_view TImportBatch::Keep(std::string_view text)
     return std::string_view(at, text.size());
 }
 
+void TImportBatch::Reserve(std::size_t rows)
+{
+    // Only the tables, whose growth hashes every key again; the rows may well be duplicates, so
+    // a large file reserves at most a few megabytes, and beyond that the tables grow as they fill.
+    rows = std::min<std::size_t>(rows, std::size_t(1) << 18);
+    const std::size_t all = static_cast<std::size_t>(CountTerms()) + added_.size() + rows;
+    known_.reserve(all);
+    meaningCount_.reserve(all);
+}
+
 std::int32_t TImportBatch::EntriesWithMeaning(std::string_view meaning) const
 {
     const auto found = meaningCount_.find(meaning);
@@ -456,7 +466,7 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
     known_.emplace(row.Term, TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) });
     ++meaningCount_[row.Meaning];
     added_.push_back(row);
-    summary_.ImportedTerms.push_back(term);
+    summary_.ImportedTerms.push_back(std::move(term));
     summary_.ImportedLines.push_back(item.Line);
     ++summary_.Imported;
     return TRowVerdict::Imported;
@@ -469,16 +479,26 @@ void TImportBatch::Commit()
         // The media were copied without a flush each; one flush of the file system holds them all.
         FlushFileSystemOf(DictFolder());
     }
+    // The new rows in Meaning order (their meanings are all different): the term list then
+    // merges them in one pass instead of sorting its entries, and saving walks them in the
+    // order they were made.
+    std::vector<const TPending *> inOrder;
+    inOrder.reserve(added_.size());
+    for (const TPending &row : added_)
+        inOrder.push_back(&row);
+    // Byte order, as the term list sorts its meanings.
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+        [](const TPending *a, const TPending *b) { return a->Meaning < b->Meaning; });
     std::size_t at = 0;
-    auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
-        if (at == added_.size())
+    auto yieldAdded = [&inOrder, &at](TTermEntry &entry, std::int32_t &entryNo) {
+        if (at == inOrder.size())
             return false;
-        const TPending &row = added_[at++];
-        entry = TTermEntry();
-        entry.Term = TShortString(row.Term);
-        entry.Meaning = TShortString(row.Meaning);
-        entry.WavFile = TShortString(row.WavFile);
-        entry.BmpFile = TShortString(row.BmpFile);
+        const TPending &row = *inOrder[at++];
+        // The entry comes with every byte 0.
+        entry.Term.Assign(row.Term);
+        entry.Meaning.Assign(row.Meaning);
+        entry.WavFile.Assign(row.WavFile);
+        entry.BmpFile.Assign(row.BmpFile);
         entryNo = row.EntryNo;
         return true;
     };
@@ -619,6 +639,15 @@ bool TTextImportSource::Next(TImportItem &item)
     return true;
 }
 
+std::size_t TTextImportSource::RowsExpected() const
+{
+    if (reader_.BytesRead() == 0)
+        return 0;
+    // The rows of the bytes read so far, scaled to the whole file.
+    return static_cast<std::size_t>(static_cast<double>(reader_.RowsRead())
+        * static_cast<double>(reader_.TotalBytes()) / static_cast<double>(reader_.BytesRead()));
+}
+
 double TTextImportSource::Done() const
 {
     return reader_.TotalBytes() == 0
@@ -633,8 +662,13 @@ TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMedi
     TImportItem item;
     std::size_t rows = 0;
     bool offered = !offerUtf8;
+    bool reserved = false;
     try {
         while (source.Next(item)) {
+            if (!reserved) {
+                reserved = true;
+                batch.Reserve(source.RowsExpected());
+            }
             batch.Add(item);
             if (!offered && batch.CodePageRefusal()) {
                 offered = true;
@@ -666,5 +700,6 @@ TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMedi
         throw;
     }
     batch.Settle();
-    return batch.Summary();
+    // The batch is done with it: its hundred thousand terms are not copied.
+    return std::move(batch.Summary());
 }

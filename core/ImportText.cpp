@@ -703,6 +703,7 @@ void TTextRowReader::RowDone()
 {
     ready_.push_back(std::move(current_));
     current_ = TTextRow();
+    ++rowsRead_;
 }
 
 void TTextRowReader::FeedLine(std::string_view piece)
