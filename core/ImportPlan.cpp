@@ -21,15 +21,19 @@ namespace {
 // An entry is one line of text: line breaks and tabs inside a field become blanks.
 std::string OneLine(std::string_view s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+    // Trimmed first, in one copy: the breaks and tabs turned into blanks all lie inside it.
+    std::string out = Trimmed(s);
+    auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
+    auto kept
+        = static_cast<std::size_t>(std::find_if(out.begin(), out.end(), isBreak) - out.begin());
+    for (std::size_t i = kept; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n')
             continue;
-        out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+        out[kept++] = isBreak(c) ? ' ' : c;
     }
-    return Trimmed(out);
+    out.resize(kept);
+    return out;
 }
 
 bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::size_t at = 0)
@@ -452,19 +456,21 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         ++summary_.Updated;
         return TRowVerdict::Updated;
     }
-    if (EntriesWithMeaning(meaning) > 0) {
+    // One look-up for the check and the count; a refused row leaves its copy unused.
+    const auto counted = meaningCount_.try_emplace(Keep(meaning), 0).first;
+    if (counted->second > 0) {
         Note(TRowVerdict::DuplicateMeaning, item);
         return TRowVerdict::DuplicateMeaning;
     }
     TPending row;
     row.Term = Keep(term);
-    row.Meaning = Keep(meaning);
+    row.Meaning = counted->first;
     row.WavFile
         = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
     row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
     row.EntryNo = nextEntryNo_++;
     known_.emplace(row.Term, TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) });
-    ++meaningCount_[row.Meaning];
+    ++counted->second;
     added_.push_back(row);
     summary_.ImportedTerms.push_back(std::move(term));
     summary_.ImportedLines.push_back(item.Line);
@@ -482,18 +488,23 @@ void TImportBatch::Commit()
     // The new rows in Meaning order (their meanings are all different): the term list then
     // merges them in one pass instead of sorting its entries, and saving walks them in the
     // order they were made.
-    std::vector<const TPending *> inOrder;
+    struct TInOrder {
+        std::string_view Meaning;
+        const TPending *Row;
+    };
+    std::vector<TInOrder> inOrder;
     inOrder.reserve(added_.size());
     for (const TPending &row : added_)
-        inOrder.push_back(&row);
-    // Byte order, as the term list sorts its meanings.
-    std::stable_sort(inOrder.begin(), inOrder.end(),
-        [](const TPending *a, const TPending *b) { return a->Meaning < b->Meaning; });
+        inOrder.push_back({ row.Meaning, &row });
+    // Byte order, as the term list sorts its meanings; on a tie (there is none) file order.
+    std::sort(inOrder.begin(), inOrder.end(), [](const TInOrder &a, const TInOrder &b) {
+        return a.Meaning < b.Meaning || (a.Meaning == b.Meaning && a.Row < b.Row);
+    });
     std::size_t at = 0;
     auto yieldAdded = [&inOrder, &at](TTermEntry &entry, std::int32_t &entryNo) {
         if (at == inOrder.size())
             return false;
-        const TPending &row = *inOrder[at++];
+        const TPending &row = *inOrder[at++].Row;
         // The entry comes with every byte 0.
         entry.Term.Assign(row.Term);
         entry.Meaning.Assign(row.Meaning);
@@ -617,17 +628,20 @@ bool TTextImportSource::Next(TImportItem &item)
         if (!reader_.Next(row))
             return false;
     }
-    auto field = [&row](int column) {
-        return column >= 0 && static_cast<std::size_t>(column) < row.Fields.size()
-            ? row.Fields[static_cast<std::size_t>(column)]
-            : std::string();
+    // A field is moved out at its last use; a column chosen twice is copied before that.
+    auto field = [&row](int column, std::initializer_list<int> later) {
+        if (column < 0 || static_cast<std::size_t>(column) >= row.Fields.size())
+            return std::string();
+        std::string &text = row.Fields[static_cast<std::size_t>(column)];
+        return std::find(later.begin(), later.end(), column) != later.end() ? text
+                                                                            : std::move(text);
     };
     item = TImportItem();
     item.Line = row.Line;
-    item.Term = field(columns_.Term);
-    item.Meaning = field(columns_.Meaning);
-    std::string recording = field(columns_.Recording);
-    std::string picture = field(columns_.Picture);
+    item.Term = field(columns_.Term, { columns_.Meaning, columns_.Recording, columns_.Picture });
+    item.Meaning = field(columns_.Meaning, { columns_.Recording, columns_.Picture });
+    std::string recording = field(columns_.Recording, { columns_.Picture });
+    std::string picture = field(columns_.Picture, {});
     if (format_.Kind == TTextKind::Anki) {
         std::string sound;
         item.Term = AnkiFieldText(item.Term, format_, sound);
