@@ -298,6 +298,13 @@ namespace {
 const std::size_t KeptTextBlock = std::size_t(64) * 1024;
 } // namespace
 
+void TImportBatch::Unkeep(std::string_view kept)
+{
+    if (!texts_.empty() && !kept.empty()
+        && kept.data() + kept.size() == texts_.back().get() + textsUsed_)
+        textsUsed_ -= kept.size();
+}
+
 std::string_view TImportBatch::Keep(std::string_view text)
 {
     if (text.empty())
@@ -414,8 +421,12 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         Note(verdict, item);
         return verdict;
     }
-    auto known = known_.find(term);
-    if (known != known_.end()) {
+    // One look-up for the check and the entry of a new term: a term seen before gives its copy
+    // back at once.
+    const std::string_view keptTerm = Keep(term);
+    const auto [known, newTerm] = known_.try_emplace(keptTerm);
+    if (!newTerm) {
+        Unkeep(keptTerm);
         if (rule_ == TDuplicateRule::Skip || known->second.Meaning == meaning) {
             Note(TRowVerdict::DuplicateTerm, item);
             return TRowVerdict::DuplicateTerm;
@@ -456,20 +467,31 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         ++summary_.Updated;
         return TRowVerdict::Updated;
     }
-    // One look-up for the check and the count; a refused row leaves its copy unused.
-    const auto counted = meaningCount_.try_emplace(Keep(meaning), 0).first;
+    // The same for the meaning; one that was counted before keeps its first copy.
+    const std::string_view keptMeaning = Keep(meaning);
+    const auto [counted, newMeaning] = meaningCount_.try_emplace(keptMeaning, 0);
+    if (!newMeaning)
+        Unkeep(keptMeaning);
     if (counted->second > 0) {
+        known_.erase(known);
+        Unkeep(keptTerm);
         Note(TRowVerdict::DuplicateMeaning, item);
         return TRowVerdict::DuplicateMeaning;
     }
     TPending row;
-    row.Term = Keep(term);
+    row.Term = keptTerm;
     row.Meaning = counted->first;
-    row.WavFile
-        = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
-    row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
+    try {
+        row.WavFile
+            = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
+        row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
+    } catch (...) {
+        // The row was not taken: its term is not known.
+        known_.erase(known);
+        throw;
+    }
     row.EntryNo = nextEntryNo_++;
-    known_.emplace(row.Term, TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) });
+    known->second = TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) };
     ++counted->second;
     added_.push_back(row);
     summary_.ImportedTerms.push_back(std::move(term));
@@ -498,7 +520,8 @@ void TImportBatch::Commit()
         inOrder.push_back({ row.Meaning, &row });
     // Byte order, as the term list sorts its meanings; on a tie (there is none) file order.
     std::sort(inOrder.begin(), inOrder.end(), [](const TInOrder &a, const TInOrder &b) {
-        return a.Meaning < b.Meaning || (a.Meaning == b.Meaning && a.Row < b.Row);
+        const int order = a.Meaning.compare(b.Meaning);
+        return order < 0 || (order == 0 && a.Row < b.Row);
     });
     std::size_t at = 0;
     auto yieldAdded = [&inOrder, &at](TTermEntry &entry, std::int32_t &entryNo) {

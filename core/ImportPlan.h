@@ -157,6 +157,8 @@ private:
     std::string StoreMedia(const std::string &source, TMediaKind kind, bool refused);
     // A copy of `text` that lasts as long as the batch.
     std::string_view Keep(std::string_view text);
+    // Gives back the copy Keep made last, when nothing was kept after it.
+    void Unkeep(std::string_view kept);
     std::int32_t EntriesWithMeaning(std::string_view meaning) const;
     // An entry of the list whole, with its entrance number.
     struct TWholeEntry {

@@ -712,8 +712,12 @@ void TTextRowReader::FieldDone(const char *text, std::size_t length)
 
 void TTextRowReader::RowDone()
 {
+    const std::size_t fields = current_.Fields.size();
     ready_.push_back(std::move(current_));
     current_ = TTextRow();
+    // Rows mostly have as many fields as the one before: one allocation for them (a row of many
+    // fields does not make every row after it large).
+    current_.Fields.reserve(std::min<std::size_t>(fields, 16));
     ++rowsRead_;
 }
 
