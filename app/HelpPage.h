@@ -7,4 +7,4 @@
 std::vector<std::string> &HelpPageFolders();
 // The base directory's "index.Html" (its name matched without regard to case) when there is
 // one; else the first installed one; else the base directory's, which the shell reports missing.
-std::string HelpPagePath();
+std::string HelpPagePath(const std::string &base);

@@ -18,12 +18,12 @@ const char *const NoDictionaryText = "No dictionary! Use File|New or File|Load t
 void LoadOpenDictionary(TMainThing *window)
 {
     try {
-        ReadDictionary();
+        ReadDictionary(window->Session().Dictionary);
     } catch (...) {
         window->ShowDictionaryStatus();
         throw;
     }
-    const TDamagedTail tail = LoadedDamagedTail();
+    const TDamagedTail tail = LoadedDamagedTail(window->Session().Dictionary);
     if (tail.bytes > 0)
         Messages().ShowMessage("The record file \"" + tail.path + "\" ends in "
             + std::to_string(tail.bytes)
@@ -34,10 +34,11 @@ void LoadOpenDictionary(TMainThing *window)
 
 } // namespace
 
-void CopyDictionaryMedia(const std::string &source, const std::string &destination)
+void CopyDictionaryMedia(
+    const std::string &base, const std::string &source, const std::string &destination)
 {
-    const std::string from = JoinPath(AppDir, source);
-    const std::string to = JoinPath(AppDir, destination);
+    const std::string from = JoinPath(base, source);
+    const std::string to = JoinPath(base, destination);
     if (SameFileOrFolder(from, to))
         return;
     std::vector<std::string> names;
@@ -49,11 +50,11 @@ void CopyDictionaryMedia(const std::string &source, const std::string &destinati
 
 void TMainThing::New2Click()
 {
-    if (!DictName.empty())
-        SaveDataFile();
+    if (!session_.Dictionary.DictName.empty())
+        SaveDataFile(session_.Dictionary);
     if (const std::optional<std::string> name = SavingNameForm->AskName(false)) {
-        NameDictionary(*name);
-        FreeAllTerms();
+        NameDictionary(session_.Dictionary, *name);
+        session_.Dictionary.TermList.FreeAllTerms();
         ResetOpenDictProperties();
     }
     ShowDictionaryStatus();
@@ -61,57 +62,58 @@ void TMainThing::New2Click()
 
 void TMainThing::Load1Click()
 {
-    if (!DictName.empty()) {
-        SaveDataFile();
-        FreeAllTerms();
+    if (!session_.Dictionary.DictName.empty()) {
+        SaveDataFile(session_.Dictionary);
+        session_.Dictionary.TermList.FreeAllTerms();
     }
-    if (ListDictionaries(AppDir).empty()) {
+    if (ListDictionaries(session_.AppDir).empty()) {
         Messages().ShowMessage("Hey, There are no dictionarys on the disk! Use File|New");
         // The open dictionary was just saved and released: read it back rather than leave
         // its name over an empty list.
-        if (!DictName.empty())
+        if (!session_.Dictionary.DictName.empty())
             LoadOpenDictionary(this);
         return;
     }
     if (const std::optional<std::string> chosen = LoadFileForm->ChooseDictionary())
-        NameDictionary(*chosen);
-    if (!DictName.empty())
+        NameDictionary(session_.Dictionary, *chosen);
+    if (!session_.Dictionary.DictName.empty())
         LoadOpenDictionary(this);
     ShowDictionaryStatus();
 }
 
 void TMainThing::Save1Click()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage(NoDictionaryText);
         return;
     }
-    SaveDataFile();
+    SaveDataFile(session_.Dictionary);
 }
 
 void TMainThing::SaveAs1Click()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage(NoDictionaryText);
         return;
     }
-    const std::string oldName = DictName;
+    const std::string oldName = session_.Dictionary.DictName;
     const std::optional<std::string> name = SavingNameForm->AskName(true);
     if (!name)
         return;
-    NameDictionary(*name);
+    NameDictionary(session_.Dictionary, *name);
     // Under its own name this is a plain save: the folder already holds the media.
-    const bool sameFolder = SameFileOrFolder(JoinPath(AppDir, oldName), DictFolder());
+    const bool sameFolder
+        = SameFileOrFolder(JoinPath(session_.AppDir, oldName), session_.Dictionary.Folder());
     try {
-        SaveDataFile();
+        SaveDataFile(session_.Dictionary);
     } catch (...) {
         // The copy was not made: keep working on the dictionary whose folder holds the media.
-        NameDictionary(oldName);
+        NameDictionary(session_.Dictionary, oldName);
         throw;
     }
     if (!sameFolder) {
-        CopyDictionaryMedia(oldName, DictName);
-        CopyDictProperties(JoinPath(AppDir, oldName), DictFolder());
-        CopyHistory(JoinPath(AppDir, oldName), DictFolder());
+        CopyDictionaryMedia(session_.AppDir, oldName, session_.Dictionary.DictName);
+        CopyDictProperties(JoinPath(session_.AppDir, oldName), session_.Dictionary.Folder());
+        CopyHistory(JoinPath(session_.AppDir, oldName), session_.Dictionary.Folder());
     }
 }

@@ -7,16 +7,16 @@
 
 void TMainThing::Edit1Click()
 {
-    if (CountTerms() >= 1) {
+    if (session_.Dictionary.TermList.CountTerms() >= 1) {
         Messages().ShowMessage(
             "Just remember, every thing you change here, will automatically be SAVED!");
-        EditFieldsForm->SetHistoryLog(&historyLog_);
+        EditFieldsForm->SetHistoryLog(&session_.Dictionary.History);
         EditFieldsForm->exec();
         // The editor may have deleted the dictionary; then there is nothing to save. Without
         // the editor nothing changed, and an empty list must not overwrite a record file that
         // could not be read.
-        if (!DictName.empty())
-            SaveDataFile();
+        if (!session_.Dictionary.DictName.empty())
+            SaveDataFile(session_.Dictionary);
     } else {
         Messages().ShowMessage("Sir, the dictionary is empty!");
     }

@@ -23,12 +23,15 @@
 
 namespace {
 
-std::string PendingPath(const std::string &name) { return JoinPath(DictFolder(), name); }
+std::string PendingPath(const TDictionary &dictionary, const std::string &name)
+{
+    return JoinPath(dictionary.Folder(), name);
+}
 
-void DeletePending(std::string &name)
+void DeletePending(const TDictionary &dictionary, std::string &name)
 {
     if (!name.empty())
-        DeleteFileQuietly(PendingPath(name));
+        DeleteFileQuietly(PendingPath(dictionary, name));
     name.clear();
 }
 
@@ -44,7 +47,7 @@ void TMainThing::ToggleEntryMode()
     FlipVisible(ui->WordEnterLabel);
     FlipVisibleEnabled(ui->WordEdit);
     ui->WordEdit->clear();
-    if (UseWave)
+    if (session_.Options.UseWave)
         FlipEnabled(ui->recordEnter);
     FlipVisible(ui->recordEnter);
     FlipVisibleEnabled(ui->speakEnter);
@@ -57,13 +60,13 @@ void TMainThing::ToggleEntryMode()
 
 void TMainThing::NewButClick()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
     ShowIdleButtons(false);
-    NewWavName.clear();
-    NewBmpName.clear();
+    newWavName_.clear();
+    newBmpName_.clear();
     StatusPanel0()->setText("Please enter new term & definition...");
     ToggleEntryMode();
     ui->WordEdit->setFocus();
@@ -75,15 +78,16 @@ void TMainThing::EnterNewOKClick()
 
     // Text the dictionary cannot hold is refused before anything is judged or stored.
     const TTextEncoding encoding = DictTextEncoding();
-    std::optional<TShortString> term = FieldToShortOrSwitch(*ui->WordEdit);
+    std::optional<TShortString> term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
-    const std::optional<TShortString> meaning = FieldToShortOrSwitch(*ui->MeanEdit);
+    const std::optional<TShortString> meaning
+        = FieldToShortOrSwitch(session_.Dictionary, *ui->MeanEdit);
     if (!meaning)
         return;
     // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
     if (DictTextEncoding() != encoding)
-        term = FieldToShortOrSwitch(*ui->WordEdit);
+        term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
     TTermEntry entry;
@@ -95,31 +99,33 @@ void TMainThing::EnterNewOKClick()
     ui->MeanEdit->setText(ShortToField(entry.Meaning));
 
     if (!entry.Term.Empty() && !entry.Meaning.Empty()) {
-        if (TermExists(entry)) {
+        if (session_.Dictionary.TermList.TermExists(entry)) {
             StatusPanel0()->setText(ShortMessage("There's already a term ", entry.Term));
             return;
         }
-        if (MeaningExists(entry)) {
+        if (session_.Dictionary.TermList.MeaningExists(entry)) {
             StatusPanel0()->setText(ShortMessage("There's already a definition ", entry.Meaning));
             return;
         }
-        entry.WavFile = TShortString(NewWavName);
-        entry.BmpFile = TShortString(NewBmpName);
+        entry.WavFile = TShortString(newWavName_);
+        entry.BmpFile = TShortString(newBmpName_);
         // From here the files belong to the stored entry: a later Cancel must not delete them,
         // even when the save below fails and the window stays in entry mode.
-        NewWavName.clear();
-        NewBmpName.clear();
-        InsertTerm(entry, CountTerms() + 1);
+        newWavName_.clear();
+        newBmpName_.clear();
+        session_.Dictionary.TermList.InsertTerm(
+            entry, session_.Dictionary.TermList.CountTerms() + 1);
         ShowDictionaryStatus();
-        SaveDataFile();
+        SaveDataFile(session_.Dictionary);
         ToggleEntryMode();
         ShowIdleButtons(true);
         ui->NewBut->setFocus();
         return;
     }
     if (!entry.Term.Empty()) {
-        StatusPanel0()->setText(TermExists(entry) ? "Hey, you should enter a definition."
-                                                  : "Hey, you should enter a definition!");
+        StatusPanel0()->setText(session_.Dictionary.TermList.TermExists(entry)
+                ? "Hey, you should enter a definition."
+                : "Hey, you should enter a definition!");
         ui->MeanEdit->setFocus();
         return;
     }
@@ -131,8 +137,8 @@ void TMainThing::EnterNewCancelClick()
 {
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
     ShowDictionaryStatus();
-    DeletePending(NewWavName);
-    DeletePending(NewBmpName);
+    DeletePending(session_.Dictionary, newWavName_);
+    DeletePending(session_.Dictionary, newBmpName_);
     ShowIdleButtons(true);
     ToggleEntryMode();
 }
@@ -140,12 +146,12 @@ void TMainThing::EnterNewCancelClick()
 void TMainThing::recordEnterClick()
 {
     // The earlier recording goes first, so that its number is free again.
-    DeletePending(NewWavName);
-    NewWavName = std::to_string(NextFreeWavNumber()) + ".wav";
-    RecordWave(PendingPath(NewWavName));
+    DeletePending(session_.Dictionary, newWavName_);
+    newWavName_ = std::to_string(NextFreeWavNumber(session_.Dictionary)) + ".wav";
+    RecordWave(PendingPath(session_.Dictionary, newWavName_), session_.Options);
     // A recording that left no file at all must not be named by the entry.
-    if (!FileExists(PendingPath(NewWavName)))
-        NewWavName.clear();
+    if (!FileExists(PendingPath(session_.Dictionary, newWavName_)))
+        newWavName_.clear();
     StatusPanel0()->setText("WAV recorded... ");
     ui->EnterNewOK->setFocus();
 }
@@ -160,14 +166,15 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    const std::optional<std::string> spoken = SpeakIntoNextWave(this, text, [this] {
-        // The earlier recording goes first, so that its number is free again.
-        DeletePending(NewWavName);
-        StatusPanel0()->setText("Speaking... ");
-    });
+    const std::optional<std::string> spoken
+        = SpeakIntoNextWave(session_.Dictionary, session_.Options.WaveQuality, this, text, [this] {
+              // The earlier recording goes first, so that its number is free again.
+              DeletePending(session_.Dictionary, newWavName_);
+              StatusPanel0()->setText("Speaking... ");
+          });
     if (!spoken)
         return;
-    NewWavName = *spoken;
+    newWavName_ = *spoken;
     StatusPanel0()->setText("WAV spoken... ");
     ui->EnterNewOK->setFocus();
 }
@@ -184,17 +191,17 @@ void TMainThing::BMPENTERbuttonClick()
 
     QCoreApplication::processEvents();
 
-    const std::optional<std::string> chosen
-        = Messages().OpenFile(std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", AppDir);
+    const std::optional<std::string> chosen = Messages().OpenFile(
+        std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", session_.AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
         try {
-            NewBmpName = AssignPicture(
-                *ui->Image1, *chosen, TShortString(NewBmpName), StoreMediaConverting);
+            newBmpName_ = AssignPicture(session_.Dictionary, *ui->Image1, *chosen,
+                TShortString(newBmpName_), StoreMediaConverting);
         } catch (const TMediaError &error) {
             // Not a picture we can show: nothing stays attached, and no unnamed copy is left.
             ui->Image1->ClearPicture();
-            DeletePending(NewBmpName);
+            DeletePending(session_.Dictionary, newBmpName_);
             // A bitmap that fails says nothing, as it always did; another kind of picture was
             // chosen as one the program converts, so the user learns why it was not.
             if (AsciiLower(std::filesystem::path(*chosen).extension().string()) != ".bmp"

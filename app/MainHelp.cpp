@@ -26,10 +26,10 @@ std::vector<std::string> &HelpPageFolders()
     return folders;
 }
 
-std::string HelpPagePath()
+std::string HelpPagePath(const std::string &base)
 {
-    std::string own = JoinPath(AppDir, "index.Html");
-    if (FindFileNoCase(AppDir, "index.Html"))
+    std::string own = JoinPath(base, "index.Html");
+    if (FindFileNoCase(base, "index.Html"))
         return own;
     for (const std::string &folder : HelpPageFolders())
         if (FileExists(JoinPath(folder, "index.Html")))
@@ -40,36 +40,39 @@ std::string HelpPagePath()
 void TMainThing::Options1Click()
 {
     // A fresh dialog for every showing; OK has applied the settings before it closes.
-    auto OptionForm = std::make_unique<TOptionForm>(this);
+    auto OptionForm = std::make_unique<TOptionForm>(session_.Options, this);
     OptionForm->exec();
 }
 
 void TMainThing::AnswerRulesClick()
 {
-    auto dialog = std::make_unique<TAnswerRulesDialog>(this);
+    auto dialog = std::make_unique<TAnswerRulesDialog>(session_.Options, this);
     // Kept at once, so that closing the window does not lose them; the "Options" section is
     // still written at Exit only.
     if (dialog->exec() == QDialog::Accepted)
-        SaveAnswerRules();
+        SaveAnswerRules(session_.Options, session_.AppDir);
 }
 
 void TMainThing::StatisticsClick()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
     const TReviewSettings &settings = OpenDictProperties().Review;
-    auto dialog = std::make_unique<TStatisticsDialog>(
-        ComputeListStatistics(historyLog_.Get(DictFolder(), settings),
-            historyLog_.List(DictFolder(), settings), Today(), settings),
-        this);
+    TDictStatistics stats = ComputeListStatistics(
+        session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings),
+        session_.Dictionary.History.List(session_.Dictionary.Folder(), settings), Today(),
+        settings);
+    stats.Recording
+        = session_.Options.KeepHistory || session_.Options.HardestFirst || stats.UnderReview;
+    auto dialog = std::make_unique<TStatisticsDialog>(stats, this);
     dialog->exec();
 }
 
 void TMainThing::ReviewSettingsClick()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
@@ -79,12 +82,12 @@ void TMainThing::ReviewSettingsClick()
     TDictProperties properties = OpenDictProperties();
     properties.Review = form.Settings();
     if (properties != OpenDictProperties())
-        SetOpenDictProperties(properties);
+        SetOpenDictProperties(session_.Dictionary, properties);
 }
 
 void TMainThing::Help2Click()
 {
-    switch (ShellOpen(HelpPagePath(), AppDir)) {
+    switch (ShellOpen(HelpPagePath(session_.AppDir), session_.AppDir)) {
     case ShellOutOfMemory:
         Messages().ShowMessage("Oops. The OS is out of memory!");
         break;

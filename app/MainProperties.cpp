@@ -6,12 +6,12 @@
 
 void TMainThing::PropertiesClick()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    TPropertiesDialog form(this);
+    TPropertiesDialog form(session_.Dictionary, this);
     form.exec();
 }
 
-void TMainThing::SpeakMissingClick() { RunSpeakMissing(this); }
+void TMainThing::SpeakMissingClick() { RunSpeakMissing(session_, this); }

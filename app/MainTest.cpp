@@ -31,7 +31,7 @@ bool TMainThing::IsTestComplete() const { return dictation_.IsComplete(); }
 
 void TMainThing::ToggleTestMode()
 {
-    ClearAskedFlags();
+    session_.Dictionary.TermList.ClearAskedFlags();
     ui->Image1->move(352, 136);
     ui->Image1->ClearPicture();
     FlipVisible(ui->PleaseDictLabel);
@@ -39,7 +39,7 @@ void TMainThing::ToggleTestMode()
     ui->Memo1->clear();
     FlipModeMenuItems();
     FlipVisible(ui->DoesMeanDictLabel);
-    if (UseWave)
+    if (session_.Options.UseWave)
         FlipVisibleEnabled(ui->PlayBut);
     FlipVisibleEnabled(ui->MeaningDictEdit);
     ui->MeaningDictEdit->clear();
@@ -59,11 +59,11 @@ void TMainThing::DictButClick() { StartTest(nullptr); }
 void TMainThing::TestMissedClick()
 {
     std::vector<TShortString> still;
-    if (!DictName.empty() && missedDict_ == DictName)
+    if (!session_.Dictionary.DictName.empty() && missedDict_ == session_.Dictionary.DictName)
         for (const TShortString &term : missed_) {
             TTermEntry probe;
             probe.Term = term;
-            if (TermExists(probe))
+            if (session_.Dictionary.TermList.TermExists(probe))
                 still.push_back(term);
         }
     if (still.empty()) {
@@ -76,13 +76,13 @@ void TMainThing::TestMissedClick()
 namespace {
 
 // A test needs an open dictionary with entries; says why when there is none.
-bool ReadyForTest(QLabel *panel)
+bool ReadyForTest(const TDictionary &dictionary, QLabel *panel)
 {
-    if (DictName.empty()) {
+    if (!dictionary.IsOpen()) {
         Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return false;
     }
-    if (CountTerms() == 0) {
+    if (dictionary.TermList.CountTerms() == 0) {
         panel->setText("The dictionary is empty!");
         return false;
     }
@@ -93,14 +93,17 @@ bool ReadyForTest(QLabel *panel)
 
 void TMainThing::ReviewDueClick()
 {
-    if (!ReadyForTest(StatusPanel0()))
+    if (!ReadyForTest(session_.Dictionary, StatusPanel0()))
         return;
     const TReviewSettings &settings = OpenDictProperties().Review;
     // The first use puts the dictionary under spaced review: from now on every answer counts.
-    historyLog_.StartReview(DictFolder(), settings, ClockNow());
-    const TDictHistory &history = historyLog_.Get(DictFolder(), settings);
-    const TListHistory &list = historyLog_.List(DictFolder(), settings);
-    const TReviewPlan plan = PlanReview(history, list, Today(), TFsrs(), settings);
+    session_.Dictionary.History.StartReview(session_.Dictionary.Folder(), settings, ClockNow());
+    const TDictHistory &history
+        = session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings);
+    const TListHistory &list
+        = session_.Dictionary.History.List(session_.Dictionary.Folder(), settings);
+    const TReviewPlan plan
+        = PlanReview(session_.Dictionary.TermList, history, list, Today(), TFsrs(), settings);
     if (plan.Terms.empty()) {
         Messages().ShowMessage(NothingDueMessage(list, Today()));
         return;
@@ -110,23 +113,23 @@ void TMainThing::ReviewDueClick()
 
 void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
 {
-    if (!ReadyForTest(StatusPanel0()))
+    if (!ReadyForTest(session_.Dictionary, StatusPanel0()))
         return;
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
     ShowIdleButtons(false);
 
-    const TDictationRules rules = TDictationRules::FromSettings();
+    const TDictationRules rules = TDictationRules::FromSettings(session_.Options);
     // Only Hardest first reads the history; the others leave its file alone.
     static const TDictHistory noHistory;
     const TDictHistory &history = !review && rules.Order == TDictationOrder::HardestFirst
-        ? historyLog_.Get(DictFolder(), OpenDictProperties().Review)
+        ? session_.Dictionary.History.Get(session_.Dictionary.Folder(), OpenDictProperties().Review)
         : noHistory;
     if (review)
         dictation_.StartInOrder(rules, *only);
     else if (only)
         dictation_.StartWith(rules, *only, history);
     else
-        dictation_.Start(rules, CountTerms(), history);
+        dictation_.Start(rules, session_.Dictionary.TermList.CountTerms(), history);
 
     ShowTestProgress();
     ToggleTestMode();
@@ -138,12 +141,13 @@ void TMainThing::AskNextTerm()
     ShowTestProgress();
     dictation_.AskNext();
 
-    if (!CurrentTerm.BmpFile.Empty()) {
+    if (!testState_.CurrentTerm.BmpFile.Empty()) {
         try {
-            const std::string picture = MediaFilePath(CurrentTerm.BmpFile);
+            const std::string picture
+                = MediaFilePath(session_.Dictionary, testState_.CurrentTerm.BmpFile);
             if (picture.empty())
                 throw TMediaError("Cannot load the picture \""
-                    + FromCodePage(CurrentTerm.BmpFile.View())
+                    + FromCodePage(testState_.CurrentTerm.BmpFile.View())
                     + "\": it is no file of the dictionary's folder");
             LoadPicture(*ui->Image1, picture);
         } catch (const TAppError &e) {
@@ -155,8 +159,8 @@ void TMainThing::AskNextTerm()
         ui->Image1->ClearPicture();
     }
     // Set, not flipped, per question; the end of a test leaves it disabled again for idle mode.
-    ui->PlayBut->setEnabled(!CurrentTerm.WavFile.Empty());
-    ShowTextWhole(*ui->Memo1, ShortToField(CurrentTerm.Meaning), 250);
+    ui->PlayBut->setEnabled(!testState_.CurrentTerm.WavFile.Empty());
+    ShowTextWhole(*ui->Memo1, ShortToField(testState_.CurrentTerm.Meaning), 250);
     ui->MeaningDictEdit->clear();
     ui->MeaningDictEdit->setFocus();
 }
@@ -165,7 +169,7 @@ void TMainThing::PlayButClick()
 {
     StatusPanel0()->setText("PLAYING WAV... ");
     try {
-        PlayWave(MediaFilePath(CurrentTerm.WavFile));
+        PlayWave(MediaFilePath(session_.Dictionary, testState_.CurrentTerm.WavFile));
     } catch (const std::exception &) {
         StopAllSound();
     }
@@ -224,26 +228,28 @@ void TMainThing::ShowVerdict(const TVerdict &verdict)
 
 void TMainThing::RecordHistory()
 {
-    if (DictName.empty())
+    if (session_.Dictionary.DictName.empty())
         return;
     const TReviewSettings &settings = OpenDictProperties().Review;
     // Under spaced review every answer is a review, whatever the answer rules keep.
-    if (!(KeepHistory || HardestFirst)
-        && !(historyLog_.HasFile(DictFolder())
-            && historyLog_.Get(DictFolder(), settings).UnderReview()))
+    if (!(session_.Options.KeepHistory || session_.Options.HardestFirst)
+        && !(session_.Dictionary.History.HasFile(session_.Dictionary.Folder())
+            && session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings)
+                   .UnderReview()))
         return;
     const std::int64_t now = ClockNow();
     std::vector<TAnswerRecord> answers;
     answers.reserve(dictation_.Outcomes().size());
     for (const TOutcome &o : dictation_.Outcomes())
         answers.push_back({ o.Term, now, o.Grade, o.Tries, o.RightFirst });
-    historyLog_.AppendTest(DictFolder(), settings, answers, { now, RightCount, AskedCount });
+    session_.Dictionary.History.AppendTest(session_.Dictionary.Folder(), settings, answers,
+        { now, testState_.RightCount, testState_.AskedCount });
 }
 
 void TMainThing::KeepMisses()
 {
     missed_ = dictation_.Missed();
-    missedDict_ = DictName;
+    missedDict_ = session_.Dictionary.DictName;
     // The test is over whatever the history's file does.
     RunGuarded([this] { RecordHistory(); });
 }
@@ -252,7 +258,7 @@ void TMainThing::LeaveTest()
 {
     KeepMisses();
     ShowTestProgress();
-    if (GiveGrade)
+    if (session_.Options.GiveGrade)
         Messages().ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
@@ -263,7 +269,7 @@ void TMainThing::EndTest()
     LeaveTest();
     ShowIdleButtons(true);
     StatusPanel0()->setText(
-        GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
+        session_.Options.GiveGrade ? QString::fromStdString(dictation_.ScoreStatus()) : QString());
     ShowDictionaryStatus();
 }
 

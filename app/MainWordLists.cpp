@@ -23,7 +23,7 @@ const char *const ExportFilter
 
 void TMainThing::ImportClick()
 {
-    std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", AppDir);
+    std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", session_.AppDir);
     if (!file)
         return;
     TImportDialog form(this);
@@ -31,10 +31,10 @@ void TMainThing::ImportClick()
     if (form.exec() != QDialog::Accepted)
         return;
     const TImportRequest request = form.Request();
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         // Into a new dictionary, named as File|New names one.
         New2Click();
-        if (DictName.empty())
+        if (session_.Dictionary.DictName.empty())
             return;
     }
     QProgressDialog progress(
@@ -47,7 +47,7 @@ void TMainThing::ImportClick()
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     TImportSummary summary = ImportList(
-        request,
+        session_.Dictionary, request,
         [&](double done) {
             progress.setValue(static_cast<int>(done * 1000));
             // Events (the Cancel button among them) a few times a second, not for every block.
@@ -57,11 +57,11 @@ void TMainThing::ImportClick()
             }
             return !progress.wasCanceled();
         },
-        [&progress](const TCodePageError &refusal) {
+        [this, &progress](const TCodePageError &refusal) {
             // Its delay would bring the progress up over the question while the user reads it.
             progress.reset();
             progress.hide();
-            return RefuseText(refusal);
+            return RefuseText(session_.Dictionary, refusal);
         });
     progress.reset();
     // Done: not left on screen under the summary and the questions after it.
@@ -76,13 +76,13 @@ void TMainThing::ImportClick()
 
 void TMainThing::ExportClick()
 {
-    if (DictName.empty()) {
+    if (session_.Dictionary.DictName.empty()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    std::optional<std::string> file = Messages().SaveFile(ExportFilter, "csv", AppDir);
+    std::optional<std::string> file = Messages().SaveFile(ExportFilter, "csv", session_.AppDir);
     if (!file)
         return;
-    TExportResult result = ExportList(*file, ExportFormatFor(*file));
+    TExportResult result = ExportList(session_.Dictionary, *file, ExportFormatFor(*file));
     Messages().ShowMessage(result.Text(*file));
 }

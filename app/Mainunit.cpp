@@ -30,20 +30,18 @@
 #include <filesystem>
 #include <system_error>
 
-TDictationState TestState;
-std::string NewBmpName;
-bool ShutDownDone = false;
 TMainThing *MainThing = nullptr;
 
-void InitMainunit()
+void InitMainunit(TSession &session)
 {
-    NameDictionary("Default");
+    NameDictionary(session.Dictionary, "Default");
     SeedRandomFromClock();
-    FreeAllTerms();
+    session.Dictionary.TermList.FreeAllTerms();
 }
 
-TMainThing::TMainThing(QWidget *parent)
+TMainThing::TMainThing(TSession &session, QWidget *parent)
     : QMainWindow(parent)
+    , session_(session)
     , ui(new Ui::TMainThing)
 {
     ui->setupUi(this);
@@ -102,7 +100,7 @@ TMainThing::TMainThing(QWidget *parent)
         Guarded(this, &TMainThing::SpeakMissingClick));
     // Imported terms come without recordings: speech can make them at once.
     connect(this, &TMainThing::WordListImported, this,
-        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(this); }); });
+        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(session_, this); }); });
     connect(answerRulesAction_, &QAction::triggered, this,
         Guarded(this, &TMainThing::AnswerRulesClick));
     connect(
@@ -181,7 +179,7 @@ void TMainThing::FlipModeMenuItems()
 void TMainThing::EnableReviewItems()
 {
     // Edit is on exactly in idle mode.
-    const bool on = ui->Edit1->isEnabled() && !DictName.empty();
+    const bool on = ui->Edit1->isEnabled() && !session_.Dictionary.DictName.empty();
     reviewDueAction_->setEnabled(on);
     reviewSettingsAction_->setEnabled(on);
 }
@@ -199,9 +197,9 @@ void TMainThing::ShowDictionaryStatus()
 {
     EnableReviewItems();
     QString text;
-    if (DictName.empty())
+    if (session_.Dictionary.DictName.empty())
         text = "No dictionary!";
-    else if (const std::int32_t count = CountTerms(); count == 0)
+    else if (const std::int32_t count = session_.Dictionary.TermList.CountTerms(); count == 0)
         text = "Dictionary : no terms!";
     else if (count == 1)
         text = "Dictionary : one term";
@@ -211,7 +209,7 @@ void TMainThing::ShowDictionaryStatus()
 }
 
 // Every step that can run does: a failed step shows its error and the next step still runs,
-// so that afterwards AppDir is set, no dictionary is open and the options are loaded.
+// so that afterwards session_.AppDir is set, no dictionary is open and the options are loaded.
 void TMainThing::FormActivate()
 {
     if (startupDone_)
@@ -222,16 +220,16 @@ void TMainThing::FormActivate()
     const std::filesystem::path current = std::filesystem::current_path(ec);
     if (ec) {
         // Relative paths still reach the directory we were started in.
-        AppDir = ".";
+        session_.AppDir = ".";
         ReportError(TIOError("Cannot read the current directory: " + ec.message()));
     } else {
-        AppDir = current.string();
+        session_.AppDir = current.string();
     }
-    RunGuarded([] { EnsureDictFolder("Default", AppDir); });
-    RunGuarded([this] { SetStartupDefaults(probe_); });
-    CloseDictionary();
+    RunGuarded([this] { EnsureDictFolder("Default", session_.AppDir); });
+    RunGuarded([this] { SetStartupDefaults(session_.Options, probe_); });
+    CloseDictionary(session_.Dictionary);
     ShowDictionaryStatus();
-    RunGuarded([] { LoadOptions(); });
+    RunGuarded([this] { LoadOptions(session_.Options, session_.AppDir); });
 }
 
 void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
@@ -265,18 +263,18 @@ void TMainThing::FormKeyPress(int key)
 // Closing the window saves nothing and asks nothing; the term list is released once.
 void TMainThing::FormClose()
 {
-    if (!ShutDownDone) {
+    if (!shutDownDone_) {
         // The released list must never be taken for the open dictionary's content.
-        CloseDictionary();
-        ShutDownDone = true;
+        CloseDictionary(session_.Dictionary);
+        shutDownDone_ = true;
     }
 }
 
 void TMainThing::FormDestroy()
 {
-    if (!ShutDownDone) {
-        FreeAllTerms();
-        ShutDownDone = true;
+    if (!shutDownDone_) {
+        session_.Dictionary.TermList.FreeAllTerms();
+        shutDownDone_ = true;
     }
 }
 
@@ -284,14 +282,14 @@ void TMainThing::Exit1Click()
 {
     if (!Messages().Confirm("Really Quit?"))
         return;
-    if (!DictName.empty())
-        SaveDataFile();
+    if (!session_.Dictionary.DictName.empty())
+        SaveDataFile(session_.Dictionary);
     // From here on nothing may save the released list over the dictionary.
-    CloseDictionary();
-    ShutDownDone = true;
+    CloseDictionary(session_.Dictionary);
+    shutDownDone_ = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.
-    RunGuarded([] { SaveOptions(); });
+    RunGuarded([this] { SaveOptions(session_.Options, session_.AppDir); });
     if (quit_)
         quit_();
 }

@@ -2,6 +2,7 @@
 #include "core/Dictation.h"
 #include "core/History.h"
 #include "core/ImportPlan.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "core/TermList.h"
 #include <QMainWindow>
@@ -20,31 +21,31 @@ class QAction;
 class QKeyEvent;
 class QPushButton;
 
-// Test state, valid between the start and the end of a test; the names are the window's view of it.
-extern TDictationState TestState;
-inline std::int32_t &AskedCount = TestState.AskedCount;
-inline std::int32_t &TermsToAsk = TestState.TermsToAsk;
-inline std::int32_t &RightCount = TestState.RightCount;
-inline std::int32_t &TryCount = TestState.TryCount;
-inline TTermEntry &CurrentTerm = TestState.CurrentTerm;
-// File name (number and ".bmp") of the picture copied for the pending new entry; empty if none.
-extern std::string NewBmpName;
-// True once the term list has been released at the end of the program.
-extern bool ShutDownDone;
-
 // Module initialisation: DictName "Default", the generator seeded, the term list empty.
-void InitMainunit();
+void InitMainunit(TSession &session);
 
 // Copies the pictures, then the recordings, of dictionary `source` into dictionary `destination`
-// (both folders below AppDir), replacing files of the same name; failed copies are skipped.
-void CopyDictionaryMedia(const std::string &source, const std::string &destination);
+// (both folders below `base`), replacing files of the same name; failed copies are skipped.
+void CopyDictionaryMedia(
+    const std::string &base, const std::string &source, const std::string &destination);
 
 // The main window: term entry, the test, the dictionary commands, the status bar.
 class TMainThing final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainThing(QWidget *parent = nullptr);
+    // The window works on `session`, which outlives it.
+    explicit TMainThing(TSession &session, QWidget *parent = nullptr);
     ~TMainThing() override;
+
+    TSession &Session() { return session_; }
+    // Test state, valid between the start and the end of a test.
+    const TDictationState &TestState() const { return testState_; }
+    // True once the term list has been released at the end of the program.
+    bool ShutDownDone() const { return shutDownDone_; }
+    // File names (number and ".wav", ".bmp") of the recording and the picture made for the
+    // pending new entry; empty if none.
+    const std::string &NewWavName() const { return newWavName_; }
+    const std::string &NewBmpName() const { return newBmpName_; }
 
     Ui::TMainThing *Form() const { return ui.get(); }
     QLabel *StatusPanel0() const { return panel0_; }
@@ -52,7 +53,7 @@ public:
     QAction *SeparatorN1() const { return N1_; }
     const TDictation &Dictation() const { return dictation_; }
     // The open dictionary's history, which the editor and the tests change.
-    THistoryLog &HistoryLog() { return historyLog_; }
+    THistoryLog &HistoryLog() { return session_.Dictionary.History; }
 
     void ShowDictionaryStatus();
     // Runs the start-up sequence if it has not run yet (the first activation does this).
@@ -154,8 +155,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    TSession &session_;
     std::unique_ptr<Ui::TMainThing> ui;
-    TDictation dictation_ { TestState };
+    TDictationState testState_;
+    bool shutDownDone_ = false;
+    std::string newWavName_;
+    std::string newBmpName_;
+    TDictation dictation_ { session_.Dictionary.TermList, testState_ };
     QLabel *panel0_ = nullptr;
     QLabel *panel1_ = nullptr;
     QAction *N1_ = nullptr;
@@ -175,7 +181,6 @@ private:
     QPointer<QObject> lastPressed_;
     TWaveProbe probe_;
     std::function<void()> quit_;
-    THistoryLog historyLog_;
 };
 
 extern TMainThing *MainThing;

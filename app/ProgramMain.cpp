@@ -6,6 +6,7 @@
 #include "core/BaseLock.h"
 #include "core/Errors.h"
 #include "core/Process.h"
+#include "core/Session.h"
 #include "media/QtMessages.h"
 #include "media/QuietSound.h"
 #include "media/WaveDevice.h"
@@ -32,7 +33,8 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
     // the result in its place.
     const TWaveProbe probe = StartWaveProbe();
     QApplication app(argc, argv);
-    InitMainunit();
+    TSession session;
+    InitMainunit(session);
     DescribeApplication();
     TQtMessages messages;
     SetMessages(&messages);
@@ -53,7 +55,7 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
             return 1;
         }
     }
-    CreateWindows();
+    CreateWindows(session);
     MainThing->SetWaveProbe(probe);
     MainThing->show();
     if (shown)

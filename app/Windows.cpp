@@ -1,4 +1,5 @@
 #include "app/Windows.h"
+#include "core/Session.h"
 #include "dialogs/ChangessUnit.h"
 #include "dialogs/EditFields.h"
 #include "dialogs/LoadFileUnit.h"
@@ -20,10 +21,14 @@
 
 namespace {
 
+// Makes a window of kind T on a session.
+template <typename T> using TMake = T *(*)(TSession &session);
+
 // A window made once at start-up into the program's pointer `window`, freed at the end.
-template <typename T> TWindowKind Kept(T *&window)
+template <typename T> TWindowKind Kept(T *&window, TMake<T> make)
 {
-    return { [] { return std::make_unique<T>(); }, [&window] { window = new T; },
+    return { [make](TSession &session) { return std::unique_ptr<QWidget>(make(session)); },
+        [&window, make](TSession &session) { window = make(session); },
         [&window] {
             delete window;
             window = nullptr;
@@ -31,9 +36,10 @@ template <typename T> TWindowKind Kept(T *&window)
 }
 
 // A dialog that its command makes for each showing.
-template <typename T> TWindowKind PerShowing()
+template <typename T> TWindowKind PerShowing(TMake<T> make)
 {
-    return { [] { return std::make_unique<T>(); }, {}, {} };
+    return { [make](TSession &session) { return std::unique_ptr<QWidget>(make(session)); }, {},
+        {} };
 }
 
 } // namespace
@@ -41,36 +47,42 @@ template <typename T> TWindowKind PerShowing()
 const std::vector<TWindowKind> &WindowKinds()
 {
     static const std::vector<TWindowKind> kinds {
-        Kept(MainThing),
-        Kept(RecUntilPressForm),
-        Kept(RecordForSecForm),
-        Kept(EditFieldsForm),
-        Kept(Changesss),
-        Kept(SavingNameForm),
-        Kept(LoadFileForm),
-        PerShowing<TOptionForm>(),
-        PerShowing<TAbout>(),
-        PerShowing<TAnswerRulesDialog>(),
-        PerShowing<TImportDialog>(),
-        PerShowing<TPropertiesDialog>(),
-        { [] {
-             // Under spaced review, so that its review figures are made too.
-             TDictStatistics stats;
-             stats.UnderReview = true;
-             return std::make_unique<TStatisticsDialog>(stats);
-         },
-            {}, {} },
-        { [] { return std::make_unique<TReviewSettingsDialog>(TReviewSettings {}); }, {}, {} },
+        Kept<TMainThing>(MainThing, [](TSession &s) { return new TMainThing(s); }),
+        Kept<TRecUntilPressForm>(
+            RecUntilPressForm, [](TSession &s) { return new TRecUntilPressForm(s.Options); }),
+        Kept<TRecordForSecForm>(
+            RecordForSecForm, [](TSession &s) { return new TRecordForSecForm(s.Options); }),
+        Kept<TEditFieldsForm>(EditFieldsForm, [](TSession &s) { return new TEditFieldsForm(s); }),
+        Kept<TChangesss>(Changesss, [](TSession &s) { return new TChangesss(s.Dictionary); }),
+        Kept<TSavingNameForm>(
+            SavingNameForm, [](TSession &s) { return new TSavingNameForm(s.Dictionary); }),
+        Kept<TLoadFileForm>(
+            LoadFileForm, [](TSession &s) { return new TLoadFileForm(s.Dictionary); }),
+        PerShowing<TOptionForm>([](TSession &s) { return new TOptionForm(s.Options); }),
+        PerShowing<TAbout>([](TSession &) { return new TAbout; }),
+        PerShowing<TAnswerRulesDialog>(
+            [](TSession &s) { return new TAnswerRulesDialog(s.Options); }),
+        PerShowing<TImportDialog>([](TSession &) { return new TImportDialog; }),
+        PerShowing<TPropertiesDialog>(
+            [](TSession &s) { return new TPropertiesDialog(s.Dictionary); }),
+        PerShowing<TStatisticsDialog>([](TSession &) {
+            // Under spaced review, so that its review figures are made too.
+            TDictStatistics stats;
+            stats.UnderReview = true;
+            return new TStatisticsDialog(stats);
+        }),
+        PerShowing<TReviewSettingsDialog>(
+            [](TSession &) { return new TReviewSettingsDialog(TReviewSettings {}); }),
     };
     return kinds;
 }
 
 // All hidden; the dialogs live until the end so they keep their controls' state between showings.
-void CreateWindows()
+void CreateWindows(TSession &session)
 {
     for (const TWindowKind &kind : WindowKinds())
         if (kind.create)
-            kind.create();
+            kind.create(session);
 }
 
 void DestroyWindows()

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/OpenDictionary.h"
 #include "core/Paths.h"
+#include "core/Session.h"
 #include "core/TermList.h"
 #include "core/Clock.h"
 #include "core/History.h"
@@ -79,7 +80,8 @@ void ChooseKvtmlLanguages(
 }
 
 // False when rows were refused and none came in: the summary then goes to `err`.
-bool Import(const TCommandLine &line, const std::string &file, std::ostream &out, std::ostream &err)
+bool Import(TDictionary &dictionary, const TCommandLine &line, const std::string &file,
+    std::ostream &out, std::ostream &err)
 {
     TImportRequest request = PreviewList(file, 1).Request;
     if (!line.format.empty())
@@ -103,55 +105,56 @@ bool Import(const TCommandLine &line, const std::string &file, std::ostream &out
         request.Columns = SuggestColumns(
             request.Text, first.empty() ? std::vector<std::string>() : first.front());
     }
-    EnsureDictFolder(line.dictionary, AppDir);
-    NameDictionary(line.dictionary);
-    ReadDictionary();
+    EnsureDictFolder(line.dictionary, dictionary.AppDir);
+    NameDictionary(dictionary, line.dictionary);
+    ReadDictionary(dictionary);
     // No one to ask here: only a dictionary without entries (as this import made it) is
     // switched to UTF-8 for a list its code page cannot hold.
-    const auto switchEmpty = [](const TCodePageError &) {
-        if (CountTerms() != 0)
+    const auto switchEmpty = [&dictionary](const TCodePageError &) {
+        if (dictionary.TermList.CountTerms() != 0)
             return false;
-        SwitchOpenDictionaryToUtf8();
+        SwitchOpenDictionaryToUtf8(dictionary);
         return true;
     };
-    const TImportSummary summary = ImportList(request, nullptr, switchEmpty);
+    const TImportSummary summary = ImportList(dictionary, request, nullptr, switchEmpty);
     const bool failed = summary.Refused() > 0 && summary.Imported == 0 && summary.Updated == 0;
     (failed ? err : out) << summary.Text(TImportSummary::NoteLimit) << std::endl;
     return !failed;
 }
 
-void OpenExisting(const std::string &name)
+void OpenExisting(TDictionary &dictionary, const std::string &name)
 {
-    const std::vector<std::string> dictionaries = ListDictionaries(AppDir);
+    const std::vector<std::string> dictionaries = ListDictionaries(dictionary.AppDir);
     if (std::find(dictionaries.begin(), dictionaries.end(), name) == dictionaries.end())
-        throw TAppError("There is no dictionary \"" + name + "\" in " + AppDir);
-    NameDictionary(name);
-    ReadDictionary();
+        throw TAppError("There is no dictionary \"" + name + "\" in " + dictionary.AppDir);
+    NameDictionary(dictionary, name);
+    ReadDictionary(dictionary);
 }
 
 // False when media the entries name were missing: the summary then goes to `err`.
-bool Export(const TCommandLine &line, const std::string &file, std::ostream &out, std::ostream &err)
+bool Export(TDictionary &dictionary, const TCommandLine &line, const std::string &file,
+    std::ostream &out, std::ostream &err)
 {
     TExportFormat as = ExportFormatFor(file);
     if (!line.format.empty())
         as = *ExportFormatNamed(line.format);
-    OpenExisting(line.dictionary);
-    const TExportResult result = ExportList(file, as);
+    OpenExisting(dictionary, line.dictionary);
+    const TExportResult result = ExportList(dictionary, file, as);
     // Media the list lacks are a failure to report, though the list was written.
     (result.MediaMissing ? err : out) << result.Text(file) << std::endl;
     return result.MediaMissing == 0;
 }
 
 // --schedule and --due read; they never write to the dictionary.
-void Schedule(const TCommandLine &line, std::ostream &out)
+void Schedule(TDictionary &dictionary, const TCommandLine &line, std::ostream &out)
 {
-    OpenExisting(line.dictionary);
-    THistoryLog log(false);
-    const TDictHistory &history = log.Get(DictFolder(), OpenDictProperties().Review);
+    OpenExisting(dictionary, line.dictionary);
+    THistoryLog log(dictionary.TermList, false);
+    const TDictHistory &history = log.Get(dictionary.Folder(), OpenDictProperties().Review);
     if (line.schedule)
-        out << ScheduleTable(history) << std::flush;
+        out << ScheduleTable(dictionary.TermList, history) << std::flush;
     else
-        out << CountDue(MapHistoryToList(history), Today()) << std::endl;
+        out << CountDue(MapHistoryToList(dictionary.TermList, history), Today()) << std::endl;
 }
 
 } // namespace
@@ -161,6 +164,7 @@ int RunWordListCommand(
 {
     // No window and no display: a core application is enough for the image readers.
     QCoreApplication app(argc, argv);
+    TSession session;
     const bool importing = !line.importFile.empty();
     int status = 0;
     try {
@@ -175,25 +179,25 @@ int RunWordListCommand(
             throw TIOError("The base directory \"" + base + "\" does not exist");
         if (const auto problem = EnterBaseDir(base))
             throw TIOError(*problem);
-        AppDir = std::filesystem::current_path().string();
+        session.AppDir = std::filesystem::current_path().string();
         // Not beside a window on the same folder, which would save over what comes in here.
         TBaseLock lock;
-        const std::string note = lock.Take(AppDir);
+        const std::string note = lock.Take(session.AppDir);
         if (!note.empty())
             err << "vocabrix: " << note << "." << std::endl;
         if (line.schedule || line.due) {
-            Schedule(line, out);
+            Schedule(session.Dictionary, line, out);
         } else if (importing) {
-            if (!Import(line, file, out, err))
+            if (!Import(session.Dictionary, line, file, out, err))
                 status = 1;
         } else {
-            if (!Export(line, file, out, err))
+            if (!Export(session.Dictionary, line, file, out, err))
                 status = 1;
         }
     } catch (const std::exception &e) {
         err << "vocabrix: " << Sentence(e) << std::endl;
         status = 1;
     }
-    CloseDictionary();
+    CloseDictionary(session.Dictionary);
     return status;
 }

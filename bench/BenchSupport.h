@@ -74,14 +74,14 @@ inline std::string MakeBenchFolder(const std::string &parent = {})
     return ::mkdtemp(path.data()) ? path : std::string();
 }
 
-// Appends `count` entries to the term list, entry i made as the meaning "meaning 000000042"
-// with the entrance number i + 1, then given the rest (a term first of all) by `fill`.
-inline void InsertNumberedEntries(
-    int count, const std::function<void(TTermEntry &e, int i, std::int32_t &entryNo)> &fill)
+// Appends `count` entries to `list`, entry i made as the meaning "meaning 000000042" with the
+// entrance number i + 1, then given the rest (a term first of all) by `fill`.
+inline void InsertNumberedEntries(TTermList &list, int count,
+    const std::function<void(TTermEntry &e, int i, std::int32_t &entryNo)> &fill)
 {
     char meaning[40];
     int i = 0;
-    InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
+    list.InsertTermsFrom([&](TTermEntry &e, std::int32_t &entryNo) {
         if (i == count)
             return false;
         e = TTermEntry();

@@ -2,6 +2,7 @@
 // writes it, and a current one, zstd-compressed) against the same rows as a CSV file with the
 // same media beside it.
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
@@ -71,20 +72,21 @@ long PeakGrowthKb(const std::function<void()> &run)
     return StatusKb("VmHWM") - before;
 }
 
-double ImportMs(const std::string &base, const std::string &path, long *peakKb = nullptr)
+double ImportMs(
+    TDictionary &dict, const std::string &base, const std::string &path, long *peakKb = nullptr)
 {
     if (peakKb)
-        *peakKb = PeakGrowthKb([&] { ImportMs(base, path); });
+        *peakKb = PeakGrowthKb([&] { ImportMs(dict, base, path); });
     return BestMs(
         3,
         [&] {
-            FreeAllTerms();
+            dict.TermList.FreeAllTerms();
             std::filesystem::remove_all(base + "/Dst");
             std::filesystem::create_directories(base + "/Dst");
-            DictName = "Dst";
+            dict.DictName = "Dst";
         },
         [&] {
-            const TImportSummary summary = ImportList(PreviewList(path).Request);
+            const TImportSummary summary = ImportList(dict, PreviewList(path).Request);
             if (summary.Imported != Notes || summary.MediaStored != Notes / MediaEvery) {
                 std::fprintf(stderr, "%s: %s\n", path.c_str(), summary.Text().c_str());
                 std::abort();
@@ -96,12 +98,14 @@ double ImportMs(const std::string &base, const std::string &path, long *peakKb =
 
 int main()
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     SetCodePage(1252);
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
-    DictName = "Src";
+    session.AppDir = base;
+    dict.DictName = "Src";
     std::filesystem::create_directories(base + "/Src");
     TFixturePackage current;
     current.Generation = 3;
@@ -116,7 +120,7 @@ int main()
             wav = std::to_string(i / MediaEvery + 1) + ".wav";
             const std::string bytes = WavBytes(4000 + i % 1000, i);
             largest = std::max(largest, bytes.size());
-            std::FILE *f = std::fopen(JoinPath(DictFolder(), wav).c_str(), "wb");
+            std::FILE *f = std::fopen(JoinPath(dict.Folder(), wav).c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
             current.Media.emplace_back(wav, bytes);
@@ -125,23 +129,23 @@ int main()
         entry.Term = TShortString(term);
         entry.Meaning = TShortString(meaning);
         entry.WavFile = TShortString(wav);
-        InsertTerm(entry, i + 1);
+        dict.TermList.InsertTerm(entry, i + 1);
         current.Notes.push_back(
             { 1, 1, { term, meaning + (wav.empty() ? "" : "[sound:" + wav + "]") } });
     }
-    SaveDataFile();
+    SaveDataFile(dict);
     const std::string csv = base + "/deck.csv", legacy = base + "/deck.apkg",
                       latest = base + "/latest.apkg";
-    ExportList(csv, TExportFormat::Csv);
-    ExportList(legacy, TExportFormat::AnkiPackage);
+    ExportList(dict, csv, TExportFormat::Csv);
+    ExportList(dict, legacy, TExportFormat::AnkiPackage);
     WritePackage(latest, current);
     current = TFixturePackage();
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
 
     long csvKb = 0, legacyKb = 0, latestKb = 0;
-    const double csvMs = ImportMs(base, csv, &csvKb);
-    const double legacyMs = ImportMs(base, legacy, &legacyKb);
-    const double latestMs = ImportMs(base, latest, &latestKb);
+    const double csvMs = ImportMs(dict, base, csv, &csvKb);
+    const double legacyMs = ImportMs(dict, base, legacy, &legacyKb);
+    const double latestMs = ImportMs(dict, base, latest, &latestKb);
     std::printf(
         "%d notes, %d recordings (largest %zu bytes)\n", Notes, Notes / MediaEvery, largest);
     std::printf(
@@ -156,7 +160,7 @@ int main()
     row("apkg collection.anki21b (zstd)", latest, latestMs, latestKb);
     std::printf("target: each package within 3x the CSV's time; its memory rise near the "
                 "CSV's, not the package's size\n");
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

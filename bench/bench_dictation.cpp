@@ -5,6 +5,7 @@
 // Usage: bench_dictation [--judged-once] [entries...]   (default 10000 100000)
 // --judged-once runs only the whole tests, once each (for bench/count-instructions.sh).
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
 #include "core/Random.h"
@@ -31,11 +32,11 @@ int Rounds = 5;
 
 // A dictionary as loading a saved one leaves it: records in Meaning order, entrance numbers
 // in random order. Every second entry names a recording and a picture, which exist.
-void MakeDictionary(int count)
+void MakeDictionary(TDictionary &dict, int count)
 {
-    FreeAllTerms();
-    std::filesystem::remove_all(DictFolder());
-    EnsureDictFolder(DictName, AppDir);
+    dict.TermList.FreeAllTerms();
+    std::filesystem::remove_all(dict.Folder());
+    EnsureDictFolder(dict.DictName, dict.AppDir);
     std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         numbers[static_cast<std::size_t>(i)] = i + 1;
@@ -43,7 +44,7 @@ void MakeDictionary(int count)
     for (int i = count - 1; i > 0; --i)
         std::swap(numbers[static_cast<std::size_t>(i)],
             numbers[static_cast<std::size_t>(RandomInt(i + 1))]);
-    InsertNumberedEntries(count, [&](TTermEntry &e, int i, std::int32_t &entryNo) {
+    InsertNumberedEntries(dict.TermList, count, [&](TTermEntry &e, int i, std::int32_t &entryNo) {
         entryNo = numbers[static_cast<std::size_t>(i)];
         e.Term = "term " + std::to_string(entryNo);
         if (entryNo % 2 == 0) {
@@ -51,30 +52,30 @@ void MakeDictionary(int count)
             e.WavFile = number + ".wav";
             e.BmpFile = number + ".bmp";
             for (const std::string &name : { e.WavFile.Str(), e.BmpFile.Str() })
-                ::close(::open(JoinPath(DictFolder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
+                ::close(::open(JoinPath(dict.Folder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
         }
     });
 }
 
 // One question of a test in the given order (1 random, 2 list order, 3 entrance number).
-void Pick(int order, std::int32_t asked, TTermEntry &e)
+void Pick(TDictionary &dict, int order, std::int32_t asked, TTermEntry &e)
 {
     if (order == 1)
-        PickRandomTerm(e);
+        dict.TermList.PickRandomTerm(e);
     else if (order == 2)
-        GetTermAt(asked, e);
+        dict.TermList.GetTermAt(asked, e);
     else
-        GetTermByEntryNo(asked, e);
+        dict.TermList.GetTermByEntryNo(asked, e);
 }
 
 // A whole test: every entry asked once. With `media`, each question also finds its picture
 // and recording as the test does. Stops after `budgetMs` and gives the whole test's time as
 // the part done extrapolated (marked with `cut`).
-double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
+double WholeTestMs(TDictionary &dict, int order, bool media, double budgetMs, bool &cut)
 {
     SeedRandom(1);
-    ClearAskedFlags();
-    const std::int32_t count = CountTerms();
+    dict.TermList.ClearAskedFlags();
+    const std::int32_t count = dict.TermList.CountTerms();
     TTermEntry e;
     std::size_t found = 0;
     const auto start = TClock::now();
@@ -82,12 +83,12 @@ double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
     cut = false;
     while (asked < count) {
         ++asked;
-        Pick(order, asked, e);
+        Pick(dict, order, asked, e);
         if (media) {
             if (!e.BmpFile.Empty())
-                found += MediaFilePath(e.BmpFile).size();
+                found += MediaFilePath(dict, e.BmpFile).size();
             if (!e.WavFile.Empty())
-                found += MediaFilePath(e.WavFile).size();
+                found += MediaFilePath(dict, e.WavFile).size();
         }
         if ((asked & 63) == 0 && MsSince(start) > budgetMs) {
             cut = true;
@@ -95,7 +96,7 @@ double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
         }
     }
     const double ms = MsSince(start);
-    ClearAskedFlags();
+    dict.TermList.ClearAskedFlags();
     if (media && found == 0)
         std::abort();
     return ms * count / asked;
@@ -104,25 +105,25 @@ double WholeTestMs(int order, bool media, double budgetMs, bool &cut)
 #ifdef VOCABRIX_BENCH_DICTATION
 // A whole test as the program runs it, every answer right: the flags cleared at its start, the
 // choice of each question, the judging of its answer and the progress text.
-double WholeDictationMs(int order)
+double WholeDictationMs(TDictionary &dict, int order)
 {
     std::size_t shown = 0;
     const double ms = MedianMs(
         Rounds, [] { SeedRandom(1); },
         [&] {
-            ClearAskedFlags();
+            dict.TermList.ClearAskedFlags();
             TDictationState state;
-            TDictation dictation(state);
+            TDictation dictation(dict.TermList, state);
             TDictationRules rules;
             rules.Order = OrderOfNumber(order);
-            dictation.Start(rules, CountTerms());
+            dictation.Start(rules, dict.TermList.CountTerms());
             do {
                 dictation.AskNext();
                 shown += dictation.Progress().size();
                 dictation.Judge(state.CurrentTerm.Term);
             } while (!dictation.IsComplete());
         });
-    ClearAskedFlags();
+    dict.TermList.ClearAskedFlags();
     if (shown == 0)
         std::abort();
     return ms;
@@ -130,15 +131,15 @@ double WholeDictationMs(int order)
 #endif
 
 // The lookups of one question with a picture and a recording, on average.
-double OneQuestionWithMediaMs(int count)
+double OneQuestionWithMediaMs(TDictionary &dict, int count)
 {
     const int questions = 20;
     TTermEntry e;
     std::size_t found = 0;
     const auto start = TClock::now();
     for (int q = 0; q < questions; ++q) {
-        GetTermByEntryNo(2 + 2 * ((q * 7919) % (count / 2)), e);
-        found += MediaFilePath(e.BmpFile).size() + MediaFilePath(e.WavFile).size();
+        dict.TermList.GetTermByEntryNo(2 + 2 * ((q * 7919) % (count / 2)), e);
+        found += MediaFilePath(dict, e.BmpFile).size() + MediaFilePath(dict, e.WavFile).size();
     }
     if (found == 0)
         std::abort();
@@ -159,6 +160,8 @@ const char *const OrderNames[] = { "", "random order", "list order", "entrance n
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     std::vector<int> sizes;
     bool judgedOnce = false;
     for (int i = 1; i < argc; ++i) {
@@ -174,30 +177,30 @@ int main(int argc, char **argv)
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
-    DictName = "Bench";
+    session.AppDir = base;
+    dict.DictName = "Bench";
     const double budgetMs = 20000;
     std::vector<TFigures> all;
     for (int count : sizes) {
-        MakeDictionary(count);
+        MakeDictionary(dict, count);
         TFigures f {};
 #ifdef VOCABRIX_BENCH_DICTATION
         if (judgedOnce) {
             for (int order = 1; order <= 3; ++order)
                 std::printf("%7d entries, whole test with its answers judged, %s: %.2f ms\n", count,
-                    OrderNames[order], WholeDictationMs(order));
+                    OrderNames[order], WholeDictationMs(dict, order));
             continue;
         }
 #endif
         for (int order = 1; order <= 3; ++order)
             f.order[order] = MedianOf(
-                Rounds, [&] { return WholeTestMs(order, false, budgetMs, f.cut[order]); });
+                Rounds, [&] { return WholeTestMs(dict, order, false, budgetMs, f.cut[order]); });
 #ifdef VOCABRIX_BENCH_DICTATION
         for (int order = 1; order <= 3; ++order)
-            f.dictation[order] = WholeDictationMs(order);
+            f.dictation[order] = WholeDictationMs(dict, order);
 #endif
-        f.question = OneQuestionWithMediaMs(count);
-        f.withMedia = WholeTestMs(1, true, budgetMs, f.mediaCut);
+        f.question = OneQuestionWithMediaMs(dict, count);
+        f.withMedia = WholeTestMs(dict, 1, true, budgetMs, f.mediaCut);
         all.push_back(f);
         std::printf("%7d entries, half with a picture and a recording:\n", count);
         if (f.dictation[1] > 0)
@@ -226,7 +229,7 @@ int main(int argc, char **argv)
         std::printf("  question with media %.1fx, test with media %.1fx\n", b.question / a.question,
             b.withMedia / a.withMedia);
     }
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

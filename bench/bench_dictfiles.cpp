@@ -1,5 +1,6 @@
 // Loading and saving record files against plain reads and writes of the same bytes.
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-void Fill(int count)
+void Fill(TDictionary &dict, int count)
 {
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     char meaning[32];
     for (int i = 0; i < count; ++i) {
         TTermEntry e;
@@ -27,7 +28,7 @@ void Fill(int count)
         e.Meaning = meaning;
         e.Term = "term " + std::to_string(i);
         e.WavFile = std::to_string(i + 1) + ".wav";
-        InsertTerm(e, i + 1);
+        dict.TermList.InsertTerm(e, i + 1);
     }
 }
 
@@ -62,28 +63,28 @@ struct TFigures {
     double save, rawWrite, freshLoad, load, rawRead, loadShuffled, sequentialGet;
 };
 
-TFigures Measure(int count, int runs)
+TFigures Measure(TDictionary &dict, int count, int runs)
 {
     TFigures f {};
-    const std::string record = JoinPath(DictFolder(), "DicT.Dat");
-    const std::string raw = JoinPath(DictFolder(), "raw.bin");
-    Fill(count);
+    const std::string record = JoinPath(dict.Folder(), "DicT.Dat");
+    const std::string raw = JoinPath(dict.Folder(), "raw.bin");
+    Fill(dict, count);
     f.save = BestMs(
-        runs, [] {}, [] { SaveDataFile(); });
+        runs, [] {}, [&] { SaveDataFile(dict); });
     std::vector<char> bytes(static_cast<std::size_t>(count) * 1028, 'x');
     f.rawWrite = BestMs(
         runs, [] {}, [&] { RawWrite(raw, bytes); });
     // Nodes in pages the process gets afresh, as in a program that has just started.
     f.freshLoad = BestMs(
         runs,
-        [] {
-            FreeAllTerms();
+        [&] {
+            dict.TermList.FreeAllTerms();
             malloc_trim(0);
         },
-        [] { LoadDataFile(); });
+        [&] { LoadDataFile(dict); });
     f.load = BestMs(
-        runs, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
-    if (CountTerms() != count)
+        runs, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
+    if (dict.TermList.CountTerms() != count)
         std::abort();
     f.rawRead = BestMs(
         runs, [] {}, [&] { RawRead(raw, bytes); });
@@ -92,7 +93,7 @@ TFigures Measure(int count, int runs)
         runs, [] {},
         [&] {
             for (std::int32_t i = 1; i <= count; ++i)
-                GetTermAt(i, e);
+                dict.TermList.GetTermAt(i, e);
         });
     // The same records out of Meaning order (as an update can leave a file).
     std::vector<char> saved(bytes.size());
@@ -104,28 +105,30 @@ TFigures Measure(int count, int runs)
     }
     RawWrite(record, bytes);
     f.loadShuffled = BestMs(
-        runs, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
-    FreeAllTerms();
+        runs, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
+    dict.TermList.FreeAllTerms();
     return f;
 }
 }
 
 int main()
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     // Keep freed nodes in the process so that repeated loads of both sizes reuse memory alike;
     // the "fresh memory" figure hands them back before each run.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
-    DictName = "Bench";
-    EnsureDictFolder(DictName, AppDir);
+    session.AppDir = base;
+    dict.DictName = "Bench";
+    EnsureDictFolder(dict.DictName, dict.AppDir);
     std::printf("temporary folder: %s\n", base.c_str());
     const int sizes[] = { 10000, 100000 };
     TFigures figures[2];
     for (int i = 0; i < 2; ++i) {
-        figures[i] = Measure(sizes[i], i == 0 ? 7 : 5);
+        figures[i] = Measure(dict, sizes[i], i == 0 ? 7 : 5);
         const TFigures &f = figures[i];
         std::printf("%7d entries (%6.1f MB): save %8.2f ms, raw write+fsync %8.2f ms, ratio %.2f\n",
             sizes[i], sizes[i] * 1028 / 1e6, f.save, f.rawWrite, f.save / f.rawWrite);
@@ -146,28 +149,28 @@ int main()
     // A small dictionary beside a great many other files: what a load and a save cost more
     // than in a folder of its own.
     const int others = 200000;
-    Fill(100);
-    SaveDataFile();
+    Fill(dict, 100);
+    SaveDataFile(dict);
     const double loadAlone = BestMs(
-        5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+        5, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
     const double saveAlone = BestMs(
-        5, [] {}, [] { SaveDataFile(); });
+        5, [] {}, [&] { SaveDataFile(dict); });
     for (int i = 0; i < others; ++i) {
-        int fd = ::open(JoinPath(DictFolder(), "other" + std::to_string(i) + ".txt").c_str(),
+        int fd = ::open(JoinPath(dict.Folder(), "other" + std::to_string(i) + ".txt").c_str(),
             O_WRONLY | O_CREAT, 0644);
         if (fd < 0)
             std::abort();
         ::close(fd);
     }
     const double loadCrowded = BestMs(
-        5, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+        5, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
     const double saveCrowded = BestMs(
-        5, [] {}, [] { SaveDataFile(); });
+        5, [] {}, [&] { SaveDataFile(dict); });
     std::printf("100 entries beside %d other files: load %.2f ms (alone %.2f, +%.2f), save %.2f ms "
                 "(alone %.2f, +%.2f)\n",
         others, loadCrowded, loadAlone, loadCrowded - loadAlone, saveCrowded, saveAlone,
         saveCrowded - saveAlone);
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

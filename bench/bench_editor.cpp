@@ -4,8 +4,10 @@
 // figures and the growth between the sizes. Usage: bench_editor [entries...] [--no-delete-all]
 // (default 10000 100000)
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/Messages.h"
+#include "core/OptionsText.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "dialogs/EditFields.h"
@@ -45,15 +47,15 @@ public:
 // Terms of mixed case in random order against meanings in ascending order, so the list box
 // really has to sort. With `media`, every second entry names a recording and a picture that
 // exist in the folder. Another `seed` makes other terms.
-void MakeDictionary(int count, bool media, unsigned seed = 12345)
+void MakeDictionary(TDictionary &dict, int count, bool media, unsigned seed = 12345)
 {
-    FreeAllTerms();
-    std::filesystem::remove_all(DictFolder());
-    EnsureDictFolder(DictName, AppDir);
+    dict.TermList.FreeAllTerms();
+    std::filesystem::remove_all(dict.Folder());
+    EnsureDictFolder(dict.DictName, dict.AppDir);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> letter(0, 25), length(3, 12), upper(0, 3);
     int i = 0;
-    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+    dict.TermList.InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
         if (i == count)
             return false;
         std::string term;
@@ -71,7 +73,7 @@ void MakeDictionary(int count, bool media, unsigned seed = 12345)
             entry.WavFile = number + ".wav";
             entry.BmpFile = number + ".bmp";
             for (const std::string &name : { entry.WavFile.Str(), entry.BmpFile.Str() })
-                ::close(::open(JoinPath(DictFolder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
+                ::close(::open(JoinPath(dict.Folder(), name).c_str(), O_WRONLY | O_CREAT, 0644));
         }
         entryNo = ++i;
         return true;
@@ -79,12 +81,12 @@ void MakeDictionary(int count, bool media, unsigned seed = 12345)
 }
 
 // What any list of the terms costs: read them, make texts, hand them to a view.
-double PlainListMs(QListView &view, QStringListModel &model)
+double PlainListMs(TDictionary &dict, QListView &view, QStringListModel &model)
 {
     const auto start = TClock::now();
     QStringList items;
-    items.reserve(CountTerms());
-    ForEachTerm([&items](const TTermEntry &e, std::int32_t) {
+    items.reserve(dict.TermList.CountTerms());
+    dict.TermList.ForEachTerm([&items](const TTermEntry &e, std::int32_t) {
         items.append(QString::fromUtf8(e.Term.Chars, e.Term.Length));
     });
     model.setStringList(items);
@@ -116,16 +118,17 @@ double DeleteOneMs(TEditFieldsForm &form)
     return MsSince(start) / deletes;
 }
 
-double DeleteAllMs(TEditFieldsForm &form)
+double DeleteAllMs(TDictionary &dict, TEditFieldsForm &form)
 {
     const auto start = TClock::now();
     form.Button9Click();
     const double ms = MsSince(start);
-    if (CountTerms() != 0 || std::filesystem::exists(JoinPath(AppDir, "Bench"))) {
+    if (dict.TermList.CountTerms() != 0
+        || std::filesystem::exists(JoinPath(dict.AppDir, "Bench"))) {
         std::fprintf(stderr, "DELETE ALL left entries or the folder\n");
         std::exit(1);
     }
-    DictName = "Bench";
+    dict.DictName = "Bench";
     return ms;
 }
 
@@ -136,6 +139,8 @@ struct TFigures {
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes;
@@ -151,31 +156,31 @@ int main(int argc, char **argv)
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
-    DictName = "Bench";
+    session.AppDir = base;
+    dict.DictName = "Bench";
     TYesMessages yes;
     SetMessages(&yes);
 
-    TEditFieldsForm form;
+    TEditFieldsForm form(session);
     QListView view;
     QStringListModel model;
     view.setModel(&model);
-    MakeDictionary(1000, false);
+    MakeDictionary(dict, 1000, false);
     OpenMs(form, 1000); // warm-up
-    PlainListMs(view, model);
+    PlainListMs(dict, view, model);
 
     std::vector<TFigures> all;
     for (int count : sizes) {
         TFigures f {};
-        MakeDictionary(count, false);
-        f.plain = BestOf(3, [&] { return PlainListMs(view, model); });
+        MakeDictionary(dict, count, false);
+        f.plain = BestOf(3, [&] { return PlainListMs(dict, view, model); });
         // Opening after the terms changed sorts them; opening again on the same terms need not.
         f.open = BestOf(3, [&] {
             TTermEntry first;
-            GetTermAt(1, first);
-            const std::int32_t entryNo = GetEntryNo(first.Term);
-            DeleteTerm(first);
-            InsertTerm(first, entryNo);
+            dict.TermList.GetTermAt(1, first);
+            const std::int32_t entryNo = dict.TermList.GetEntryNo(first.Term);
+            dict.TermList.DeleteTerm(first);
+            dict.TermList.InsertTerm(first, entryNo);
             return OpenMs(form, count);
         });
         f.reopen = BestOf(3, [&] { return OpenMs(form, count); });
@@ -184,13 +189,13 @@ int main(int argc, char **argv)
         // The first opening after loading a dictionary the editor never showed: all terms new.
         unsigned seed = 1;
         f.first = BestOf(3, [&] {
-            MakeDictionary(count, false, seed++);
+            MakeDictionary(dict, count, false, seed++);
             return OpenMs(form, count);
         });
         if (deleteAll) {
-            MakeDictionary(count, true);
+            MakeDictionary(dict, count, true);
             OpenMs(form, count);
-            f.deleteAll = DeleteAllMs(form);
+            f.deleteAll = DeleteAllMs(dict, form);
         }
         all.push_back(f);
         std::printf("%7d entries: editor opens in %8.1f ms, a plain list view fills in %7.1f ms "
@@ -216,7 +221,7 @@ int main(int argc, char **argv)
     }
 
     // What the user waits for: showing the editor, which activates it and lays out the list.
-    MakeDictionary(sizes.back(), false);
+    MakeDictionary(dict, sizes.back(), false);
     const auto start = TClock::now();
     form.show();
     QApplication::processEvents();
@@ -225,7 +230,7 @@ int main(int argc, char **argv)
     form.hide();
 
     SetMessages(nullptr);
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -7,6 +7,7 @@
 // VOCABRIX_BENCH_INSERTED=1 keeps it as inserted instead.
 // Usage: bench_export [entries...]   (default 10000 100000)
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/ExportText.h"
 #include "core/Paths.h"
@@ -29,11 +30,11 @@ namespace {
 const int Runs = 5;
 
 // Terms and meanings of a few words, some with accented letters and some needing quotes.
-void MakeDictionary(int count)
+void MakeDictionary(TDictionary &dict, int count)
 {
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     char meaning[64];
-    InsertNumberedEntries(count, [&meaning](TTermEntry &e, int i, std::int32_t &) {
+    InsertNumberedEntries(dict.TermList, count, [&meaning](TTermEntry &e, int i, std::int32_t &) {
         std::snprintf(meaning, sizeof meaning, "meaning %09d%s", i,
             i % 7 == 0       ? ", \"quoted\""
                 : i % 3 == 0 ? " caf\xe9 & ni\xf1o <b>"
@@ -44,9 +45,9 @@ void MakeDictionary(int count)
     if (std::getenv("VOCABRIX_BENCH_INSERTED"))
         return;
     // As the program has a dictionary it opened: read from its record file.
-    SaveDataFile();
-    FreeAllTerms();
-    LoadDataFile();
+    SaveDataFile(dict);
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
 }
 
 std::string ReadAll(const std::string &path)
@@ -113,6 +114,8 @@ void PrintRow(int count, const char *format, double figure, TFloors floor)
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
@@ -123,22 +126,22 @@ int main(int argc, char **argv)
     if (base.empty())
         return 1;
     SetCodePage(1252);
-    AppDir = base;
-    DictName = "Bench";
-    EnsureDictFolder(DictName, AppDir);
+    session.AppDir = base;
+    dict.DictName = "Bench";
+    EnsureDictFolder(dict.DictName, dict.AppDir);
     const std::string csv = JoinPath(base, "words.csv"), kvtml = JoinPath(base, "words.kvtml"),
                       plain = JoinPath(base, "plain");
     std::printf("%9s %-6s %12s %15s %7s %15s %7s\n", "entries", "format", "export", "write + fsync",
         "ratio", "+ replace", "ratio");
     std::vector<TFigures> all;
     for (int count : sizes) {
-        MakeDictionary(count);
+        MakeDictionary(dict, count);
         TFigures f {};
         f.csv = BestMs(
-            Runs, [] {}, [&] { ExportDelimited(csv, ','); });
+            Runs, [] {}, [&] { ExportDelimited(dict, csv, ','); });
         f.csvFloor = FloorsFor(csv, plain);
         f.kvtml = BestMs(
-            Runs, [] {}, [&] { ExportKvtml(kvtml, "Bench"); });
+            Runs, [] {}, [&] { ExportKvtml(dict, kvtml, "Bench"); });
         f.kvtmlFloor = FloorsFor(kvtml, plain);
         all.push_back(f);
         PrintRow(count, "CSV", f.csv, f.csvFloor);
@@ -148,7 +151,7 @@ int main(int argc, char **argv)
         std::printf("growth %d -> %d entries (x%.0f): CSV %.1fx, kvtml %.1fx\n", sizes[i - 1],
             sizes[i], double(sizes[i]) / sizes[i - 1], all[i].csv / all[i - 1].csv,
             all[i].kvtml / all[i - 1].kvtml);
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -3,6 +3,7 @@
 // entry; and, apart, reading that history from its file. Median of seven runs each.
 // Usage: bench_hardest [entries...]   (default 10000 100000)
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/Dictation.h"
 #include "core/History.h"
@@ -21,12 +22,12 @@ const int Rounds = 7;
 
 // Entries in Meaning order with entrance numbers in random order, and a history that knows
 // every entry with a few shares repeated, so that the order has many ties to break.
-TDictHistory MakeDictionary(int count)
+TDictHistory MakeDictionary(TDictionary &dict, int count)
 {
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     SeedRandom(4711);
     TDictHistory history;
-    InsertNumberedEntries(count, [&](TTermEntry &e, int i, std::int32_t &) {
+    InsertNumberedEntries(dict.TermList, count, [&](TTermEntry &e, int i, std::int32_t &) {
         e.Term = "term " + std::to_string(RandomInt(1 << 30)) + "-" + std::to_string(i);
         TEntryHistory &h = history.Entries[e.Term.Str()];
         h.Asked = RandomInt(6);
@@ -40,17 +41,17 @@ TDictHistory MakeDictionary(int count)
 
 // A test started as the program starts it: the order worked out and the first question asked,
 // by the one dictation the main window keeps from test to test.
-double StartMs(TDictationOrder order, const TDictHistory &history)
+double StartMs(TDictionary &dict, TDictationOrder order, const TDictHistory &history)
 {
     std::size_t seen = 0;
     TDictationState state;
-    TDictation dictation(state);
+    TDictation dictation(dict.TermList, state);
     const double ms = MedianMs(
-        Rounds, [] { ClearAskedFlags(); },
+        Rounds, [&] { dict.TermList.ClearAskedFlags(); },
         [&] {
             TDictationRules rules;
             rules.Order = order;
-            dictation.Start(rules, CountTerms(), history);
+            dictation.Start(rules, dict.TermList.CountTerms(), history);
             dictation.AskNext();
             seen += state.CurrentTerm.Term.View().size();
         });
@@ -69,6 +70,8 @@ struct TFigures {
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
@@ -77,24 +80,24 @@ int main(int argc, char **argv)
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
-    DictName = "Bench";
-    EnsureDictFolder(DictName, AppDir);
+    session.AppDir = base;
+    dict.DictName = "Bench";
+    EnsureDictFolder(dict.DictName, dict.AppDir);
     std::printf("%9s %16s %16s %10s %18s\n", "entries", "hardest first", "list order (floor)",
         "ratio", "history read (apart)");
     std::vector<TFigures> all;
     for (int count : sizes) {
-        SaveHistory(DictFolder(), MakeDictionary(count));
+        SaveHistory(dict.Folder(), MakeDictionary(dict, count));
         // The history as the program has it: read from its file.
-        const TDictHistory history = LoadHistory(DictFolder());
+        const TDictHistory history = LoadHistory(dict.Folder());
         TFigures f {};
         // The first start builds the list's indexes, as the program's first question does.
-        StartMs(TDictationOrder::ListOrder, history);
-        f.hardest = StartMs(TDictationOrder::HardestFirst, history);
-        f.listOrder = StartMs(TDictationOrder::ListOrder, history);
+        StartMs(dict, TDictationOrder::ListOrder, history);
+        f.hardest = StartMs(dict, TDictationOrder::HardestFirst, history);
+        f.listOrder = StartMs(dict, TDictationOrder::ListOrder, history);
         std::size_t known = 0;
         f.reading = MedianMs(
-            Rounds, [] {}, [&] { known += LoadHistory(DictFolder()).Entries.size(); });
+            Rounds, [] {}, [&] { known += LoadHistory(dict.Folder()).Entries.size(); });
         if (known == 0)
             std::abort();
         all.push_back(f);
@@ -107,7 +110,7 @@ int main(int argc, char **argv)
             sizes[i - 1], sizes[i], double(sizes[i]) / sizes[i - 1],
             all[i].hardest / all[i - 1].hardest, all[i].listOrder / all[i - 1].listOrder,
             all[i].reading / all[i - 1].reading);
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -3,6 +3,7 @@
 // and against the floor: parsing the same list with libcsv and writing and syncing a record
 // file of as many entries.
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/DictFiles.h"
 #include "core/ExportText.h"
 #include "core/ImportPlan.h"
@@ -84,36 +85,38 @@ double FloorMs(const std::string &path, char delimiter, const std::string &recor
         });
 }
 
-double ImportMs(const std::string &path)
+double ImportMs(TDictionary &dict, const std::string &path)
 {
     return BestMs(
-        3, [] { FreeAllTerms(); },
+        3, [&] { dict.TermList.FreeAllTerms(); },
         [&] {
             TTextSample sample = SampleTextFile(path, 1);
             TTextImportSource source(
                 path, sample.Format, SuggestColumns(sample.Format, sample.Rows[0]));
-            TImportSummary summary = RunImport(source, TDuplicateRule::Skip);
+            TImportSummary summary = RunImport(dict, source, TDuplicateRule::Skip);
             if (summary.Imported == 0)
                 std::abort();
         });
 }
 
-double LoadMs()
+double LoadMs(TDictionary &dict)
 {
     return BestMs(
-        3, [] { FreeAllTerms(); }, [] { LoadDataFile(); });
+        3, [&] { dict.TermList.FreeAllTerms(); }, [&] { LoadDataFile(dict); });
 }
 } // namespace
 
 int main()
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     SetCodePage(1252);
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
     std::filesystem::create_directories(base + "/Bench");
-    AppDir = base;
-    DictName = "Bench";
+    session.AppDir = base;
+    dict.DictName = "Bench";
     std::printf("%-4s %8s %11s %9s %12s %15s %8s %18s\n", "list", "rows", "import ms", "load ms",
         "import/load", "libcsv+write ms", "ratio", "growth of import");
     for (const char delimiter : { ',', '\t' }) {
@@ -122,9 +125,9 @@ int main()
         for (int rows : { 2000, 20000, 100000 }) {
             const std::string list = base + (delimiter == ',' ? "/list.csv" : "/list.tsv");
             WriteList(list, rows, delimiter);
-            double import = ImportMs(list);
+            double import = ImportMs(dict, list);
             // The record file the import saved holds exactly these entries.
-            double load = LoadMs();
+            double load = LoadMs(dict);
             const double floor = FloorMs(list, delimiter, base + "/floor.dat");
             char growth[32] = "-";
             if (previous > 0)
@@ -137,7 +140,7 @@ int main()
             previousRows = rows;
         }
     }
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

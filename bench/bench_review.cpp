@@ -5,6 +5,7 @@
 // the same dialog without history. Prints the figures, their floors, the ratios and the growth
 // per 10x.
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "core/Clock.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
@@ -42,19 +43,20 @@ void WriteFile(const std::string &path, const std::string &bytes)
 
 std::string Term(int i) { return "term " + std::to_string(i); }
 
-void MakeDictionary(const std::string &name, int count)
+void MakeDictionary(TDictionary &dict, const std::string &name, int count)
 {
-    FreeAllTerms();
-    NameDictionary(name);
-    std::filesystem::remove_all(DictFolder());
-    EnsureDictFolder(DictName, AppDir);
-    InsertNumberedEntries(count, [](TTermEntry &e, int i, std::int32_t &) { e.Term = Term(i); });
-    SaveDataFile();
+    dict.TermList.FreeAllTerms();
+    NameDictionary(dict, name);
+    std::filesystem::remove_all(dict.Folder());
+    EnsureDictFolder(dict.DictName, dict.AppDir);
+    InsertNumberedEntries(
+        dict.TermList, count, [](TTermEntry &e, int i, std::int32_t &) { e.Term = Term(i); });
+    SaveDataFile(dict);
 }
 
 // Each entry reviewed ReviewsPerEntry times on days spread like a schedule; one in eight
 // answers forgotten; then 100 test scores.
-void WriteReviewLog(int count, bool underReview)
+void WriteReviewLog(TDictionary &dict, int count, bool underReview)
 {
     std::string log = HistoryLogHeader();
     if (underReview)
@@ -71,25 +73,28 @@ void WriteReviewLog(int count, bool underReview)
         }
     for (int t = 0; t < 100; ++t)
         log += TestLine({ Start + t * Day, 15, 20 });
-    WriteFile(JoinPath(DictFolder(), HistoryFileName), log);
+    WriteFile(JoinPath(dict.Folder(), HistoryFileName), log);
 }
 
 // The open of a dictionary, and with `historyMs` the reading of its history right after, whose
 // own time goes there (the median run's).
-double OpenMs(const std::string &name, double *historyMs = nullptr, int runCount = 5)
+double OpenMs(
+    TDictionary &dict, const std::string &name, double *historyMs = nullptr, int runCount = 5)
 {
     // The history read is freed before the next run, not while it is timed.
     std::optional<THistoryLog> log;
     std::vector<std::pair<double, double>> runs;
     for (int run = 0; run < runCount; ++run) {
         log.reset();
-        CloseDictionary();
+        CloseDictionary(dict);
         const auto start = TClock::now();
-        NameDictionary(name);
-        ReadDictionary();
+        NameDictionary(dict, name);
+        ReadDictionary(dict);
         const auto opened = TClock::now();
         if (historyMs
-            && log.emplace().Get(DictFolder(), OpenDictProperties().Review).Reviews.empty())
+            && log.emplace(dict.TermList)
+                   .Get(dict.Folder(), OpenDictProperties().Review)
+                   .Reviews.empty())
             std::abort();
         runs.emplace_back(MsSince(start), MsSince(opened));
     }
@@ -114,38 +119,39 @@ struct TFigures {
     std::int64_t written = 0;
 };
 
-TFigures Measure(int count)
+TFigures Measure(TDictionary &dict, int count)
 {
     TFigures f;
-    MakeDictionary("Bare", count);
-    f.openBare = OpenMs("Bare");
-    MakeDictionary("Reviewed", count);
-    WriteReviewLog(count, true);
+    MakeDictionary(dict, "Bare", count);
+    f.openBare = OpenMs(dict, "Bare");
+    MakeDictionary(dict, "Reviewed", count);
+    WriteReviewLog(dict, count, true);
     // The program reads the history when it first needs it, not when the dictionary opens.
-    f.open = OpenMs("Reviewed");
-    f.openWithLog = OpenMs("Reviewed", &f.historyInOpen);
+    f.open = OpenMs(dict, "Reviewed");
+    f.openWithLog = OpenMs(dict, "Reviewed", &f.historyInOpen);
 
-    CloseDictionary();
-    NameDictionary("Reviewed");
-    ReadDictionary();
+    CloseDictionary(dict);
+    NameDictionary(dict, "Reviewed");
+    ReadDictionary(dict);
     const TReviewSettings settings = OpenDictProperties().Review;
-    THistoryLog log;
+    THistoryLog log(dict.TermList);
     std::optional<THistoryLog> fresh;
     f.firstLoad = MedianMs(
-        3, [&] { fresh.reset(); }, [&] { fresh.emplace().Get(DictFolder(), settings); });
-    const TDictHistory &history = log.Get(DictFolder(), settings);
+        3, [&] { fresh.reset(); },
+        [&] { fresh.emplace(dict.TermList).Get(dict.Folder(), settings); });
+    const TDictHistory &history = log.Get(dict.Folder(), settings);
     f.mapToList = MedianMs(
-        3, [] {}, [&] { MapHistoryToList(history); });
+        3, [] {}, [&] { MapHistoryToList(dict.TermList, history); });
     SetClock(Start + 120 * Day);
     const std::int64_t today = Today();
     TDictationState state;
-    TDictation dictation(state);
+    TDictation dictation(dict.TermList, state);
     std::size_t asked = 0;
     f.reviewStart = MedianMs(
         5, [] {},
         [&] {
-            TReviewPlan plan
-                = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings);
+            TReviewPlan plan = PlanReview(dict.TermList, history, log.List(dict.Folder(), settings),
+                today, TFsrs(), settings);
             asked += plan.Terms.size();
             dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();
@@ -155,9 +161,9 @@ TFigures Measure(int count)
     f.firstReview = MedianMs(
         3, [&] { fresh.reset(); },
         [&] {
-            fresh.emplace();
-            TReviewPlan plan = PlanReview(fresh->Get(DictFolder(), settings),
-                fresh->List(DictFolder(), settings), today, TFsrs(), settings);
+            fresh.emplace(dict.TermList);
+            TReviewPlan plan = PlanReview(dict.TermList, fresh->Get(dict.Folder(), settings),
+                fresh->List(dict.Folder(), settings), today, TFsrs(), settings);
             asked += plan.Terms.size();
             dictation.StartInOrder(TDictationRules(), plan.Terms);
             dictation.AskNext();
@@ -165,13 +171,16 @@ TFigures Measure(int count)
     f.plan = MedianMs(
         5, [] {},
         [&] {
-            asked += PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings)
+            asked += PlanReview(
+                dict.TermList, history, log.List(dict.Folder(), settings), today, TFsrs(), settings)
                          .Terms.size();
         });
-    f.due = PlanReview(history, log.List(DictFolder(), settings), today, TFsrs(), settings).Due;
+    f.due = PlanReview(
+        dict.TermList, history, log.List(dict.Folder(), settings), today, TFsrs(), settings)
+                .Due;
 
     // The write after a 20-question test, and a plain write of the same bytes.
-    const std::string path = JoinPath(DictFolder(), HistoryFileName);
+    const std::string path = JoinPath(dict.Folder(), HistoryFileName);
     std::vector<TAnswerRecord> answers;
     answers.reserve(20);
     for (int q = 0; q < 20; ++q)
@@ -184,7 +193,7 @@ TFigures Measure(int count)
     f.write = MedianMs(
         7, [] {},
         [&] {
-            log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+            log.AppendTest(dict.Folder(), settings, answers, { ClockNow(), 20, 20 });
         });
     f.written = (FileSize(path) - before) / 7;
     // The same with answers to terms the history does not know yet: the held list looks for
@@ -197,9 +206,9 @@ TFigures Measure(int count)
                 a.Term = "new term " + std::to_string(unknown++);
         },
         [&] {
-            log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+            log.AppendTest(dict.Folder(), settings, answers, { ClockNow(), 20, 20 });
         });
-    const std::string plain = JoinPath(DictFolder(), "plain.txt");
+    const std::string plain = JoinPath(dict.Folder(), "plain.txt");
     f.writeFloor = MedianMs(
         7, [] {},
         [&] {
@@ -213,27 +222,27 @@ TFigures Measure(int count)
     f.stats = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsDialog form(ComputeListStatistics(log.Get(DictFolder(), settings),
-                log.List(DictFolder(), settings), today, settings));
+            TStatisticsDialog form(ComputeListStatistics(log.Get(dict.Folder(), settings),
+                log.List(dict.Folder(), settings), today, settings));
         });
     // Opening again with those tests' lines after the part of the log the state file covers:
     // the first time after the log changed, when its covered part is hashed again, and later,
     // when the log is as that reading proved it. A reading proves the log only once its change
     // time lies a tick behind.
     const auto settle = [] { ::usleep(100000); };
-    log.AppendTest(DictFolder(), settings, answers, { ClockNow(), 20, 20 });
+    log.AppendTest(dict.Folder(), settings, answers, { ClockNow(), 20, 20 });
     settle();
-    f.openChanged = OpenMs("Reviewed", &f.historyChanged, 1);
-    f.openAfterTests = OpenMs("Reviewed", &f.historyAfterTests);
-    THistoryLog none;
-    CloseDictionary();
-    NameDictionary("Bare");
-    ReadDictionary();
+    f.openChanged = OpenMs(dict, "Reviewed", &f.historyChanged, 1);
+    f.openAfterTests = OpenMs(dict, "Reviewed", &f.historyAfterTests);
+    THistoryLog none(dict.TermList);
+    CloseDictionary(dict);
+    NameDictionary(dict, "Bare");
+    ReadDictionary(dict);
     f.statsBare = MedianMs(
         7, [] {},
         [&] {
-            TStatisticsDialog form(ComputeListStatistics(none.Get(DictFolder(), settings),
-                none.List(DictFolder(), settings), today, settings));
+            TStatisticsDialog form(ComputeListStatistics(none.Get(dict.Folder(), settings),
+                none.List(dict.Folder(), settings), today, settings));
         });
     SetClock(std::nullopt);
     return f;
@@ -243,17 +252,19 @@ TFigures Measure(int count)
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;
-    AppDir = base;
+    session.AppDir = base;
     std::printf("temporary folder: %s\n", base.c_str());
     const int sizes[] = { 10000, 100000 };
     TFigures figures[2];
     for (int i = 0; i < 2; ++i)
-        figures[i] = Measure(sizes[i]);
+        figures[i] = Measure(dict, sizes[i]);
     const TFigures &a = figures[0], &b = figures[1];
     // Each figure beside its floor at both sizes, the ratio to the floor and the growth per 10x.
     const auto row = [&](const char *what, double TFigures::*figure, double TFigures::*floor,
@@ -291,7 +302,7 @@ int main(int argc, char **argv)
             sizes[i], f.firstLoad, f.historyInOpen, f.historyAfterTests, f.historyChanged,
             f.mapToList, f.due, static_cast<long long>(f.written));
     }
-    CloseDictionary();
+    CloseDictionary(dict);
     std::filesystem::remove_all(base);
     return 0;
 }

@@ -2,6 +2,7 @@
 // copying the same files plainly and syncing once, as "cp -r" followed by "sync" does.
 // Usage: bench_saveas [files...]   (default 10000 100000)
 #include "bench/BenchSupport.h"
+#include "core/Session.h"
 #include "app/Mainunit.h"
 #include "core/DictFiles.h"
 #include "core/Paths.h"
@@ -55,16 +56,17 @@ double PlainCopyMs(const std::string &from, const std::string &to)
     return MsSince(start);
 }
 
-double SaveAsCopyMs(const std::string &from, const std::string &to, std::size_t files)
+double SaveAsCopyMs(
+    TDictionary &dict, const std::string &from, const std::string &to, std::size_t files)
 {
-    std::filesystem::remove_all(JoinPath(AppDir, to));
-    std::filesystem::create_directory(JoinPath(AppDir, to));
+    std::filesystem::remove_all(JoinPath(dict.AppDir, to));
+    std::filesystem::create_directory(JoinPath(dict.AppDir, to));
     ::sync();
     const auto start = TClock::now();
-    CopyDictionaryMedia(from, to);
+    CopyDictionaryMedia(dict.AppDir, from, to);
     const double ms = MsSince(start);
     std::size_t copied = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(JoinPath(AppDir, to)))
+    for (const auto &entry : std::filesystem::directory_iterator(JoinPath(dict.AppDir, to)))
         copied += entry.is_regular_file() ? 1 : 0;
     if (copied != files) {
         std::fprintf(stderr, "copied %zu files of %zu\n", copied, files);
@@ -76,6 +78,8 @@ double SaveAsCopyMs(const std::string &from, const std::string &to, std::size_t 
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
@@ -86,13 +90,14 @@ int main(int argc, char **argv)
     const std::string base = MakeBenchFolder(where ? where : "/var/tmp");
     if (base.empty())
         return 1;
-    AppDir = base;
+    session.AppDir = base;
     std::printf("folder: %s\n", base.c_str());
     std::vector<double> saveAs, plain;
     for (int files : sizes) {
-        MakeSource(JoinPath(AppDir, "Source"), files);
-        plain.push_back(PlainCopyMs(JoinPath(AppDir, "Source"), JoinPath(AppDir, "Plain")));
-        saveAs.push_back(SaveAsCopyMs("Source", "Copy", static_cast<std::size_t>(files)));
+        MakeSource(JoinPath(dict.AppDir, "Source"), files);
+        plain.push_back(
+            PlainCopyMs(JoinPath(dict.AppDir, "Source"), JoinPath(dict.AppDir, "Plain")));
+        saveAs.push_back(SaveAsCopyMs(dict, "Source", "Copy", static_cast<std::size_t>(files)));
         std::printf("%7d media files of 4 KB: Save As copies them in %9.1f ms, a plain copy and "
                     "one sync take %8.1f ms (x%.1f)\n",
             files, saveAs.back(), plain.back(), saveAs.back() / plain.back());

@@ -4,8 +4,8 @@
 // libsndfile and libsoxr and flushes them once at the end.
 // Usage: bench_speech [terms]   (default 1000)
 #include "core/DictProperties.h"
+#include "core/Session.h"
 #include "core/Paths.h"
-#include "core/Settings.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "media/SpeakMissing.h"
@@ -30,9 +30,9 @@ using TClock = std::chrono::steady_clock;
 const char *const Words[] = { "casa", "perro", "gato", "árbol", "ventana", "montaña", "río",
     "ciudad", "libro", "mañana", "corazón", "camino", "estrella", "zapato", "pregunta" };
 
-void Fill(int count)
+void Fill(TDictionary &dict, int count)
 {
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     for (int i = 0; i < count; ++i) {
         TTermEntry e;
         // Terms of one to three words, all different.
@@ -44,7 +44,7 @@ void Fill(int count)
         // Held in the dictionary's code page, as the program holds what is typed.
         e.Term = ToCodePage(term);
         e.Meaning = "meaning " + std::to_string(i);
-        InsertTerm(e, i + 1);
+        dict.TermList.InsertTerm(e, i + 1);
     }
 }
 
@@ -136,14 +136,14 @@ double PlainLoopInChild(const std::string &folder, int count, int quality)
     return ms;
 }
 
-// Milliseconds per term for speaking `count` missing recordings.
-double MsPerTerm(const std::string &folder, int count)
+// Milliseconds per term for speaking `count` missing recordings in WaveQuality `quality`.
+double MsPerTerm(TDictionary &dict, const std::string &folder, int count, int quality)
 {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    Fill(count);
+    Fill(dict, count);
     const auto start = TClock::now();
-    const TSpeakOutcome outcome = SpeakMissingRecordings();
+    const TSpeakOutcome outcome = SpeakMissingRecordings(dict, quality);
     const std::chrono::duration<double, std::milli> took = TClock::now() - start;
     if (outcome.spoken != count) {
         std::fprintf(stderr, "spoke %d of %d\n", outcome.spoken, count);
@@ -156,16 +156,18 @@ double MsPerTerm(const std::string &folder, int count)
 
 int main(int argc, char **argv)
 {
+    TSession session;
+    TDictionary &dict = session.Dictionary;
     const int large = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::filesystem::path base = std::filesystem::temp_directory_path()
         / ("vocabrix-bench-speech-" + std::to_string(::getpid()));
     std::filesystem::create_directories(base);
-    AppDir = base.string();
-    DictName = "Bench";
-    std::filesystem::create_directories(DictFolder());
+    session.AppDir = base.string();
+    dict.DictName = "Bench";
+    std::filesystem::create_directories(dict.Folder());
     TDictProperties properties;
     properties.Language = "es";
-    SetOpenDictProperties(properties);
+    SetOpenDictProperties(dict, properties);
 
     const std::string largeTitle = "ms/term " + std::to_string(large);
     const std::string plainTitle = "plain loop " + std::to_string(large);
@@ -173,14 +175,13 @@ int main(int argc, char **argv)
         "growth", plainTitle.c_str(), "ratio");
     const std::string plainFolder = (base / "plain").string();
     for (int quality : { 1, 2, 3 }) {
-        WaveQuality = quality;
-        const double small = MsPerTerm(DictFolder(), 100);
-        const double big = MsPerTerm(DictFolder(), large);
+        const double small = MsPerTerm(dict, dict.Folder(), 100, quality);
+        const double big = MsPerTerm(dict, dict.Folder(), large, quality);
         const double plain = PlainLoopInChild(plainFolder, large, quality);
         std::printf("%-8d %12.2f %12.2f %8.2f %16.2f %7.2fx\n", quality, small, big, big / small,
             plain, big / plain);
     }
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;
 }

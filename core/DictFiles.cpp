@@ -2,6 +2,7 @@
 #include "core/AsciiText.h"
 #include "core/Errors.h"
 #include "core/DictProperties.h"
+#include "core/Dictionary.h"
 #include "core/MediaNumbers.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
@@ -205,13 +206,6 @@ std::string MediaPathIn(TFolderNames &folder, const TShortString &name, bool for
 
 bool Hidden(const std::string &name) { return !name.empty() && name[0] == '.'; }
 
-// The record file the open dictionary was read from, and what it was then.
-struct TLoadedRecord {
-    std::string path;
-    TReplacedFile id;
-    TDamagedTail damaged;
-};
-TLoadedRecord LoadedRecord;
 std::size_t LoadMemoryBudget = 0;
 
 std::size_t MemoryBudget()
@@ -244,15 +238,15 @@ std::string FreeDamagedName(const std::string &loaded)
 
 // Before the first save replaces a record file whose tail was ignored, the original goes
 // beside it under another name: as a second name where the file system has them, else a copy.
-void KeepDamagedOriginal(const std::string &folder)
+void KeepDamagedOriginal(TLoadedRecordFile &loadedRecord, const std::string &folder)
 {
-    TDamagedTail &damaged = LoadedRecord.damaged;
+    TDamagedTail &damaged = loadedRecord.damaged;
     if (damaged.bytes == 0 || damaged.keptAs.empty())
         return;
-    const std::string &loaded = LoadedRecord.path;
+    const std::string &loaded = loadedRecord.path;
     struct stat st;
     if (loaded.rfind(folder + "/", 0) != 0 || ::lstat(loaded.c_str(), &st) != 0
-        || st.st_dev != LoadedRecord.id.device || st.st_ino != LoadedRecord.id.inode)
+        || st.st_dev != loadedRecord.id.device || st.st_ino != loadedRecord.id.inode)
         return;
     if (FileExists(damaged.keptAs))
         damaged.keptAs = FreeDamagedName(loaded);
@@ -345,22 +339,23 @@ TReplacedFile WriteReplacing(const std::string & /*folder*/, const std::string &
 }
 }
 
-void SaveDataFile()
+void SaveDataFile(TDictionary &dictionary)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     const std::string target = JoinPath(folder, RecordFileName);
     RemoveDeadLeftovers(folder);
-    KeepDamagedOriginal(folder);
-    const TReplacedFile written = WriteReplacing(folder, target, [](int fd) {
-        return WriteTermList(
+    TLoadedRecordFile &loadedRecord = dictionary.LoadedRecord;
+    KeepDamagedOriginal(loadedRecord, folder);
+    const TReplacedFile written = WriteReplacing(folder, target, [&dictionary](int fd) {
+        return WriteTermList(dictionary.TermList,
             [fd](std::string_view piece) { return WriteAllBytes(fd, piece.data(), piece.size()); });
     });
     // The spelling that was loaded gives way to the one just written. Any other spelling is
     // a file the user keeps; and on a case-folding file system the loaded name may be the
     // very file just written.
-    const std::string loaded = LoadedRecord.path;
-    const TReplacedFile loadedId = LoadedRecord.id;
-    LoadedRecord = { target, written, {} };
+    const std::string loaded = loadedRecord.path;
+    const TReplacedFile loadedId = loadedRecord.id;
+    loadedRecord = { target, written, {} };
     if (loaded.find('/') == std::string::npos || FolderOfPath(loaded) != folder || loaded == target)
         return;
     const std::string name = BaseNameOf(loaded);
@@ -375,12 +370,13 @@ void SaveDataFile()
         ::unlink(loaded.c_str());
 }
 
-void LoadDataFile()
+void LoadDataFile(TDictionary &dictionary)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     // The properties say how the records hold their text.
-    LoadOpenDictProperties();
-    LoadedRecord = {};
+    LoadOpenDictProperties(dictionary);
+    TLoadedRecordFile &loadedRecord = dictionary.LoadedRecord;
+    loadedRecord = {};
     // A folder that is there but cannot be read must not pass for an empty dictionary: the
     // next save would replace its records with nothing. Opening it tells without a listing.
     {
@@ -402,7 +398,7 @@ void LoadDataFile()
     }
     if (!found) {
         // A first import killed before its save left media that nothing names.
-        SweepMediaJournals(folder);
+        SweepMediaJournals(dictionary.TermList, folder);
         return;
     }
     const std::string &path = *found;
@@ -415,9 +411,9 @@ void LoadDataFile()
         Fail("Cannot read", path, errno);
     if (!S_ISREG(st.st_mode))
         throw TIOError("Cannot read " + Quoted(path) + ": not a plain file");
-    LoadedRecord.path = path;
-    LoadedRecord.id.device = st.st_dev;
-    LoadedRecord.id.inode = st.st_ino;
+    loadedRecord.path = path;
+    loadedRecord.id.device = st.st_dev;
+    loadedRecord.id.inode = st.st_ino;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     std::uint64_t left = size / RecordBytes;
     // Each record becomes an entry of the list, with the bookkeeping beside it.
@@ -426,13 +422,13 @@ void LoadDataFile()
         throw TIOError("Cannot read " + Quoted(path) + ": its " + std::to_string(left)
             + " records need more memory than this computer has");
     if (size % RecordBytes) {
-        LoadedRecord.damaged.path = path;
-        LoadedRecord.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
-        LoadedRecord.damaged.keptAs = FreeDamagedName(path);
+        loadedRecord.damaged.path = path;
+        loadedRecord.damaged.bytes = static_cast<std::size_t>(size % RecordBytes);
+        loadedRecord.damaged.keptAs = FreeDamagedName(path);
     }
     // Read straight into the list's entries, piece by piece. A file that shrinks while being
     // read simply ends early; one that grows is read as it was.
-    ReadRecordsInto(left, [&](iovec *spans, int count) {
+    ReadRecordsInto(dictionary.TermList, left, [&](iovec *spans, int count) {
         const ssize_t got = ReadSpansUpTo(file.Get(), spans, count);
         if (got < 0)
             Fail("Cannot read", path, static_cast<int>(-got));
@@ -441,12 +437,12 @@ void LoadDataFile()
     if (int error = file.Close())
         Fail("Cannot close", path, error);
     // Media that a killed import or batch stored, and that no entry came to name, go now.
-    SweepMediaJournals(folder);
+    SweepMediaJournals(dictionary.TermList, folder);
 }
 
-TDamagedTail LoadedDamagedTail()
+TDamagedTail LoadedDamagedTail(const TDictionary &dictionary)
 {
-    TDamagedTail tail = LoadedRecord.damaged;
+    TDamagedTail tail = dictionary.LoadedRecord.damaged;
     if (tail.bytes && tail.keptAs.empty())
         tail = {};
     return tail;
@@ -454,20 +450,29 @@ TDamagedTail LoadedDamagedTail()
 
 void SetLoadMemoryBudget(std::size_t bytes) { LoadMemoryBudget = bytes; }
 
-std::int32_t NextFreeWavNumber() { return TMediaNumbers().Next(TMediaKind::Recording); }
+std::int32_t NextFreeWavNumber(const TDictionary &dictionary)
+{
+    return TMediaNumbers(dictionary).Next(TMediaKind::Recording);
+}
 
-std::int32_t NextFreeBmpNumber() { return TMediaNumbers().Next(TMediaKind::Picture); }
+std::int32_t NextFreeBmpNumber(const TDictionary &dictionary)
+{
+    return TMediaNumbers(dictionary).Next(TMediaKind::Picture);
+}
 
 int ListFolderNames(const std::string &dir, std::vector<std::string> &names)
 {
     return ListNames(dir, names);
 }
 
-void EmptyDictFolder() { EmptyDictFolder(DictName); }
-
-void EmptyDictFolder(const std::string &name)
+void EmptyDictFolder(const TDictionary &dictionary)
 {
-    const std::string folder = JoinPath(AppDir, name);
+    EmptyDictFolder(dictionary.AppDir, dictionary.DictName);
+}
+
+void EmptyDictFolder(const std::string &base, const std::string &name)
+{
+    const std::string folder = JoinPath(base, name);
     // Only a real dictionary folder is swept: never the base directory, never through a link.
     if (!BareName(name) || KindOf(folder) != TKind::Directory)
         return;
@@ -484,37 +489,38 @@ void EmptyDictFolder(const std::string &name)
     }
 }
 
-void RemoveDictFolder(const std::string &name)
+void RemoveDictFolder(const std::string &base, const std::string &name)
 {
-    std::string path = JoinPath(AppDir, name);
+    std::string path = JoinPath(base, name);
     if (!BareName(name))
         Fail("Cannot remove the folder", path, EINVAL);
     if (::rmdir(path.c_str()) != 0)
         Fail("Cannot remove the folder", path, errno);
 }
 
-void WipeDictionary()
+void WipeDictionary(TDictionary &dictionary)
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     // A linked folder is never removed; nothing is deleted through it, and the list stays.
     if (KindOf(folder) == TKind::Link)
         Fail("Cannot remove the folder", folder, ENOTDIR);
-    DeleteAllTermsWithMedia();
-    FreeAllTerms();
+    DeleteAllTermsWithMedia(dictionary);
+    dictionary.TermList.FreeAllTerms();
     ResetOpenDictProperties();
-    EmptyDictFolder();
-    RemoveDictFolder(DictName);
+    EmptyDictFolder(dictionary);
+    RemoveDictFolder(dictionary.AppDir, dictionary.DictName);
 }
 
-void DeleteAllTermsWithMedia()
+void DeleteAllTermsWithMedia(TDictionary &dictionary)
 {
+    TTermList &list = dictionary.TermList;
     // Without an open dictionary there is no folder to delete from.
     std::optional<TFolderNames> folder;
-    if (!DictName.empty())
-        folder.emplace(DictFolder());
-    for (std::int32_t i = CountTerms(); i > 0; --i) {
+    if (dictionary.IsOpen())
+        folder.emplace(dictionary.Folder());
+    for (std::int32_t i = list.CountTerms(); i > 0; --i) {
         TTermEntry entry;
-        GetTermAt(1, entry);
+        list.GetTermAt(1, entry);
         for (const TShortString *media : { &entry.WavFile, &entry.BmpFile }) {
             if (!folder || media->Empty())
                 continue;
@@ -525,7 +531,7 @@ void DeleteAllTermsWithMedia()
             if (KindOf(path) == TKind::Missing)
                 folder->Forget(path);
         }
-        DeleteTerm(entry);
+        list.DeleteTerm(entry);
     }
 }
 
@@ -538,9 +544,9 @@ void EnsureDictFolder(const std::string &name, const std::string &base)
         Fail("Cannot create the folder", path, errno);
 }
 
-std::string MediaFilePath(const TShortString &name, bool forDeleting)
+std::string MediaFilePath(const TDictionary &dictionary, const TShortString &name, bool forDeleting)
 {
-    TFolderNames folder(DictFolder());
+    TFolderNames folder(dictionary.Folder());
     return MediaPathIn(folder, name, forDeleting);
 }
 

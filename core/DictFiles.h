@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ReplaceFile.h"
 #include "core/ShortString.h"
 #include <cstdint>
 #include <functional>
@@ -7,10 +8,12 @@
 #include <string>
 #include <vector>
 
-// File-level operations on the open dictionary's folder (AppDir/DictName).
+class TDictionary;
+
+// File-level operations on a dictionary's folder (AppDir/DictName).
 // Failures of the record file and of directories raise TIOError; deletions never report.
-void SaveDataFile();
-void LoadDataFile();
+void SaveDataFile(TDictionary &dictionary);
+void LoadDataFile(TDictionary &dictionary);
 // What the last LoadDataFile found after its last whole record: the file, the bytes ignored
 // (0: none), and the path the original is kept under, beside it, when a save first replaces it.
 struct TDamagedTail {
@@ -18,22 +21,29 @@ struct TDamagedTail {
     std::size_t bytes = 0;
     std::string keptAs;
 };
-TDamagedTail LoadedDamagedTail();
+TDamagedTail LoadedDamagedTail(const TDictionary &dictionary);
+// The record file a dictionary was read from (or last saved to), and what it was then.
+struct TLoadedRecordFile {
+    std::string path;
+    TReplacedFile id;
+    TDamagedTail damaged;
+};
 // The memory a load may count on, in bytes; 0 restores the machine's own (for tests).
 void SetLoadMemoryBudget(std::size_t bytes);
 // The number a new recording or picture gets (see TMediaNumbers): nothing in the folder has
 // it, in any case, and no entry names it.
-std::int32_t NextFreeWavNumber();
-std::int32_t NextFreeBmpNumber();
-void EmptyDictFolder();
-// The same for the dictionary folder `name` below AppDir, open or not.
-void EmptyDictFolder(const std::string &name);
-void RemoveDictFolder(const std::string &name);
-void WipeDictionary();
-// Deletes every entry from the term list, and from the open dictionary's folder the recording
-// and the picture it names (found without regard to case); failed deletions are silent. The
+std::int32_t NextFreeWavNumber(const TDictionary &dictionary);
+std::int32_t NextFreeBmpNumber(const TDictionary &dictionary);
+void EmptyDictFolder(const TDictionary &dictionary);
+// The same for the dictionary folder `name` below `base`, open or not.
+void EmptyDictFolder(const std::string &base, const std::string &name);
+void RemoveDictFolder(const std::string &base, const std::string &name);
+// Deletes the dictionary's entries, media and folder; it is left without entries.
+void WipeDictionary(TDictionary &dictionary);
+// Deletes every entry from the term list, and from the dictionary's folder the recording and
+// the picture it names (found without regard to case); failed deletions are silent. The
 // entries go one by one from the first, and the folder is listed at most once.
-void DeleteAllTermsWithMedia();
+void DeleteAllTermsWithMedia(TDictionary &dictionary);
 
 // Creates base/name when no directory of that path exists.
 void EnsureDictFolder(const std::string &name, const std::string &base);
@@ -47,11 +57,12 @@ using TFileAccept = std::function<bool(const std::string &path)>;
 std::optional<std::string> FindFileNoCase(
     const std::string &dir, const std::string &name, const TFileAccept &accept);
 std::optional<std::string> FindFileNoCase(const std::string &dir, const std::string &name);
-// The path of a media file of the open dictionary named by an entry (code-page text), found
+// The path of a media file of a dictionary named by an entry (code-page text), found
 // without regard to case (dictionaries made on Windows). A name that is not a bare name, or a
 // symbolic link, gives "": nothing outside the dictionary's folder is reached through a name
 // read from the record file. `forDeleting` keeps a link, since deleting one deletes the link.
-std::string MediaFilePath(const TShortString &name, bool forDeleting = false);
+std::string MediaFilePath(
+    const TDictionary &dictionary, const TShortString &name, bool forDeleting = false);
 // Every name in `dir` ("." and ".." left out), sorted; 0 or the errno that stopped the listing.
 int ListFolderNames(const std::string &dir, std::vector<std::string> &names);
 // Plain visible files of `dir` (not directories, hidden or system files) whose names match a

@@ -1,5 +1,6 @@
 #include "core/DictProperties.h"
 #include "core/DictFiles.h"
+#include "core/Dictionary.h"
 #include "core/Errors.h"
 #include "core/History.h"
 #include "core/Messages.h"
@@ -220,9 +221,9 @@ void CopyDictProperties(const std::string &fromFolder, const std::string &toFold
 
 const TDictProperties &OpenDictProperties() { return OpenProperties; }
 
-void LoadOpenDictProperties()
+void LoadOpenDictProperties(const TDictionary &dictionary)
 {
-    OpenProperties = ReadDictProperties(DictFolder());
+    OpenProperties = ReadDictProperties(dictionary.Folder());
     SetDictTextEncoding(OpenProperties.Encoding);
 }
 
@@ -232,11 +233,11 @@ void ResetOpenDictProperties()
     SetDictTextEncoding(OpenProperties.Encoding);
 }
 
-void SetOpenDictProperties(const TDictProperties &properties)
+void SetOpenDictProperties(const TDictionary &dictionary, const TDictProperties &properties)
 {
     TDictProperties next = properties;
     next.Encoding = OpenProperties.Encoding;
-    WriteDictProperties(DictFolder(), next);
+    WriteDictProperties(dictionary.Folder(), next);
     OpenProperties = next;
 }
 
@@ -323,11 +324,11 @@ void ReencodeEntry(TTermEntry &entry)
         *field = Reencoded(*field);
 }
 
-void ReplaceTerms(const std::vector<std::pair<TTermEntry, std::int32_t>> &entries)
+void ReplaceTerms(TTermList &list, const std::vector<std::pair<TTermEntry, std::int32_t>> &entries)
 {
-    FreeAllTerms();
+    list.FreeAllTerms();
     std::size_t next = 0;
-    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+    list.InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
         if (next == entries.size())
             return false;
         entry = entries[next].first;
@@ -339,13 +340,15 @@ void ReplaceTerms(const std::vector<std::pair<TTermEntry, std::int32_t>> &entrie
 
 } // namespace
 
-void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
+void SwitchOpenDictionaryToUtf8(
+    TDictionary &dictionary, std::initializer_list<TTermEntry *> alsoHeld)
 {
     if (OpenProperties.Encoding == TTextEncoding::Utf8)
         return;
+    TTermList &list = dictionary.TermList;
     std::vector<std::pair<TTermEntry, std::int32_t>> before;
-    before.reserve(static_cast<std::size_t>(std::max(CountTerms(), 0)));
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+    before.reserve(static_cast<std::size_t>(std::max(list.CountTerms(), 0)));
+    list.ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
         before.emplace_back(entry, entryNo);
     });
     // Everything is converted before anything changes, so a text too long leaves all as it was.
@@ -360,7 +363,7 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
 
     // The history knows the entries by their bytes. Its log holds them in UTF-8 and stays as it
     // is; a file of the older form is re-keyed alike.
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     const bool hasHistory = HasOlderHistoryFile(folder);
     const TDictHistory historyBefore = hasHistory ? LoadHistory(folder) : TDictHistory();
     TDictHistory historyAfter = historyBefore;
@@ -373,11 +376,11 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
     next.Encoding = TTextEncoding::Utf8;
     // The order of the list is that of the bytes, which the new encoding may change.
     SetDictTextEncoding(TTextEncoding::Utf8);
-    ReplaceTerms(after);
+    ReplaceTerms(list, after);
     bool recordsWritten = false;
     bool historyWritten = false;
     try {
-        SaveDataFile();
+        SaveDataFile(dictionary);
         recordsWritten = true;
         if (hasHistory) {
             SaveHistory(folder, historyAfter);
@@ -386,11 +389,11 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
         WriteDictProperties(folder, next);
     } catch (...) {
         SetDictTextEncoding(old.Encoding);
-        ReplaceTerms(before);
+        ReplaceTerms(list, before);
         // The files must not stay in UTF-8 while the properties say otherwise.
         try {
             if (recordsWritten)
-                SaveDataFile();
+                SaveDataFile(dictionary);
             if (historyWritten)
                 SaveHistory(folder, historyBefore);
         } catch (...) {
@@ -403,11 +406,12 @@ void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld)
         *entry = held[i++];
 }
 
-bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld)
+bool RefuseText(
+    TDictionary &dictionary, const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld)
 {
     const std::string message = Sentence(error);
     const bool canSwitch = dynamic_cast<const TCodePageError *>(&error) != nullptr
-        && !DictName.empty() && OpenProperties.Encoding == TTextEncoding::CodePage;
+        && dictionary.IsOpen() && OpenProperties.Encoding == TTextEncoding::CodePage;
     if (!canSwitch) {
         Messages().ShowMessage(message);
         return false;
@@ -415,7 +419,7 @@ bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> als
     if (!Messages().Confirm(message + "\n\n" + SwitchToUtf8Question))
         return false;
     try {
-        SwitchOpenDictionaryToUtf8(alsoHeld);
+        SwitchOpenDictionaryToUtf8(dictionary, alsoHeld);
     } catch (const TTextError &tooLong) {
         Messages().ShowMessage(Sentence(tooLong));
         return false;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class TDictionary;
+
 // What a dictionary says about itself, kept in a small file in its folder. A folder without the
 // file has the defaults, which are what every dictionary was before the file existed.
 struct TDictProperties {
@@ -66,13 +68,13 @@ void CopyDictProperties(const std::string &fromFolder, const std::string &toFold
 
 // The open dictionary's properties; its text encoding is also the text conversion's.
 const TDictProperties &OpenDictProperties();
-// Reads them from the open dictionary's folder (loading does this).
-void LoadOpenDictProperties();
+// Reads them from the dictionary's folder (loading does this).
+void LoadOpenDictProperties(const TDictionary &dictionary);
 // Back to the defaults, as for a new dictionary.
 void ResetOpenDictProperties();
-// Stores them in the open dictionary's folder and makes them current. A change of encoding
-// goes through SwitchOpenDictionaryToUtf8, not through this.
-void SetOpenDictProperties(const TDictProperties &properties);
+// Stores them in the dictionary's folder and makes them current. A change of encoding goes
+// through SwitchOpenDictionaryToUtf8, not through this.
+void SetOpenDictProperties(const TDictionary &dictionary, const TDictProperties &properties);
 
 // A BCP 47 language tag such as "es", "pt-BR" or "sr-Latn"; "" is accepted as "not set".
 bool IsLanguageTag(const std::string &tag);
@@ -93,10 +95,12 @@ std::string MeaningLanguageOf(const TDictProperties &properties);
 // file and the properties, and makes UTF-8 the text encoding. `alsoHeld` are copies of entries
 // that callers hold (the editor's), re-encoded alike. Nothing changes when a text would not fit
 // its 255 bytes in UTF-8 (TTextError) or when a write fails (TIOError).
-void SwitchOpenDictionaryToUtf8(std::initializer_list<TTermEntry *> alsoHeld = {});
+void SwitchOpenDictionaryToUtf8(
+    TDictionary &dictionary, std::initializer_list<TTermEntry *> alsoHeld = {});
 
 // Refuses text that the open dictionary cannot hold, with the error's message. When only the code
 // page stands in the way, the message offers to switch the dictionary to UTF-8; true when it was
 // switched, and the caller converts the text again.
-bool RefuseText(const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld = {});
+bool RefuseText(TDictionary &dictionary, const TTextError &error,
+    std::initializer_list<TTermEntry *> alsoHeld = {});
 extern const char SwitchToUtf8Question[];

@@ -1,6 +1,5 @@
 #include "core/Dictation.h"
 #include "core/Random.h"
-#include "core/Settings.h"
 #include "core/TextCodec.h"
 #include <algorithm>
 #include <cstring>
@@ -11,22 +10,23 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-TDictationRules TDictationRules::FromSettings()
+TDictationRules TDictationRules::FromSettings(const TOptionValues &options)
 {
     TDictationRules r;
-    if (NumberOfGuesses == -1 || (NumberOfGuesses >= 1 && NumberOfGuesses <= 3))
-        r.Guesses = NumberOfGuesses;
-    if (NumberOfTerms == -1 || NumberOfTerms >= 1)
-        r.Terms = NumberOfTerms;
-    if (IsOptionsOrder(DictationOrder))
-        r.Order = DictationOrder;
-    if (HardestFirst)
+    if (options.NumberOfGuesses == -1
+        || (options.NumberOfGuesses >= 1 && options.NumberOfGuesses <= 3))
+        r.Guesses = options.NumberOfGuesses;
+    if (options.NumberOfTerms == -1 || options.NumberOfTerms >= 1)
+        r.Terms = options.NumberOfTerms;
+    if (IsOptionsOrder(OrderOfNumber(options.DictationOrder)))
+        r.Order = OrderOfNumber(options.DictationOrder);
+    if (options.HardestFirst)
         r.Order = TDictationOrder::HardestFirst;
-    r.CaseSensitive = ::CaseSensitive;
-    r.Answer.IgnoreAccents = IgnoreAccents;
-    r.Answer.NearMisses = NearMisses;
-    r.Answer.Alternatives = ::Alternatives;
-    r.Answer.ClaimRight = ClaimRight;
+    r.CaseSensitive = options.CaseSensitive;
+    r.Answer.IgnoreAccents = options.IgnoreAccents;
+    r.Answer.NearMisses = options.NearMisses;
+    r.Answer.Alternatives = options.Alternatives;
+    r.Answer.ClaimRight = options.ClaimRight;
     return r;
 }
 
@@ -353,8 +353,8 @@ void TDictation::TQueue::Clear()
     Version = 0;
 }
 
-void TDictation::OrderEntries(const std::vector<TShortString> *only, TDictationOrder order,
-    const TDictHistory &history, TQueue &queue, TOrderRoom &room)
+void TDictation::OrderEntries(const TTermList &list, const std::vector<TShortString> *only,
+    TDictationOrder order, const TDictHistory &history, TQueue &queue, TOrderRoom &room)
 {
     // The entries to order, in list order, their terms copied out in one piece.
     queue.Clear();
@@ -368,13 +368,14 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, TDictationO
         if (only)
             for (std::size_t i = 0; i < only->size(); ++i)
                 wanted.Add((*only)[i].View(), static_cast<std::int32_t>(i));
-        const std::size_t expected = only ? only->size() : static_cast<std::size_t>(CountTerms());
+        const std::size_t expected
+            = only ? only->size() : static_cast<std::size_t>(list.CountTerms());
         queue.Ends.reserve(expected);
         queue.FoundAt.reserve(expected);
         // Room for short terms; a list of longer ones grows it at its first start.
         queue.Bytes.reserve(expected * 16);
         std::int32_t position = 0;
-        ForEachTerm(
+        list.ForEachTerm(
             [&](const TTermEntry &e, std::int32_t entryNo) {
                 ++position;
                 if (only && wanted.Find(e.Term.View()) < 0)
@@ -386,7 +387,7 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, TDictationO
                     entryNos.push_back(entryNo);
             },
             FetchTerm);
-        queue.Version = TermSetVersion();
+        queue.Version = list.TermSetVersion();
     }
     const std::size_t count = queue.Ends.size();
     // A lookup by term finds the first entry bearing it. Repeated terms come only from a
@@ -475,12 +476,12 @@ void TDictation::OrderEntries(const std::vector<TShortString> *only, TDictationO
     }
 }
 
-std::vector<TShortString> TDictation::OrderTerms(
+std::vector<TShortString> TDictation::OrderTerms(const TTermList &list,
     std::vector<TShortString> terms, TDictationOrder order, const TDictHistory &history)
 {
     TQueue queue;
     TOrderRoom room;
-    OrderEntries(&terms, order, history, queue, room);
+    OrderEntries(list, &terms, order, history, queue, room);
     terms.clear();
     terms.reserve(queue.Size());
     for (std::size_t i = 0; i < queue.Size(); ++i)
@@ -500,7 +501,7 @@ void TDictation::StartCounting(const TDictationRules &rules, std::int32_t count)
     state_.TryCount = 0;
     outcomes_.reserve(static_cast<std::size_t>(std::max(state_.TermsToAsk, 0)));
     entranceOrder_.clear();
-    if (rules_.Order == TDictationOrder::EntranceOrder && !EntryNumbersAreOneToN())
+    if (rules_.Order == TDictationOrder::EntranceOrder && !list_.EntryNumbersAreOneToN())
         entranceOrder_ = EntranceOrderWhenNumbersStray();
 }
 
@@ -510,15 +511,15 @@ void TDictation::Start(
     StartCounting(rules, count);
     queue_.Clear();
     if (rules_.Order == TDictationOrder::HardestFirst)
-        OrderEntries(nullptr, rules_.Order, history, queue_, orderRoom_);
+        OrderEntries(list_, nullptr, rules_.Order, history, queue_, orderRoom_);
 }
 
 // List positions in ascending entrance number (equal numbers in list order), for numbers that
 // are not 1 to n, as a record file from elsewhere may have them.
-std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
+std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray() const
 {
     std::vector<std::int32_t> numbers;
-    ForEachTerm(
+    list_.ForEachTerm(
         [&numbers](const TTermEntry &, std::int32_t entryNo) { numbers.push_back(entryNo); });
     std::vector<std::int32_t> positions(numbers.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
@@ -534,7 +535,7 @@ std::vector<std::int32_t> TDictation::EntranceOrderWhenNumbersStray()
 void TDictation::StartWith(const TDictationRules &rules, const std::vector<TShortString> &terms,
     const TDictHistory &history)
 {
-    OrderEntries(&terms, rules.Order, history, queue_, orderRoom_);
+    OrderEntries(list_, &terms, rules.Order, history, queue_, orderRoom_);
     TDictationRules all = rules;
     all.Terms = -1;
     StartCounting(all, static_cast<std::int32_t>(queue_.Size()));
@@ -545,7 +546,7 @@ void TDictation::StartInOrder(const TDictationRules &rules, const std::vector<TS
     TDictationRules all = rules;
     all.Terms = -1;
     all.Order = TDictationOrder::ListOrder;
-    OrderEntries(&terms, all.Order, TDictHistory(), queue_, orderRoom_);
+    OrderEntries(list_, &terms, all.Order, TDictHistory(), queue_, orderRoom_);
     // Asked in the order given, not the list's.
     std::unordered_map<std::string_view, std::int32_t> listed;
     listed.reserve(queue_.Ends.size());
@@ -566,24 +567,24 @@ void TDictation::AskNext()
         const std::size_t at
             = std::min(static_cast<std::size_t>(state_.AskedCount), queue_.Size()) - 1;
         // While the list keeps its entries the position names the entry the term finds.
-        if (TermSetVersion() == queue_.Version)
-            GetTermAt(queue_.Position(at), state_.CurrentTerm);
+        if (list_.TermSetVersion() == queue_.Version)
+            list_.GetTermAt(queue_.Position(at), state_.CurrentTerm);
         else
-            FindTerm(TShortString(queue_.Term(at)), state_.CurrentTerm);
+            list_.FindTerm(TShortString(queue_.Term(at)), state_.CurrentTerm);
     } else {
         switch (rules_.Order) {
         case TDictationOrder::Random:
-            PickRandomTerm(state_.CurrentTerm);
+            list_.PickRandomTerm(state_.CurrentTerm);
             break;
         case TDictationOrder::EntranceOrder:
             if (entranceOrder_.empty())
-                GetTermByEntryNo(state_.AskedCount, state_.CurrentTerm);
+                list_.GetTermByEntryNo(state_.AskedCount, state_.CurrentTerm);
             else if (state_.AskedCount <= static_cast<std::int32_t>(entranceOrder_.size()))
-                GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)],
+                list_.GetTermAt(entranceOrder_[static_cast<std::size_t>(state_.AskedCount - 1)],
                     state_.CurrentTerm);
             break;
         default:
-            GetTermAt(state_.AskedCount, state_.CurrentTerm);
+            list_.GetTermAt(state_.AskedCount, state_.CurrentTerm);
             break;
         }
     }

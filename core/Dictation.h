@@ -1,6 +1,7 @@
 #pragma once
 #include "core/DictationOrder.h"
 #include "core/History.h"
+#include "core/OptionsText.h"
 #include "core/TermList.h"
 #include <cstdint>
 #include <string>
@@ -34,7 +35,7 @@ struct TDictationRules {
     bool CaseSensitive = false;
     TAnswerRules Answer;
 
-    static TDictationRules FromSettings();
+    static TDictationRules FromSettings(const TOptionValues &options);
 };
 
 // The case rule of the comparison: code-page text as it is compared. With case ignored both
@@ -80,11 +81,12 @@ struct TOutcome {
 
 // The dictation itself: the number of questions, the choice of the next entry, the judging of
 // answers with their tries, the score, and every text these give. Works on a state it does not
-// own (the window's process-wide test state) and on the term list.
+// own (the window's test state) and on a dictionary's term list; both outlive it.
 class TDictation final {
 public:
-    explicit TDictation(TDictationState &state)
-        : state_(state)
+    TDictation(TTermList &list, TDictationState &state)
+        : list_(list)
+        , state_(state)
     {
     }
 
@@ -124,7 +126,7 @@ public:
     std::vector<TShortString> Missed() const;
 
     // The terms in the order rule: list order, entrance order, random or hardest first.
-    static std::vector<TShortString> OrderTerms(
+    static std::vector<TShortString> OrderTerms(const TTermList &list,
         std::vector<TShortString> terms, TDictationOrder order, const TDictHistory &history);
 
     // Entries of the list to ask, in the order they are asked: their terms, and the list
@@ -182,15 +184,16 @@ public:
     };
     // The entries of the list in the order rule into `queue`; with `only`, just those bearing
     // one of its terms.
-    static void OrderEntries(const std::vector<TShortString> *only, TDictationOrder order,
-        const TDictHistory &history, TQueue &queue, TOrderRoom &room);
+    static void OrderEntries(const TTermList &list, const std::vector<TShortString> *only,
+        TDictationOrder order, const TDictHistory &history, TQueue &queue, TOrderRoom &room);
 
 private:
     void StartCounting(const TDictationRules &rules, std::int32_t count);
     TVerdict Reveal();
     TVerdict Right(const TShortString &answer, TVerdict::TKind kind);
-    static std::vector<std::int32_t> EntranceOrderWhenNumbersStray();
+    std::vector<std::int32_t> EntranceOrderWhenNumbersStray() const;
 
+    TTermList &list_;
     TDictationState &state_;
     TDictationRules rules_;
     std::vector<std::int32_t> entranceOrder_;

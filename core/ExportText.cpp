@@ -1,4 +1,5 @@
 #include "core/ExportText.h"
+#include "core/Dictionary.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -123,14 +124,15 @@ int Exchange(const std::string &a, const std::string &b)
 
 } // namespace
 
-void ForEachExportedEntry(const std::string &path, TExportResult &result,
+void ForEachExportedEntry(const TDictionary &dictionary, const std::string &path,
+    TExportResult &result,
     const std::function<void(const TTermEntry &, std::string_view, std::string_view)> &visit)
 {
     // What a killed export left beside the list goes, as a dictionary folder's leftovers go.
     RemoveDeadLeftovers(FolderOfPath(path));
     const std::string mediaFolder = ExportMediaFolder(path);
     RemoveDeadStages(mediaFolder);
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary.Folder();
     // The folder is listed once: names are matched without regard to case.
     std::map<std::string, std::string> files;
     for (const std::string &name : ListPlainFiles(folder, "*"))
@@ -195,7 +197,7 @@ void ForEachExportedEntry(const std::string &path, TExportResult &result,
         visit(entry, recording, picture);
         ++result.Entries;
     };
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) { handle(entry); },
+    dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) { handle(entry); },
         FetchTerm | FetchMeaning | FetchMediaNames);
     if (failed)
         throw TIOError("Cannot export to \"" + path + "\": " + std::to_string(failed)
@@ -208,14 +210,14 @@ void ForEachExportedEntry(const std::string &path, TExportResult &result,
     }
 }
 
-void ForEachExported(const std::string &path, TExportResult &result,
+void ForEachExported(const TDictionary &dictionary, const std::string &path, TExportResult &result,
     const std::function<void(
         std::string_view, std::string_view, std::string_view, std::string_view)> &visit)
 {
     // Texts that need converting go through the same two strings, which keep their room.
     std::string term, meaning;
     const TFromCodePage toUtf8;
-    ForEachExportedEntry(path, result,
+    ForEachExportedEntry(dictionary, path, result,
         [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
             // The fields in the order they lie: the processor fetches ahead what a walk reads so.
             const std::string_view termText = toUtf8(entry.Term.View(), term);
@@ -514,7 +516,8 @@ void WriteExportedList(
     }
 }
 
-TExportResult ExportDelimited(const std::string &path, char delimiter)
+TExportResult ExportDelimited(
+    const TDictionary &dictionary, const std::string &path, char delimiter)
 {
     TExportResult result;
     WriteExportedList(path, result, [&](TTextBuffer &out) {
@@ -523,7 +526,7 @@ TExportResult ExportDelimited(const std::string &path, char delimiter)
         const TFromCodePage toUtf8;
         std::string buffer;
         const char lineEnd[] = { delimiter, '\r', '\n' };
-        ForEachExportedEntry(path, result,
+        ForEachExportedEntry(dictionary, path, result,
             [&](const TTermEntry &entry, std::string_view recording, std::string_view picture) {
                 // One look for room for the entry's texts and what follows them when no medium
                 // does.

@@ -12,6 +12,7 @@
 
 // The media of an export, copied into a folder of their own beside the list until the list is
 // put in place; it goes with the last copy of the pointer unless it took the media folder's name.
+class TDictionary;
 struct TStagedMedia;
 
 struct TExportResult {
@@ -31,19 +32,20 @@ struct TExportResult {
 // The folder beside an exported list that takes its media: "words.csv" -> "words_media".
 std::string ExportMediaFolder(const std::string &path);
 
-// Walks the open dictionary in list order with each entry's texts in UTF-8 and its media as
+// Walks a dictionary in list order with each entry's texts in UTF-8 and its media as
 // references relative to the exported file ("words_media/1.wav"), copying the media files into
 // a new folder beside the media folder; nothing of an earlier export is touched yet. A medium
 // that is there but cannot be copied (unreadable, a full disk) fails the export with TIOError,
 // and the copies go; one that an entry names but the folder lacks is counted in MediaMissing.
 // Used by every export format, inside WriteExportedList.
-void ForEachExported(const std::string &path, TExportResult &result,
+void ForEachExported(const TDictionary &dictionary, const std::string &path, TExportResult &result,
     const std::function<void(std::string_view term, std::string_view meaning,
         std::string_view recording, std::string_view picture)> &visit);
 
 // The same walk with each entry as the list holds it, its texts in the dictionary's encoding,
 // for a format that converts them as it writes them (TFromCodePage).
-void ForEachExportedEntry(const std::string &path, TExportResult &result,
+void ForEachExportedEntry(const TDictionary &dictionary, const std::string &path,
+    TExportResult &result,
     const std::function<void(
         const TTermEntry &entry, std::string_view recording, std::string_view picture)> &visit);
 
@@ -103,6 +105,7 @@ void WriteExportedList(
 
 // CSV (UTF-8, RFC 4180, CRLF, the header "term,meaning,recording,picture") or, with a tab as
 // the delimiter, TSV. Throws TIOError when the file cannot be written.
-TExportResult ExportDelimited(const std::string &path, char delimiter);
+TExportResult ExportDelimited(
+    const TDictionary &dictionary, const std::string &path, char delimiter);
 // One field, quoted when it has to be.
 std::string DelimitedField(const std::string &text, char delimiter);

@@ -892,17 +892,17 @@ TDictStatistics ComputeStatistics(
         Today(), TReviewSettings {});
 }
 
-TListHistory MapHistoryToList(const TDictHistory &history)
+TListHistory MapHistoryToList(const TTermList &terms, const TDictHistory &history)
 {
     TListHistory list;
-    const auto count = static_cast<std::size_t>(std::max(CountTerms(), 0));
+    const auto count = static_cast<std::size_t>(std::max(terms.CountTerms(), 0));
     list.Entries.reserve(count);
     list.Reviews.reserve(count);
     const auto find = [](const auto &map, std::string_view term) {
         const auto it = map.find(term);
         return it == map.end() ? nullptr : &it->second;
     };
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         list.Entries.push_back(find(history.Entries, e.Term.View()));
         list.Reviews.push_back(find(history.Reviews, e.Term.View()));
     });
@@ -934,10 +934,10 @@ TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHi
     return stats;
 }
 
-TDictStatistics ComputeListStatistics(
-    const TDictHistory &history, std::int64_t today, const TReviewSettings &settings)
+TDictStatistics ComputeListStatistics(const TTermList &terms, const TDictHistory &history,
+    std::int64_t today, const TReviewSettings &settings)
 {
-    return ComputeListStatistics(history, MapHistoryToList(history), today, settings);
+    return ComputeListStatistics(history, MapHistoryToList(terms, history), today, settings);
 }
 
 THistoryLog::TStamp THistoryLog::StampOf(const std::string &path)
@@ -1000,12 +1000,12 @@ std::string StateKey(const TReviewSettings &settings, std::uint64_t covered, std
     return key + " " + std::to_string(TTermMap<TEntryHistory>::HashOf("Vocabrix"));
 }
 
-// The open list's terms in order, hashed: the list the state's places belong to.
-std::uint64_t ListTermsHash()
+// The list's terms in order, hashed: the list the state's places belong to.
+std::uint64_t ListTermsHash(const TTermList &terms)
 {
     std::uint64_t hash = HashBytes({});
     std::uint64_t count = 0;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         hash = Mix(hash, HashBytes(e.Term.View()));
         ++count;
     });
@@ -1115,9 +1115,10 @@ private:
     std::size_t at_ = 0, held_ = 0;
 };
 
-// The state: its mark, its key, the history, and for each place of the open list the number
-// of its entry's records (-1: none).
-std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std::string &key)
+// The state: its mark, its key, the history, and for each place of the list the number of its
+// entry's records (-1: none).
+std::string EncodeState(
+    const TTermList &terms, const TDictHistory &h, const TStateMark &mark, const std::string &key)
 {
     TStateWriter w;
     w.out = StateMagic;
@@ -1131,7 +1132,7 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
         w.Put(t);
     // In the open list's order, the rest after: read back in that order, the records lie in
     // memory as the walks over the list visit them.
-    const auto putMap = [&w](const auto &map, std::vector<std::int32_t> &places) {
+    const auto putMap = [&w, &terms](const auto &map, std::vector<std::int32_t> &places) {
         w.Put(static_cast<std::uint32_t>(map.size()));
         // Each record's number in the file, by its number in the map; -1 while not written.
         std::vector<std::int32_t> numbers(map.end().Number(), -1);
@@ -1148,7 +1149,7 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
             }
             return number;
         };
-        ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+        terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
             const auto it = map.find(e.Term.View());
             places.push_back(it == map.end() ? -1 : put(it));
         });
@@ -1163,7 +1164,7 @@ std::string EncodeState(const TDictHistory &h, const TStateMark &mark, const std
     std::vector<std::int32_t> entryPlaces, reviewPlaces;
     putMap(h.Entries, entryPlaces);
     putMap(h.Reviews, reviewPlaces);
-    w.Put(ListTermsHash());
+    w.Put(ListTermsHash(terms));
     w.Put(static_cast<std::uint32_t>(entryPlaces.size()));
     for (std::size_t i = 0; i < entryPlaces.size(); ++i) {
         w.Put(entryPlaces[i]);
@@ -1384,7 +1385,7 @@ void THistoryLog::SaveState(const std::string &folder, const TReviewSettings &se
     const TStateMark mark { stamp.Device, stamp.Inode, stamp.Size, stamp.ModifiedNs,
         stamp.ChangedNs, readAt };
     const std::string text
-        = EncodeState(history_, mark, StateKey(settings, covered, check, tailCheck));
+        = EncodeState(terms_, history_, mark, StateKey(settings, covered, check, tailCheck));
     // The state only saves time: when it cannot be written the log is read whole next time.
     ReplaceFile(JoinPath(folder, HistoryStateFileName),
         [&text](int out) { return WriteAllBytes(out, text.data(), text.size()); });
@@ -1429,16 +1430,16 @@ const TDictHistory &THistoryLog::Get(const std::string &folder, const TReviewSet
 const TListHistory &THistoryLog::List(const std::string &folder, const TReviewSettings &settings)
 {
     const TDictHistory &history = Get(folder, settings);
-    if (listValid_ && listVersion_ == TermSetVersion())
+    if (listValid_ && listVersion_ == terms_.TermSetVersion())
         return list_;
     // The places the state file kept, while the list is the one it kept them for.
-    if (stateListReady_ && ListTermsHash() == stateListHash_)
+    if (stateListReady_ && ListTermsHash(terms_) == stateListHash_)
         list_ = std::move(stateList_);
     else
-        list_ = MapHistoryToList(history);
+        list_ = MapHistoryToList(terms_, history);
     stateListReady_ = false;
     stateList_ = TListHistory();
-    listVersion_ = TermSetVersion();
+    listVersion_ = terms_.TermSetVersion();
     listValid_ = true;
     return list_;
 }
@@ -1537,7 +1538,7 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
     Append(folder, settings, lines);
     // What the list points at was changed in place; only entries with their first history now
     // need their places in the list, which one walk finds.
-    if (!loaded_ || !listValid_ || listVersion_ != TermSetVersion()
+    if (!loaded_ || !listValid_ || listVersion_ != terms_.TermSetVersion()
         || (history_.Entries.size() == entries && history_.Reviews.size() == reviews))
         return;
     TTermMap<std::int32_t> answered;
@@ -1546,7 +1547,7 @@ void THistoryLog::AppendTest(const std::string &folder, const TReviewSettings &s
         answered[a.Term];
     const bool underReview = history_.UnderReview();
     std::size_t position = 0;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms_.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         // Only a place without a record can have got one.
         if (position < list_.Entries.size()
             && (!list_.Entries[position] || (underReview && !list_.Reviews[position]))

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class TTermList;
+
 // What the tests taught about a dictionary: for each entry how often it was asked, how often it
 // was answered right at the first try and when it was last asked; the scores of the last tests;
 // and, once the dictionary is under spaced review, each entry's memory and due day. Kept in a
@@ -262,6 +264,8 @@ struct TDictStatistics {
     std::int32_t RecentRight = 0;
     std::int32_t RecentAsked = 0;
     std::vector<double> Scores; // percent right of the last PlottedTestCount tests, oldest first
+    // False when tests are not being recorded (no history kept, not under spaced review).
+    bool Recording = true;
 
     // Under spaced review.
     bool UnderReview = false;
@@ -290,13 +294,13 @@ struct TListHistory {
     std::vector<const TReviewState *> Reviews; // null: never reviewed
 };
 // Walks the list once; the pointers stay good while `history` keeps those entries.
-TListHistory MapHistoryToList(const TDictHistory &history);
+TListHistory MapHistoryToList(const TTermList &terms, const TDictHistory &history);
 
 // The same for the open dictionary's list.
 TDictStatistics ComputeListStatistics(const TDictHistory &history, const TListHistory &list,
     std::int64_t today, const TReviewSettings &settings);
-TDictStatistics ComputeListStatistics(
-    const TDictHistory &history, std::int64_t today, const TReviewSettings &settings);
+TDictStatistics ComputeListStatistics(const TTermList &terms, const TDictHistory &history,
+    std::int64_t today, const TReviewSettings &settings);
 
 extern const char HistoryFileName[]; // "History.txt"
 // A copy of what the log of a dictionary under spaced review gives, up to some line of it, so
@@ -339,9 +343,11 @@ void CopyHistory(const std::string &fromFolder, const std::string &toFolder);
 // history gets a file only from a test that keeps one or from the start of spaced review.
 class THistoryLog final {
 public:
+    // The history of the dictionary whose list is `terms`, which outlives the log.
     // `writeState` false: the state file is read but never written (a read-only command).
-    explicit THistoryLog(bool writeState = true)
-        : writeState_(writeState)
+    explicit THistoryLog(const TTermList &terms, bool writeState = true)
+        : terms_(terms)
+        , writeState_(writeState)
     {
     }
 
@@ -389,6 +395,7 @@ private:
     void Append(
         const std::string &folder, const TReviewSettings &settings, const std::string &lines);
 
+    const TTermList &terms_;
     std::string folder_;
     TReviewSettings settings_;
     TStamp stamp_;

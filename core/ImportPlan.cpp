@@ -1,4 +1,5 @@
 #include "core/ImportPlan.h"
+#include "core/Dictionary.h"
 #include "core/ReplaceFile.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
@@ -273,24 +274,26 @@ std::string TImportSummary::Text(std::size_t notesShown) const
     return out.str();
 }
 
-TImportBatch::TImportBatch(TDuplicateRule rule, TMediaStore store, TDictEncoder encode)
-    : rule_(rule)
+TImportBatch::TImportBatch(
+    TDictionary &dictionary, TDuplicateRule rule, TMediaStore store, TDictEncoder encode)
+    : dictionary_(dictionary)
+    , rule_(rule)
     , store_(std::move(store))
     , encode_(std::move(encode))
 {
     // What an import that was killed stored without saving goes first.
-    if (!DictName.empty())
-        SweepMediaJournals(DictFolder());
-    known_.reserve(static_cast<std::size_t>(CountTerms()));
-    meaningCount_.reserve(static_cast<std::size_t>(CountTerms()));
-    ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
+    if (dictionary_.IsOpen())
+        SweepMediaJournals(dictionary_.TermList, dictionary_.Folder());
+    known_.reserve(static_cast<std::size_t>(dictionary_.TermList.CountTerms()));
+    meaningCount_.reserve(static_cast<std::size_t>(dictionary_.TermList.CountTerms()));
+    dictionary_.TermList.ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
         // Every entry counts its meaning; a term held twice (a damaged file) keeps its first.
         const std::string_view meaning = Keep(entry.Meaning.View());
         ++meaningCount_[meaning];
         if (!known_.count(entry.Term.View()))
             known_.emplace(Keep(entry.Term.View()), TKnown { meaning, -1 });
     });
-    nextEntryNo_ = CountTerms() + 1;
+    nextEntryNo_ = dictionary_.TermList.CountTerms() + 1;
 }
 
 namespace {
@@ -452,7 +455,7 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
             auto update = updates_.find(term);
             if (update == updates_.end()) {
                 TTermEntry existing;
-                FindTerm(TShortString(term), existing);
+                dictionary_.TermList.FindTerm(TShortString(term), existing);
                 update = updates_.emplace(term, existing).first;
             }
             TTermEntry &entry = update->second;
@@ -505,7 +508,7 @@ void TImportBatch::Commit()
     committed_ = true;
     if (!numbers_.Made().empty()) {
         // The media were copied without a flush each; one flush of the file system holds them all.
-        FlushFileSystemOf(DictFolder());
+        FlushFileSystemOf(dictionary_.Folder());
     }
     // The new rows in Meaning order (their meanings are all different): the term list then
     // merges them in one pass instead of sorting its entries, and saving walks them in the
@@ -537,27 +540,27 @@ void TImportBatch::Commit()
         return true;
     };
     if (updates_.empty()) {
-        InsertTermsFrom(yieldAdded);
+        dictionary_.TermList.InsertTermsFrom(yieldAdded);
         return;
     }
     // A changed meaning moves its entry: the list is built again, in one sorted pass.
     std::vector<TWholeEntry> kept;
-    kept.reserve(static_cast<std::size_t>(CountTerms()));
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+    kept.reserve(static_cast<std::size_t>(dictionary_.TermList.CountTerms()));
+    dictionary_.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
         auto update = updates_.find(entry.Term.Str());
         if (update != updates_.end())
             replaced_.push_back(entry);
         kept.push_back({ update == updates_.end() ? entry : update->second, entryNo });
     });
-    FreeAllTerms();
-    InsertWhole(kept, yieldAdded);
+    dictionary_.TermList.FreeAllTerms();
+    InsertWhole(dictionary_.TermList, kept, yieldAdded);
 }
 
-void TImportBatch::InsertWhole(const std::vector<TWholeEntry> &entries,
+void TImportBatch::InsertWhole(TTermList &list, const std::vector<TWholeEntry> &entries,
     const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &then)
 {
     std::size_t next = 0;
-    InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
+    list.InsertTermsFrom([&](TTermEntry &entry, std::int32_t &entryNo) {
         if (next == entries.size())
             return then ? then(entry, entryNo) : false;
         entry = entries[next].Entry;
@@ -582,20 +585,20 @@ void TImportBatch::Abandon()
         for (const TPending &row : added_) {
             TTermEntry entry;
             entry.Term = TShortString(row.Term);
-            DeleteTerm(entry);
+            dictionary_.TermList.DeleteTerm(entry);
         }
         if (!replaced_.empty()) {
             std::vector<TWholeEntry> all;
-            all.reserve(static_cast<std::size_t>(CountTerms()));
+            all.reserve(static_cast<std::size_t>(dictionary_.TermList.CountTerms()));
             std::unordered_map<std::string, const TTermEntry *> before;
             for (const TTermEntry &entry : replaced_)
                 before.emplace(entry.Term.Str(), &entry);
-            ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+            dictionary_.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
                 auto old = before.find(entry.Term.Str());
                 all.push_back({ old == before.end() ? entry : *old->second, entryNo });
             });
-            FreeAllTerms();
-            InsertWhole(all, nullptr);
+            dictionary_.TermList.FreeAllTerms();
+            InsertWhole(dictionary_.TermList, all, nullptr);
         }
     }
     numbers_.Abandon();
@@ -692,10 +695,10 @@ double TTextImportSource::Done() const
         : static_cast<double>(reader_.BytesRead()) / static_cast<double>(reader_.TotalBytes());
 }
 
-TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMediaStore &store,
-    const TImportProgress &progress, const TUtf8Offer &offerUtf8)
+TImportSummary RunImport(TDictionary &dictionary, IImportSource &source, TDuplicateRule rule,
+    const TMediaStore &store, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
-    TImportBatch batch(rule, store);
+    TImportBatch batch(dictionary, rule, store);
     TImportItem item;
     std::size_t rows = 0;
     bool offered = !offerUtf8;
@@ -731,7 +734,7 @@ TImportSummary RunImport(IImportSource &source, TDuplicateRule rule, const TMedi
         }
         batch.Commit();
         // Should the save fail, the list and the folder go back to what they were.
-        SaveDataFile();
+        SaveDataFile(dictionary);
     } catch (...) {
         batch.Abandon();
         throw;

@@ -113,12 +113,13 @@ struct TImportSummary {
 using TDictEncoder = std::function<std::string(const std::string &utf8)>;
 std::string EncodeForDictionary(const std::string &utf8);
 
-// Checks rows against the open dictionary and against the rows before them; Commit puts the
-// result into the term list, Abandon deletes the media files already stored. The media are
-// journaled (see TMediaNumbers) until Settle, once the record file that names them is saved.
+// Checks rows against a dictionary and against the rows before them; Commit puts the result
+// into its term list, Abandon deletes the media files already stored. The media are journaled
+// (see TMediaNumbers) until Settle, once the record file that names them is saved. The
+// dictionary outlives the batch.
 class TImportBatch final {
 public:
-    explicit TImportBatch(TDuplicateRule rule, TMediaStore store = StoreMediaAsIs,
+    TImportBatch(TDictionary &dictionary, TDuplicateRule rule, TMediaStore store = StoreMediaAsIs,
         TDictEncoder encode = EncodeForDictionary);
     ~TImportBatch();
     TImportBatch(const TImportBatch &) = delete;
@@ -166,9 +167,10 @@ private:
         std::int32_t EntryNo;
     };
     // Builds the term list from `entries`, then from `then` until it returns false.
-    static void InsertWhole(const std::vector<TWholeEntry> &entries,
+    static void InsertWhole(TTermList &list, const std::vector<TWholeEntry> &entries,
         const std::function<bool(TTermEntry &entry, std::int32_t &entryNo)> &then);
 
+    TDictionary &dictionary_;
     TDuplicateRule rule_;
     TMediaStore store_;
     TDictEncoder encode_;
@@ -184,7 +186,7 @@ private:
     // Existing terms whose meaning (and missing media) the import changes.
     std::unordered_map<std::string, TTermEntry> updates_;
     std::int32_t nextEntryNo_ = 1;
-    TMediaNumbers numbers_ { true };
+    TMediaNumbers numbers_ { dictionary_, true };
     // What Commit changed, so that Abandon can take it back: the updated entries as they were.
     std::vector<TTermEntry> replaced_;
     bool committed_ = false;
@@ -237,11 +239,11 @@ using TImportProgress = std::function<bool(double done)>;
 // true when it switched the dictionary to UTF-8.
 using TUtf8Offer = std::function<bool(const TCodePageError &refusal)>;
 
-// Reads the whole source into the open dictionary and saves it once at the end. A cancelled
+// Reads the whole source into the dictionary and saves it once at the end. A cancelled
 // import changes nothing and returns with Cancelled set; an error (reading the file, saving)
 // is raised after the same clean-up. When the offer switches the dictionary, the import stops
 // there, changing nothing else, with SwitchedToUtf8 set: the caller reads the list again.
-TImportSummary RunImport(IImportSource &source, TDuplicateRule rule,
+TImportSummary RunImport(TDictionary &dictionary, IImportSource &source, TDuplicateRule rule,
     const TMediaStore &store = StoreMediaAsIs, const TImportProgress &progress = nullptr,
     const TUtf8Offer &offerUtf8 = nullptr);
 

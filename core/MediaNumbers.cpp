@@ -2,6 +2,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/Paths.h"
+#include "core/Dictionary.h"
 #include "core/TermList.h"
 #include <algorithm>
 #include <cerrno>
@@ -45,8 +46,9 @@ std::int32_t MediaNumberOf(const std::string &name, TMediaKind kind)
     return n > 0x7FFFFFFFull ? 0 : static_cast<std::int32_t>(n);
 }
 
-TMediaNumbers::TMediaNumbers(bool journaled)
-    : journaled_(journaled)
+TMediaNumbers::TMediaNumbers(const TDictionary &dictionary, bool journaled)
+    : dictionary_(dictionary)
+    , journaled_(journaled)
 {
 }
 
@@ -58,7 +60,7 @@ TMediaNumbers::~TMediaNumbers()
 
 void TMediaNumbers::Learn()
 {
-    const std::string folder = DictFolder();
+    const std::string folder = dictionary_.Folder();
     if (known_ && folder == folder_)
         return;
     std::vector<std::string> names;
@@ -71,7 +73,7 @@ void TMediaNumbers::Learn()
         for (TMediaKind kind : { TMediaKind::Recording, TMediaKind::Picture })
             if (const std::int32_t n = MediaNumberOf(name, kind))
                 taken_[Index(kind)].insert(n);
-    ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
+    dictionary_.TermList.ForEachTerm([this](const TTermEntry &entry, std::int32_t) {
         if (const std::int32_t n = MediaNumberOf(entry.WavFile.Str(), TMediaKind::Recording))
             taken_[0].insert(n);
         if (const std::int32_t n = MediaNumberOf(entry.BmpFile.Str(), TMediaKind::Picture))
@@ -184,7 +186,7 @@ void TMediaNumbers::Abandon()
     DropJournal();
 }
 
-void SweepMediaJournals(const std::string &folder)
+void SweepMediaJournals(const TTermList &list, const std::string &folder)
 {
     const std::string path = JoinPath(folder, JournalName);
     const int fd = OpenPlainFileToRead(path);
@@ -196,7 +198,7 @@ void SweepMediaJournals(const std::string &folder)
         return;
     }
     std::unordered_set<std::string> named;
-    ForEachTerm([&named](const TTermEntry &entry, std::int32_t) {
+    list.ForEachTerm([&named](const TTermEntry &entry, std::int32_t) {
         named.insert(Lower(entry.WavFile.Str()));
         named.insert(Lower(entry.BmpFile.Str()));
     });

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+class TDictionary;
+class TTermList;
+
 enum class TMediaKind { Recording, Picture };
 
 // New media numbers of the open dictionary. A number is free only when nothing in the folder
@@ -20,7 +23,8 @@ enum class TMediaKind { Recording, Picture };
 // or import of the dictionary removes the files no entry names (see SweepMediaJournals).
 class TMediaNumbers final {
 public:
-    explicit TMediaNumbers(bool journaled = false);
+    // Numbers in the folder of `dictionary`, which outlives them.
+    explicit TMediaNumbers(const TDictionary &dictionary, bool journaled = false);
     ~TMediaNumbers();
     TMediaNumbers(const TMediaNumbers &) = delete;
     TMediaNumbers &operator=(const TMediaNumbers &) = delete;
@@ -49,6 +53,7 @@ private:
     void Note(const std::string &name);
     void DropJournal();
 
+    const TDictionary &dictionary_;
     std::string folder_;
     bool known_ = false;
     bool journaled_;
@@ -63,6 +68,6 @@ private:
 std::int32_t MediaNumberOf(const std::string &name, TMediaKind kind);
 
 // Removes what a batch that died before settling left in `folder`: each file its journal lists
-// that no entry of the term list names, then the journal. The term list must hold the folder's
-// dictionary. A journal a running batch holds is left alone. Without a journal, one look.
-void SweepMediaJournals(const std::string &folder);
+// that no entry of `list` names, then the journal. The list must hold the folder's dictionary.
+// A journal a running batch holds is left alone. Without a journal, one look.
+void SweepMediaJournals(const TTermList &list, const std::string &folder);

@@ -1,24 +1,26 @@
 #include "core/OpenDictionary.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
-#include "core/Paths.h"
-#include "core/TermList.h"
+#include "core/Dictionary.h"
 
-void NameDictionary(const std::string &name) { DictName = name; }
+void NameDictionary(TDictionary &dictionary, const std::string &name)
+{
+    dictionary.DictName = name;
+}
 
-void ReadDictionary()
+void ReadDictionary(TDictionary &dictionary)
 {
     try {
-        LoadDataFile();
+        LoadDataFile(dictionary);
     } catch (...) {
-        CloseDictionary();
+        CloseDictionary(dictionary);
         throw;
     }
 }
 
-void CloseDictionary()
+void CloseDictionary(TDictionary &dictionary)
 {
-    FreeAllTerms();
+    dictionary.TermList.FreeAllTerms();
     ResetOpenDictProperties();
-    DictName.clear();
+    dictionary.DictName.clear();
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The eight stored options, as the options file's section "Options" holds them.
+// The program's options: the eight stored ones, as the options file's section "Options" holds
+// them, the answer rules, and whether the sound device works (found at start-up, never stored).
 struct TOptionValues {
     std::int32_t NumberOfGuesses = 0;
     std::int32_t NumberOfTerms = 0;
@@ -22,6 +23,7 @@ struct TOptionValues {
     bool ClaimRight = false;
     bool HardestFirst = false;
     bool KeepHistory = false;
+    bool WaveDeviceOK = false;
 };
 
 // The options that the text of an options file gives; a key that is missing or holds no number

@@ -1,8 +1,5 @@
 #include "core/Paths.h"
 
-std::string AppDir;
-std::string DictName;
-
 std::string JoinPath(const std::string &base, const std::string &name) { return base + "/" + name; }
 
 std::string FolderOfPath(const std::string &path)
@@ -18,5 +15,3 @@ std::string BaseNameOf(const std::string &path)
     const std::string::size_type slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::string DictFolder() { return JoinPath(AppDir, DictName); }

@@ -66,17 +66,17 @@ std::vector<TRecord> DecodeRecords(std::string_view bytes)
     return out;
 }
 
-std::string EncodeTermList()
+std::string EncodeTermList(const TTermList &list)
 {
     std::string out;
-    out.reserve(static_cast<std::size_t>(CountTerms()) * RecordBytes);
-    ForEachTerm([&out](const TTermEntry &entry, std::int32_t entryNo) {
+    out.reserve(static_cast<std::size_t>(list.CountTerms()) * RecordBytes);
+    list.ForEachTerm([&out](const TTermEntry &entry, std::int32_t entryNo) {
         AppendRecord(out, entry, entryNo);
     });
     return out;
 }
 
-int WriteTermList(const std::function<int(std::string_view piece)> &write)
+int WriteTermList(const TTermList &list, const std::function<int(std::string_view piece)> &write)
 {
     std::string piece;
     piece.reserve(WritePieceRecords * RecordBytes);
@@ -86,7 +86,7 @@ int WriteTermList(const std::function<int(std::string_view piece)> &write)
             error = write(piece);
         piece.clear();
     };
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
+    list.ForEachTerm([&](const TTermEntry &entry, std::int32_t entryNo) {
         if (error)
             return;
         AppendRecord(piece, entry, entryNo);
@@ -97,9 +97,9 @@ int WriteTermList(const std::function<int(std::string_view piece)> &write)
     return error;
 }
 
-void InsertRecords(std::string_view bytes)
+void InsertRecords(TTermList &list, std::string_view bytes)
 {
-    ReadRecordsInto(bytes.size() / RecordBytes, [&bytes](iovec *spans, int count) {
+    ReadRecordsInto(list, bytes.size() / RecordBytes, [&bytes](iovec *spans, int count) {
         std::size_t got = 0;
         for (int i = 0; i < count; ++i) {
             std::memcpy(spans[i].iov_base, bytes.data(), spans[i].iov_len);
@@ -110,12 +110,12 @@ void InsertRecords(std::string_view bytes)
     });
 }
 
-void ReadRecordsInto(
-    std::uint64_t records, const std::function<std::size_t(iovec *spans, int count)> &read)
+void ReadRecordsInto(TTermList &list, std::uint64_t records,
+    const std::function<std::size_t(iovec *spans, int count)> &read)
 {
     std::vector<iovec> spans;
     spans.reserve(2 * PieceRecords);
-    InsertTermsInPlace(PieceRecords, [&](const TTermRoom *rooms, std::size_t count) {
+    list.InsertTermsInPlace(PieceRecords, [&](const TTermRoom *rooms, std::size_t count) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(records, count));
         if (want == 0)
             return std::size_t(0);

@@ -28,17 +28,17 @@ std::string EncodeRecords(const std::vector<TRecord> &records);
 // Whole records only: the bytes of a part record at the end are no record.
 std::vector<TRecord> DecodeRecords(std::string_view bytes);
 
-// The open list as record bytes, in list order.
-std::string EncodeTermList();
+// The list as record bytes, in list order.
+std::string EncodeTermList(const TTermList &list);
 // The same bytes handed to `write` piece by piece (whole records, at most WritePieceRecords each);
 // stops at the first piece `write` fails with and gives its error, else 0.
-int WriteTermList(const std::function<int(std::string_view piece)> &write);
-// Adds the records of `bytes` to the open list as InsertTerm would, one after the other.
-void InsertRecords(std::string_view bytes);
+int WriteTermList(const TTermList &list, const std::function<int(std::string_view piece)> &write);
+// Adds the records of `bytes` to the list as InsertTerm would, one after the other.
+void InsertRecords(TTermList &list, std::string_view bytes);
 // The same for up to `records` records read straight into the list's new entries, at most
 // PieceRecords at a time: `read` fills the spans it is given in order, as readv does (at most
 // 2 * PieceRecords of them, which it may use up), and gives the bytes it read. Fewer than the
 // spans hold end the reading after the whole records among them. When `read` throws, what was
 // added before stays, nothing of that piece, and the error goes on.
-void ReadRecordsInto(
-    std::uint64_t records, const std::function<std::size_t(iovec *spans, int count)> &read);
+void ReadRecordsInto(TTermList &list, std::uint64_t records,
+    const std::function<std::size_t(iovec *spans, int count)> &read);

@@ -8,10 +8,11 @@
 namespace {
 
 // Each entry of the list with its review state (null when never reviewed), in list order.
-template <typename TVisit> void ForEachReview(const TDictHistory &history, TVisit visit)
+template <typename TVisit>
+void ForEachReview(const TTermList &terms, const TDictHistory &history, TVisit visit)
 {
     std::string term;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         term.assign(e.Term.View());
         visit(e.Term, history.FindReview(term));
     });
@@ -19,14 +20,15 @@ template <typename TVisit> void ForEachReview(const TDictHistory &history, TVisi
 
 } // namespace
 
-TReviewPlan PlanReview(const TDictHistory &history, std::int64_t today, const TFsrs &fsrs,
-    const TReviewSettings &settings)
+TReviewPlan PlanReview(const TTermList &terms, const TDictHistory &history, std::int64_t today,
+    const TFsrs &fsrs, const TReviewSettings &settings)
 {
-    return PlanReview(history, MapHistoryToList(history), today, fsrs, settings);
+    return PlanReview(terms, history, MapHistoryToList(terms, history), today, fsrs, settings);
 }
 
-TReviewPlan PlanReview(const TDictHistory &history, const TListHistory &list, std::int64_t today,
-    const TFsrs &fsrs, const TReviewSettings &settings)
+TReviewPlan PlanReview(const TTermList &terms, const TDictHistory &history,
+    const TListHistory &list, std::int64_t today, const TFsrs &fsrs,
+    const TReviewSettings &settings)
 {
     struct TDue {
         double Retrievability;
@@ -71,7 +73,7 @@ TReviewPlan PlanReview(const TDictHistory &history, const TListHistory &list, st
     for (std::size_t k = 0; k < fresh.size(); ++k)
         slotOf[static_cast<std::size_t>(fresh[k])] = static_cast<std::int32_t>(due.size() + k);
     std::size_t position = 0;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    terms.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         if (position < slotOf.size() && slotOf[position] >= 0)
             plan.Terms[static_cast<std::size_t>(slotOf[position])] = e.Term;
         ++position;
@@ -112,11 +114,11 @@ std::int32_t CountDue(const TListHistory &list, std::int64_t today)
     return count;
 }
 
-std::string ScheduleTable(const TDictHistory &history)
+std::string ScheduleTable(const TTermList &terms, const TDictHistory &history)
 {
     std::string out = "term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n";
     char numbers[96];
-    ForEachReview(history, [&](const TShortString &term, const TReviewState *r) {
+    ForEachReview(terms, history, [&](const TShortString &term, const TReviewState *r) {
         // The table is tab-separated: a tab or a line break in a term becomes a blank.
         std::string text = FromCodePage(term.View());
         std::replace_if(

@@ -20,11 +20,12 @@ struct TReviewPlan {
     std::int32_t Due = 0;
     std::int32_t New = 0;
 };
-TReviewPlan PlanReview(const TDictHistory &history, std::int64_t today, const TFsrs &fsrs,
-    const TReviewSettings &settings);
-// The same with the history already by list position (THistoryLog::List).
-TReviewPlan PlanReview(const TDictHistory &history, const TListHistory &list, std::int64_t today,
+TReviewPlan PlanReview(const TTermList &terms, const TDictHistory &history, std::int64_t today,
     const TFsrs &fsrs, const TReviewSettings &settings);
+// The same with the history already by list position (THistoryLog::List).
+TReviewPlan PlanReview(const TTermList &terms, const TDictHistory &history,
+    const TListHistory &list, std::int64_t today, const TFsrs &fsrs,
+    const TReviewSettings &settings);
 
 // The first day after `today` on which entries of the list fall due, and how many.
 struct TNextDue {
@@ -40,4 +41,4 @@ std::int32_t CountDue(const TListHistory &list, std::int64_t today);
 
 // The schedule as a tab-separated table: a header line, then one line per entry of the list in
 // list order (terms in UTF-8).
-std::string ScheduleTable(const TDictHistory &history);
+std::string ScheduleTable(const TTermList &terms, const TDictHistory &history);

@@ -19,22 +19,6 @@
 
 namespace fs = std::filesystem;
 
-std::int32_t NumberOfGuesses = 0;
-std::int32_t NumberOfTerms = 0;
-TDictationOrder DictationOrder {};
-bool GiveGrade = false;
-bool CaseSensitive = false;
-bool WaveDeviceOK = false;
-bool UseWave = false;
-std::int32_t RecordSeconds = 0;
-std::int32_t WaveQuality = 0;
-bool IgnoreAccents = false;
-bool NearMisses = false;
-bool Alternatives = false;
-bool ClaimRight = false;
-bool HardestFirst = false;
-bool KeepHistory = false;
-
 namespace {
 
 const char OptionsFileName[] = "Dict.INI";
@@ -91,83 +75,51 @@ int ReplaceFile(const std::string &path, const std::string &data)
 
 } // namespace
 
-std::string OptionsFilePath()
+std::string OptionsFilePath(const std::string &base)
 {
     // A file made on Windows may be there as "dict.ini" or "DICT.INI"; whatever has the name
     // counts, a link too.
-    return FindFileNoCase(AppDir, OptionsFileName, [](const std::string &) {
+    return FindFileNoCase(base, OptionsFileName, [](const std::string &) {
         return true;
-    }).value_or(JoinPath(AppDir, OptionsFileName));
+    }).value_or(JoinPath(base, OptionsFileName));
 }
 
-void SetStartupDefaults(const TWaveProbe &probe)
+void SetStartupDefaults(TOptionValues &options, const TWaveProbe &probe)
 {
-    NumberOfGuesses = 1;
-    NumberOfTerms = -1;
-    DictationOrder = TDictationOrder::Random;
-    GiveGrade = true;
-    CaseSensitive = false;
-    RecordSeconds = 2;
-    WaveQuality = 1;
-    WaveDeviceOK = false;
-    UseWave = false;
+    options.NumberOfGuesses = 1;
+    options.NumberOfTerms = -1;
+    options.DictationOrder = OrderNumber(TDictationOrder::Random);
+    options.GiveGrade = true;
+    options.CaseSensitive = false;
+    options.RecordSeconds = 2;
+    options.WaveQuality = 1;
+    options.WaveDeviceOK = false;
+    options.UseWave = false;
     bool canPlay = false;
     if (probe)
         canPlay = probe(); // a device that cannot be opened throws, leaving both false
-    WaveDeviceOK = canPlay;
-    UseWave = canPlay;
+    options.WaveDeviceOK = canPlay;
+    options.UseWave = canPlay;
 }
 
-void LoadOptions()
+void LoadOptions(TOptionValues &options, const std::string &base)
 {
-    RemoveDeadLeftovers(AppDir);
+    RemoveDeadLeftovers(base);
     std::string data;
-    const std::string path = OptionsFilePath();
+    const std::string path = OptionsFilePath(base);
     // An unreadable file counts as a missing one: every key gets its default.
     const TRead read = ReadFile(path, data);
     if (read != TRead::Read)
         data.clear();
-    const TOptionValues values = ParseOptionsText(data);
-    NumberOfGuesses = values.NumberOfGuesses;
-    NumberOfTerms = values.NumberOfTerms;
-    DictationOrder = OrderOfNumber(values.DictationOrder);
-    GiveGrade = values.GiveGrade;
-    CaseSensitive = values.CaseSensitive;
-    UseWave = values.UseWave;
-    RecordSeconds = values.RecordSeconds;
-    WaveQuality = values.WaveQuality;
-    IgnoreAccents = values.IgnoreAccents;
-    NearMisses = values.NearMisses;
-    Alternatives = values.Alternatives;
-    ClaimRight = values.ClaimRight;
-    HardestFirst = values.HardestFirst;
-    KeepHistory = values.KeepHistory;
+    const bool deviceOk = options.WaveDeviceOK;
+    options = ParseOptionsText(data);
+    options.WaveDeviceOK = deviceOk;
     if (read == TRead::TooLarge)
         throw TIOError("The options file \"" + path
             + "\" is larger than 1 MiB, so it was not read; the options are the defaults");
 }
 
 namespace {
-
-TOptionValues CurrentValues()
-{
-    TOptionValues values;
-    values.NumberOfGuesses = NumberOfGuesses;
-    values.NumberOfTerms = NumberOfTerms;
-    values.DictationOrder = OrderNumber(DictationOrder);
-    values.GiveGrade = GiveGrade;
-    values.CaseSensitive = CaseSensitive;
-    values.UseWave = UseWave;
-    values.RecordSeconds = RecordSeconds;
-    values.WaveQuality = WaveQuality;
-    values.IgnoreAccents = IgnoreAccents;
-    values.NearMisses = NearMisses;
-    values.Alternatives = Alternatives;
-    values.ClaimRight = ClaimRight;
-    values.HardestFirst = HardestFirst;
-    values.KeepHistory = KeepHistory;
-    return values;
-}
 
 // The reason goes with the path, as the record file's errors give it.
 TIOError WriteFailure(const std::string &path, const std::string &why)
@@ -177,9 +129,9 @@ TIOError WriteFailure(const std::string &path, const std::string &why)
 
 // Reads the options file for a change of it. Other sections and keys of the file stay; refuse
 // rather than drop what we cannot read.
-std::string ReadForChange(const std::string &path)
+std::string ReadForChange(const std::string &base, const std::string &path)
 {
-    RemoveDeadLeftovers(AppDir);
+    RemoveDeadLeftovers(base);
     std::string data;
     std::string why;
     const TRead read = ReadFile(path, data, &why);
@@ -192,38 +144,24 @@ std::string ReadForChange(const std::string &path)
 
 } // namespace
 
-void SaveOptions()
+void SaveOptions(const TOptionValues &options, const std::string &base)
 {
-    const std::string path = OptionsFilePath();
-    const std::string data = ReadForChange(path);
-    const std::optional<std::string> text = WriteOptionsText(data, CurrentValues());
+    const std::string path = OptionsFilePath(base);
+    const std::string data = ReadForChange(base, path);
+    const std::optional<std::string> text = WriteOptionsText(data, options);
     if (!text)
         throw WriteFailure(path, "what it holds cannot be read as options, so it is kept as it is");
     if (const int error = ReplaceFile(path, *text))
         throw WriteFailure(path, std::strerror(error));
 }
 
-void SaveAnswerRules()
+void SaveAnswerRules(const TOptionValues &options, const std::string &base)
 {
-    const std::string path = OptionsFilePath();
-    const std::string data = ReadForChange(path);
-    const std::string text = WriteAnswerRulesText(data, CurrentValues());
+    const std::string path = OptionsFilePath(base);
+    const std::string data = ReadForChange(base, path);
+    const std::string text = WriteAnswerRulesText(data, options);
     if (text == data)
         return;
     if (const int error = ReplaceFile(path, text))
         throw WriteFailure(path, std::strerror(error));
-}
-
-void ResetSettings()
-{
-    NumberOfGuesses = 0;
-    NumberOfTerms = 0;
-    DictationOrder = {};
-    GiveGrade = false;
-    CaseSensitive = false;
-    WaveDeviceOK = false;
-    UseWave = false;
-    RecordSeconds = 0;
-    WaveQuality = 0;
-    IgnoreAccents = NearMisses = Alternatives = ClaimRight = HardestFirst = KeepHistory = false;
 }

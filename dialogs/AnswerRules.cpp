@@ -1,6 +1,6 @@
 #include "dialogs/AnswerRules.h"
 #include "core/Messages.h"
-#include "core/Settings.h"
+#include "core/OptionsText.h"
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -8,8 +8,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TAnswerRulesDialog::TAnswerRulesDialog(QWidget *parent)
+TAnswerRulesDialog::TAnswerRulesDialog(TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , options_(options)
 {
     setObjectName("AnswerRulesDialog");
     setWindowTitle("Answer rules");
@@ -60,21 +61,21 @@ TAnswerRulesDialog::TAnswerRulesDialog(QWidget *parent)
         keepHistory_->setEnabled(!on);
     });
 
-    (IgnoreAccents ? ignoreAccents_ : strict_)->setChecked(true);
-    nearMisses_->setChecked(NearMisses);
-    alternatives_->setChecked(Alternatives);
-    claimRight_->setChecked(ClaimRight);
-    keepHistory_->setChecked(KeepHistory || HardestFirst);
-    hardestFirst_->setChecked(HardestFirst);
+    (options_.IgnoreAccents ? ignoreAccents_ : strict_)->setChecked(true);
+    nearMisses_->setChecked(options_.NearMisses);
+    alternatives_->setChecked(options_.Alternatives);
+    claimRight_->setChecked(options_.ClaimRight);
+    keepHistory_->setChecked(options_.KeepHistory || options_.HardestFirst);
+    hardestFirst_->setChecked(options_.HardestFirst);
 }
 
 void TAnswerRulesDialog::OkButtonClick()
 {
-    IgnoreAccents = ignoreAccents_->isChecked();
-    NearMisses = nearMisses_->isChecked();
-    Alternatives = alternatives_->isChecked();
-    ClaimRight = claimRight_->isChecked();
-    HardestFirst = hardestFirst_->isChecked();
-    KeepHistory = keepHistory_->isChecked();
+    options_.IgnoreAccents = ignoreAccents_->isChecked();
+    options_.NearMisses = nearMisses_->isChecked();
+    options_.Alternatives = alternatives_->isChecked();
+    options_.ClaimRight = claimRight_->isChecked();
+    options_.HardestFirst = hardestFirst_->isChecked();
+    options_.KeepHistory = keepHistory_->isChecked();
     accept();
 }

@@ -3,6 +3,7 @@
 
 class QCheckBox;
 class QRadioButton;
+struct TOptionValues;
 
 // Dict|Answer rules...: the answer rules and learning aids, all off until the user turns them
 // on. OK applies them at once (the caller also writes them to their section of the options
@@ -10,12 +11,14 @@ class QRadioButton;
 class TAnswerRulesDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TAnswerRulesDialog(QWidget *parent = nullptr);
+    // OK sets the answer rules of `options`.
+    explicit TAnswerRulesDialog(TOptionValues &options, QWidget *parent = nullptr);
 
 public slots:
     void OkButtonClick();
 
 private:
+    TOptionValues &options_;
     QRadioButton *strict_ = nullptr;
     QRadioButton *ignoreAccents_ = nullptr;
     QCheckBox *nearMisses_ = nullptr;

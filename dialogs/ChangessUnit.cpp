@@ -1,4 +1,5 @@
 #include "dialogs/ChangessUnit.h"
+#include "core/Dictionary.h"
 #include "media/CentreOnScreen.h"
 #include "media/KeepOpen.h"
 #include "dialogs/ControlRules.h"
@@ -16,14 +17,14 @@
 #include <string>
 
 TChangesss *Changesss = nullptr;
-bool ChangingWord = false;
 
 namespace {
 constexpr int EditLimit = 250;
 }
 
-TChangesss::TChangesss(QWidget *parent)
+TChangesss::TChangesss(TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(dictionary)
     , ui(new Ui::TChangesss)
 {
     ui->setupUi(this);
@@ -56,8 +57,8 @@ std::optional<TShortString> TChangesss::AskText()
 void TChangesss::FormActivate()
 {
     changedText_.Clear();
-    const TShortString &start = ChangingWord ? EditEntry.Term : EditEntry.Meaning;
-    setWindowTitle(ChangingWord ? "Choose new word" : "Choose new meaning");
+    const TShortString &start = changingWord_ ? entry_->Term : entry_->Meaning;
+    setWindowTitle(changingWord_ ? "Choose new word" : "Choose new meaning");
     const QString text = ShortToField(start);
     ShowTextWhole(*ui->Edit1, text, EditLimit);
     // The caption is the field's label.
@@ -69,7 +70,8 @@ void TChangesss::Button1Click()
 {
     // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
     // A switch to UTF-8 re-encodes the entry the editor shows too.
-    std::optional<TShortString> taken = FieldToShortOrSwitch(*ui->Edit1, false, { &EditEntry });
+    std::optional<TShortString> taken
+        = FieldToShortOrSwitch(dictionary_, *ui->Edit1, false, { entry_ });
     if (!taken)
         return;
     TShortString text = *taken;

@@ -15,7 +15,8 @@
 #include "media/PictureBox.h"
 #include "media/PlayWave.h"
 #include "media/RecordingSteps.h"
-#include "core/Settings.h"
+#include "media/Speech.h"
+#include "core/Session.h"
 #include "core/TextCodec.h"
 #include "ui_EditFields.h"
 #include <QCoreApplication>
@@ -79,19 +80,17 @@ private:
 };
 
 TEditFieldsForm *EditFieldsForm = nullptr;
-TTermEntry EditEntry;
-std::int32_t EditTermCount = 0;
 
 namespace {
 
 const char *const ListFontFamily = "MS Sans Serif";
 
-// Deletes one media file of the open dictionary; never the folder itself, never reported.
-void DeleteMediaFile(const TShortString &name)
+// Deletes one media file of the dictionary; never the folder itself, never reported.
+void DeleteMediaFile(const TDictionary &dictionary, const TShortString &name)
 {
-    if (name.Empty() || DictName.empty())
+    if (name.Empty() || dictionary.DictName.empty())
         return;
-    const std::string path = MediaFilePath(name, true);
+    const std::string path = MediaFilePath(dictionary, name, true);
     if (!path.empty())
         DeleteFileQuietly(path);
 }
@@ -100,8 +99,10 @@ void LetEventsRun() { QCoreApplication::processEvents(); }
 
 } // namespace
 
-TEditFieldsForm::TEditFieldsForm(QWidget *parent)
+TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(session.Dictionary)
+    , options_(session.Options)
     , ui(new Ui::TEditFieldsForm)
 {
     ui->setupUi(this);
@@ -185,11 +186,11 @@ void TEditFieldsForm::ApplyListFontRule(bool afterDelete)
 {
     // 25 entries counts with the short lists, so the size depends on the count alone.
     int size = 14;
-    if (EditTermCount > 25)
+    if (editTermCount_ > 25)
         size = 13;
-    if (EditTermCount > 50)
+    if (editTermCount_ > 50)
         size = 12;
-    if (EditTermCount > 75)
+    if (editTermCount_ > 75)
         size = afterDelete ? 10 : 11;
     QFont font = ui->ListBox1->font();
     font.setFamily(ListFontFamily);
@@ -203,13 +204,13 @@ void TEditFieldsForm::FillList()
     // Only terms that came since the last filling are converted and keyed.
     items_->Reset([this] {
         rows_.Fill(
-            [](const std::function<void(std::string_view)> &take) {
-                ForEachTerm(
+            [this](const std::function<void(std::string_view)> &take) {
+                dictionary_.TermList.ForEachTerm(
                     [&take](const TTermEntry &entry, std::int32_t) { take(entry.Term.View()); });
             },
-            static_cast<std::size_t>(std::max(CountTerms(), 0)));
+            static_cast<std::size_t>(std::max(dictionary_.TermList.CountTerms(), 0)));
     });
-    rowsVersion_ = TermSetVersion();
+    rowsVersion_ = dictionary_.TermList.TermSetVersion();
 }
 
 int TEditFieldsForm::InsertSorted(const TShortString &term)
@@ -249,14 +250,14 @@ void TEditFieldsForm::SetDictionaryLabel(const QString &text)
 
 void TEditFieldsForm::FormActivate()
 {
-    EditTermCount = CountTerms();
+    editTermCount_ = dictionary_.TermList.CountTerms();
     ApplyListFontRule(false);
     // Sorting is the cost of opening: rows that still show the same terms the same way stay.
-    if (rowsVersion_ != TermSetVersion() || !rows_.Current())
+    if (rowsVersion_ != dictionary_.TermList.TermSetVersion() || !rows_.Current())
         FillList();
-    const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
+    const QString prefix = "Dictionary : " + QString::fromStdString(dictionary_.DictName) + ", ";
     SetDictionaryLabel(prefix
-        + (EditTermCount == 1 ? QString("one term") : QString::number(EditTermCount) + " terms"));
+        + (editTermCount_ == 1 ? QString("one term") : QString::number(editTermCount_) + " terms"));
     SelectRow(0);
     ui->Memo1->clear();
     ui->Memo2->clear();
@@ -270,7 +271,7 @@ void TEditFieldsForm::ShowSelectedEntry()
     if (empty) {
         ui->Memo1->clear();
         ui->Memo2->clear();
-        EditEntry = TTermEntry {};
+        editEntry_ = TTermEntry {};
         for (QWidget *w : std::initializer_list<QWidget *> { ui->Button2, ui->SpeedButton1,
                  ui->Button4, ui->Button3, ui->Button5, ui->Button6, ui->Button7, ui->Button8,
                  ui->Button9, ui->Memo1, ui->Memo2, ui->SpeakButton })
@@ -282,23 +283,24 @@ void TEditFieldsForm::ShowSelectedEntry()
     if (SelectedRow() < 0)
         SelectRow(0);
     const int row = SelectedRow();
-    FindTerm(TShortString(rows_.Bytes(static_cast<std::size_t>(row))), EditEntry);
-    ui->Memo1->setText(ShortToField(EditEntry.Term));
-    ui->Memo2->setText(ShortToField(EditEntry.Meaning));
+    dictionary_.TermList.FindTerm(
+        TShortString(rows_.Bytes(static_cast<std::size_t>(row))), editEntry_);
+    ui->Memo1->setText(ShortToField(editEntry_.Term));
+    ui->Memo2->setText(ShortToField(editEntry_.Meaning));
     ui->Memo1->setCursorPosition(0);
     ui->Memo2->setCursorPosition(0);
     for (QWidget *w : std::initializer_list<QWidget *> { ui->Button6, ui->Button7, ui->Button8,
              ui->Button9, ui->Button3, ui->Button5, ui->Memo1, ui->Memo2, ui->SpeakButton })
         w->setEnabled(true);
-    const bool hasWav = !EditEntry.WavFile.Empty();
+    const bool hasWav = !editEntry_.WavFile.Empty();
     ui->Button2->setEnabled(hasWav);
     ui->SpeedButton1->setEnabled(hasWav);
-    if (EditEntry.BmpFile.Empty()) {
+    if (editEntry_.BmpFile.Empty()) {
         ui->Image2->ClearPicture();
         ui->Button4->setEnabled(false);
     } else {
         ui->Button4->setEnabled(true);
-        const std::string picture = MediaFilePath(EditEntry.BmpFile);
+        const std::string picture = MediaFilePath(dictionary_, editEntry_.BmpFile);
         try {
             if (picture.empty())
                 ui->Image2->ClearPicture();
@@ -333,7 +335,7 @@ void TEditFieldsForm::SpeedButton1Click()
 {
     LetEventsRun();
     try {
-        const std::string sound = MediaFilePath(EditEntry.WavFile);
+        const std::string sound = MediaFilePath(dictionary_, editEntry_.WavFile);
         if (!sound.empty())
             PlayWave(sound);
     } catch (const std::exception &) {
@@ -346,112 +348,112 @@ void TEditFieldsForm::SpeedButton1Click()
 void TEditFieldsForm::Button3Click()
 {
     LetEventsRun();
-    if (!EditEntry.WavFile.Empty()) {
-        DeleteMediaFile(EditEntry.WavFile);
+    if (!editEntry_.WavFile.Empty()) {
+        DeleteMediaFile(dictionary_, editEntry_.WavFile);
         // The list must never name the file just deleted, even if the recording fails.
-        EditEntry.WavFile.Clear();
-        UpdateTerm(EditEntry);
+        editEntry_.WavFile.Clear();
+        dictionary_.TermList.UpdateTerm(editEntry_);
     }
-    const std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
-    EditEntry.WavFile = TShortString(name);
+    const std::string name = std::to_string(NextFreeWavNumber(dictionary_)) + ".wav";
+    editEntry_.WavFile = TShortString(name);
     LetEventsRun();
-    RecordWave(JoinPath(DictFolder(), name));
+    RecordWave(JoinPath(dictionary_.Folder(), name), options_);
     // A recording that left no file behind must not claim a number another entry may get.
-    if (!FileExists(MediaFilePath(EditEntry.WavFile)))
-        EditEntry.WavFile.Clear();
-    UpdateTerm(EditEntry);
+    if (!FileExists(MediaFilePath(dictionary_, editEntry_.WavFile)))
+        editEntry_.WavFile.Clear();
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::SpeakButtonClick()
 {
-    if (EditEntry.Term.Empty())
+    if (editEntry_.Term.Empty())
         return;
     // The old recording goes only once the new one is whole.
-    const std::optional<std::string> name
-        = SpeakIntoNextWave(this, FromCodePage(EditEntry.Term.View()));
+    const std::optional<std::string> name = SpeakIntoNextWave(
+        dictionary_, options_.WaveQuality, this, FromCodePage(editEntry_.Term.View()));
     if (!name)
         return;
     // The entry's own name, even of a missing file, kept its number: the new one differs.
-    if (EditEntry.WavFile.Str() != *name)
-        DeleteMediaFile(EditEntry.WavFile);
-    EditEntry.WavFile = TShortString(*name);
-    UpdateTerm(EditEntry);
+    if (editEntry_.WavFile.Str() != *name)
+        DeleteMediaFile(dictionary_, editEntry_.WavFile);
+    editEntry_.WavFile = TShortString(*name);
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button2Click()
 {
-    DeleteMediaFile(EditEntry.WavFile);
-    EditEntry.WavFile.Clear();
-    UpdateTerm(EditEntry);
+    DeleteMediaFile(dictionary_, editEntry_.WavFile);
+    editEntry_.WavFile.Clear();
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button4Click()
 {
-    DeleteMediaFile(EditEntry.BmpFile);
-    EditEntry.BmpFile.Clear();
-    UpdateTerm(EditEntry);
+    DeleteMediaFile(dictionary_, editEntry_.BmpFile);
+    editEntry_.BmpFile.Clear();
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::Button5Click()
 {
     LetEventsRun();
-    const std::optional<std::string> chosen
-        = Messages().OpenFile(std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", AppDir);
+    const std::optional<std::string> chosen = Messages().OpenFile(
+        std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", dictionary_.AppDir);
     if (chosen) {
         try {
-            EditEntry.BmpFile = TShortString(
-                AssignPicture(*ui->Image2, *chosen, EditEntry.BmpFile, StoreMediaConverting));
+            editEntry_.BmpFile = TShortString(AssignPicture(
+                dictionary_, *ui->Image2, *chosen, editEntry_.BmpFile, StoreMediaConverting));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
             Messages().ShowMessage(Sentence(error));
         }
     }
-    UpdateTerm(EditEntry);
+    dictionary_.TermList.UpdateTerm(editEntry_);
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::RemoveDictionaryFolder()
 {
     // Without an open dictionary the folder would be the base directory itself.
-    if (DictName.empty())
+    if (dictionary_.DictName.empty())
         return;
-    EmptyDictFolder();
-    RemoveDictFolder(DictName);
-    CloseDictionary();
+    EmptyDictFolder(dictionary_);
+    RemoveDictFolder(dictionary_.AppDir, dictionary_.DictName);
+    CloseDictionary(dictionary_);
 }
 
 void TEditFieldsForm::Button6Click()
 {
     if (!Messages().Confirm("Really delete?"))
         return;
-    if (!EditEntry.BmpFile.Empty()) {
-        DeleteMediaFile(EditEntry.BmpFile);
-        EditEntry.BmpFile.Clear();
+    if (!editEntry_.BmpFile.Empty()) {
+        DeleteMediaFile(dictionary_, editEntry_.BmpFile);
+        editEntry_.BmpFile.Clear();
     }
-    if (!EditEntry.WavFile.Empty()) {
-        DeleteMediaFile(EditEntry.WavFile);
-        EditEntry.WavFile.Clear();
+    if (!editEntry_.WavFile.Empty()) {
+        DeleteMediaFile(dictionary_, editEntry_.WavFile);
+        editEntry_.WavFile.Clear();
     }
-    const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
-    DeleteTerm(EditEntry);
-    if (historyLog_ && !DictName.empty())
-        historyLog_->AppendForget(DictFolder(), EditEntry.Term.Str());
+    const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(editEntry_.Term);
+    dictionary_.TermList.DeleteTerm(editEntry_);
+    if (historyLog_ && !dictionary_.DictName.empty())
+        historyLog_->AppendForget(dictionary_.Folder(), editEntry_.Term.Str());
     // The list without the deleted entry's row is the list refilled, without sorting it again.
-    const int row = RowOf(EditEntry.Term);
+    const int row = RowOf(editEntry_.Term);
     TTermEntry gone;
-    gone.Term = EditEntry.Term;
-    EditEntry.Term.Clear();
-    CloseEntryNoGap(entryNo);
-    --EditTermCount;
+    gone.Term = editEntry_.Term;
+    editEntry_.Term.Clear();
+    dictionary_.TermList.CloseEntryNoGap(entryNo);
+    --editTermCount_;
     ApplyListFontRule(false);
-    if (row >= 0 && !TermExists(gone)) {
+    if (row >= 0 && !dictionary_.TermList.TermExists(gone)) {
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->Remove(row, [this, row] { rows_.Erase(static_cast<std::size_t>(row)); });
-        rowsVersion_ = TermSetVersion();
+        rowsVersion_ = dictionary_.TermList.TermSetVersion();
     } else {
         FillList();
     }
@@ -461,8 +463,8 @@ void TEditFieldsForm::Button6Click()
         SelectRow(0);
         ShowSelectedEntry();
     };
-    const QString prefix = "Dictionary : " + QString::fromStdString(DictName) + ", ";
-    if (EditTermCount == 0) {
+    const QString prefix = "Dictionary : " + QString::fromStdString(dictionary_.DictName) + ", ";
+    if (editTermCount_ == 0) {
         SetDictionaryLabel(QString());
         try {
             RemoveDictionaryFolder();
@@ -471,10 +473,10 @@ void TEditFieldsForm::Button6Click()
             finish();
             throw;
         }
-    } else if (EditTermCount == 1) {
+    } else if (editTermCount_ == 1) {
         SetDictionaryLabel(prefix + "One Term");
     } else {
-        SetDictionaryLabel(prefix + QString::number(EditTermCount) + " Terms");
+        SetDictionaryLabel(prefix + QString::number(editTermCount_) + " Terms");
     }
     finish();
 }
@@ -483,15 +485,15 @@ void TEditFieldsForm::Button9Click()
 {
     if (!Messages().Confirm("Really delete ALL DICTIONARY??"))
         return;
-    if (!DictName.empty())
-        if (auto record = FindFileNoCase(DictFolder(), "Dict.Dat"))
+    if (!dictionary_.DictName.empty())
+        if (auto record = FindFileNoCase(dictionary_.Folder(), "Dict.Dat"))
             DeleteFileQuietly(*record);
-    DeleteAllTermsWithMedia();
-    EditTermCount = 0;
+    DeleteAllTermsWithMedia(dictionary_);
+    editTermCount_ = 0;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);
         items_->Reset([this] { rows_.Clear(); });
-        rowsVersion_ = TermSetVersion();
+        rowsVersion_ = dictionary_.TermList.TermSetVersion();
     }
     ApplyListFontRule(false);
     SetDictionaryLabel(QString());
@@ -506,7 +508,8 @@ void TEditFieldsForm::Button9Click()
 
 std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 {
-    ChangingWord = word;
+    Changesss->SetChangingWord(word);
+    Changesss->SetEntry(editEntry_);
     const TTextEncoding encoding = DictTextEncoding();
     std::optional<TShortString> text = Changesss->AskText();
     if (DictTextEncoding() != encoding)
@@ -517,25 +520,26 @@ std::optional<TShortString> TEditFieldsForm::AskChangedText(bool word)
 void TEditFieldsForm::Button7Click()
 {
     if (const std::optional<TShortString> text = AskChangedText(true)) {
-        TTermEntry renamed = EditEntry;
+        TTermEntry renamed = editEntry_;
         renamed.Term = *text;
-        if (TermExists(renamed)) {
+        if (dictionary_.TermList.TermExists(renamed)) {
             Messages().ShowMessage("That word already exists!");
         } else {
-            const std::int32_t entryNo = GetEntryNo(EditEntry.Term);
-            DeleteTerm(EditEntry);
-            InsertTerm(renamed, entryNo);
-            if (historyLog_ && !DictName.empty())
-                historyLog_->AppendRename(DictFolder(), EditEntry.Term.Str(), renamed.Term.Str());
+            const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(editEntry_.Term);
+            dictionary_.TermList.DeleteTerm(editEntry_);
+            dictionary_.TermList.InsertTerm(renamed, entryNo);
+            if (historyLog_ && !dictionary_.DictName.empty())
+                historyLog_->AppendRename(
+                    dictionary_.Folder(), editEntry_.Term.Str(), renamed.Term.Str());
             // Same result as refilling the list, without re-sorting all of it.
-            const int oldRow = RowOf(EditEntry.Term);
+            const int oldRow = RowOf(editEntry_.Term);
             if (oldRow >= 0) {
                 const QScopedValueRollback<bool> quiet(quiet_, true);
                 items_->Remove(
                     oldRow, [this, oldRow] { rows_.Erase(static_cast<std::size_t>(oldRow)); });
             }
             SelectRow(InsertSorted(renamed.Term));
-            rowsVersion_ = TermSetVersion();
+            rowsVersion_ = dictionary_.TermList.TermSetVersion();
         }
     }
     ShowSelectedEntry();
@@ -544,32 +548,32 @@ void TEditFieldsForm::Button7Click()
 void TEditFieldsForm::Button8Click()
 {
     if (const std::optional<TShortString> text = AskChangedText(false)) {
-        TTermEntry changed = EditEntry;
+        TTermEntry changed = editEntry_;
         changed.Meaning = *text;
-        if (MeaningUsedElsewhere(changed))
+        if (dictionary_.TermList.MeaningUsedElsewhere(changed))
             Messages().ShowMessage("That meaning already exists!");
         else
-            UpdateTerm(changed);
+            dictionary_.TermList.UpdateTerm(changed);
     }
     ShowSelectedEntry();
 }
 
 void TEditFieldsForm::RefillAfterSwitch()
 {
-    // Every row's bytes changed with the dictionary's encoding; EditEntry was re-encoded alike.
+    // Every row's bytes changed with the dictionary's encoding; editEntry_ was re-encoded alike.
     FillList();
-    SelectRow(RowOf(EditEntry.Term));
+    SelectRow(RowOf(editEntry_.Term));
 }
 
 void TEditFieldsForm::PopupMenu1Popup()
 {
-    const bool shown = !EditEntry.Term.Empty();
+    const bool shown = !editEntry_.Term.Empty();
     for (QAction *item : { ChangeWOrd1, ChangeMeaning1, DELETE1, RecordWav1, AssignBMP1 })
         item->setEnabled(shown);
-    const bool hasWav = !EditEntry.WavFile.Empty();
+    const bool hasWav = !editEntry_.WavFile.Empty();
     DeleteWav1->setEnabled(hasWav);
     PlayWav1->setEnabled(hasWav);
-    DeleteBMP1->setEnabled(!EditEntry.BmpFile.Empty());
+    DeleteBMP1->setEnabled(!editEntry_.BmpFile.Empty());
 }
 
 void TEditFieldsForm::ShowListPopup(const QPoint &pos)

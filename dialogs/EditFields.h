@@ -19,20 +19,24 @@ class QKeyEvent;
 class QShowEvent;
 class QPoint;
 class TListRowsModel;
-
-// A copy of the entry that the editor shows.
-extern TTermEntry EditEntry;
-extern std::int32_t EditTermCount;
+struct TOptionValues;
+struct TSession;
+class TDictionary;
 
 // The dictionary editor: browses the open dictionary's entries and changes them. Entry changes go
 // into the term list; media files and the removal of the dictionary act on the disk at once.
 class TEditFieldsForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TEditFieldsForm(QWidget *parent = nullptr);
+    // Edits the session's dictionary; recordings follow its options. The session outlives the
+    // editor.
+    explicit TEditFieldsForm(TSession &session, QWidget *parent = nullptr);
     ~TEditFieldsForm() override;
 
     Ui::TEditFieldsForm *Form() const { return ui.get(); }
+    // The entry shown, and the number of entries the list showed when it was filled.
+    const TTermEntry &EditEntry() const { return editEntry_; }
+    std::int32_t EditTermCount() const { return editTermCount_; }
     // The open dictionary's history, which follows a renamed entry and drops a deleted one;
     // none leaves the history file alone.
     void SetHistoryLog(THistoryLog *log) { historyLog_ = log; }
@@ -87,6 +91,10 @@ private:
     void MemoKeyPress(QChar key);
     void ShowListPopup(const QPoint &pos);
 
+    TDictionary &dictionary_;
+    const TOptionValues &options_;
+    TTermEntry editEntry_;
+    std::int32_t editTermCount_ = 0;
     std::unique_ptr<Ui::TEditFieldsForm> ui;
     THistoryLog *historyLog_ = nullptr;
     // The rows with their stored bytes, so the selected entry is found by its exact bytes.

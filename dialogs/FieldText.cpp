@@ -22,15 +22,15 @@ std::optional<TShortString> FieldToShortOrRefuse(QLineEdit &field, bool refocus)
     }
 }
 
-std::optional<TShortString> FieldToShortOrSwitch(
-    QLineEdit &field, bool refocus, std::initializer_list<TTermEntry *> alsoHeld)
+std::optional<TShortString> FieldToShortOrSwitch(TDictionary &dictionary, QLineEdit &field,
+    bool refocus, std::initializer_list<TTermEntry *> alsoHeld)
 {
     // Twice at most: after a switch the text goes into UTF-8, or is refused for another reason.
     for (;;) {
         try {
             return FieldToShort(field.text());
         } catch (const TTextError &error) {
-            if (!RefuseText(error, alsoHeld)) {
+            if (!RefuseText(dictionary, error, alsoHeld)) {
                 if (refocus)
                     field.setFocus();
                 return std::nullopt;

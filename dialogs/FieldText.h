@@ -7,6 +7,7 @@
 #include <string>
 
 class QLineEdit;
+class TDictionary;
 
 // The window's fields hold QString; entries hold code-page short strings.
 
@@ -20,8 +21,8 @@ std::optional<TShortString> FieldToShortOrRefuse(QLineEdit &field, bool refocus 
 // The same for text typed for an entry: when only the code page stands in the way, the refusal
 // offers to switch the dictionary to UTF-8 (`alsoHeld`, entries the caller holds, re-encoded with
 // it), and after Yes the text is taken in UTF-8.
-std::optional<TShortString> FieldToShortOrSwitch(
-    QLineEdit &field, bool refocus = true, std::initializer_list<TTermEntry *> alsoHeld = {});
+std::optional<TShortString> FieldToShortOrSwitch(TDictionary &dictionary, QLineEdit &field,
+    bool refocus = true, std::initializer_list<TTermEntry *> alsoHeld = {});
 
 QString ShortToField(const TShortString &s);
 

@@ -1,4 +1,5 @@
 #include "dialogs/LoadFileUnit.h"
+#include "core/Dictionary.h"
 #include "core/DictFiles.h"
 #include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
@@ -12,8 +13,9 @@
 
 TLoadFileForm *LoadFileForm = nullptr;
 
-TLoadFileForm::TLoadFileForm(QWidget *parent)
+TLoadFileForm::TLoadFileForm(const TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(dictionary)
     , ui(new Ui::TLoadFileForm)
 {
     ui->setupUi(this);
@@ -41,7 +43,7 @@ void TLoadFileForm::FormActivate()
 {
     chosen_.reset();
     ui->ListBox1->clear();
-    names_ = ListDictionaries(AppDir);
+    names_ = ListDictionaries(dictionary_.AppDir);
     for (const std::string &name : names_)
         ui->ListBox1->addItem(QFile::decodeName(QByteArray::fromStdString(name)));
     if (!names_.empty())

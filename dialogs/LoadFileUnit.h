@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class TDictionary;
+
 namespace Ui {
 class TLoadFileForm;
 }
@@ -14,7 +16,8 @@ class TLoadFileForm;
 class TLoadFileForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TLoadFileForm(QWidget *parent = nullptr);
+    // Lists the dictionaries below the base folder of `dictionary`, which outlives the dialog.
+    explicit TLoadFileForm(const TDictionary &dictionary, QWidget *parent = nullptr);
     ~TLoadFileForm() override;
 
     // Shows the dialog; the name of the dictionary chosen, if any.
@@ -30,6 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    const TDictionary &dictionary_;
     std::unique_ptr<Ui::TLoadFileForm> ui;
     // The folder names as the file system spells them, row by row.
     std::vector<std::string> names_;

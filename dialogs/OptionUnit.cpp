@@ -4,7 +4,8 @@
 #include "dialogs/EnterKey.h"
 #include "dialogs/FitCaption.h"
 #include "core/Messages.h"
-#include "core/Settings.h"
+#include "core/DictationOrder.h"
+#include "core/OptionsText.h"
 #include "dialogs/UpDown.h"
 #include "ui_OptionUnit.h"
 #include <QFocusEvent>
@@ -33,8 +34,9 @@ const char *const DefaultWordsText = "1";
 const char *const DefaultSecondsText = "2";
 }
 
-TOptionForm::TOptionForm(QWidget *parent)
+TOptionForm::TOptionForm(TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , options_(options)
     , ui(new Ui::TOptionForm)
 {
     ui->setupUi(this);
@@ -189,38 +191,39 @@ void TOptionForm::RecWaveClick()
 
 void TOptionForm::FormActivate()
 {
-    if (NumberOfGuesses > 0)
-        guesses_[std::min(NumberOfGuesses, 3) - 1]->setChecked(true);
+    if (options_.NumberOfGuesses > 0)
+        guesses_[std::min(options_.NumberOfGuesses, 3) - 1]->setChecked(true);
     else
         ui->UnlimitedTries->setChecked(true);
 
     // An order the dialog cannot show (only a hand-edited file holds one) keeps the designed
     // choice.
     // The radio buttons stand in the orders' number order.
-    if (IsOptionsOrder(DictationOrder))
-        orders_[OrderNumber(DictationOrder) - 1]->setChecked(true);
+    if (IsOptionsOrder(OrderOfNumber(options_.DictationOrder)))
+        orders_[options_.DictationOrder - 1]->setChecked(true);
 
-    ui->CaseSens->setChecked(CaseSensitive);
-    ui->RecWave->setChecked(UseWave);
+    ui->CaseSens->setChecked(options_.CaseSensitive);
+    ui->RecWave->setChecked(options_.UseWave);
     if (ui->RecWave->isChecked())
         ui->SecRec->setEnabled(true);
-    ui->GiveGradeBox->setChecked(GiveGrade);
+    ui->GiveGradeBox->setChecked(options_.GiveGrade);
 
-    if (RecordSeconds == -1) {
+    if (options_.RecordSeconds == -1) {
         ui->SecEdit->setText(NoSecondsText);
         ui->SecRec->setChecked(false);
         ui->UpDown2->setEnabled(false);
         ui->SecEdit->setEnabled(false);
     } else {
         // The field holds two characters; a larger hand-edited value shows as the largest allowed.
-        ui->SecEdit->setText(QString::number(std::min(RecordSeconds, 60)));
+        ui->SecEdit->setText(QString::number(std::min(options_.RecordSeconds, 60)));
         ui->SecRec->setChecked(true);
     }
 
-    if (WaveDeviceOK)
-        ui->QualList->setCurrentIndex(WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality - 1 : -1);
+    if (options_.WaveDeviceOK)
+        ui->QualList->setCurrentIndex(
+            options_.WaveQuality >= 1 && options_.WaveQuality <= 3 ? options_.WaveQuality - 1 : -1);
 
-    if (NumberOfTerms == -1) {
+    if (options_.NumberOfTerms == -1) {
         ui->NumberOfWordsEdit->setText(AllWordsText);
         ui->UseAllWords->setChecked(true);
         ui->UpDown1->setEnabled(false);
@@ -228,7 +231,7 @@ void TOptionForm::FormActivate()
     } else {
         // A hand-edited options file may hold a count wider than the three typed characters;
         // the field shows and keeps it whole.
-        const QString count = QString::number(NumberOfTerms);
+        const QString count = QString::number(options_.NumberOfTerms);
         ui->NumberOfWordsEdit->setMaxLength(std::max(3, int(count.size())));
         ui->NumberOfWordsEdit->setText(count);
         ui->UseAllWords->setChecked(false);
@@ -244,22 +247,22 @@ void TOptionForm::OkButClick()
     SecEditExit();
 
     const int guess = SelectedItem(guesses_, 4);
-    NumberOfGuesses = guess >= 0 && guess < 3 ? guess + 1 : -1;
+    options_.NumberOfGuesses = guess >= 0 && guess < 3 ? guess + 1 : -1;
     const int order = SelectedItem(orders_, 3);
     if (order >= 0)
-        DictationOrder = OrderOfNumber(order + 1);
-    CaseSensitive = ui->CaseSens->isChecked();
-    GiveGrade = ui->GiveGradeBox->isChecked();
+        options_.DictationOrder = order + 1;
+    options_.CaseSensitive = ui->CaseSens->isChecked();
+    options_.GiveGrade = ui->GiveGradeBox->isChecked();
     if (ui->SecRec->isChecked() && ui->RecWave->isChecked())
-        RecordSeconds = std::clamp(ToWholeNumber(ui->SecEdit->text(), 2), 1, 60);
+        options_.RecordSeconds = std::clamp(ToWholeNumber(ui->SecEdit->text(), 2), 1, 60);
     else
-        RecordSeconds = -1;
-    UseWave = ui->RecWave->isChecked();
-    WaveQuality = ui->QualList->currentIndex() + 1; // no selection gives 0
+        options_.RecordSeconds = -1;
+    options_.UseWave = ui->RecWave->isChecked();
+    options_.WaveQuality = ui->QualList->currentIndex() + 1; // no selection gives 0
     if (ui->UseAllWords->isChecked())
-        NumberOfTerms = -1;
+        options_.NumberOfTerms = -1;
     else
-        NumberOfTerms = std::max(1, ToWholeNumber(ui->NumberOfWordsEdit->text(), 1));
+        options_.NumberOfTerms = std::max(1, ToWholeNumber(ui->NumberOfWordsEdit->text(), 1));
 }
 
 void TOptionForm::DefaultRestoreButtonClick()
@@ -269,7 +272,7 @@ void TOptionForm::DefaultRestoreButtonClick()
     ui->UpDown2->setEnabled(true);
     ui->SecEdit->setEnabled(true);
     ui->RecWave->setEnabled(true);
-    if (WaveDeviceOK) {
+    if (options_.WaveDeviceOK) {
         ui->RecWave->setChecked(true);
         ui->SecEdit->setText(DefaultSecondsText);
         ui->SecRec->setChecked(true);

@@ -7,13 +7,15 @@ namespace Ui {
 class TOptionForm;
 }
 class QRadioButton;
+struct TOptionValues;
 
 // The options dialog: shows the settings, OK applies them at once (in memory only), Cancel and
 // the close box change nothing. Created for each showing and freed afterwards.
 class TOptionForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptionForm(QWidget *parent = nullptr);
+    // Shows `options`; OK sets them.
+    explicit TOptionForm(TOptionValues &options, QWidget *parent = nullptr);
     ~TOptionForm() override;
 
     Ui::TOptionForm *Form() const { return ui.get(); }
@@ -42,6 +44,7 @@ private:
     // 0 for a button of NumberOfGuessesGroup, 1 for one of OrderGroup, else -1.
     int GroupOf(const QWidget *widget) const;
 
+    TOptionValues &options_;
     std::unique_ptr<Ui::TOptionForm> ui;
     QRadioButton *guesses_[4] = {};
     QRadioButton *orders_[3] = {};

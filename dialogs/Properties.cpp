@@ -1,4 +1,5 @@
 #include "dialogs/Properties.h"
+#include "core/Dictionary.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
@@ -25,8 +26,9 @@ std::string Trimmed(const QComboBox *box) { return box->currentText().trimmed().
 
 } // namespace
 
-TPropertiesDialog::TPropertiesDialog(QWidget *parent)
+TPropertiesDialog::TPropertiesDialog(TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(dictionary)
 {
     setObjectName("PropertiesDialog");
     setWindowTitle("Dictionary Properties");
@@ -188,7 +190,7 @@ void TPropertiesDialog::Utf8ButtonClick()
     if (!Messages().Confirm(SwitchToUtf8Question))
         return;
     try {
-        SwitchOpenDictionaryToUtf8();
+        SwitchOpenDictionaryToUtf8(dictionary_);
     } catch (const TTextError &e) {
         Messages().ShowMessage(Sentence(e));
     }
@@ -219,6 +221,6 @@ void TPropertiesDialog::OkButtonClick()
     properties.Voice = Trimmed(voice_);
     // A dictionary keeps having no file until something differs from what it had.
     if (properties != OpenDictProperties())
-        SetOpenDictProperties(properties);
+        SetOpenDictProperties(dictionary_, properties);
     accept();
 }

@@ -9,10 +9,13 @@ class QPushButton;
 
 // Dict|Properties...: the open dictionary's language, voice, the language of its meanings and
 // its text encoding.
+class TDictionary;
+
 class TPropertiesDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TPropertiesDialog(QWidget *parent = nullptr);
+    // Shows and sets the properties of `dictionary`, which outlives the dialog.
+    explicit TPropertiesDialog(TDictionary &dictionary, QWidget *parent = nullptr);
 
     QComboBox *LanguageBox() const { return language_; }
     QComboBox *VoiceBox() const { return voice_; }
@@ -34,6 +37,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TDictionary &dictionary_;
     void ShowEncoding();
     static std::optional<std::string> TypedIn(const QComboBox *box);
 

@@ -1,4 +1,5 @@
 #include "dialogs/SaveingName.h"
+#include "core/Dictionary.h"
 #include "core/DictFiles.h"
 #include "dialogs/ControlRules.h"
 #include "dialogs/FitCaption.h"
@@ -36,8 +37,9 @@ bool IsDictionaryName(const QString &name)
     return !pointsOnly;
 }
 
-TSavingNameForm::TSavingNameForm(QWidget *parent)
+TSavingNameForm::TSavingNameForm(TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , dictionary_(dictionary)
     , ui(new Ui::TSavingNameForm)
 {
     ui->setupUi(this);
@@ -84,9 +86,10 @@ void TSavingNameForm::TakeName(const QString &text)
         return;
     }
     const std::string name = text.toStdString(); // the allowed characters are all ASCII
-    const std::string folder = JoinPath(AppDir, name);
+    const std::string folder = JoinPath(dictionary_.AppDir, name);
     if (DirectoryExists(folder)) {
-        const bool openFolder = !DictName.empty() && SameFileOrFolder(folder, DictFolder());
+        const bool openFolder
+            = !dictionary_.DictName.empty() && SameFileOrFolder(folder, dictionary_.Folder());
         // Only a folder with a record file is a dictionary; any other holds the user's own
         // files, which a replacement would sweep away.
         if (!openFolder && !HoldsRecordFile(folder) && !FolderIsEmpty(folder)) {
@@ -98,16 +101,16 @@ void TSavingNameForm::TakeName(const QString &text)
             return;
         // The open folder under another spelling stays the open dictionary's name.
         if (keepOpenFolder_ && openFolder) {
-            nameAccepted_ = DictName;
+            nameAccepted_ = dictionary_.DictName;
             return;
         }
-        EmptyDictFolder(name);
+        EmptyDictFolder(dictionary_.AppDir, name);
         nameAccepted_ = name;
         return;
     }
     // A name whose folder cannot be made (a file of that name is in the way) is refused with
     // the reason: taking it would leave a dictionary that no command can save or leave.
-    EnsureDictFolder(name, AppDir);
+    EnsureDictFolder(name, dictionary_.AppDir);
     nameAccepted_ = name;
 }
 

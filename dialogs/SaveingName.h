@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+class TDictionary;
+
 namespace Ui {
 class TSavingNameForm;
 }
@@ -19,7 +21,9 @@ bool IsDictionaryName(const QString &name);
 class TSavingNameForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TSavingNameForm(QWidget *parent = nullptr);
+    // Names dictionaries below the base folder of `dictionary`, the one open; it outlives the
+    // dialog.
+    explicit TSavingNameForm(TDictionary &dictionary, QWidget *parent = nullptr);
     ~TSavingNameForm() override;
 
     // Shows the dialog and gives the name it accepted, if any. Save As keeps the open folder:
@@ -38,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    TDictionary &dictionary_;
     void TakeName(const QString &text);
 
     std::unique_ptr<Ui::TSavingNameForm> ui;

@@ -4,7 +4,7 @@
 #include "core/DictFiles.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "core/Settings.h"
+#include "core/Session.h"
 #include "dialogs/Properties.h"
 #include "media/Speech.h"
 #include <QCoreApplication>
@@ -14,10 +14,10 @@
 
 const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them now?";
 
-bool ChooseSpeechLanguage(QWidget *parent)
+bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
 {
     if (OpenDictProperties().Language.empty()) {
-        TPropertiesDialog form(parent);
+        TPropertiesDialog form(dictionary, parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());
@@ -31,34 +31,35 @@ bool ChooseSpeechLanguage(QWidget *parent)
     return true;
 }
 
-std::optional<std::string> SpeakIntoNextWave(
+std::optional<std::string> SpeakIntoNextWave(TDictionary &dictionary, std::int32_t quality,
     QWidget *parent, const std::string &text, const std::function<void()> &beforeNumbering)
 {
-    if (!ChooseSpeechLanguage(parent))
+    if (!ChooseSpeechLanguage(dictionary, parent))
         return std::nullopt;
     if (beforeNumbering)
         beforeNumbering();
     QCoreApplication::processEvents();
     const TDictProperties &properties = OpenDictProperties();
-    std::string name = std::to_string(NextFreeWavNumber()) + ".wav";
+    std::string name = std::to_string(NextFreeWavNumber(dictionary)) + ".wav";
     SpeakToWave(
-        text, properties.Language, properties.Voice, JoinPath(DictFolder(), name), WaveQuality);
+        text, properties.Language, properties.Voice, JoinPath(dictionary.Folder(), name), quality);
     return name;
 }
 
-TSpeakOutcome RunSpeakMissing(QWidget *parent)
+TSpeakOutcome RunSpeakMissing(TSession &session, QWidget *parent)
 {
+    TDictionary &dictionary = session.Dictionary;
     TSpeakOutcome outcome;
-    if (DictName.empty()) {
+    if (!dictionary.IsOpen()) {
         Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return outcome;
     }
-    const std::int32_t missing = CountMissingRecordings();
+    const std::int32_t missing = CountMissingRecordings(dictionary);
     if (missing == 0) {
         Messages().ShowMessage("Every entry has a recording.");
         return outcome;
     }
-    if (!ChooseSpeechLanguage(parent))
+    if (!ChooseSpeechLanguage(dictionary, parent))
         return outcome;
     QProgressDialog progress("Speaking the missing recordings...", "Cancel", 0, missing, parent);
     progress.setObjectName("SpeakProgress");
@@ -69,26 +70,27 @@ TSpeakOutcome RunSpeakMissing(QWidget *parent)
     progress.setAutoReset(false);
     progress.setValue(0);
     progress.show();
-    outcome = SpeakMissingRecordings([&progress](std::int32_t done, std::int32_t) {
-        if (progress.value() != done)
-            progress.setValue(done);
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    });
+    outcome = SpeakMissingRecordings(
+        dictionary, session.Options.WaveQuality, [&progress](std::int32_t done, std::int32_t) {
+            if (progress.value() != done)
+                progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
     progress.close();
     Messages().ShowMessage(std::to_string(outcome.spoken) + " of " + std::to_string(outcome.total)
         + " recordings spoken" + (outcome.cancelled ? " (cancelled)." : "."));
     return outcome;
 }
 
-void OfferToSpeakMissingRecordings(QWidget *parent)
+void OfferToSpeakMissingRecordings(TSession &session, QWidget *parent)
 {
-    if (DictName.empty() || CountMissingRecordings() == 0)
+    if (!session.Dictionary.IsOpen() || CountMissingRecordings(session.Dictionary) == 0)
         return;
     if (!Messages().Confirm(OfferSpeakingQuestion))
         return;
     // A word list seldom says its language: it is asked for first.
-    if (!ChooseSpeechLanguage(parent))
+    if (!ChooseSpeechLanguage(session.Dictionary, parent))
         return;
-    RunSpeakMissing(parent);
+    RunSpeakMissing(session, parent);
 }

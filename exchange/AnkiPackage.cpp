@@ -1,4 +1,5 @@
 #include "exchange/AnkiPackage.h"
+#include "core/Dictionary.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
 #include "core/Errors.h"
@@ -1067,7 +1068,8 @@ TCollectionJson CollectionJson(std::int64_t modelId, std::int64_t deckId,
 
 } // namespace
 
-TExportResult ExportAnkiPackage(const std::string &path, const std::string &deckName)
+TExportResult ExportAnkiPackage(
+    const TDictionary &dictionary, const std::string &path, const std::string &deckName)
 {
     TTempFolder temp;
     const std::string dbPath = JoinPath(temp.Path(), "collection.anki2");
@@ -1108,7 +1110,7 @@ TExportResult ExportAnkiPackage(const std::string &path, const std::string &deck
         auto mediaName = [&](const TShortString &stored) -> std::string {
             if (stored.Empty())
                 return "";
-            const std::string file = MediaFilePath(stored);
+            const std::string file = MediaFilePath(dictionary, stored);
             if (file.empty() || !IsPlainFileToRead(file))
                 return "";
             std::string name = BaseNameOf(file);
@@ -1116,7 +1118,7 @@ TExportResult ExportAnkiPackage(const std::string &path, const std::string &deck
                 media.emplace_back(file, name);
             return name;
         };
-        ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+        dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
             const std::string term = FromCodePage(entry.Term.View());
             const std::string wav = mediaName(entry.WavFile);
             const std::string bmp = mediaName(entry.BmpFile);

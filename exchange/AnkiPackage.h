@@ -14,6 +14,8 @@
 // with zstd, media map and media compressed the same way). Written: the first generation, which
 // every Anki and AnkiDroid imports.
 
+class TDictionary;
+
 struct TAnkiNoteType {
     std::int64_t Id = 0;
     std::string Name;
@@ -142,7 +144,8 @@ private:
 std::vector<std::vector<std::string>> SampleAnkiNotes(const std::string &path, std::size_t rows,
     std::vector<std::string> &headings, TAnkiContents &contents);
 
-// Writes the open dictionary as a package of the first generation: one deck named `deckName`,
-// a note type "Term"/"Meaning" asking the meaning and taking the term as a typed answer, the
+// Writes the dictionary as a package of the first generation: one deck named `deckName`, a
+// note type "Term"/"Meaning" asking the meaning and taking the term as a typed answer, the
 // media numbered inside the package.
-TExportResult ExportAnkiPackage(const std::string &path, const std::string &deckName);
+TExportResult ExportAnkiPackage(
+    const TDictionary &dictionary, const std::string &path, const std::string &deckName);

@@ -1,4 +1,5 @@
 #include "exchange/Kvtml.h"
+#include "core/Dictionary.h"
 #include "core/AsciiText.h"
 #include "core/DictProperties.h"
 #include "core/Errors.h"
@@ -515,7 +516,8 @@ std::string MediaReference(std::string_view relative)
 
 } // namespace
 
-TExportResult ExportKvtml(const std::string &path, const std::string &title)
+TExportResult ExportKvtml(
+    const TDictionary &dictionary, const std::string &path, const std::string &title)
 {
     TExportResult result;
     WriteExportedList(path, result, [&](TTextBuffer &out) {
@@ -526,7 +528,7 @@ TExportResult ExportKvtml(const std::string &path, const std::string &title)
         xml.Attribute("version", "2.0");
         WriteKvtmlHeader(xml, title);
         xml.StartElement("entries");
-        ForEachExported(path, result,
+        ForEachExported(dictionary, path, result,
             [&](std::string_view term, std::string_view meaning, std::string_view recording,
                 std::string_view picture) {
                 xml.StartElement("entry");

@@ -14,6 +14,8 @@
 
 // One language of a list: its id, name and locale as the file gives them (kvtml 1 has the
 // locale alone, in the first entry's "l" attributes).
+class TDictionary;
+
 struct TKvtmlLanguage {
     std::string Id;
     std::string Name;
@@ -117,5 +119,6 @@ private:
 std::vector<std::vector<std::string>> SampleKvtml(
     const std::string &path, std::size_t rows, std::vector<std::string> &languages, int &version);
 
-// Writes the open dictionary as kvtml 2 with its media copied beside the file.
-TExportResult ExportKvtml(const std::string &path, const std::string &title);
+// Writes the dictionary as kvtml 2 with its media copied beside the file.
+TExportResult ExportKvtml(
+    const TDictionary &dictionary, const std::string &path, const std::string &title);

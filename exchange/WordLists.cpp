@@ -1,4 +1,5 @@
 #include "exchange/WordLists.h"
+#include "core/Dictionary.h"
 #include "core/History.h"
 #include "core/AsciiText.h"
 #include "core/DictFiles.h"
@@ -107,20 +108,20 @@ TListPreview PreviewList(const TImportRequest &request, std::size_t rows)
 
 namespace {
 
-TImportSummary ImportOnce(
-    const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
+TImportSummary ImportOnce(TDictionary &dictionary, const TImportRequest &request,
+    const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
     if (request.Format == TListFormat::Kvtml) {
         TKvtmlImportSource source(request.Path, request.Columns.Term, request.Columns.Meaning);
-        TImportSummary summary
-            = RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+        TImportSummary summary = RunImport(
+            dictionary, source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
         summary.Remarks = source.Remarks();
         return summary;
     }
     if (request.Format == TListFormat::AnkiPackage) {
         TAnkiImportSource source(request.Path, request.Anki);
         TImportSummary summary = RunImport(
-            source, request.Duplicates,
+            dictionary, source, request.Duplicates,
             [&source](const std::string &from, TMediaKind kind, const std::string &target) {
                 return source.StoreMedia(from, kind, target);
             },
@@ -130,23 +131,24 @@ TImportSummary ImportOnce(
         if (!summary.Cancelled && !summary.SwitchedToUtf8 && summary.Imported > 0) {
             std::int64_t first = 0;
             const std::string lines = source.ScheduleLines(summary, first);
-            THistoryLog().AppendReviews(DictFolder(), TReviewSettings(), first, lines);
+            dictionary.History.AppendReviews(dictionary.Folder(), TReviewSettings(), first, lines);
         }
         return summary;
     }
     TTextImportSource source(request.Path, request.Text, request.Columns);
-    return RunImport(source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
+    return RunImport(
+        dictionary, source, request.Duplicates, StoreMediaConverting, progress, offerUtf8);
 }
 
 } // namespace
 
-TImportSummary ImportList(
-    const TImportRequest &request, const TImportProgress &progress, const TUtf8Offer &offerUtf8)
+TImportSummary ImportList(TDictionary &dictionary, const TImportRequest &request,
+    const TImportProgress &progress, const TUtf8Offer &offerUtf8)
 {
-    TImportSummary summary = ImportOnce(request, progress, offerUtf8);
+    TImportSummary summary = ImportOnce(dictionary, request, progress, offerUtf8);
     if (!summary.SwitchedToUtf8)
         return summary;
-    summary = ImportOnce(request, progress, nullptr);
+    summary = ImportOnce(dictionary, request, progress, nullptr);
     summary.SwitchedToUtf8 = true;
     return summary;
 }
@@ -176,22 +178,23 @@ TExportFormat ExportFormatFor(const std::string &path)
     return TExportFormat::Csv;
 }
 
-TExportResult ExportList(const std::string &path, TExportFormat format)
+TExportResult ExportList(
+    const TDictionary &dictionary, const std::string &path, TExportFormat format)
 {
     // The list and its media folder beside it would stand in for the dictionary's own files.
     const std::string folder = FolderOfPath(path);
-    if (!DictName.empty() && SameFileOrFolder(folder, DictFolder()))
+    if (dictionary.IsOpen() && SameFileOrFolder(folder, dictionary.Folder()))
         throw TAppError("A word list cannot be exported into the dictionary's own folder \""
-            + DictFolder() + "\"");
+            + dictionary.Folder() + "\"");
     switch (format) {
     case TExportFormat::Kvtml:
-        return ExportKvtml(path, DictName);
+        return ExportKvtml(dictionary, path, dictionary.DictName);
     case TExportFormat::AnkiPackage:
-        return ExportAnkiPackage(path, DictName);
+        return ExportAnkiPackage(dictionary, path, dictionary.DictName);
     case TExportFormat::Tsv:
-        return ExportDelimited(path, '\t');
+        return ExportDelimited(dictionary, path, '\t');
     case TExportFormat::Csv:
         break;
     }
-    return ExportDelimited(path, ',');
+    return ExportDelimited(dictionary, path, ',');
 }

@@ -41,14 +41,15 @@ TListPreview PreviewList(const std::string &path, std::size_t rows = 20);
 // The preview under a changed request (another encoding, delimiter or header choice).
 TListPreview PreviewList(const TImportRequest &request, std::size_t rows = 20);
 
-// Imports into the open dictionary and saves it once at the end (see RunImport). When the
-// offer switches the dictionary to UTF-8, the list is read again from its start.
-TImportSummary ImportList(const TImportRequest &request, const TImportProgress &progress = nullptr,
-    const TUtf8Offer &offerUtf8 = nullptr);
+// Imports into the dictionary and saves it once at the end (see RunImport). When the offer
+// switches the dictionary to UTF-8, the list is read again from its start.
+TImportSummary ImportList(TDictionary &dictionary, const TImportRequest &request,
+    const TImportProgress &progress = nullptr, const TUtf8Offer &offerUtf8 = nullptr);
 
 enum class TExportFormat { Csv, Tsv, Kvtml, AnkiPackage };
 // "csv", "tsv", "kvtml", "apkg" (any case).
 std::optional<TExportFormat> ExportFormatNamed(const std::string &name);
 // By the file's extension; CSV when it has none of the known ones.
 TExportFormat ExportFormatFor(const std::string &path);
-TExportResult ExportList(const std::string &path, TExportFormat format);
+TExportResult ExportList(
+    const TDictionary &dictionary, const std::string &path, TExportFormat format);

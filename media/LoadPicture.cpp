@@ -1,4 +1,5 @@
 #include "media/LoadPicture.h"
+#include "core/Dictionary.h"
 #include "core/DictFiles.h"
 #include "core/MediaNumbers.h"
 #include "core/Errors.h"
@@ -73,14 +74,16 @@ bool MoveToFreeName(const std::string &from, const std::string &to)
 
 const char OtherPicturesFilter[] = "Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.webp";
 
-std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TShortString &current,
-    const TMediaStore &convert)
+std::string AssignPicture(const TDictionary &dictionary, TPictureBox &box,
+    const std::string &chosen, const TShortString &current, const TMediaStore &convert)
 {
     namespace fs = std::filesystem;
     // The current picture is read only when it is a plain file of the folder, never through a
     // link; a link named by the entry still goes when it is replaced.
-    const std::string currentPath = current.Empty() ? std::string() : MediaFilePath(current);
-    const std::string replacedPath = current.Empty() ? std::string() : MediaFilePath(current, true);
+    const std::string currentPath
+        = current.Empty() ? std::string() : MediaFilePath(dictionary, current);
+    const std::string replacedPath
+        = current.Empty() ? std::string() : MediaFilePath(dictionary, current, true);
     if (!currentPath.empty() && SameFileOrFolder(chosen, currentPath)) {
         LoadPicture(box, currentPath, chosen);
         return current.Str();
@@ -89,9 +92,9 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     std::error_code ec;
     const fs::path target = fs::canonical(chosen, ec);
     const std::string source = ec ? chosen : target.string();
-    TMediaNumbers numbers;
+    TMediaNumbers numbers(dictionary);
     const std::int32_t number = numbers.Next(TMediaKind::Picture);
-    const std::string copy = JoinPath(DictFolder(), std::to_string(number) + ".bmp");
+    const std::string copy = JoinPath(dictionary.Folder(), std::to_string(number) + ".bmp");
     if (convert && FileExists(source) && !IsBmpFile(source)) {
         if (convert(source, TMediaKind::Picture, copy) != TMediaOutcome::Stored)
             throw TMediaError("Cannot load the picture \"" + chosen
@@ -115,7 +118,7 @@ std::string AssignPicture(TPictureBox &box, const std::string &chosen, const TSh
     numbers.Release(current.Str());
     const std::int32_t lowest = numbers.Next(TMediaKind::Picture);
     if (lowest < number
-        && MoveToFreeName(copy, JoinPath(DictFolder(), std::to_string(lowest) + ".bmp")))
+        && MoveToFreeName(copy, JoinPath(dictionary.Folder(), std::to_string(lowest) + ".bmp")))
         return std::to_string(lowest) + ".bmp";
     return std::to_string(number) + ".bmp";
 }

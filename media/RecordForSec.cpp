@@ -3,7 +3,7 @@
 #include "media/KeepOpen.h"
 #include "core/Messages.h"
 #include "media/RecordingSteps.h"
-#include "core/Settings.h"
+#include "core/OptionsText.h"
 #include "media/WaveDevice.h"
 #include "ui_RecordForSec.h"
 #include <QApplication>
@@ -12,10 +12,10 @@
 #include <algorithm>
 
 TRecordForSecForm *RecordForSecForm = nullptr;
-std::int32_t RecordTicks = 0;
 
-TRecordForSecForm::TRecordForSecForm(QWidget *parent)
+TRecordForSecForm::TRecordForSecForm(const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , options_(options)
     , ui(new Ui::TRecordForSecForm)
     , TimerS1(new QTimer(this))
 {
@@ -38,7 +38,10 @@ TRecordForSecForm::~TRecordForSecForm()
         RecordForSecForm = nullptr;
 }
 
-int TRecordForSecForm::SecondsToRecord() { return std::clamp<std::int32_t>(RecordSeconds, 1, 60); }
+int TRecordForSecForm::SecondsToRecord() const
+{
+    return std::clamp<std::int32_t>(options_.RecordSeconds, 1, 60);
+}
 
 void TRecordForSecForm::FormActivate()
 {
@@ -50,12 +53,12 @@ void TRecordForSecForm::FormActivate()
     targetTicks_ = SecondsToRecord() * 10;
     ui->ProgressBar1->setMaximum(targetTicks_);
     ui->ProgressBar1->setValue(0);
-    RecordTicks = 0;
+    recordTicks_ = 0;
     target_ = path_;
     // The error box is not shown under the busy pointer.
     const auto pointerBack = [this]() { RestoreCursor(); };
     // Nothing else could ever end this dialog: after an error it closes at once.
-    if (!WriteHeaderShowingErrors(target_, pointerBack)) {
+    if (!WriteHeaderShowingErrors(target_, RecordingQuality(options_), pointerBack)) {
         done(QDialog::Accepted);
         return;
     }
@@ -74,9 +77,9 @@ void TRecordForSecForm::FormActivate()
 
 void TRecordForSecForm::TimerS1Timer()
 {
-    ++RecordTicks;
-    ui->ProgressBar1->setValue(std::min(RecordTicks, targetTicks_));
-    if (RecordTicks >= targetTicks_)
+    ++recordTicks_;
+    ui->ProgressBar1->setValue(std::min(recordTicks_, targetTicks_));
+    if (recordTicks_ >= targetTicks_)
         FinishTimedRecording();
 }
 

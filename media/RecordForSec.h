@@ -6,27 +6,28 @@
 
 class QTimer;
 class TWaveDevice;
+struct TOptionValues;
 namespace Ui {
 class TRecordForSecForm;
 }
-
-// Timer ticks since the recording started.
-extern std::int32_t RecordTicks;
 
 // Records into the file RecordInto names, in the format of WaveQuality, for RecordSeconds
 // seconds, and closes itself.
 class TRecordForSecForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TRecordForSecForm(QWidget *parent = nullptr);
+    // The options are read at each showing; they outlive the dialog.
+    explicit TRecordForSecForm(const TOptionValues &options, QWidget *parent = nullptr);
     ~TRecordForSecForm() override;
 
     // The file the next showing records into.
     void RecordInto(const std::string &path) { path_ = path; }
 
     bool HasDevice() const { return device_ != nullptr; }
+    // Timer ticks since the recording started.
+    std::int32_t RecordTicks() const { return recordTicks_; }
     // RecordSeconds, brought into 1..60 when a hand-edited options file holds another value.
-    static int SecondsToRecord();
+    int SecondsToRecord() const;
 
 public slots:
     void FormActivate();
@@ -43,12 +44,14 @@ private:
     void EndRecording();
     void RestoreCursor();
 
+    const TOptionValues &options_;
     std::unique_ptr<Ui::TRecordForSecForm> ui;
     QTimer *TimerS1;
     std::unique_ptr<TWaveDevice> device_;
     std::string path_;
     std::string target_;
     std::int32_t targetTicks_ = 10;
+    std::int32_t recordTicks_ = 0;
     bool busyCursor_ = false;
     unsigned showing_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "media/KeepOpen.h"
 #include "core/Messages.h"
 #include "media/RecordingSteps.h"
+#include "core/OptionsText.h"
 #include "media/WaveDevice.h"
 #include "ui_RecordUntilpress.h"
 #include <QCoreApplication>
@@ -11,12 +12,10 @@
 #include <QTimer>
 
 TRecUntilPressForm *RecUntilPressForm = nullptr;
-std::int32_t ElapsedTime = 0;
-std::int32_t ElapsedSeconds = 0;
-std::int32_t ElapsedTenths = 0;
 
-TRecUntilPressForm::TRecUntilPressForm(QWidget *parent)
+TRecUntilPressForm::TRecUntilPressForm(const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , options_(options)
     , ui(new Ui::TRecUntilPressForm)
     , Timer1(new QTimer(this))
 {
@@ -46,11 +45,9 @@ void TRecUntilPressForm::FormActivate()
     // Called again without closing: the earlier recording ends first.
     EndRecording();
     ui->Label2->setText("Recording for:");
-    ElapsedTime = 0;
-    ElapsedSeconds = 0;
-    ElapsedTenths = 0;
+    elapsedTime_ = 0;
     target_ = path_;
-    if (!WriteHeaderShowingErrors(target_))
+    if (!WriteHeaderShowingErrors(target_, RecordingQuality(options_)))
         return;
     const bool wasShown = isVisible();
     QCoreApplication::processEvents();
@@ -69,18 +66,16 @@ void TRecUntilPressForm::FormActivate()
 
 void TRecUntilPressForm::Timer1Timer()
 {
-    ++ElapsedTime;
-    ElapsedSeconds = ElapsedTime / 10;
-    ElapsedTenths = ElapsedTime % 10;
+    ++elapsedTime_;
     ui->Label2->setText(
-        QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds).arg(ElapsedTenths));
+        QString("Recording For:%1.%2 seconds").arg(ElapsedSeconds()).arg(ElapsedTenths()));
     // Past what the device keeps the label would count on over a file that ends: stop here.
-    if (device_ && ElapsedTime >= std::int32_t(device_->CapacitySeconds() * 10)) {
+    if (device_ && elapsedTime_ >= std::int32_t(device_->CapacitySeconds() * 10)) {
         Button1Click();
         Messages().ShowMessage(QString("The recording stopped at %1.%2 seconds, the longest a "
                                        "recording can be.")
-                                   .arg(ElapsedSeconds)
-                                   .arg(ElapsedTenths)
+                                   .arg(ElapsedSeconds())
+                                   .arg(ElapsedTenths())
                                    .toStdString());
         done(QDialog::Accepted);
     }

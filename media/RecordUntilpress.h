@@ -6,21 +6,17 @@
 
 class QTimer;
 class TWaveDevice;
+struct TOptionValues;
 namespace Ui {
 class TRecUntilPressForm;
 }
-
-// Tenths of a second recorded so far (one per tick) and its whole seconds and tenths digit;
-// reset at each showing.
-extern std::int32_t ElapsedTime;
-extern std::int32_t ElapsedSeconds;
-extern std::int32_t ElapsedTenths;
 
 // Records into the file RecordInto names, in the format of WaveQuality, until STOP.
 class TRecUntilPressForm final : public QDialog {
     Q_OBJECT
 public:
-    explicit TRecUntilPressForm(QWidget *parent = nullptr);
+    // The options are read at each showing; they outlive the dialog.
+    explicit TRecUntilPressForm(const TOptionValues &options, QWidget *parent = nullptr);
     ~TRecUntilPressForm() override;
 
     // A device is open on the target (recording, or opened and not yet stopped).
@@ -28,6 +24,11 @@ public:
     void RecordInto(const std::string &path) { path_ = path; }
 
     bool HasDevice() const { return device_ != nullptr; }
+    // Tenths of a second recorded so far (one per tick) and its whole seconds and tenths digit;
+    // reset at each showing.
+    std::int32_t ElapsedTime() const { return elapsedTime_; }
+    std::int32_t ElapsedSeconds() const { return elapsedTime_ / 10; }
+    std::int32_t ElapsedTenths() const { return elapsedTime_ % 10; }
 
 public slots:
     void FormActivate();
@@ -43,11 +44,13 @@ protected:
 private:
     void EndRecording();
 
+    const TOptionValues &options_;
     std::unique_ptr<Ui::TRecUntilPressForm> ui;
     QTimer *Timer1;
     std::unique_ptr<TWaveDevice> device_;
     std::string path_;
     std::string target_;
+    std::int32_t elapsedTime_ = 0;
     unsigned showing_ = 0;
 };
 

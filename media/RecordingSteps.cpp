@@ -2,7 +2,7 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
 #include "core/Paths.h"
-#include "core/Settings.h"
+#include "core/OptionsText.h"
 #include "media/RecordForSec.h"
 #include "media/RecordUntilpress.h"
 #include "media/WaveDevice.h"
@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 
-void RecordWave(const std::string &path)
+void RecordWave(const std::string &path, const TOptionValues &options)
 {
-    if (RecordSeconds == -1) {
+    if (options.RecordSeconds == -1) {
         RecUntilPressForm->RecordInto(path);
         RecUntilPressForm->exec();
     } else {
@@ -23,11 +23,15 @@ void RecordWave(const std::string &path)
     }
 }
 
-int RecordingQuality() { return WaveQuality >= 1 && WaveQuality <= 3 ? WaveQuality : 1; }
-
-bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &beforeError)
+int RecordingQuality(const TOptionValues &options)
 {
-    return RunGuarded([&target] { WriteWaveHeader(target, RecordingQuality()); }, beforeError);
+    return options.WaveQuality >= 1 && options.WaveQuality <= 3 ? options.WaveQuality : 1;
+}
+
+bool WriteHeaderShowingErrors(
+    const std::string &target, int quality, const TBeforeError &beforeError)
+{
+    return RunGuarded([&target, quality] { WriteWaveHeader(target, quality); }, beforeError);
 }
 
 std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(

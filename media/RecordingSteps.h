@@ -5,6 +5,7 @@
 
 class QDialog;
 class TWaveDevice;
+struct TOptionValues;
 
 // The steps both recording dialogs share. Each one that can fail shows its error through
 // RunGuarded, after running `beforeError` (the timed dialog gives the pointer back first), and
@@ -12,12 +13,13 @@ class TWaveDevice;
 using TBeforeError = std::function<void()>;
 
 // Records into `path` with the dialog RecordSeconds asks for (until STOP for -1).
-void RecordWave(const std::string &path);
+void RecordWave(const std::string &path, const TOptionValues &options);
 // WaveQuality, or 1 for a value that has no header, so that every recording is a playable
 // file.
-int RecordingQuality();
+int RecordingQuality(const TOptionValues &options);
 // Creates or empties the target and writes the header of the quality recorded.
-bool WriteHeaderShowingErrors(const std::string &target, const TBeforeError &beforeError = {});
+bool WriteHeaderShowingErrors(
+    const std::string &target, int quality, const TBeforeError &beforeError = {});
 // A device opened on the target, or nullptr after the error was shown.
 std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
     const std::string &target, const TBeforeError &beforeError = {});

@@ -1,11 +1,11 @@
 #include "media/SpeakMissing.h"
 #include "core/DictFiles.h"
 #include "core/DictProperties.h"
+#include "core/Dictionary.h"
 #include "core/Errors.h"
 #include "core/MediaNumbers.h"
 #include "core/Paths.h"
 #include "core/ReplaceFile.h"
-#include "core/Settings.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include "media/Speech.h"
@@ -14,25 +14,27 @@
 #include <string>
 #include <vector>
 
-std::int32_t CountMissingRecordings()
+std::int32_t CountMissingRecordings(const TDictionary &dictionary)
 {
     std::int32_t missing = 0;
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+    dictionary.TermList.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
         if (entry.WavFile.Empty())
             ++missing;
     });
     return missing;
 }
 
-TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
+TSpeakOutcome SpeakMissingRecordings(
+    TDictionary &dictionary, std::int32_t quality, const TSpeakProgress &progress)
 {
+    TTermList &list = dictionary.TermList;
     const TDictProperties &properties = OpenDictProperties();
     // The language checked and the voice looked up once for the whole batch.
     const TSpeechVoice voice = ChooseSpeechVoice(properties.Language, properties.Voice);
 
     // The terms first: speaking changes entries, and the list is not walked while it changes.
     std::vector<TShortString> terms;
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+    list.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
         if (entry.WavFile.Empty())
             terms.push_back(entry.Term);
     });
@@ -44,28 +46,28 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
     const auto keepGoing = [&]() { return !progress || progress(outcome.spoken, outcome.total); };
     // One count of the numbers for the batch; the files are journaled until the record file
     // that names them is saved.
-    TMediaNumbers numbers(true);
+    TMediaNumbers numbers(dictionary, true);
     std::vector<TShortString> spoken;
     const auto save = [&]() {
         if (spoken.empty())
             return;
         try {
-            FlushFileSystemOf(DictFolder());
-            SaveDataFile();
+            FlushFileSystemOf(dictionary.Folder());
+            SaveDataFile(dictionary);
         } catch (...) {
             // Not saved: the entries lose the names again and the files go.
             for (const TShortString &term : spoken) {
                 TTermEntry entry;
-                FindTerm(term, entry);
+                list.FindTerm(term, entry);
                 entry.WavFile.Clear();
-                UpdateTerm(entry);
+                list.UpdateTerm(entry);
             }
             numbers.Abandon();
             throw;
         }
         numbers.Settle();
     };
-    const TWaveFormat format = SpeechWaveFormat(WaveQuality);
+    const TWaveFormat format = SpeechWaveFormat(quality);
     try {
         for (const TShortString &term : terms) {
             if (!keepGoing()) {
@@ -89,12 +91,12 @@ TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress)
                       });
                   });
             if (name.empty())
-                throw TIOError("Cannot write a recording in \"" + DictFolder()
+                throw TIOError("Cannot write a recording in \"" + dictionary.Folder()
                     + "\": " + std::strerror(error));
             TTermEntry entry;
-            FindTerm(term, entry);
+            list.FindTerm(term, entry);
             entry.WavFile = TShortString(name);
-            UpdateTerm(entry);
+            list.UpdateTerm(entry);
             spoken.push_back(term);
             ++outcome.spoken;
         }

@@ -12,14 +12,17 @@ struct TSpeakOutcome {
 // cancels.
 using TSpeakProgress = std::function<bool(std::int32_t done, std::int32_t total)>;
 
-// Entries of the open dictionary without a recording.
-std::int32_t CountMissingRecordings();
+class TDictionary;
 
-// Gives every entry of the open dictionary without a recording one made by speech, in the
-// dictionary's language and voice and in the format of the current WaveQuality, as its next
+// Entries of the dictionary without a recording.
+std::int32_t CountMissingRecordings(const TDictionary &dictionary);
+
+// Gives every entry of the dictionary without a recording one made by speech, in the
+// dictionary's language and voice and in the format of WaveQuality `quality`, as its next
 // N.wav. Each entry names its file once the file is whole, and the record file is saved at the
 // end, after a cancel or a failure too: the entries done so far keep their recordings and the
 // one being spoken leaves no file. Should that save fail, the entries lose their new names and
 // the new files go, and the error goes on. A language the synthesiser lacks is a TMediaError
 // before anything is done.
-TSpeakOutcome SpeakMissingRecordings(const TSpeakProgress &progress = {});
+TSpeakOutcome SpeakMissingRecordings(
+    TDictionary &dictionary, std::int32_t quality, const TSpeakProgress &progress = {});

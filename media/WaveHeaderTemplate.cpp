@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-std::string NewWavName;
-
 namespace {
 // RIFF WAVE, an 18-byte PCM format chunk, a fact chunk and an empty data chunk. Kept byte for
 // byte as earlier versions wrote them, the odd extra-format-bytes field (40) of quality 3 too.

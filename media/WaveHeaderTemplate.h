@@ -3,10 +3,6 @@
 #include <cstdint>
 #include <string>
 
-// File name (number and ".wav") of the recording term entry has made and not yet stored, in the
-// open dictionary's folder.
-extern std::string NewWavName;
-
 using TWaveHeader = std::array<std::uint8_t, 58>;
 // Index 0, 1, 2 for WaveQuality 1, 2, 3.
 extern const TWaveHeader WaveHeaderTemplate[3];

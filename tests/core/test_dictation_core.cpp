@@ -26,9 +26,9 @@ protected:
     // Entered as zebra, apple, moon; list (Meaning) order is apple, moon, zebra.
     void ThreeEntries()
     {
-        InsertTerm(Entry("zebra", "c striped horse"), 1);
-        InsertTerm(Entry("apple", "a fruit"), 2);
-        InsertTerm(Entry("moon", "b night light"), 3);
+        dict.TermList.InsertTerm(Entry("zebra", "c striped horse"), 1);
+        dict.TermList.InsertTerm(Entry("apple", "a fruit"), 2);
+        dict.TermList.InsertTerm(Entry("moon", "b night light"), 3);
     }
     TDictationRules Rules(std::int32_t guesses, std::int32_t terms = -1,
         TDictationOrder order = TDictationOrder::ListOrder)
@@ -42,7 +42,7 @@ protected:
     std::string Asked() const { return state.CurrentTerm.Meaning.Str(); }
 
     TDictationState state;
-    TDictation dictation { state };
+    TDictation dictation { dict.TermList, state };
 };
 
 struct TCompareRow {
@@ -74,11 +74,11 @@ TEST_F(DictationCore, ComparisonTable)
     for (const TCompareRow &row : rows) {
         SCOPED_TRACE(std::string(row.term) + " / '" + row.answer + "'"
             + (row.caseSensitive ? " exact" : ""));
-        FreeAllTerms();
-        InsertTerm(Entry(row.term, "the word"), 1);
+        dict.TermList.FreeAllTerms();
+        dict.TermList.InsertTerm(Entry(row.term, "the word"), 1);
         TDictationRules rules = Rules(1);
         rules.CaseSensitive = row.caseSensitive;
-        dictation.Start(rules, CountTerms());
+        dictation.Start(rules, dict.TermList.CountTerms());
         dictation.AskNext();
         const TVerdict v = dictation.Judge(TShortString(row.answer));
         EXPECT_EQ(v.Kind == TVerdict::TKind::Right, row.right);
@@ -199,9 +199,9 @@ TEST_F(DictationCore, TriesVerdictsAndScoreTable)
     };
     for (const TScoreRow &row : rows) {
         SCOPED_TRACE(row.name);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         ThreeEntries();
-        dictation.Start(Rules(row.guesses, row.terms), CountTerms());
+        dictation.Start(Rules(row.guesses, row.terms), dict.TermList.CountTerms());
         dictation.AskNext();
         std::int32_t tries = 0;
         for (const TStep &step : row.steps) {
@@ -232,7 +232,7 @@ TEST_F(DictationCore, TriesVerdictsAndScoreTable)
 TEST_F(DictationCore, TheJudgedAnswerLosesItsTrailingBlanks)
 {
     ThreeEntries();
-    dictation.Start(Rules(2), CountTerms());
+    dictation.Start(Rules(2), dict.TermList.CountTerms());
     dictation.AskNext();
     EXPECT_EQ(dictation.Judge(TShortString(" pear  ")).Answer.Str(), " pear");
     EXPECT_EQ(dictation.Judge(TShortString("apple   ")).Answer.Str(), "apple");
@@ -241,8 +241,8 @@ TEST_F(DictationCore, TheJudgedAnswerLosesItsTrailingBlanks)
 TEST_F(DictationCore, RevealTextsAreCutAfter255Characters)
 {
     const std::string term(250, 'q');
-    InsertTerm(Entry(term, "a long word"), 1);
-    dictation.Start(Rules(1), CountTerms());
+    dict.TermList.InsertTerm(Entry(term, "a long word"), 1);
+    dictation.Start(Rules(1), dict.TermList.CountTerms());
     dictation.AskNext();
     const TVerdict v = dictation.Judge(TShortString("x"));
     EXPECT_EQ(v.Status, ("Oops...The correct term was " + term).substr(0, 255));
@@ -258,7 +258,7 @@ TEST_F(DictationCore, NumberOfQuestionsAndProgress)
     ThreeEntries();
     for (const TCountRow &row : { TCountRow { -1, 3 }, TCountRow { 2, 2 }, TCountRow { 10, 3 } }) {
         SCOPED_TRACE(row.terms);
-        dictation.Start(Rules(1, row.terms), CountTerms());
+        dictation.Start(Rules(1, row.terms), dict.TermList.CountTerms());
         EXPECT_EQ(state.TermsToAsk, row.toAsk);
         EXPECT_EQ(dictation.Progress(), "So far: 0(" + std::to_string(row.toAsk) + ")");
         dictation.AskNext();
@@ -271,8 +271,8 @@ TEST_F(DictationCore, OrdersOfTheQuestions)
     ThreeEntries();
     const auto run = [this](TDictationOrder order) {
         std::vector<std::string> asked;
-        ClearAskedFlags();
-        dictation.Start(Rules(1, -1, order), CountTerms());
+        dict.TermList.ClearAskedFlags();
+        dictation.Start(Rules(1, -1, order), dict.TermList.CountTerms());
         for (int i = 0; i < 3; ++i) {
             dictation.AskNext();
             asked.push_back(Asked());
@@ -307,11 +307,12 @@ TEST_F(DictationCore, EntranceOrderAsksEveryEntryOnceWhateverTheNumbers)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         const char *meanings[] = { "a", "b", "c", "d" };
         for (int i = 0; i < 4; ++i)
-            InsertTerm(Entry(std::string("t") + meanings[i], meanings[i]), c.numbers[i]);
-        dictation.Start(Rules(1, -1, TDictationOrder::EntranceOrder), CountTerms());
+            dict.TermList.InsertTerm(
+                Entry(std::string("t") + meanings[i], meanings[i]), c.numbers[i]);
+        dictation.Start(Rules(1, -1, TDictationOrder::EntranceOrder), dict.TermList.CountTerms());
         std::vector<std::string> asked;
         for (int i = 0; i < 4; ++i) {
             dictation.AskNext();
@@ -337,16 +338,16 @@ TEST_F(DictationCore, RulesFromHandEditedSettings)
         { 4, -5, 7, -1, -1, 2 },
         { -7, 0, -1, -1, -1, 2 },
     };
+    TOptionValues options;
     for (const TRulesRow &row : rows) {
-        NumberOfGuesses = row.guesses;
-        NumberOfTerms = row.terms;
-        DictationOrder = OrderOfNumber(row.order);
-        const TDictationRules r = TDictationRules::FromSettings();
+        options.NumberOfGuesses = row.guesses;
+        options.NumberOfTerms = row.terms;
+        options.DictationOrder = row.order;
+        const TDictationRules r = TDictationRules::FromSettings(options);
         EXPECT_EQ(r.Guesses, row.expectedGuesses);
         EXPECT_EQ(r.Terms, row.expectedTerms);
         EXPECT_EQ(OrderNumber(r.Order), row.expectedOrder);
     }
-    ResetSettings();
 }
 
 } // namespace
@@ -448,9 +449,9 @@ TDictationRules NearRules(std::int32_t guesses)
 
 TEST_F(DictationCore, ANearMissCostsNoTryOncePerQuestion)
 {
-    InsertTerm(Entry("house", "a home"), 1);
-    InsertTerm(Entry("mouse", "a small animal"), 2);
-    dictation.Start(NearRules(2), CountTerms());
+    dict.TermList.InsertTerm(Entry("house", "a home"), 1);
+    dict.TermList.InsertTerm(Entry("mouse", "a small animal"), 2);
+    dictation.Start(NearRules(2), dict.TermList.CountTerms());
     dictation.AskNext();
     TVerdict v = dictation.Judge(TShortString("hause"));
     EXPECT_EQ(v.Kind, TVerdict::TKind::Almost);
@@ -487,7 +488,7 @@ TEST_F(DictationCore, IWasRightAfterANearMissTakesBackOnlyTheLastVerdict)
         { { "xxxxx", "hause" }, false },
         { { "xxxxx", "yyyyy" }, false },
     };
-    InsertTerm(Entry("house", "a home"), 1);
+    dict.TermList.InsertTerm(Entry("house", "a home"), 1);
     TDictationRules rules = NearRules(3);
     rules.Answer.ClaimRight = true;
     for (const auto &row : rows) {
@@ -495,7 +496,7 @@ TEST_F(DictationCore, IWasRightAfterANearMissTakesBackOnlyTheLastVerdict)
         for (const char *answer : row.answers)
             trace += std::string(trace.empty() ? "" : ", then ") + answer;
         SCOPED_TRACE(trace);
-        dictation.Start(rules, CountTerms());
+        dictation.Start(rules, dict.TermList.CountTerms());
         dictation.AskNext();
         for (const char *answer : row.answers)
             EXPECT_EQ(dictation.Judge(TShortString(answer)).After, TVerdict::TAfter::Stay);
@@ -511,13 +512,13 @@ TEST_F(DictationCore, IWasRightCountsTheQuestion)
 {
     ThreeEntries();
     TDictationRules rules = Rules(2);
-    dictation.Start(rules, CountTerms());
+    dictation.Start(rules, dict.TermList.CountTerms());
     dictation.AskNext();
     dictation.Judge(TShortString("pear"));
     EXPECT_FALSE(dictation.CanClaim()) << "off by default";
 
     rules.Answer.ClaimRight = true;
-    dictation.Start(rules, CountTerms());
+    dictation.Start(rules, dict.TermList.CountTerms());
     dictation.AskNext();
     EXPECT_FALSE(dictation.CanClaim()) << "nothing to take back yet";
     dictation.Judge(TShortString("pear"));
@@ -551,10 +552,10 @@ TEST_F(DictationCore, ARevealTakenBackIsRightAtTheFirstTryOnlyWithOneTry)
         std::int32_t guesses;
         bool rightFirst;
     } rows[] = { { 1, true }, { 2, false }, { 3, false } };
-    InsertTerm(Entry("house", "a home"), 1);
+    dict.TermList.InsertTerm(Entry("house", "a home"), 1);
     for (const auto &row : rows) {
         SCOPED_TRACE(std::to_string(row.guesses) + " tries");
-        dictation.Start(Rules(row.guesses), CountTerms());
+        dictation.Start(Rules(row.guesses), dict.TermList.CountTerms());
         dictation.AskNext();
         TVerdict v;
         for (std::int32_t i = 0; i < row.guesses; ++i)
@@ -589,10 +590,10 @@ TDictHistory KnownHistory()
 TEST_F(DictationCore, HardestFirstOnAKnownHistory)
 {
     ThreeEntries();
-    InsertTerm(Entry("star", "d night light"), 4);
+    dict.TermList.InsertTerm(Entry("star", "d night light"), 4);
     const TDictHistory history = KnownHistory();
     TDictationRules rules = Rules(1, -1, TDictationOrder::HardestFirst);
-    dictation.Start(rules, CountTerms(), history);
+    dictation.Start(rules, dict.TermList.CountTerms(), history);
     std::vector<std::string> asked;
     for (int i = 0; i < 4; ++i) {
         dictation.AskNext();
@@ -601,19 +602,19 @@ TEST_F(DictationCore, HardestFirstOnAKnownHistory)
     EXPECT_EQ(asked, (std::vector<std::string> { "zebra", "star", "moon", "apple" }));
 
     // Without history every share is 0: the list's own order.
-    dictation.Start(rules, CountTerms());
+    dictation.Start(rules, dict.TermList.CountTerms());
     dictation.AskNext();
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "apple");
 
-    HardestFirst = true;
-    EXPECT_EQ(TDictationRules::FromSettings().Order, TDictationOrder::HardestFirst);
-    ResetSettings();
+    TOptionValues options;
+    options.HardestFirst = true;
+    EXPECT_EQ(TDictationRules::FromSettings(options).Order, TDictationOrder::HardestFirst);
 }
 
 TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
 {
     ThreeEntries();
-    InsertTerm(Entry("star", "d night light"), 4);
+    dict.TermList.InsertTerm(Entry("star", "d night light"), 4);
     const std::vector<TShortString> some { TShortString("star"), TShortString("zebra"),
         TShortString("apple"), TShortString("gone") };
     const std::vector<std::pair<TDictationOrder, std::vector<std::string>>> orders {
@@ -634,8 +635,8 @@ TEST_F(DictationCore, ATestOfSomeTermsKeepsTheOrderRule)
         EXPECT_TRUE(dictation.IsComplete());
     }
     SeedRandom(3);
-    const std::vector<std::string> shuffled
-        = Strings(TDictation::OrderTerms(some, TDictationOrder::Random, TDictHistory {}));
+    const std::vector<std::string> shuffled = Strings(
+        TDictation::OrderTerms(dict.TermList, some, TDictationOrder::Random, TDictHistory {}));
     EXPECT_EQ(std::set<std::string>(shuffled.begin(), shuffled.end()),
         (std::set<std::string> { "apple", "star", "zebra" }));
 }
@@ -682,14 +683,15 @@ TEST_F(DictationCore, HardestFirstOnATableOfHistories)
     };
     for (const THardestRow &row : rows) {
         SCOPED_TRACE(row.what);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         std::int32_t number = 0;
         for (const auto &[term, meaning] : row.entries)
-            InsertTerm(Entry(term, meaning), ++number);
+            dict.TermList.InsertTerm(Entry(term, meaning), ++number);
         TDictHistory history;
         for (const auto &[term, asked, right] : row.history)
             history.Entries[term] = { asked, right, 100 };
-        dictation.Start(Rules(1, -1, TDictationOrder::HardestFirst), CountTerms(), history);
+        dictation.Start(
+            Rules(1, -1, TDictationOrder::HardestFirst), dict.TermList.CountTerms(), history);
         EXPECT_EQ(AskedMeanings(dictation, state, number), row.meanings);
     }
 }
@@ -698,22 +700,22 @@ TEST_F(DictationCore, HardestFirstOnATableOfHistories)
 // worked out is not asked by the next test, whatever its order or terms.
 TEST_F(DictationCore, EachStartOrdersItsOwnTest)
 {
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::int32_t number = 0;
     for (const auto &[term, meaning] : { std::pair { "c", "1" }, { "b", "2" }, { "a", "3" } })
-        InsertTerm(Entry(term, meaning), ++number);
+        dict.TermList.InsertTerm(Entry(term, meaning), ++number);
     TDictHistory history;
     history.Entries["a"] = { 2, 0, 100 };
     history.Entries["c"] = { 2, 1, 100 };
     const TDictationRules hardest = Rules(1, -1, TDictationOrder::HardestFirst);
-    dictation.Start(hardest, CountTerms(), history);
+    dictation.Start(hardest, dict.TermList.CountTerms(), history);
     EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "3", "2", "1" }));
-    dictation.Start(Rules(1, -1, TDictationOrder::ListOrder), CountTerms(), history);
+    dictation.Start(Rules(1, -1, TDictationOrder::ListOrder), dict.TermList.CountTerms(), history);
     EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "1", "2", "3" }));
     dictation.StartWith(hardest, { TShortString("b"), TShortString("c") }, history);
     EXPECT_EQ(AskedMeanings(dictation, state, 2), (std::vector<std::string> { "2", "1" }));
     history.Entries["b"] = { 5, 0, 100 };
-    dictation.Start(hardest, CountTerms(), history);
+    dictation.Start(hardest, dict.TermList.CountTerms(), history);
     EXPECT_EQ(AskedMeanings(dictation, state, 3), (std::vector<std::string> { "2", "3", "1" }));
 }
 
@@ -728,14 +730,14 @@ TEST_F(DictationCore, HardestFirstKeepsItsRuleOnManyTies)
         const std::string term = "t" + std::to_string(RandomInt(100000));
         char meaning[16];
         std::snprintf(meaning, sizeof meaning, "m%05d", i);
-        InsertTerm(Entry(term, meaning), i + 1);
+        dict.TermList.InsertTerm(Entry(term, meaning), i + 1);
         if (RandomInt(4) != 0) {
             const std::int32_t asked = RandomInt(5);
             history.Entries[term] = { asked, asked ? RandomInt(asked + 1) : 0, 100 };
         }
     }
     std::vector<std::pair<std::string, std::string>> expected; // term, meaning
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         expected.emplace_back(e.Term.Str(), e.Meaning.Str());
     });
     const auto asked = [&history](const std::string &term) {
@@ -750,7 +752,8 @@ TEST_F(DictationCore, HardestFirstKeepsItsRuleOnManyTies)
     for (const auto &[term, meaning] : expected)
         expectedTerms.push_back(term);
 
-    dictation.Start(Rules(1, -1, TDictationOrder::HardestFirst), CountTerms(), history);
+    dictation.Start(
+        Rules(1, -1, TDictationOrder::HardestFirst), dict.TermList.CountTerms(), history);
     std::vector<std::string> askedTerms;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         dictation.AskNext();
@@ -762,13 +765,14 @@ TEST_F(DictationCore, HardestFirstKeepsItsRuleOnManyTies)
 TEST_F(DictationCore, AnOrderedTestFollowsItsTermsWhenTheListChanges)
 {
     ThreeEntries();
-    InsertTerm(Entry("star", "d night light"), 4);
-    dictation.Start(Rules(1, -1, TDictationOrder::HardestFirst), CountTerms(), KnownHistory());
+    dict.TermList.InsertTerm(Entry("star", "d night light"), 4);
+    dictation.Start(
+        Rules(1, -1, TDictationOrder::HardestFirst), dict.TermList.CountTerms(), KnownHistory());
     dictation.AskNext();
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "zebra");
     // An entry joins ahead of the others and one still to ask leaves: the places move.
-    InsertTerm(Entry("ant", "0 insect"), 5);
-    DeleteTerm(Entry("moon", "b night light"));
+    dict.TermList.InsertTerm(Entry("ant", "0 insect"), 5);
+    dict.TermList.DeleteTerm(Entry("moon", "b night light"));
     dictation.AskNext();
     EXPECT_EQ(state.CurrentTerm.Term.Str(), "star");
     dictation.AskNext();
@@ -804,12 +808,12 @@ TEST_F(DictationCore, TheGradeOfEachWayAnAnswerEnds)
         { "I was right after two wrong tries", 3, { "xxxxx", "yyyyy", "claim" }, TGrade::Good, 2 },
         { "I was right in the reveal box", 1, { "xxxxx", "reveal-claim" }, TGrade::Good, 1 },
     };
-    InsertTerm(Entry("house", "a home"), 1);
+    dict.TermList.InsertTerm(Entry("house", "a home"), 1);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         TDictationRules rules = NearRules(row.guesses);
         rules.Answer.ClaimRight = true;
-        dictation.Start(rules, CountTerms());
+        dictation.Start(rules, dict.TermList.CountTerms());
         dictation.AskNext();
         for (const std::string step : row.steps) {
             if (step == "!")

@@ -66,10 +66,10 @@ TBytes ReadBytes(const std::string &path)
 
 void Touch(const std::string &path) { WriteBytes(path, { 'x' }); }
 
-std::vector<std::string> Listing()
+std::vector<std::string> Listing(const TDictionary &dict)
 {
     std::vector<std::string> out;
-    ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
+    dict.TermList.ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
         out.push_back(e.Term.Str() + ":" + e.Meaning.Str() + ":" + std::to_string(no));
     });
     return out;
@@ -94,19 +94,19 @@ protected:
 
 TEST_F(DictFilesTest, EmptyListSavesEmptyFileThatLoadsNothing)
 {
-    SaveDataFile();
+    SaveDataFile(dict);
     EXPECT_EQ(Names(folder), std::vector<std::string> { "DicT.Dat" });
     EXPECT_EQ(std::filesystem::file_size(In("DicT.Dat")), 0u);
-    LoadDataFile();
-    EXPECT_EQ(CountTerms(), 0);
+    LoadDataFile(dict);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 }
 
 TEST_F(DictFilesTest, SavedBytesAreTheRecordLayout)
 {
-    InsertTerm(Entry("perro", "dog", "1.wav", "2.bmp"), 2);
-    InsertTerm(Entry("gato", "cat"), -2);
-    InsertTerm(Entry("big", "number"), 0x01020304);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("perro", "dog", "1.wav", "2.bmp"), 2);
+    dict.TermList.InsertTerm(Entry("gato", "cat"), -2);
+    dict.TermList.InsertTerm(Entry("big", "number"), 0x01020304);
+    SaveDataFile(dict);
     TBytes bytes = ReadBytes(In("DicT.Dat"));
     ASSERT_EQ(bytes.size(), 3u * 1028);
     // List order: cat, dog, number.
@@ -129,9 +129,9 @@ TEST_F(DictFilesTest, RecordFileInOrderReadsBackByteForByte)
     TBytes file = Concat({ Record("uno", "one", 3, 0xAB, "1.wav"), Record("dos", "two", 1, 0x00),
         Record("tres", "two", 2, 0xFF, "", "9.bmp") });
     WriteBytes(In("DicT.Dat"), file);
-    LoadDataFile();
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "uno:one:3", "dos:two:1", "tres:two:2" }));
-    SaveDataFile();
+    LoadDataFile(dict);
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "uno:one:3", "dos:two:1", "tres:two:2" }));
+    SaveDataFile(dict);
     EXPECT_EQ(ReadBytes(In("DicT.Dat")), file);
 }
 
@@ -140,8 +140,8 @@ TEST_F(DictFilesTest, LoadSortsByMeaningKeepsNumbersAndIgnoresAPartialRecord)
     TBytes file = Concat({ Record("C", "c", 1), Record("A", "a", 2), Record("B", "b", 3) });
     file.insert(file.end(), { 1, 2, 3, 4 });
     WriteBytes(In("DicT.Dat"), file);
-    LoadDataFile();
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "A:a:2", "B:b:3", "C:c:1" }));
+    LoadDataFile(dict);
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "A:a:2", "B:b:3", "C:c:1" }));
 }
 
 TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
@@ -152,10 +152,10 @@ TEST_F(DictFilesTest, OnlyWholeRecordsAreRead)
     } cases[] = { { 1, 0 }, { 1027, 0 }, { 1028, 1 }, { 2 * 1028 + 1027, 2 } };
     const TBytes whole = Concat({ Record("a", "a", 1), Record("b", "b", 2), Record("c", "c", 3) });
     for (const auto &c : cases) {
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         WriteBytes(In("DicT.Dat"), TBytes(whole.begin(), whole.begin() + c.bytes));
-        LoadDataFile();
-        EXPECT_EQ(CountTerms(), c.records) << c.bytes;
+        LoadDataFile(dict);
+        EXPECT_EQ(dict.TermList.CountTerms(), c.records) << c.bytes;
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(DictFilesTest, LongFilesKeepEveryRecordAcrossPieces)
         { piece - 1, piece, piece + 1, 2 * piece + 3, written - 1, written + 1 }) {
         for (std::size_t tail : { 0u, 5u }) {
             SCOPED_TRACE(std::to_string(records) + " records, tail " + std::to_string(tail));
-            FreeAllTerms();
+            dict.TermList.FreeAllTerms();
             std::filesystem::remove_all(folder);
             std::filesystem::create_directory(folder);
             TBytes file;
@@ -182,9 +182,9 @@ TEST_F(DictFilesTest, LongFilesKeepEveryRecordAcrossPieces)
             const TBytes whole = file;
             file.insert(file.end(), tail, 7);
             WriteBytes(In("DicT.Dat"), file);
-            LoadDataFile();
-            EXPECT_EQ(CountTerms(), static_cast<std::int32_t>(records));
-            SaveDataFile();
+            LoadDataFile(dict);
+            EXPECT_EQ(dict.TermList.CountTerms(), static_cast<std::int32_t>(records));
+            SaveDataFile(dict);
             EXPECT_EQ(ReadBytes(In("DicT.Dat")), whole);
         }
     }
@@ -223,12 +223,14 @@ std::string ErrorWithoutDescriptors(const std::function<void()> &step)
 TEST_F(DictFilesTest, AFolderThatCannotBeListedIsNoEmptyDictionary)
 {
     WriteBytes(In("DicT.Dat"), Record("kept", "k", 1));
-    EXPECT_EQ(ErrorWithoutDescriptors([] { LoadDataFile(); }),
+    // Taken before: without descriptors the sanitizer cannot check a member access.
+    TDictionary &opened = dict;
+    EXPECT_EQ(ErrorWithoutDescriptors([&opened] { LoadDataFile(opened); }),
         "Cannot read \"" + folder + "\": Too many open files");
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     // A folder that is not there still loads nothing, quietly.
-    DictName = "Missing";
-    EXPECT_NO_THROW(LoadDataFile());
+    dict.DictName = "Missing";
+    EXPECT_NO_THROW(LoadDataFile(dict));
 }
 
 // A number handed out without a look at the folder may be another entry's file.
@@ -236,12 +238,13 @@ TEST_F(DictFilesTest, NoMediaNumberWhenTheFolderCannotBeListed)
 {
     Touch(In("1.wav"));
     Touch(In("1.bmp"));
+    const TDictionary &opened = dict;
     for (const auto &next : { NextFreeWavNumber, NextFreeBmpNumber }) {
         std::int32_t number = 0;
-        EXPECT_EQ(ErrorWithoutDescriptors([&] { number = next(); }),
+        EXPECT_EQ(ErrorWithoutDescriptors([&] { number = next(opened); }),
             "Cannot read \"" + folder + "\": Too many open files");
         EXPECT_EQ(number, 0);
-        EXPECT_EQ(next(), 2);
+        EXPECT_EQ(next(dict), 2);
     }
 }
 
@@ -262,32 +265,32 @@ TEST_F(DictFilesTest, ADamagedTailIsToldAndTheOriginalKeptBeforeTheFirstSave)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         WriteBytes(In("DicT.Dat"), c.file);
         if (c.earlierCopy)
             WriteBytes(In("DicT.Dat.damaged"), { 'e' });
         const std::string keptAs = c.earlierCopy ? "DicT.Dat.damaged.2" : "DicT.Dat.damaged";
-        LoadDataFile();
-        EXPECT_EQ(LoadedDamagedTail().bytes, c.tail);
-        EXPECT_EQ(LoadedDamagedTail().keptAs, In(keptAs));
-        InsertTerm(Entry("d", "d"), 4);
-        SaveDataFile();
+        LoadDataFile(dict);
+        EXPECT_EQ(LoadedDamagedTail(dict).bytes, c.tail);
+        EXPECT_EQ(LoadedDamagedTail(dict).keptAs, In(keptAs));
+        dict.TermList.InsertTerm(Entry("d", "d"), 4);
+        SaveDataFile(dict);
         EXPECT_EQ(ReadBytes(In(keptAs)), c.file);
         if (c.earlierCopy) {
             EXPECT_EQ(ReadBytes(In("DicT.Dat.damaged")), TBytes { 'e' });
         }
-        EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+        EXPECT_EQ(LoadedDamagedTail(dict).bytes, 0u);
         const auto names = Names(folder);
-        SaveDataFile();
+        SaveDataFile(dict);
         EXPECT_EQ(Names(folder), names);
     }
     // A whole file tells nothing.
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     WriteBytes(In("DicT.Dat"), whole);
-    LoadDataFile();
-    EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+    LoadDataFile(dict);
+    EXPECT_EQ(LoadedDamagedTail(dict).bytes, 0u);
 }
 
 // More records than memory can hold are refused before any is read.
@@ -299,47 +302,47 @@ TEST_F(DictFilesTest, ARecordFileBeyondMemoryIsRefused)
     WriteBytes(In("DicT.Dat"), file);
     SetLoadMemoryBudget(50 * 1024);
     try {
-        LoadDataFile();
+        LoadDataFile(dict);
         ADD_FAILURE() << "loaded";
     } catch (const TIOError &e) {
         EXPECT_EQ(std::string(e.what()),
             "Cannot read \"" + In("DicT.Dat")
                 + "\": its 100 records need more memory than this computer has");
     }
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     SetLoadMemoryBudget(0);
-    LoadDataFile();
-    EXPECT_EQ(CountTerms(), 100);
+    LoadDataFile(dict);
+    EXPECT_EQ(dict.TermList.CountTerms(), 100);
 }
 
 TEST_F(DictFilesTest, LoadAddsToTheListWithoutEmptyingIt)
 {
-    InsertTerm(Entry("old", "b"), 1);
+    dict.TermList.InsertTerm(Entry("old", "b"), 1);
     WriteBytes(In("DicT.Dat"), Concat({ Record("new", "b", 7), Record("first", "a", 8) }));
-    LoadDataFile();
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "first:a:8", "old:b:1", "new:b:7" }));
+    LoadDataFile(dict);
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "first:a:8", "old:b:1", "new:b:7" }));
 }
 
 TEST_F(DictFilesTest, MissingRecordFileLoadsNothing)
 {
-    InsertTerm(Entry("kept", "k"), 1);
-    LoadDataFile();
-    EXPECT_EQ(Listing(), std::vector<std::string> { "kept:k:1" });
+    dict.TermList.InsertTerm(Entry("kept", "k"), 1);
+    LoadDataFile(dict);
+    EXPECT_EQ(Listing(dict), std::vector<std::string> { "kept:k:1" });
 }
 
 TEST_F(DictFilesTest, RecordFileIsFoundInAnyCaseAndSavedAsOneFile)
 {
     for (const char *spelling : { "dict.dat", "DICT.DAT", "Dict.Dat", "DicT.Dat" }) {
         SCOPED_TRACE(spelling);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         WriteBytes(In(spelling), Record("t", "m", 1));
         ASSERT_TRUE(FindFileNoCase(folder, "Dict.Dat").has_value());
-        LoadDataFile();
-        EXPECT_EQ(CountTerms(), 1);
-        InsertTerm(Entry("u", "n"), 2);
-        SaveDataFile();
+        LoadDataFile(dict);
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
+        dict.TermList.InsertTerm(Entry("u", "n"), 2);
+        SaveDataFile(dict);
         EXPECT_EQ(Names(folder), std::vector<std::string> { "DicT.Dat" });
         EXPECT_EQ(ReadBytes(In("DicT.Dat")).size(), 2u * 1028);
     }
@@ -363,11 +366,11 @@ int CaseFoldingRename(const std::string &from, const std::string &to)
 TEST_F(DictFilesTest, OnACaseFoldingFileSystemTheFileJustWrittenStays)
 {
     WriteBytes(In("dict.dat"), Record("t", "m", 1));
-    LoadDataFile();
-    InsertTerm(Entry("u", "n"), 2);
+    LoadDataFile(dict);
+    dict.TermList.InsertTerm(Entry("u", "n"), 2);
     SetReplaceSeam({ nullptr, CaseFoldingRename });
-    SaveDataFile();
-    SaveDataFile();
+    SaveDataFile(dict);
+    SaveDataFile(dict);
     SetReplaceSeam({});
     EXPECT_EQ(Names(folder), std::vector<std::string> { "dict.dat" });
     EXPECT_EQ(ReadBytes(In("dict.dat")).size(), 2u * 1028);
@@ -387,27 +390,27 @@ TEST_F(DictFilesTest, ARecordFileThatWasNotLoadedIsKept)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.spellings[0] + " and " + c.spellings[1]);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directory(folder);
         WriteBytes(In(c.spellings[0]), Record("loaded", "l", 1));
         WriteBytes(In(c.spellings[1]), other);
-        LoadDataFile();
-        EXPECT_EQ(Listing(), std::vector<std::string> { "loaded:l:1" });
-        SaveDataFile();
+        LoadDataFile(dict);
+        EXPECT_EQ(Listing(dict), std::vector<std::string> { "loaded:l:1" });
+        SaveDataFile(dict);
         EXPECT_EQ(Names(folder), c.after);
         EXPECT_EQ(ReadBytes(In(c.spellings[1])), other);
     }
     // A dictionary that was never loaded (a new one) leaves every other spelling alone.
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     WriteBytes(In("dict.dat"), other);
-    DictName = "Elsewhere";
-    std::filesystem::create_directory(DictFolder());
-    LoadDataFile();
-    DictName = "Spanish";
-    SaveDataFile();
+    dict.DictName = "Elsewhere";
+    std::filesystem::create_directory(dict.Folder());
+    LoadDataFile(dict);
+    dict.DictName = "Spanish";
+    SaveDataFile(dict);
     EXPECT_EQ(Names(folder), (std::vector<std::string> { "DicT.Dat", "dict.dat" }));
 }
 
@@ -418,10 +421,10 @@ TEST_F(DictFilesTest, SymlinkedRecordFileIsNotFollowed)
     WriteBytes(outside, secret);
     std::filesystem::create_symlink(outside, In("DicT.Dat"));
     EXPECT_FALSE(FindFileNoCase(folder, "Dict.Dat").has_value());
-    LoadDataFile();
-    EXPECT_EQ(CountTerms(), 0);
-    InsertTerm(Entry("mine", "m"), 1);
-    SaveDataFile();
+    LoadDataFile(dict);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
+    dict.TermList.InsertTerm(Entry("mine", "m"), 1);
+    SaveDataFile(dict);
     EXPECT_FALSE(std::filesystem::is_symlink(In("DicT.Dat")));
     EXPECT_EQ(ReadBytes(In("DicT.Dat")).size(), 1028u);
     EXPECT_EQ(ReadBytes(outside), secret);
@@ -431,7 +434,7 @@ TEST_F(DictFilesTest, RecordFileThatIsNoPlainFileIsAnError)
 {
     std::filesystem::create_directory(In("DicT.Dat"));
     try {
-        LoadDataFile();
+        LoadDataFile(dict);
         FAIL() << "no error";
     } catch (const TIOError &e) {
         EXPECT_NE(std::string(e.what()).find(In("DicT.Dat")), std::string::npos) << e.what();
@@ -439,8 +442,8 @@ TEST_F(DictFilesTest, RecordFileThatIsNoPlainFileIsAnError)
     ASSERT_EQ(mkfifo(In("x").c_str(), 0600), 0);
     std::filesystem::remove(In("DicT.Dat"));
     std::filesystem::rename(In("x"), In("dict.dat"));
-    EXPECT_THROW(LoadDataFile(), TIOError); // and does not block on the pipe
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_THROW(LoadDataFile(dict), TIOError); // and does not block on the pipe
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 }
 
 TEST_F(DictFilesTest, MediaNumbers)
@@ -463,23 +466,23 @@ TEST_F(DictFilesTest, MediaNumbers)
         std::filesystem::create_directory(folder);
         for (const char *f : c.files)
             Touch(In(f));
-        EXPECT_EQ(NextFreeWavNumber(), c.wav);
-        EXPECT_EQ(NextFreeBmpNumber(), c.bmp);
+        EXPECT_EQ(NextFreeWavNumber(dict), c.wav);
+        EXPECT_EQ(NextFreeBmpNumber(dict), c.bmp);
     }
     // A name that an entry holds stays taken when its file is gone: a new file under it would
     // play for that entry too, and deleting either entry would delete the other's.
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
-    InsertTerm(Entry("t", "m", "1.wav", "1.BMP"), 1);
-    EXPECT_EQ(NextFreeWavNumber(), 2);
-    EXPECT_EQ(NextFreeBmpNumber(), 2);
-    FreeAllTerms();
+    dict.TermList.InsertTerm(Entry("t", "m", "1.wav", "1.BMP"), 1);
+    EXPECT_EQ(NextFreeWavNumber(dict), 2);
+    EXPECT_EQ(NextFreeBmpNumber(dict), 2);
+    dict.TermList.FreeAllTerms();
     // A dangling link or a folder of that name is taken all the same.
     std::filesystem::create_symlink(base / "nowhere", In("1.wav"));
     std::filesystem::create_directory(In("2.wav"));
-    EXPECT_EQ(NextFreeWavNumber(), 3);
+    EXPECT_EQ(NextFreeWavNumber(dict), 3);
     std::filesystem::remove_all(folder);
-    EXPECT_EQ(NextFreeWavNumber(), 1);
+    EXPECT_EQ(NextFreeWavNumber(dict), 1);
 }
 
 TEST_F(DictFilesTest, EmptyDictFolderKeepsFoldersHiddenAndSystemFilesAndNeverFollowsLinks)
@@ -499,14 +502,14 @@ TEST_F(DictFilesTest, EmptyDictFolderKeepsFoldersHiddenAndSystemFilesAndNeverFol
     std::filesystem::create_symlink(outsideFile, In("link.wav"));
     std::filesystem::create_directory_symlink(outsideDir, In("dirlink"));
 
-    EmptyDictFolder();
+    EmptyDictFolder(dict);
     EXPECT_EQ(Names(folder), (std::vector<std::string> { ".hidden", "pipe", "sub" }));
     EXPECT_TRUE(std::filesystem::exists(In("sub/inner.wav")));
     EXPECT_TRUE(std::filesystem::exists(outsideFile));
     EXPECT_TRUE(std::filesystem::exists(outsideDir + "/x.bmp"));
 
     try {
-        RemoveDictFolder("Spanish");
+        RemoveDictFolder(dict.AppDir, "Spanish");
         FAIL() << "a folder that is not empty was removed";
     } catch (const TIOError &e) {
         EXPECT_EQ(std::string(e.what()),
@@ -515,9 +518,9 @@ TEST_F(DictFilesTest, EmptyDictFolderKeepsFoldersHiddenAndSystemFilesAndNeverFol
     std::filesystem::remove(In(".hidden"));
     std::filesystem::remove(In("pipe"));
     std::filesystem::remove_all(In("sub"));
-    RemoveDictFolder("Spanish");
+    RemoveDictFolder(dict.AppDir, "Spanish");
     EXPECT_FALSE(std::filesystem::exists(folder));
-    EXPECT_THROW(RemoveDictFolder("Spanish"), TIOError);
+    EXPECT_THROW(RemoveDictFolder(dict.AppDir, "Spanish"), TIOError);
 }
 
 TEST_F(DictFilesTest, EmptyDictFolderSweepsNothingThroughALinkedFolder)
@@ -526,19 +529,19 @@ TEST_F(DictFilesTest, EmptyDictFolderSweepsNothingThroughALinkedFolder)
     std::filesystem::create_directory(real);
     Touch(real + "/1.wav");
     std::filesystem::create_directory_symlink(real, base / "Linked");
-    DictName = "Linked";
-    EmptyDictFolder();
+    dict.DictName = "Linked";
+    EmptyDictFolder(dict);
     EXPECT_TRUE(std::filesystem::exists(real + "/1.wav"));
     // Wiping it deletes no media through the link and keeps the list.
-    InsertTerm(Entry("t", "m", "1.wav"), 1);
-    EXPECT_THROW(WipeDictionary(), TIOError);
+    dict.TermList.InsertTerm(Entry("t", "m", "1.wav"), 1);
+    EXPECT_THROW(WipeDictionary(dict), TIOError);
     EXPECT_TRUE(std::filesystem::exists(real + "/1.wav"));
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_TRUE(std::filesystem::is_symlink(base / "Linked"));
     // No dictionary open: the base directory itself is never swept.
     Touch(base / "Dict.INI");
-    DictName.clear();
-    EmptyDictFolder();
+    dict.DictName.clear();
+    EmptyDictFolder(dict);
     EXPECT_TRUE(std::filesystem::exists(base / "Dict.INI"));
 }
 
@@ -547,36 +550,36 @@ TEST_F(DictFilesTest, WipeDictionaryDeletesMediaFolderAndList)
     for (const char *f : { "1.wav", "1.bmp", "2.wav", "stray.txt" })
         Touch(In(f));
     Touch(base / "outside.wav");
-    InsertTerm(Entry("a", "a", "1.wav", "1.bmp"), 1);
-    InsertTerm(Entry("b", "b", "2.wav", "missing.bmp"), 2);
-    InsertTerm(Entry("c", "c", "../outside.wav", ""), 3);
-    SaveDataFile();
-    WipeDictionary();
-    EXPECT_EQ(CountTerms(), 0);
+    dict.TermList.InsertTerm(Entry("a", "a", "1.wav", "1.bmp"), 1);
+    dict.TermList.InsertTerm(Entry("b", "b", "2.wav", "missing.bmp"), 2);
+    dict.TermList.InsertTerm(Entry("c", "c", "../outside.wav", ""), 3);
+    SaveDataFile(dict);
+    WipeDictionary(dict);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_TRUE(std::filesystem::exists(base / "outside.wav"));
-    EXPECT_EQ(DictName, "Spanish");
+    EXPECT_EQ(dict.DictName, "Spanish");
 }
 
 TEST_F(DictFilesTest, WipeDictionaryReportsAFolderThatStays)
 {
     Touch(In(".keep"));
-    InsertTerm(Entry("a", "a"), 1);
-    EXPECT_THROW(WipeDictionary(), TIOError);
-    EXPECT_EQ(CountTerms(), 0);
+    dict.TermList.InsertTerm(Entry("a", "a"), 1);
+    EXPECT_THROW(WipeDictionary(dict), TIOError);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Names(folder), std::vector<std::string> { ".keep" });
 }
 
 TEST_F(DictFilesTest, EnsureDictFolder)
 {
-    EnsureDictFolder("Default", AppDir);
+    EnsureDictFolder("Default", dict.AppDir);
     EXPECT_TRUE(DirectoryExists(base / "Default"));
     Touch(base / "Default/1.wav");
-    EnsureDictFolder("Default", AppDir);
+    EnsureDictFolder("Default", dict.AppDir);
     EXPECT_TRUE(FileExists(base / "Default/1.wav"));
     Touch(base / "Blocked");
     try {
-        EnsureDictFolder("Blocked", AppDir);
+        EnsureDictFolder("Blocked", dict.AppDir);
         FAIL() << "no error";
     } catch (const TIOError &e) {
         EXPECT_EQ(std::string(e.what()),
@@ -588,37 +591,37 @@ TEST_F(DictFilesTest, JoinedPathsWithADoubleSeparatorStillWork)
 {
     EXPECT_EQ(JoinPath("/", "x"), "//x");
     EXPECT_EQ(JoinPath("a/", "b"), "a//b");
-    AppDir = base.Path() + "/";
-    EXPECT_EQ(DictFolder(), base.Path() + "//Spanish");
-    InsertTerm(Entry("t", "m"), 1);
-    SaveDataFile();
-    FreeAllTerms();
-    LoadDataFile();
-    EXPECT_EQ(CountTerms(), 1);
+    base.session.AppDir = base.Path() + "/";
+    EXPECT_EQ(dict.Folder(), base.Path() + "//Spanish");
+    dict.TermList.InsertTerm(Entry("t", "m"), 1);
+    SaveDataFile(dict);
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_TRUE(FileExists(In("DicT.Dat")));
 }
 
 TEST_F(DictFilesTest, ListDictionariesWantsARecordFileAndSortsWithoutCase)
 {
-    auto dict = [&](const std::string &name, const char *record) {
+    auto makeDict = [&](const std::string &name, const char *record) {
         std::filesystem::create_directory(base / name);
         if (record)
             Touch(base / name + "/" + record);
     };
-    dict("beta", "DICT.DAT");
-    dict("Alpha", "DicT.Dat");
-    dict("alpha", "dict.dat");
-    dict("Zed", "Dict.Dat");
-    dict("gamma", nullptr);
-    dict("delta", nullptr);
+    makeDict("beta", "DICT.DAT");
+    makeDict("Alpha", "DicT.Dat");
+    makeDict("alpha", "dict.dat");
+    makeDict("Zed", "Dict.Dat");
+    makeDict("gamma", nullptr);
+    makeDict("delta", nullptr);
     std::filesystem::create_directory(base / "delta/DicT.Dat"); // a folder is no record file
-    dict(".a", "DicT.Dat"); // the name dialog accepts it, so Load must offer it
+    makeDict(".a", "DicT.Dat"); // the name dialog accepts it, so Load must offer it
     std::filesystem::create_directory_symlink(base / "beta", base / "linked");
     Touch(base / "plain");
-    EXPECT_EQ(ListDictionaries(AppDir),
+    EXPECT_EQ(ListDictionaries(dict.AppDir),
         (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Zed" }));
-    SaveDataFile();
-    EXPECT_EQ(ListDictionaries(AppDir),
+    SaveDataFile(dict);
+    EXPECT_EQ(ListDictionaries(dict.AppDir),
         (std::vector<std::string> { ".a", "Alpha", "alpha", "beta", "Spanish", "Zed" }));
     EXPECT_TRUE(ListDictionaries(base / "missing").empty());
 }
@@ -702,39 +705,41 @@ protected:
         if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options) != 0)
             return false;
         mounted = true;
-        AppDir = mountPoint;
+        base.session.AppDir = mountPoint;
         return true;
     }
 
     // An old dictionary of two records, then a bigger list in memory.
     void PrepareOldFileAndBigList(int newRecords)
     {
-        std::filesystem::create_directory(JoinPath(AppDir, "Spanish"));
-        DictName = "Spanish";
+        std::filesystem::create_directory(JoinPath(dict.AppDir, "Spanish"));
+        dict.DictName = "Spanish";
         oldBytes = Concat({ Record("old1", "a", 1), Record("old2", "b", 2) });
         WriteBytes(RecordPath(), oldBytes);
-        LoadDataFile();
+        LoadDataFile(dict);
         for (int i = 0; i < newRecords; ++i)
-            InsertTerm(Entry("new" + std::to_string(i), "m" + std::to_string(i)), i + 3);
-        listBefore = Listing();
+            dict.TermList.InsertTerm(
+                Entry("new" + std::to_string(i), "m" + std::to_string(i)), i + 3);
+        listBefore = Listing(dict);
     }
 
-    std::string RecordPath() const { return JoinPath(DictFolder(), "DicT.Dat"); }
+    std::string RecordPath() const { return JoinPath(dict.Folder(), "DicT.Dat"); }
 
     void ExpectFailedSave(const std::string &reason)
     {
         try {
-            SaveDataFile();
+            SaveDataFile(dict);
             FAIL() << "the save reported success";
         } catch (const TIOError &e) {
             EXPECT_EQ(std::string(e.what()), "Cannot write \"" + RecordPath() + "\": " + reason);
         }
         EXPECT_EQ(ReadBytes(RecordPath()), oldBytes);
-        EXPECT_EQ(Names(DictFolder()), std::vector<std::string> { "DicT.Dat" });
-        EXPECT_EQ(Listing(), listBefore);
+        EXPECT_EQ(Names(dict.Folder()), std::vector<std::string> { "DicT.Dat" });
+        EXPECT_EQ(Listing(dict), listBefore);
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     std::string mountPoint;
     bool mounted = false;
     bool limited = false;
@@ -777,7 +782,7 @@ TEST_F(FailingSaveTest, FileSizeLimitInAProgramThatWasPrepared)
         small.rlim_cur = 5000;
         setrlimit(RLIMIT_FSIZE, &small);
         try {
-            SaveDataFile();
+            SaveDataFile(dict);
         } catch (const TIOError &e) {
             _exit(std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2);
         }
@@ -788,7 +793,7 @@ TEST_F(FailingSaveTest, FileSizeLimitInAProgramThatWasPrepared)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadBytes(RecordPath()), oldBytes);
-    EXPECT_EQ(Names(DictFolder()), std::vector<std::string> { "DicT.Dat" });
+    EXPECT_EQ(Names(dict.Folder()), std::vector<std::string> { "DicT.Dat" });
 }
 
 TEST_F(FailingSaveTest, FolderThatCannotBeWritten)
@@ -800,8 +805,8 @@ TEST_F(FailingSaveTest, FolderThatCannotBeWritten)
         return;
     }
     PrepareOldFileAndBigList(3);
-    chmod(DictFolder().c_str(), 0555);
-    if (access(DictFolder().c_str(), W_OK) == 0)
+    chmod(dict.Folder().c_str(), 0555);
+    if (access(dict.Folder().c_str(), W_OK) == 0)
         GTEST_SKIP() << "permission bits do not bite here";
     ExpectFailedSave("Permission denied");
 }
@@ -809,9 +814,9 @@ TEST_F(FailingSaveTest, FolderThatCannotBeWritten)
 TEST_F(FailingSaveTest, FolderGone)
 {
     PrepareOldFileAndBigList(1);
-    std::filesystem::remove_all(DictFolder());
-    EXPECT_THROW(SaveDataFile(), TIOError);
-    EXPECT_EQ(Listing(), listBefore);
+    std::filesystem::remove_all(dict.Folder());
+    EXPECT_THROW(SaveDataFile(dict), TIOError);
+    EXPECT_EQ(Listing(dict), listBefore);
 }
 
 // Record files of any content load without a crash or a hang, and the list stays usable.
@@ -820,7 +825,7 @@ TEST_F(DictFilesTest, GarbageRecordFilesLoadAndStayUsable)
     SeedRandom(20240501);
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         int records = RandomInt(12);
         TBytes file(static_cast<std::size_t>(records) * 1028 + RandomInt(1028));
         for (auto &b : file)
@@ -847,43 +852,44 @@ TEST_F(DictFilesTest, GarbageRecordFilesLoadAndStayUsable)
             }
         }
         WriteBytes(In("DicT.Dat"), file);
-        LoadDataFile();
-        ASSERT_EQ(CountTerms(), records);
+        LoadDataFile(dict);
+        ASSERT_EQ(dict.TermList.CountTerms(), records);
         std::vector<TShortString> meanings;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t) { meanings.push_back(e.Meaning); });
+        dict.TermList.ForEachTerm(
+            [&](const TTermEntry &e, std::int32_t) { meanings.push_back(e.Meaning); });
         for (std::size_t i = 1; i < meanings.size(); ++i)
             EXPECT_LE(CompareOrdinal(meanings[i - 1], meanings[i]), 0);
 
         TTermEntry e;
         for (std::int32_t p :
             { INT32_MIN, -1, 0, 1, records / 2, records, records + 1, INT32_MAX }) {
-            GetTermAt(p, e);
-            GetTermByEntryNo(p, e);
+            dict.TermList.GetTermAt(p, e);
+            dict.TermList.GetTermByEntryNo(p, e);
         }
         for (int i = 0; i < records + 2; ++i)
-            PickRandomTerm(e);
-        ClearAskedFlags();
-        CloseEntryNoGap(RandomInt(10));
-        CloseEntryNoGap(INT32_MIN);
+            dict.TermList.PickRandomTerm(e);
+        dict.TermList.ClearAskedFlags();
+        dict.TermList.CloseEntryNoGap(RandomInt(10));
+        dict.TermList.CloseEntryNoGap(INT32_MIN);
         if (records > 0) {
-            GetTermAt(1 + RandomInt(records), e);
+            dict.TermList.GetTermAt(1 + RandomInt(records), e);
             e.Meaning = "changed";
-            UpdateTerm(e);
-            InsertTerm(Entry("added", "b"), records + 1);
-            GetTermAt(records, e);
-            DeleteTerm(e);
-            EXPECT_EQ(CountTerms(), records);
+            dict.TermList.UpdateTerm(e);
+            dict.TermList.InsertTerm(Entry("added", "b"), records + 1);
+            dict.TermList.GetTermAt(records, e);
+            dict.TermList.DeleteTerm(e);
+            EXPECT_EQ(dict.TermList.CountTerms(), records);
         }
         // What is saved loads back to the same list.
-        auto before = Listing();
-        SaveDataFile();
-        FreeAllTerms();
-        LoadDataFile();
-        auto after = Listing();
+        auto before = Listing(dict);
+        SaveDataFile(dict);
+        dict.TermList.FreeAllTerms();
+        LoadDataFile(dict);
+        auto after = Listing(dict);
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before);
-        WipeDictionary();
+        WipeDictionary(dict);
         EXPECT_FALSE(DirectoryExists(folder));
         std::filesystem::create_directory(folder);
     }
@@ -900,11 +906,11 @@ TEST_F(DictFilesTest, LargeFileInOrderAndOutOfOrderLoadsWhole)
         parts.push_back(Record("t" + std::to_string(i), meaning, i + 1));
     }
     WriteBytes(In("DicT.Dat"), Concat(parts));
-    LoadDataFile();
-    ASSERT_EQ(CountTerms(), 2000);
+    LoadDataFile(dict);
+    ASSERT_EQ(dict.TermList.CountTerms(), 2000);
     TTermEntry e;
     for (std::int32_t p = 1; p <= 2000; ++p) {
-        GetTermAt(p, e);
+        dict.TermList.GetTermAt(p, e);
         char meaning[16];
         std::snprintf(meaning, sizeof meaning, "m%05d", p - 1);
         ASSERT_EQ(e.Meaning.Str(), meaning);
@@ -930,8 +936,8 @@ TEST_F(DictFilesTest, MediaNamesFromEntriesStayInsideTheFolder)
         { "", "", "" },
     };
     for (const TCase &c : cases) {
-        EXPECT_EQ(MediaFilePath(TShortString(c.name)), c.expected) << c.name;
-        EXPECT_EQ(MediaFilePath(TShortString(c.name), true), c.expectedForDeleting) << c.name;
+        EXPECT_EQ(MediaFilePath(dict, TShortString(c.name)), c.expected) << c.name;
+        EXPECT_EQ(MediaFilePath(dict, TShortString(c.name), true), c.expectedForDeleting) << c.name;
     }
 }
 
@@ -943,12 +949,13 @@ TEST_F(DictFilesTest, DeleteAllTermsWithMediaFindsEachFileInAnyCase)
         Touch(In(f));
     Touch(base / "outside.wav");
     std::filesystem::create_symlink(base / "outside.wav", In("4.wav"));
-    InsertTerm(Entry("a", "a", "1.wav", "2.bmp"), 1);
-    InsertTerm(Entry("b", "b", "1.wav", "missing.bmp"), 2); // the other spelling is left for it
-    InsertTerm(Entry("c", "c", "3.wav", "../outside.wav"), 3);
-    InsertTerm(Entry("d", "d", "4.wav", ""), 4);
-    DeleteAllTermsWithMedia();
-    EXPECT_EQ(CountTerms(), 0);
+    dict.TermList.InsertTerm(Entry("a", "a", "1.wav", "2.bmp"), 1);
+    dict.TermList.InsertTerm(
+        Entry("b", "b", "1.wav", "missing.bmp"), 2); // the other spelling is left for it
+    dict.TermList.InsertTerm(Entry("c", "c", "3.wav", "../outside.wav"), 3);
+    dict.TermList.InsertTerm(Entry("d", "d", "4.wav", ""), 4);
+    DeleteAllTermsWithMedia(dict);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Names(folder), (std::vector<std::string> { "3.wav.keep", "stray.bmp" }));
     EXPECT_TRUE(std::filesystem::exists(base / "outside.wav"));
 }
@@ -1049,8 +1056,8 @@ TEST_F(DictFilesTest, SameFileOrFolderFollowsLinksAndWantsBothThere)
 TEST_F(DictFilesTest, MediaNumbersAreCountedAndCheckedAsFilesAreMade)
 {
     Touch(In("2.WAV"));
-    InsertTerm(Entry("t", "m", "3.wav", ""), 1);
-    TMediaNumbers numbers;
+    dict.TermList.InsertTerm(Entry("t", "m", "3.wav", ""), 1);
+    TMediaNumbers numbers(dict);
     EXPECT_EQ(numbers.Next(TMediaKind::Recording), 1);
     Touch(In("1.wav")); // after the listing
     std::vector<std::string> tried;
@@ -1073,5 +1080,5 @@ TEST_F(DictFilesTest, MediaNumbersAreCountedAndCheckedAsFilesAreMade)
     EXPECT_FALSE(FileExists(In("4.wav")) || FileExists(In("5.wav")) || FileExists(In("1.bmp")));
     EXPECT_TRUE(FileExists(In("1.wav")) && FileExists(In("2.WAV")));
     EXPECT_EQ(numbers.Next(TMediaKind::Recording), 4);
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
 }

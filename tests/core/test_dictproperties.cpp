@@ -20,10 +20,10 @@
 
 namespace {
 
-std::vector<std::string> TermsInListOrder()
+std::vector<std::string> TermsInListOrder(const TDictionary &dict)
 {
     std::vector<std::string> terms;
-    ForEachTerm(
+    dict.TermList.ForEachTerm(
         [&](const TTermEntry &e, std::int32_t) { terms.push_back(FromCodePage(e.Term.View())); });
     return terms;
 }
@@ -47,10 +47,10 @@ TEST_F(DictPropertiesTest, FolderWithoutFileHasTheDefaultsAndLoadingWritesNothin
     const std::string folder = base.OpenDict("Plain");
     WriteFile(JoinPath(folder, "DicT.Dat"), "");
     SetDictTextEncoding(TTextEncoding::Utf8); // left over from elsewhere: loading sets it back
-    LoadDataFile();
+    LoadDataFile(dict);
     EXPECT_EQ(OpenDictProperties(), TDictProperties());
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
-    SaveDataFile();
+    SaveDataFile(dict);
     EXPECT_FALSE(HasDictProperties(folder));
     EXPECT_FALSE(std::filesystem::exists(JoinPath(folder, DictPropertiesFileName)));
 }
@@ -63,7 +63,7 @@ TEST_F(DictPropertiesTest, ValuesRoundTripAndOtherSectionsSurvive)
     TDictProperties p;
     p.Language = "es";
     p.Voice = "es+f3";
-    SetOpenDictProperties(p);
+    SetOpenDictProperties(dict, p);
     const TDictProperties read = ReadDictProperties(folder);
     EXPECT_EQ(read.Language, "es");
     EXPECT_EQ(read.Voice, "es+f3");
@@ -141,21 +141,22 @@ TEST(Utf8Text, CaseFoldingChangesCasesNotSpellings)
 TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
 {
     const std::string folder = base.OpenDict("Words");
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     ASSERT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
     const std::vector<std::pair<std::string, std::string>> words
         = { { "привет", "hello" }, { "καλημέρα", "good morning" }, { "日本語", "Japanese" } };
     std::int32_t n = 0;
     for (const auto &w : words)
-        InsertTerm(TypedEntry(w.first, w.second), ++n);
-    SaveDataFile();
-    FreeAllTerms();
+        dict.TermList.InsertTerm(TypedEntry(w.first, w.second), ++n);
+    SaveDataFile(dict);
+    dict.TermList.FreeAllTerms();
     ResetOpenDictProperties();
-    LoadDataFile();
+    LoadDataFile(dict);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
-    ASSERT_EQ(CountTerms(), 3);
+    ASSERT_EQ(dict.TermList.CountTerms(), 3);
     // Meaning order: "Japanese", "good morning", "hello".
-    EXPECT_EQ(TermsInListOrder(), (std::vector<std::string> { "日本語", "καλημέρα", "привет" }));
+    EXPECT_EQ(
+        TermsInListOrder(dict), (std::vector<std::string> { "日本語", "καλημέρα", "привет" }));
     // The record layout is the same: 1028 bytes a record, the text's bytes as they are.
     const std::string records = ReadFile(JoinPath(folder, "DicT.Dat"));
     ASSERT_EQ(records.size(), 3u * 1028u);
@@ -166,7 +167,7 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
 TEST_F(DictPropertiesTest, Utf8FieldIsCutBeforeAWholeCharacter)
 {
     base.OpenDict("Long");
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     std::string text;
     for (int i = 0; i < 100; ++i)
         text += "я"; // 200 bytes
@@ -187,24 +188,24 @@ TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
     for (const auto &w : words) {
         TTermEntry e = TypedEntry(w.first, w.second);
         e.WavFile = TShortString(std::to_string(++n) + ".wav");
-        InsertTerm(e, n * 10);
+        dict.TermList.InsertTerm(e, n * 10);
     }
-    SaveDataFile();
+    SaveDataFile(dict);
     TTermEntry held = TypedEntry("été", "summer");
-    SwitchOpenDictionaryToUtf8({ &held });
+    SwitchOpenDictionaryToUtf8(dict, { &held });
     EXPECT_EQ(held.Term.Str(), "été"); // now in UTF-8 bytes
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     ResetOpenDictProperties();
-    LoadDataFile();
-    ASSERT_EQ(CountTerms(), 4);
+    LoadDataFile(dict);
+    ASSERT_EQ(dict.TermList.CountTerms(), 4);
     n = 0;
     for (const auto &w : words) {
-        const std::int32_t no = GetEntryNo(TShortString(w.first));
+        const std::int32_t no = dict.TermList.GetEntryNo(TShortString(w.first));
         ++n;
         EXPECT_EQ(no, n * 10) << w.first;
         TTermEntry e;
-        FindTerm(TShortString(w.first), e);
+        dict.TermList.FindTerm(TShortString(w.first), e);
         EXPECT_EQ(e.Meaning.Str(), w.second);
         EXPECT_EQ(e.WavFile.Str(), std::to_string(n) + ".wav");
     }
@@ -216,15 +217,15 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
     std::string longText(200, 'e');
     for (int i = 0; i < 55; ++i)
         longText += "é"; // 255 bytes in the code page, 310 in UTF-8
-    InsertTerm(TypedEntry(longText, "long"), 1);
-    InsertTerm(TypedEntry("court", "short"), 2);
-    SaveDataFile();
+    dict.TermList.InsertTerm(TypedEntry(longText, "long"), 1);
+    dict.TermList.InsertTerm(TypedEntry("court", "short"), 2);
+    SaveDataFile(dict);
     const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
-    EXPECT_THROW(SwitchOpenDictionaryToUtf8(), TTextError);
+    EXPECT_THROW(SwitchOpenDictionaryToUtf8(dict), TTextError);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
     EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
     EXPECT_FALSE(HasDictProperties(folder));
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
 }
 
 // The record file is saved in UTF-8 before the properties say so: when they cannot be written,
@@ -232,34 +233,34 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
 TEST_F(DictPropertiesTest, SwitchThatCannotWriteThePropertiesPutsTheRecordsBack)
 {
     const std::string folder = base.OpenDict("Stuck");
-    InsertTerm(TypedEntry("été", "summer"), 1);
-    InsertTerm(TypedEntry("hiver", "winter"), 2);
-    SaveDataFile();
+    dict.TermList.InsertTerm(TypedEntry("été", "summer"), 1);
+    dict.TermList.InsertTerm(TypedEntry("hiver", "winter"), 2);
+    SaveDataFile(dict);
     const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
     int writes = 0;
     SetReplaceSeam({ [&writes](TReplaceStep step) {
                         return step == TReplaceStep::Write && ++writes == 2 ? EIO : 0;
                     },
         nullptr });
-    EXPECT_THROW(SwitchOpenDictionaryToUtf8(), TIOError);
+    EXPECT_THROW(SwitchOpenDictionaryToUtf8(dict), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(writes, 3); // records in UTF-8, the properties refused, records back
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::CodePage);
     EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat")), before);
     EXPECT_FALSE(HasDictProperties(folder));
     TTermEntry e;
-    FindTerm(TShortString(ToCodePage("été")), e);
+    dict.TermList.FindTerm(TShortString(ToCodePage("été")), e);
     EXPECT_EQ(e.Meaning.Str(), "summer");
 }
 
 TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)
 {
     const std::string from = base.OpenDict("From");
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     const std::string to = base.OpenDict("To");
     CopyDictProperties(from, to);
     EXPECT_EQ(ReadDictProperties(to).Encoding, TTextEncoding::Utf8);
-    EmptyDictFolder();
+    EmptyDictFolder(dict);
     EXPECT_FALSE(HasDictProperties(to));
 }
 
@@ -267,14 +268,14 @@ TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
 {
     const std::string folder = base.OpenDict("Known");
     const TTermEntry e = TypedEntry("été", "summer");
-    InsertTerm(e, 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(e, 1);
+    SaveDataFile(dict);
     TDictHistory history;
     history.RecordAnswer(e.Term.Str(), true, 1000);
     history.RecordTest({ 1000, 1, 1 });
     SaveHistory(folder, history);
 
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     const TDictHistory after = LoadHistory(folder);
     ASSERT_EQ(after.Entries.size(), 1u);
     ASSERT_EQ(after.Entries.count("été"), 1u); // the term's UTF-8 bytes
@@ -288,13 +289,13 @@ TEST_F(DictPropertiesTest, SwitchingReKeysAnOlderHistoryFile)
 {
     const std::string folder = base.OpenDict("Known");
     const TTermEntry e = TypedEntry("été", "summer");
-    InsertTerm(e, 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(e, 1);
+    SaveDataFile(dict);
     WriteFile(JoinPath(folder, HistoryFileName),
         "Vocabrix history 1\nE 2 1 1000 " + e.Term.Str() + "\nT 1000 1 1\n");
     ASSERT_TRUE(HasOlderHistoryFile(folder));
 
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     const TDictHistory after = LoadHistory(folder);
     ASSERT_EQ(after.Entries.count("été"), 1u);
     EXPECT_EQ(after.Entries.at("été").Asked, 2);

@@ -20,10 +20,10 @@ namespace {
 using TNames = std::vector<std::string>;
 
 // Meaning and entrance number of each entry, in list order.
-TNames Listing()
+TNames Listing(TDictionary &dict)
 {
     TNames out;
-    ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
+    dict.TermList.ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
         out.push_back(e.Meaning.Str() + ":" + std::to_string(no));
     });
     return out;
@@ -39,14 +39,14 @@ TNames Names(const std::string &dir)
 }
 
 // The meanings a test in entrance order asks, all of them.
-TNames AskedByEntrance()
+TNames AskedByEntrance(TDictionary &dict)
 {
     TDictationState state;
-    TDictation dictation(state);
+    TDictation dictation(dict.TermList, state);
     TDictationRules rules;
     rules.Guesses = 1;
     rules.Order = TDictationOrder::EntranceOrder;
-    dictation.Start(rules, CountTerms());
+    dictation.Start(rules, dict.TermList.CountTerms());
     TNames asked;
     while (!dictation.IsComplete() && asked.size() < 100) {
         dictation.AskNext();
@@ -94,12 +94,12 @@ TEST_P(HandMadeRecords, LoadAskSaveKeep)
         fs::copy_file(e.path(), JoinPath(folder, name));
     }
 
-    LoadDataFile();
-    EXPECT_EQ(Listing(), c.listing);
-    EXPECT_EQ(LoadedDamagedTail().bytes, c.damagedBytes);
-    EXPECT_EQ(AskedByEntrance(), c.asked);
+    LoadDataFile(dict);
+    EXPECT_EQ(Listing(dict), c.listing);
+    EXPECT_EQ(LoadedDamagedTail(dict).bytes, c.damagedBytes);
+    EXPECT_EQ(AskedByEntrance(dict), c.asked);
 
-    SaveDataFile();
+    SaveDataFile(dict);
     EXPECT_EQ(Names(folder), c.afterSave);
     if (c.damagedBytes) {
         EXPECT_EQ(ReadFile(JoinPath(folder, "DicT.Dat.damaged")), original.begin()->second);
@@ -110,11 +110,11 @@ TEST_P(HandMadeRecords, LoadAskSaveKeep)
         }
     }
     // What was saved reads back as it was loaded.
-    const TNames loaded = Listing();
-    FreeAllTerms();
-    LoadDataFile();
-    EXPECT_EQ(Listing(), loaded);
-    EXPECT_EQ(LoadedDamagedTail().bytes, 0u);
+    const TNames loaded = Listing(dict);
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
+    EXPECT_EQ(Listing(dict), loaded);
+    EXPECT_EQ(LoadedDamagedTail(dict).bytes, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HandMadeRecords, ::testing::ValuesIn(Cases),

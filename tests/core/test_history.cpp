@@ -204,41 +204,40 @@ TEST(History, StatisticsFigures)
 // file of a program without them stays as it was.
 TEST_F(HistoryTest, AnswerRulesLiveInTheirOwnSection)
 {
-    ResetSettings();
-    SaveOptions();
-    const std::string plain = ReadFile(OptionsFilePath());
+    TOptionValues options;
+    SaveOptions(options, dict.AppDir);
+    const std::string plain = ReadFile(OptionsFilePath(dict.AppDir));
     EXPECT_EQ(plain.find("Answer Rules"), std::string::npos);
 
-    NearMisses = true;
-    HardestFirst = true;
-    SaveOptions();
-    const std::string with = ReadFile(OptionsFilePath());
+    options.NearMisses = true;
+    options.HardestFirst = true;
+    SaveOptions(options, dict.AppDir);
+    const std::string with = ReadFile(OptionsFilePath(dict.AppDir));
     EXPECT_NE(with.find("[Answer Rules]"), std::string::npos);
     EXPECT_EQ(with.substr(0, plain.size() - 1), plain.substr(0, plain.size() - 1))
         << "the Options section as before";
 
-    ResetSettings();
-    LoadOptions();
-    EXPECT_TRUE(NearMisses);
-    EXPECT_TRUE(HardestFirst);
-    EXPECT_FALSE(IgnoreAccents);
-    EXPECT_FALSE(Alternatives);
-    EXPECT_FALSE(ClaimRight);
-    EXPECT_FALSE(KeepHistory);
+    options = TOptionValues();
+    LoadOptions(options, dict.AppDir);
+    EXPECT_TRUE(options.NearMisses);
+    EXPECT_TRUE(options.HardestFirst);
+    EXPECT_FALSE(options.IgnoreAccents);
+    EXPECT_FALSE(options.Alternatives);
+    EXPECT_FALSE(options.ClaimRight);
+    EXPECT_FALSE(options.KeepHistory);
 
     // Turned off again, the section stays with zeros.
-    NearMisses = HardestFirst = false;
-    SaveOptions();
-    ResetSettings();
-    LoadOptions();
-    EXPECT_FALSE(NearMisses);
-    EXPECT_NE(ReadFile(OptionsFilePath()).find("Near Misses=0"), std::string::npos);
+    options.NearMisses = options.HardestFirst = false;
+    SaveOptions(options, dict.AppDir);
+    options = TOptionValues();
+    LoadOptions(options, dict.AppDir);
+    EXPECT_FALSE(options.NearMisses);
+    EXPECT_NE(ReadFile(OptionsFilePath(dict.AppDir)).find("Near Misses=0"), std::string::npos);
 
-    WriteFile(OptionsFilePath(), "[Answer Rules]\nIgnore Accents=7\nAlternatives=x\n");
-    LoadOptions();
-    EXPECT_TRUE(IgnoreAccents);
-    EXPECT_FALSE(Alternatives);
-    ResetSettings();
+    WriteFile(OptionsFilePath(dict.AppDir), "[Answer Rules]\nIgnore Accents=7\nAlternatives=x\n");
+    LoadOptions(options, dict.AppDir);
+    EXPECT_TRUE(options.IgnoreAccents);
+    EXPECT_FALSE(options.Alternatives);
 }
 
 } // namespace

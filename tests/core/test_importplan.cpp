@@ -32,10 +32,10 @@ protected:
     }
     void TearDown() override { ResetCodePage(); }
 
-    static std::vector<TTermEntry> Entries()
+    std::vector<TTermEntry> Entries() const
     {
         std::vector<TTermEntry> out;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(e); });
+        dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(e); });
         return out;
     }
     TImportSummary ImportText(const std::string &path, TDuplicateRule rule = TDuplicateRule::Skip,
@@ -45,7 +45,7 @@ protected:
         TColumns columns = SuggestColumns(
             sample.Format, sample.Rows.empty() ? std::vector<std::string>() : sample.Rows[0]);
         TTextImportSource source(path, sample.Format, columns);
-        return RunImport(source, rule, StoreMediaAsIs, progress);
+        return RunImport(dict, source, rule, StoreMediaAsIs, progress);
     }
     // The sample media copied beside the lists of the base folder, where an import takes them.
     std::string MediaBesideTheLists()
@@ -73,13 +73,13 @@ class Verdicts : public ImportTest, public ::testing::WithParamInterface<TVerdic
 TEST_P(Verdicts, RowAgainstTheDictionary)
 {
     const TVerdictCase &c = GetParam();
-    InsertTerm(Entry("cat", "Katze"), 1);
-    InsertTerm(Entry("dog", "Hund"), 2);
-    TImportBatch batch(c.rule);
+    dict.TermList.InsertTerm(Entry("cat", "Katze"), 1);
+    dict.TermList.InsertTerm(Entry("dog", "Hund"), 2);
+    TImportBatch batch(dict, c.rule);
     EXPECT_EQ(batch.Add({ 7, c.term, c.meaning, "", "" }), c.verdict);
     batch.Commit();
     TTermEntry cat;
-    FindTerm(TShortString("cat"), cat);
+    dict.TermList.FindTerm(TShortString("cat"), cat);
     EXPECT_EQ(cat.Meaning.Str(), c.meaningAfter);
     if (c.verdict != TRowVerdict::Imported && c.verdict != TRowVerdict::Updated) {
         ASSERT_EQ(batch.Summary().Notes.size(), 1u);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Verdicts,
 
 TEST_F(ImportTest, TsvFileIsSavedOnceWithItsSummary)
 {
-    InsertTerm(Entry("tree", "Baum"), 1);
+    dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
     TImportSummary summary = ImportText(Fixture("words.tsv"));
     EXPECT_EQ(summary.Imported, 2); // house, sun
     EXPECT_EQ(summary.DuplicateTerms, 2); // tree (already there), house again
@@ -129,7 +129,7 @@ TEST_F(ImportTest, TsvFileIsSavedOnceWithItsSummary)
     EXPECT_EQ(summary.Notes[1].Verdict, TRowVerdict::Empty);
     EXPECT_EQ(summary.Notes[2].Line, 5);
     EXPECT_NE(summary.Text().find("Line 4: empty \"water\""), std::string::npos) << summary.Text();
-    std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+    std::vector<TStoredRecord> records = ReadRecords(JoinPath(dict.Folder(), "DicT.Dat"));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].Term, "tree");
     EXPECT_EQ(records[0].EntryNo, 1);
@@ -157,7 +157,7 @@ TEST_F(ImportTest, Cp1252TextIsStoredInTheCodePage)
     TImportSummary summary = ImportText(Fixture("cp1252.csv"));
     EXPECT_EQ(summary.Imported, 8);
     TTermEntry e;
-    FindTerm(TShortString("caf\xE9"), e);
+    dict.TermList.FindTerm(TShortString("caf\xE9"), e);
     EXPECT_EQ(e.Meaning.Str(), "Kaffee mit Milch");
 }
 
@@ -168,13 +168,13 @@ TEST_F(ImportTest, AnkiNotesLoseTheirHtmlAndBringTheirSound)
     EXPECT_EQ(summary.Imported, 3);
     EXPECT_EQ(summary.MediaStored, 1);
     TTermEntry hello, thanks, two;
-    FindTerm(TShortString("hello"), hello);
-    FindTerm(TShortString("thanks"), thanks);
-    FindTerm(TShortString("two parts"), two);
+    dict.TermList.FindTerm(TShortString("hello"), hello);
+    dict.TermList.FindTerm(TShortString("thanks"), thanks);
+    dict.TermList.FindTerm(TShortString("two parts"), two);
     EXPECT_EQ(hello.Meaning.Str(), "a greeting said on meeting");
     EXPECT_EQ(thanks.Meaning.Str(), "said when given something & glad");
     EXPECT_EQ(thanks.WavFile.Str(), "1.wav");
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.wav")), ReadFile(Fixture("thanks.wav")));
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "1.wav")), ReadFile(Fixture("thanks.wav")));
     EXPECT_EQ(two.Meaning.Str(), "<tag> text here");
 }
 
@@ -201,19 +201,19 @@ TEST_F(ImportTest, MediaColumnsAreCopiedOrCounted)
             + media
             + "/dog.bmp\n"
               "ghost,Gespenst,nothing-here.wav,\n");
-    WriteFile(JoinPath(DictFolder(), "1.WAV"), "taken");
+    WriteFile(JoinPath(dict.Folder(), "1.WAV"), "taken");
     TImportSummary summary = ImportText(base / "list.csv");
     EXPECT_EQ(summary.Imported, 3);
     EXPECT_EQ(summary.MediaStored, 2);
     EXPECT_EQ(summary.MediaLeftOut, 1); // a PNG without the picture converter
     EXPECT_EQ(summary.MediaMissing, 1);
     TTermEntry cat, dog;
-    FindTerm(TShortString("cat"), cat);
-    FindTerm(TShortString("dog"), dog);
+    dict.TermList.FindTerm(TShortString("cat"), cat);
+    dict.TermList.FindTerm(TShortString("dog"), dog);
     EXPECT_EQ(cat.WavFile.Str(), "2.wav");
     EXPECT_EQ(cat.BmpFile.Str(), "");
     EXPECT_EQ(dog.BmpFile.Str(), "1.bmp");
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
 }
 
 // A link in the dictionary folder, dangling or not, never leads an imported file outside it;
@@ -223,11 +223,11 @@ TEST_F(ImportTest, MediaNeverWriteThroughALinkNorReadAPipe)
     const std::string media = MediaBesideTheLists();
     const std::string outside = base / "outside.txt";
     WriteFile(outside, "keep");
-    WriteFile(JoinPath(DictFolder(), "1.wav"), "taken");
-    WriteFile(JoinPath(DictFolder(), "1.bmp"), "taken");
-    ASSERT_EQ(::symlink(outside.c_str(), JoinPath(DictFolder(), "3.wav").c_str()), 0);
+    WriteFile(JoinPath(dict.Folder(), "1.wav"), "taken");
+    WriteFile(JoinPath(dict.Folder(), "1.bmp"), "taken");
+    ASSERT_EQ(::symlink(outside.c_str(), JoinPath(dict.Folder(), "3.wav").c_str()), 0);
     ASSERT_EQ(
-        ::symlink((base / "nowhere.bmp").c_str(), JoinPath(DictFolder(), "3.bmp").c_str()), 0);
+        ::symlink((base / "nowhere.bmp").c_str(), JoinPath(dict.Folder(), "3.bmp").c_str()), 0);
     const std::string pipe = base / "pipe.wav";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string both = "," + media + "/cat.wav," + media + "/dog.bmp\n";
@@ -241,20 +241,20 @@ TEST_F(ImportTest, MediaNeverWriteThroughALinkNorReadAPipe)
     EXPECT_EQ(ReadFile(outside), "keep");
     EXPECT_FALSE(FileExists(base / "nowhere.bmp"));
     TTermEntry cat, dog, owl;
-    FindTerm(TShortString("cat"), cat);
-    FindTerm(TShortString("dog"), dog);
-    FindTerm(TShortString("owl"), owl);
+    dict.TermList.FindTerm(TShortString("cat"), cat);
+    dict.TermList.FindTerm(TShortString("dog"), dog);
+    dict.TermList.FindTerm(TShortString("owl"), owl);
     EXPECT_EQ(cat.WavFile.Str() + " " + cat.BmpFile.Str(), "2.wav 2.bmp");
     EXPECT_EQ(dog.WavFile.Str() + " " + dog.BmpFile.Str(), "4.wav 4.bmp");
     EXPECT_EQ(owl.WavFile.Str(), "");
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "4.wav")), ReadFile(media + "/cat.wav"));
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "4.wav")), ReadFile(media + "/cat.wav"));
 }
 
 TEST_F(ImportTest, CancelLeavesDictionaryAsItWas)
 {
-    InsertTerm(Entry("tree", "Baum"), 1);
-    SaveDataFile();
-    const std::string before = ReadFile(JoinPath(DictFolder(), "DicT.Dat"));
+    dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
+    SaveDataFile(dict);
+    const std::string before = ReadFile(JoinPath(dict.Folder(), "DicT.Dat"));
     std::string text = "term,meaning,recording\n";
     for (int i = 0; i < 2000; ++i)
         text += "w" + std::to_string(i) + ",m" + std::to_string(i) + "," + Fixture("thanks.wav")
@@ -265,16 +265,16 @@ TEST_F(ImportTest, CancelLeavesDictionaryAsItWas)
         = ImportText(base / "many.csv", TDuplicateRule::Skip, [&](double) { return ++calls < 3; });
     EXPECT_TRUE(summary.Cancelled);
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(CountTerms(), 1);
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "DicT.Dat")), before);
-    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*.wav").empty());
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "DicT.Dat")), before);
+    EXPECT_TRUE(ListPlainFiles(dict.Folder(), "*.wav").empty());
 }
 
 TEST_F(ImportTest, UpdatedMeaningMovesTheEntryAndKeepsItsNumber)
 {
-    InsertTerm(Entry("a", "1"), 1);
-    InsertTerm(Entry("b", "2"), 2);
-    InsertTerm(Entry("c", "3"), 3);
+    dict.TermList.InsertTerm(Entry("a", "1"), 1);
+    dict.TermList.InsertTerm(Entry("b", "2"), 2);
+    dict.TermList.InsertTerm(Entry("c", "3"), 3);
     WriteFile(base / "upd.csv", "a,9\nd,0\n");
     TImportSummary summary = ImportText(base / "upd.csv", TDuplicateRule::UpdateMeaning);
     EXPECT_EQ(summary.Updated, 1);
@@ -284,8 +284,8 @@ TEST_F(ImportTest, UpdatedMeaningMovesTheEntryAndKeepsItsNumber)
     const char *order[] = { "d", "b", "c", "a" };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(e[i].Term.Str(), order[i]);
-    EXPECT_EQ(GetEntryNo(TShortString("a")), 1);
-    EXPECT_EQ(GetEntryNo(TShortString("d")), 4);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("a")), 1);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("d")), 4);
 }
 
 // Rows of one list meet the rows taken before them as they meet the dictionary's entries: a
@@ -293,9 +293,9 @@ TEST_F(ImportTest, UpdatedMeaningMovesTheEntryAndKeepsItsNumber)
 // with the texts of their last row. The dictionary holds a term twice, as a damaged file may.
 TEST_F(ImportTest, RowsMeetTheRowsTakenBeforeThem)
 {
-    InsertTerm(Entry("cat", "Katze"), 1);
-    InsertTerm(Entry("cat", "Mieze"), 2);
-    TImportBatch batch(TDuplicateRule::UpdateMeaning);
+    dict.TermList.InsertTerm(Entry("cat", "Katze"), 1);
+    dict.TermList.InsertTerm(Entry("cat", "Mieze"), 2);
+    TImportBatch batch(dict, TDuplicateRule::UpdateMeaning);
     const struct {
         const char *term, *meaning;
         TRowVerdict verdict;
@@ -318,8 +318,8 @@ TEST_F(ImportTest, RowsMeetTheRowsTakenBeforeThem)
     EXPECT_EQ(meanings,
         (std::map<std::string, std::string> {
             { "bird", "Piepmatz" }, { "cat", "Kater" }, { "hen", "Vogel" }, { "tom", "Katze" } }));
-    EXPECT_EQ(GetEntryNo(TShortString("bird")), 3);
-    EXPECT_EQ(GetEntryNo(TShortString("tom")), 5);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("bird")), 3);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("tom")), 5);
 }
 
 TEST_F(ImportTest, SummaryKeepsABoundedListOfLines)
@@ -378,16 +378,16 @@ class RoundTrip : public ImportTest, public ::testing::WithParamInterface<TRound
 TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
 {
     const std::string media = Fixture("media");
-    CopyFileReplacing(media + "/cat.wav", JoinPath(DictFolder(), "1.wav"));
-    CopyFileReplacing(media + "/dog.bmp", JoinPath(DictFolder(), "1.bmp"));
-    InsertTerm(Entry("cat", "Katze, \"klein\"", "1.wav", ""), 1);
-    InsertTerm(Entry("caf\xE9", "Kaffee; mit Milch", "", "1.bmp"), 2);
-    InsertTerm(Entry("dog", "Hund", "", ""), 3);
+    CopyFileReplacing(media + "/cat.wav", JoinPath(dict.Folder(), "1.wav"));
+    CopyFileReplacing(media + "/dog.bmp", JoinPath(dict.Folder(), "1.bmp"));
+    dict.TermList.InsertTerm(Entry("cat", "Katze, \"klein\"", "1.wav", ""), 1);
+    dict.TermList.InsertTerm(Entry("caf\xE9", "Kaffee; mit Milch", "", "1.bmp"), 2);
+    dict.TermList.InsertTerm(Entry("dog", "Hund", "", ""), 3);
     // In CSV a field of the delimiter alone is quoted, or it reads back as two empty fields.
-    InsertTerm(Entry("comma", ",", "", ""), 4);
+    dict.TermList.InsertTerm(Entry("comma", ",", "", ""), 4);
     std::vector<TTermEntry> before = Entries();
     const std::string path = base / GetParam().file;
-    TExportResult result = ExportDelimited(path, GetParam().delimiter);
+    TExportResult result = ExportDelimited(dict, path, GetParam().delimiter);
     EXPECT_EQ(result.Entries, 4);
     EXPECT_EQ(result.MediaCopied, 2);
     EXPECT_EQ(result.MediaFolder, ExportMediaFolder(path));
@@ -396,7 +396,7 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
         GetParam().delimiter == ',' ? "term,meaning,recording,picture"
                                     : "term\tmeaning\trecording\tpicture");
 
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     base.OpenDict("Copy");
     TImportSummary summary = ImportText(path);
     EXPECT_EQ(summary.Imported, 4) << summary.Text();
@@ -408,8 +408,8 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameEntries)
         EXPECT_EQ(after[i].WavFile.Empty(), before[i].WavFile.Empty());
         EXPECT_EQ(after[i].BmpFile.Empty(), before[i].BmpFile.Empty());
     }
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.wav")), ReadFile(media + "/cat.wav"));
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "1.wav")), ReadFile(media + "/cat.wav"));
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "1.bmp")), ReadFile(media + "/dog.bmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
@@ -425,13 +425,13 @@ TEST_F(ImportTest, ALargeExportIsWrittenWhole)
     std::string wanted = "term,meaning,recording,picture\r\n";
     for (int i = 0; i < 4000; ++i) {
         const std::string number = std::to_string(10000 + i);
-        InsertTerm(
+        dict.TermList.InsertTerm(
             Entry("w" + number, "caf\xe9, \"" + number + "\" " + std::string(80, 'm')), i + 1);
         wanted += "w" + number + ",\"caf\xc3\xa9, \"\"" + number + "\"\" " + std::string(80, 'm')
             + "\",,\r\n";
     }
     const std::string path = base / "large.csv";
-    EXPECT_EQ(ExportDelimited(path, ',').Entries, 4000);
+    EXPECT_EQ(ExportDelimited(dict, path, ',').Entries, 4000);
     ASSERT_GT(wanted.size(), 256u * 1024);
     EXPECT_EQ(ReadFile(path), wanted);
 }
@@ -459,24 +459,25 @@ TEST_F(ImportTest, ExportedFieldsAreTheirTextsConvertedAndQuoted)
     texts.push_back("caf\xc3\xa9 \xff\xc3");
     for (const TTextEncoding encoding : { TTextEncoding::CodePage, TTextEncoding::Utf8 }) {
         SetDictTextEncoding(encoding);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         std::int32_t no = 0;
         for (const std::string &text : texts) {
             // The texts as terms and as meanings, each entry's own.
             const std::string number = std::to_string(++no);
-            InsertTerm(Entry(text.substr(0, 255 - number.size()) + number, number + text), no);
+            dict.TermList.InsertTerm(
+                Entry(text.substr(0, 255 - number.size()) + number, number + text), no);
         }
         for (const char delimiter : { ',', '\t' }) {
             SCOPED_TRACE(
                 std::string(encoding == TTextEncoding::Utf8 ? "UTF-8 " : "code page ") + delimiter);
             const std::string d(1, delimiter);
             std::string wanted = "term" + d + "meaning" + d + "recording" + d + "picture\r\n";
-            ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+            dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
                 wanted += DelimitedField(FromCodePage(e.Term.View()), delimiter) + d
                     + DelimitedField(FromCodePage(e.Meaning.View()), delimiter) + d + d + "\r\n";
             });
             const std::string path = base / "fields.csv";
-            EXPECT_EQ(ExportDelimited(path, delimiter).Entries, no);
+            EXPECT_EQ(ExportDelimited(dict, path, delimiter).Entries, no);
             EXPECT_EQ(ReadFile(path), wanted);
         }
     }
@@ -488,12 +489,12 @@ namespace {
 // A list exported over one that is there already: should the write fail, the old list stays.
 TEST_F(ImportTest, AFailedExportKeepsTheListThatWasThere)
 {
-    InsertTerm(Entry("cat", "Katze"), 1);
+    dict.TermList.InsertTerm(Entry("cat", "Katze"), 1);
     const std::string path = base / "list.csv";
     WriteFile(path, "term,meaning\r\nold,alt\r\n");
     SetReplaceSeam(
         { [](TReplaceStep step) { return step == TReplaceStep::Sync ? EIO : 0; }, nullptr });
-    EXPECT_THROW(ExportDelimited(path, ','), TIOError);
+    EXPECT_THROW(ExportDelimited(dict, path, ','), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(ReadFile(path), "term,meaning\r\nold,alt\r\n");
 }
@@ -505,15 +506,15 @@ namespace {
 TEST_F(ImportTest, ExportedMediaReplaceALinkInsteadOfWritingThroughIt)
 {
     const std::string media = Fixture("media");
-    CopyFileReplacing(media + "/cat.wav", JoinPath(DictFolder(), "1.wav"));
-    InsertTerm(Entry("cat", "Katze", "1.wav", ""), 1);
+    CopyFileReplacing(media + "/cat.wav", JoinPath(dict.Folder(), "1.wav"));
+    dict.TermList.InsertTerm(Entry("cat", "Katze", "1.wav", ""), 1);
     const std::string path = base / "list.csv";
     const std::string outside = base / "outside.txt";
     WriteFile(outside, "keep");
     ASSERT_EQ(::mkdir(ExportMediaFolder(path).c_str(), 0777), 0);
     const std::string copy = JoinPath(ExportMediaFolder(path), "1.wav");
     ASSERT_EQ(::symlink(outside.c_str(), copy.c_str()), 0);
-    TExportResult result = ExportDelimited(path, ',');
+    TExportResult result = ExportDelimited(dict, path, ',');
     EXPECT_EQ(result.MediaCopied, 1);
     EXPECT_EQ(ReadFile(outside), "keep");
     struct stat st;
@@ -554,12 +555,12 @@ protected:
 // stores its media under others, and neither entry plays or deletes the other's.
 TEST_F(ImportMediaTest, ANumberAnEntryStillNamesIsNotReused)
 {
-    InsertTerm(Entry("old", "alt", "1.wav", "1.bmp"), 1);
+    dict.TermList.InsertTerm(Entry("old", "alt", "1.wav", "1.bmp"), 1);
     ImportText(List(1));
     TTermEntry added;
-    FindTerm(TShortString("w0"), added);
+    dict.TermList.FindTerm(TShortString("w0"), added);
     EXPECT_EQ(added.WavFile.Str() + " " + added.BmpFile.Str(), "2.wav 2.bmp");
-    EXPECT_FALSE(FileExists(JoinPath(DictFolder(), "1.wav")));
+    EXPECT_FALSE(FileExists(JoinPath(dict.Folder(), "1.wav")));
 }
 
 // A failed final save leaves the list and the folder as they were, whatever the duplicate rule.
@@ -567,28 +568,28 @@ TEST_F(ImportMediaTest, AFailedFinalSaveRemovesTheMediaAndTheEntries)
 {
     for (TDuplicateRule rule : { TDuplicateRule::Skip, TDuplicateRule::UpdateMeaning }) {
         SCOPED_TRACE(static_cast<int>(rule));
-        FreeAllTerms();
-        InsertTerm(Entry("w0", "before"), 1);
-        InsertTerm(Entry("tree", "Baum"), 2);
-        SaveDataFile();
-        const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+        dict.TermList.FreeAllTerms();
+        dict.TermList.InsertTerm(Entry("w0", "before"), 1);
+        dict.TermList.InsertTerm(Entry("tree", "Baum"), 2);
+        SaveDataFile(dict);
+        const std::string record = JoinPath(dict.Folder(), "DicT.Dat");
         const std::string before = ReadFile(record);
-        const std::vector<std::string> names = FolderNames(DictFolder());
+        const std::vector<std::string> names = FolderNames(dict.Folder());
         SetReplaceSeam({ nullptr, [record](const std::string &from, const std::string &to) {
                             return to == record ? ENOSPC
                                                 : (::rename(from.c_str(), to.c_str()) ? errno : 0);
                         } });
         EXPECT_THROW(ImportText(List(50), rule), TIOError);
         SetReplaceSeam({});
-        EXPECT_EQ(FolderNames(DictFolder()), names);
+        EXPECT_EQ(FolderNames(dict.Folder()), names);
         EXPECT_EQ(ReadFile(record), before);
-        EXPECT_EQ(CountTerms(), 2);
+        EXPECT_EQ(dict.TermList.CountTerms(), 2);
         TTermEntry kept;
-        FindTerm(TShortString("w0"), kept);
+        dict.TermList.FindTerm(TShortString("w0"), kept);
         EXPECT_EQ(kept.Meaning.Str(), "before");
         EXPECT_TRUE(kept.WavFile.Empty());
         // What is saved next is the dictionary as it was.
-        SaveDataFile();
+        SaveDataFile(dict);
         EXPECT_EQ(ReadFile(record), before);
     }
 }
@@ -606,8 +607,8 @@ class KilledImport : public ImportMediaTest, public ::testing::WithParamInterfac
 TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
 {
     if (!GetParam().firstImport) {
-        InsertTerm(Entry("tree", "Baum", "", ""), 1);
-        SaveDataFile();
+        dict.TermList.InsertTerm(Entry("tree", "Baum", "", ""), 1);
+        SaveDataFile(dict);
     }
     const std::string list = List(20);
     for (int round = 0; round < 3; ++round) {
@@ -618,7 +619,7 @@ TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
             TTextSample sample = SampleTextFile(list);
             TTextImportSource source(
                 list, sample.Format, SuggestColumns(sample.Format, sample.Rows[0]));
-            RunImport(source, TDuplicateRule::Skip,
+            RunImport(dict, source, TDuplicateRule::Skip,
                 [&stored](const std::string &from, TMediaKind kind, const std::string &to) {
                     if (++stored == 7)
                         ::raise(SIGKILL); // as kill -9 part way
@@ -631,18 +632,18 @@ TEST_P(KilledImport, LeavesNothingThatTheNextLoadOrImportKeeps)
         ASSERT_TRUE(WIFSIGNALED(status));
     }
     // Each killed import took away what the one before it left: only the last one's stay.
-    ASSERT_EQ(ListPlainFiles(DictFolder(), "*.wav").size(), 3u);
-    FreeAllTerms();
+    ASSERT_EQ(ListPlainFiles(dict.Folder(), "*.wav").size(), 3u);
+    dict.TermList.FreeAllTerms();
     if (GetParam().nextIsImport) {
-        InsertTerm(Entry("tree", "Baum", "", ""), 1);
+        dict.TermList.InsertTerm(Entry("tree", "Baum", "", ""), 1);
         ImportText(List(2, "z"));
-        EXPECT_EQ(
-            ListPlainFiles(DictFolder(), "*.wav"), (std::vector<std::string> { "1.wav", "2.wav" }));
-        EXPECT_EQ(
-            ListPlainFiles(DictFolder(), "*.bmp"), (std::vector<std::string> { "1.bmp", "2.bmp" }));
+        EXPECT_EQ(ListPlainFiles(dict.Folder(), "*.wav"),
+            (std::vector<std::string> { "1.wav", "2.wav" }));
+        EXPECT_EQ(ListPlainFiles(dict.Folder(), "*.bmp"),
+            (std::vector<std::string> { "1.bmp", "2.bmp" }));
     } else {
-        LoadDataFile();
-        EXPECT_EQ(FolderNames(DictFolder()),
+        LoadDataFile(dict);
+        EXPECT_EQ(FolderNames(dict.Folder()),
             GetParam().firstImport ? std::vector<std::string>()
                                    : std::vector<std::string> { "DicT.Dat" });
     }
@@ -673,19 +674,19 @@ std::map<std::string, std::string> FolderFiles(const std::string &folder)
 TEST_F(ImportTest, AFailedExportKeepsTheEarlierExportsMedia)
 {
     const std::string media = Fixture("media");
-    CopyFileReplacing(media + "/cat.wav", JoinPath(DictFolder(), "1.wav"));
-    CopyFileReplacing(media + "/dog.bmp", JoinPath(DictFolder(), "1.bmp"));
-    InsertTerm(Entry("cat", "Katze", "1.wav", "1.bmp"), 1);
+    CopyFileReplacing(media + "/cat.wav", JoinPath(dict.Folder(), "1.wav"));
+    CopyFileReplacing(media + "/dog.bmp", JoinPath(dict.Folder(), "1.bmp"));
+    dict.TermList.InsertTerm(Entry("cat", "Katze", "1.wav", "1.bmp"), 1);
     const std::string lists = base / "lists";
     ::mkdir(lists.c_str(), 0777);
     const std::string path = lists + "/out.csv";
-    ExportDelimited(path, ',');
+    ExportDelimited(dict, path, ',');
     const auto before = FolderFiles(lists);
     const auto mediaBefore = FolderFiles(ExportMediaFolder(path));
     ASSERT_EQ(mediaBefore.size(), 2u);
 
     // A copy that fails part way (the file-size limit stands in for a full disk).
-    InsertTerm(Entry("dog", "Hund", "1.wav", ""), 2);
+    dict.TermList.InsertTerm(Entry("dog", "Hund", "1.wav", ""), 2);
     rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -694,7 +695,7 @@ TEST_F(ImportTest, AFailedExportKeepsTheEarlierExportsMedia)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
     try {
-        ExportDelimited(path, ',');
+        ExportDelimited(dict, path, ',');
     } catch (const TIOError &e) {
         error = e.what();
     }
@@ -702,31 +703,31 @@ TEST_F(ImportTest, AFailedExportKeepsTheEarlierExportsMedia)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(error,
         "Cannot export to \"" + path + "\": 1 recording or picture could not be copied (\""
-            + JoinPath(DictFolder(), "1.wav") + "\" of \"dog\": File too large)");
+            + JoinPath(dict.Folder(), "1.wav") + "\" of \"dog\": File too large)");
     EXPECT_EQ(FolderFiles(lists), before);
     EXPECT_EQ(FolderFiles(ExportMediaFolder(path)), mediaBefore);
 
     // The list cannot be written after the media were swapped in.
     SetReplaceSeam(
         { [](TReplaceStep step) { return step == TReplaceStep::Rename ? ENOSPC : 0; }, nullptr });
-    EXPECT_THROW(ExportDelimited(path, ','), TIOError);
+    EXPECT_THROW(ExportDelimited(dict, path, ','), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(FolderFiles(lists), before);
     EXPECT_EQ(FolderFiles(ExportMediaFolder(path)), mediaBefore);
 
     // A recording an entry names that the folder lacks: the list is written without it, and
     // the result says so (the command line then fails).
-    InsertTerm(Entry("owl", "Eule", "7.wav", ""), 3);
-    const TExportResult result = ExportDelimited(path, ',');
+    dict.TermList.InsertTerm(Entry("owl", "Eule", "7.wav", ""), 3);
+    const TExportResult result = ExportDelimited(dict, path, ',');
     EXPECT_EQ(result.MediaMissing, 1);
     EXPECT_NE(result.Text(path).find("1 recording or picture that an entry names is not in the "
                                      "dictionary's folder, so the list lacks it (\""
-                  + JoinPath(DictFolder(), "7.wav") + "\" of \"owl\")"),
+                  + JoinPath(dict.Folder(), "7.wav") + "\" of \"owl\")"),
         std::string::npos)
         << result.Text(path);
 
     // A whole export replaces both, and leaves nothing else beside them.
-    ExportDelimited(path, ',');
+    ExportDelimited(dict, path, ',');
     EXPECT_NE(ReadFile(path), before.at("out.csv"));
     EXPECT_EQ(FolderFiles(lists).size(), 2u);
 }
@@ -745,9 +746,9 @@ TEST_F(ImportTest, AWavHeaderWhoseChunkSizeWrapsIsLeftOut)
     WriteFile(base / "odd.wav", wav);
     EXPECT_FALSE(MediaWithinBounds(base / "odd.wav", TMediaKind::Recording));
     EXPECT_EQ(
-        StoreMediaAsIs(base / "odd.wav", TMediaKind::Recording, JoinPath(DictFolder(), "1.wav")),
+        StoreMediaAsIs(base / "odd.wav", TMediaKind::Recording, JoinPath(dict.Folder(), "1.wav")),
         TMediaOutcome::Refused);
-    EXPECT_FALSE(FileExists(JoinPath(DictFolder(), "1.wav")));
+    EXPECT_FALSE(FileExists(JoinPath(dict.Folder(), "1.wav")));
 }
 
 } // namespace

@@ -14,13 +14,13 @@ class OpenDictionary : public TTempBaseTest { };
 
 TEST_F(OpenDictionary, NamingKeepsTheListAndClosingFreesIt)
 {
-    InsertTerm(Entry("t", "m"), 1);
-    NameDictionary("French");
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 1);
-    CloseDictionary();
-    EXPECT_EQ(DictName, "");
-    EXPECT_EQ(CountTerms(), 0);
+    dict.TermList.InsertTerm(Entry("t", "m"), 1);
+    NameDictionary(dict, "French");
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
+    CloseDictionary(dict);
+    EXPECT_EQ(dict.DictName, "");
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 }
 
 TEST_F(OpenDictionary, ReadingAddsTheRecordFileToTheList)
@@ -30,18 +30,18 @@ TEST_F(OpenDictionary, ReadingAddsTheRecordFileToTheList)
     r.Entry = Entry("chien", "dog");
     r.EntryNo = 4;
     WriteFile(base / "French/DicT.Dat", EncodeRecords({ r, r }));
-    ReadDictionary();
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 2);
+    ReadDictionary(dict);
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
 }
 
 // A record file that cannot be read leaves no dictionary open, so nothing is saved over it.
 TEST_F(OpenDictionary, AFailedReadLeavesNoDictionaryOpen)
 {
     base.OpenDict("French");
-    InsertTerm(Entry("t", "m"), 1);
+    dict.TermList.InsertTerm(Entry("t", "m"), 1);
     std::filesystem::create_directory(base / "French/DicT.Dat");
-    EXPECT_THROW(ReadDictionary(), TIOError);
-    EXPECT_EQ(DictName, "");
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_THROW(ReadDictionary(dict), TIOError);
+    EXPECT_EQ(dict.DictName, "");
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 }

@@ -1,4 +1,5 @@
 #include "core/RecordCodec.h"
+#include "core/Session.h"
 #include "core/TermList.h"
 #include "tests/support/TestFiles.h"
 #include <climits>
@@ -32,7 +33,8 @@ std::string Long255()
 
 class RecordCodec : public ::testing::Test {
 protected:
-    void TearDown() override { FreeAllTerms(); }
+    TSession session;
+    TDictionary &dict = session.Dictionary;
 };
 }
 
@@ -89,14 +91,14 @@ TEST_F(RecordCodec, EntranceNumberIsFourBytesLeastSignificantFirst)
 TEST_F(RecordCodec, RecordsGoIntoTheListAndComeOutInListOrder)
 {
     const std::string bytes = Fixture("three-records.dat");
-    InsertTerm(Entry("old", "one"), 9);
-    InsertRecords(bytes);
+    dict.TermList.InsertTerm(Entry("old", "one"), 9);
+    InsertRecords(dict.TermList, bytes);
     std::vector<std::string> listing;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t no) {
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t no) {
         listing.push_back(e.Meaning.Str() + ":" + std::to_string(no));
     });
     EXPECT_EQ(listing, (std::vector<std::string> { "coffee:1", "one:9", "one:3", "three:2" }));
-    const std::vector<TRecord> out = DecodeRecords(EncodeTermList());
+    const std::vector<TRecord> out = DecodeRecords(EncodeTermList(dict.TermList));
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[2].Entry.WavFile.Str(), "1.wav");
     EXPECT_EQ(EncodeRecords({ out[0] }), bytes.substr(RecordBytes, RecordBytes));
@@ -139,15 +141,15 @@ TEST_F(RecordCodec, RecordsReadInPiecesGoIntoTheListAsOneByOne)
     for (std::size_t count : counts) {
         SCOPED_TRACE(std::to_string(count) + " records");
         const std::string bytes = Records(count);
-        InsertTerm(Entry("old", "m000002"), 9);
+        dict.TermList.InsertTerm(Entry("old", "m000002"), 9);
         for (const TRecord &r : DecodeRecords(bytes))
-            InsertTerm(r.Entry, r.EntryNo);
-        const std::string oneByOne = EncodeTermList();
-        FreeAllTerms();
-        InsertTerm(Entry("old", "m000002"), 9);
+            dict.TermList.InsertTerm(r.Entry, r.EntryNo);
+        const std::string oneByOne = EncodeTermList(dict.TermList);
+        dict.TermList.FreeAllTerms();
+        dict.TermList.InsertTerm(Entry("old", "m000002"), 9);
         std::string_view left = bytes;
         std::size_t pieces = 0;
-        ReadRecordsInto(count, [&](iovec *spans, int n) {
+        ReadRecordsInto(dict.TermList, count, [&](iovec *spans, int n) {
             std::size_t room = 0;
             for (int i = 0; i < n; ++i)
                 room += spans[i].iov_len;
@@ -157,8 +159,8 @@ TEST_F(RecordCodec, RecordsReadInPiecesGoIntoTheListAsOneByOne)
             return ReadInto(left, spans, n, room);
         });
         EXPECT_EQ(pieces, (count + piece - 1) / piece);
-        EXPECT_EQ(EncodeTermList(), oneByOne);
-        FreeAllTerms();
+        EXPECT_EQ(EncodeTermList(dict.TermList), oneByOne);
+        dict.TermList.FreeAllTerms();
     }
 }
 
@@ -184,7 +186,7 @@ TEST_F(RecordCodec, ReadingThatEndsOrFailsPartWayKeepsTheWholePiecesBefore)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         std::string_view left = bytes;
         std::size_t given = 0;
         int calls = 0;
@@ -197,15 +199,15 @@ TEST_F(RecordCodec, ReadingThatEndsOrFailsPartWayKeepsTheWholePiecesBefore)
             return got;
         };
         if (c.fails) {
-            EXPECT_THROW(ReadRecordsInto(3 * piece, read), std::runtime_error);
+            EXPECT_THROW(ReadRecordsInto(dict.TermList, 3 * piece, read), std::runtime_error);
         } else {
-            ReadRecordsInto(3 * piece, read);
+            ReadRecordsInto(dict.TermList, 3 * piece, read);
         }
-        EXPECT_EQ(CountTerms(), c.kept);
+        EXPECT_EQ(dict.TermList.CountTerms(), c.kept);
         // A short read is the end: nothing is asked after it.
         EXPECT_EQ(calls, static_cast<int>(c.stopAfter / (piece * RecordBytes)) + 1);
-        EXPECT_EQ(
-            EncodeTermList(), bytes.substr(0, static_cast<std::size_t>(c.kept) * RecordBytes));
+        EXPECT_EQ(EncodeTermList(dict.TermList),
+            bytes.substr(0, static_cast<std::size_t>(c.kept) * RecordBytes));
     }
 }
 
@@ -217,12 +219,12 @@ TEST_F(RecordCodec, NewEntriesCarryNoBytesOfDeletedOnes)
         *s = std::string(255, 'x');
     for (int i = 0; i < 4; ++i) {
         full.Term = "gone" + std::to_string(i);
-        InsertTerm(full, i + 1);
+        dict.TermList.InsertTerm(full, i + 1);
     }
     for (int i = 0; i < 4; ++i)
-        DeleteTerm(Entry("gone" + std::to_string(i), ""));
+        dict.TermList.DeleteTerm(Entry("gone" + std::to_string(i), ""));
     int yielded = 0;
-    InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
+    dict.TermList.InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
         if (yielded == 2)
             return false;
         // Only the texts it names; the bytes after them stay as a new entry has them.
@@ -231,11 +233,11 @@ TEST_F(RecordCodec, NewEntriesCarryNoBytesOfDeletedOnes)
         no = ++yielded;
         return true;
     });
-    InsertTerm(Entry("n2", "m"), 3);
+    dict.TermList.InsertTerm(Entry("n2", "m"), 3);
     std::vector<TRecord> want(3);
     for (int i = 0; i < 3; ++i) {
         want[static_cast<std::size_t>(i)].Entry = Entry("n" + std::to_string(i), "m");
         want[static_cast<std::size_t>(i)].EntryNo = i + 1;
     }
-    EXPECT_EQ(EncodeTermList(), EncodeRecords(want));
+    EXPECT_EQ(EncodeTermList(dict.TermList), EncodeRecords(want));
 }

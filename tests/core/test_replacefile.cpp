@@ -9,6 +9,7 @@
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -193,20 +194,25 @@ TEST_F(LeftoversTest, EachSweepFindsWhatCameSinceTheLast)
 TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
 {
     const std::string record = "vocabrix-save." + dead + ".r1r1r1";
-    const std::string options = ".Dict.INI." + dead + ".0.tmp";
+    const std::string optionsLeft = ".Dict.INI." + dead + ".0.tmp";
     const struct {
         const char *what;
         std::string dir;
         std::string name;
-        void (*step)();
+        std::function<void()> step;
     } cases[] = {
-        { "load", folder, record, [] { LoadDataFile(); } },
-        { "save", folder, record, [] { SaveDataFile(); } },
-        { "options load", base.Path(), options, [] { LoadOptions(); } },
-        { "options save", base.Path(), options, [] { SaveOptions(); } },
+        { "load", folder, record, [this] { LoadDataFile(dict); } },
+        { "save", folder, record, [this] { SaveDataFile(dict); } },
+        { "options load", base.Path(), optionsLeft,
+            [this] {
+                TOptionValues options;
+                LoadOptions(options, dict.AppDir);
+            } },
+        { "options save", base.Path(), optionsLeft,
+            [this] { SaveOptions(TOptionValues(), dict.AppDir); } },
         // A killed export leaves its temporary file beside the list, outside every dictionary.
         { "export", base / "lists", record,
-            [] { ExportDelimited(AppDir + "/lists/out.csv", ','); } },
+            [this] { ExportDelimited(dict, dict.AppDir + "/lists/out.csv", ','); } },
     };
     fs::create_directories(base / "lists");
 
@@ -216,7 +222,6 @@ TEST_F(LeftoversTest, LoadsAndSavesTakeThemAway)
         c.step();
         EXPECT_FALSE(fs::exists(JoinPath(c.dir, c.name)));
     }
-    ResetSettings();
 }
 
 // A file system that cannot set a file's mode (fusefat gives ENOSYS) still takes the save; the

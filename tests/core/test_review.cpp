@@ -229,7 +229,7 @@ TEST_F(ReviewLog, ATornLastLineIsIgnoredAndTheNextAppendDropsIt)
         = AnswerLine({ "catalogue", At("2027-01-03T10:00:00Z"), TGrade::Good, 1, true });
     // Cut inside the term: the piece would read as the entry "cat".
     WriteFile(path, whole + torn.substr(0, torn.size() - 8));
-    THistoryLog history;
+    THistoryLog history(dict.TermList);
     const TReviewSettings settings;
     EXPECT_EQ(history.Get(folder, settings).Reviews.at("cat").Reps, 1) << "the torn line is none";
     EXPECT_EQ(history.Get(folder, settings).Reviews.count("catalo"), 0u);
@@ -245,7 +245,7 @@ TEST_F(ReviewLog, ATornLastLineIsIgnoredAndTheNextAppendDropsIt)
     EXPECT_EQ(after.find("catalo"), std::string::npos);
     EXPECT_EQ(history.Get(folder, settings).Reviews.at("cat").Reps, 2);
     // What the log holds is what a fresh reading gives.
-    THistoryLog fresh;
+    THistoryLog fresh(dict.TermList);
     EXPECT_EQ(fresh.Get(folder, settings).Reviews.at("cat").DueDay,
         history.Get(folder, settings).Reviews.at("cat").DueDay);
 }
@@ -262,7 +262,7 @@ TEST_F(ReviewLog, TermsAreUtf8InTheLogAndTheRecordFilesBytesInMemory)
     // The log stays as it is when the dictionary changes its encoding; what is held follows.
     const std::string folder = base.OpenDict("Words");
     WriteFile(JoinPath(folder, HistoryFileName), HistoryLogHeader() + line);
-    THistoryLog history;
+    THistoryLog history(dict.TermList);
     EXPECT_EQ(history.Get(folder, {}).Entries.count(cafe + "\tx"), 1u);
     SetDictTextEncoding(TTextEncoding::Utf8);
     EXPECT_EQ(history.Get(folder, {}).Entries.count("caf\xc3\xa9\tx"), 1u);
@@ -273,7 +273,7 @@ TEST_F(ReviewLog, ARenameKeepsTheHistoryADeleteDropsItAndNoFileNoWrite)
 {
     Zone("UTC");
     const std::string folder = base.OpenDict("Words");
-    THistoryLog history;
+    THistoryLog history(dict.TermList);
     const TReviewSettings settings;
     history.AppendRename(folder, "cat", "kitten");
     history.AppendForget(folder, "cat");
@@ -289,7 +289,7 @@ TEST_F(ReviewLog, ARenameKeepsTheHistoryADeleteDropsItAndNoFileNoWrite)
     const TReviewState cat = history.Get(folder, settings).Reviews.at("cat");
     history.AppendRename(folder, "cat", "kitten");
     history.AppendForget(folder, "dog");
-    THistoryLog fresh;
+    THistoryLog fresh(dict.TermList);
     for (THistoryLog *log : { &history, &fresh }) {
         const TDictHistory &h = log->Get(folder, settings);
         EXPECT_EQ(h.FindReview("cat"), nullptr);
@@ -307,7 +307,7 @@ TEST_F(ReviewLog, AnOlderHistoryFileIsWrittenOnceAsALogThenAppendedTo)
     const std::string folder = base.OpenDict("Words");
     const std::string path = JoinPath(folder, HistoryFileName);
     WriteFile(path, "Vocabrix history 1\nE 3 2 1700000000 dog\nT 1700000000 2 3\n");
-    THistoryLog history;
+    THistoryLog history(dict.TermList);
     const TReviewSettings settings;
     SetClock(At("2027-01-02T10:00:00Z"));
     history.AppendTest(
@@ -364,13 +364,13 @@ TEST_F(ReviewLog, TheStateFileNeverDisagreesWithTheLog)
     WriteFile(path, log);
     TReviewSettings settings;
     const auto fromLogAlone = [&] { return DecodeHistory(ReadAll(path), settings); };
-    THistoryLog first;
+    THistoryLog first(dict.TermList);
     ExpectSameHistory(first.Get(folder, settings), fromLogAlone());
     ASSERT_TRUE(std::filesystem::exists(statePath)) << "made for the next reading";
 
     const auto expectFresh = [&](const char *what) {
         SCOPED_TRACE(what);
-        THistoryLog fresh;
+        THistoryLog fresh(dict.TermList);
         ExpectSameHistory(fresh.Get(folder, settings), fromLogAlone());
         // Each term found again through the table the state file kept.
         ExpectSameHistory(fromLogAlone(), fresh.Get(folder, settings));
@@ -469,15 +469,16 @@ TEST_F(ReviewLog, AProvenStateIsReadAgainWhenItsLogWasChanged)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(statePath);
         WriteFile(path, original);
-        THistoryLog().Get(folder, settings);
+        THistoryLog(dict.TermList).Get(folder, settings);
         ASSERT_TRUE(std::filesystem::exists(statePath));
         WaitPastChangeTick(path);
-        ExpectSameHistory(THistoryLog().Get(folder, settings), DecodeHistory(original, settings));
+        ExpectSameHistory(
+            THistoryLog(dict.TermList).Get(folder, settings), DecodeHistory(original, settings));
         c.change();
-        ExpectSameHistory(
-            THistoryLog().Get(folder, settings), DecodeHistory(ReadAll(path), settings));
-        ExpectSameHistory(
-            THistoryLog().Get(folder, settings), DecodeHistory(ReadAll(path), settings));
+        ExpectSameHistory(THistoryLog(dict.TermList).Get(folder, settings),
+            DecodeHistory(ReadAll(path), settings));
+        ExpectSameHistory(THistoryLog(dict.TermList).Get(folder, settings),
+            DecodeHistory(ReadAll(path), settings));
     }
 }
 
@@ -496,25 +497,25 @@ TEST_F(ReviewLog, TheStatesListPlacesHoldOnlyForItsList)
     std::int32_t entryNo = 0;
     for (const char *term : { "term 7", "absent", "term 3", "term 7", "term 2499" }) {
         ++entryNo;
-        InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
+        dict.TermList.InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
     }
     const TReviewSettings settings;
-    THistoryLog().Get(folder, settings);
+    THistoryLog(dict.TermList).Get(folder, settings);
     ASSERT_TRUE(std::filesystem::exists(JoinPath(folder, HistoryStateFileName)));
     const auto expectMapped = [&](const char *what) {
         SCOPED_TRACE(what);
-        THistoryLog fresh;
+        THistoryLog fresh(dict.TermList);
         const TListHistory &list = fresh.List(folder, settings);
-        const TListHistory walked = MapHistoryToList(fresh.Get(folder, settings));
+        const TListHistory walked = MapHistoryToList(dict.TermList, fresh.Get(folder, settings));
         EXPECT_EQ(list.Entries, walked.Entries);
         EXPECT_EQ(list.Reviews, walked.Reviews);
     };
     expectMapped("the list the state was made with");
-    InsertTerm(Entry("term 11", "meaning 0a"), ++entryNo);
+    dict.TermList.InsertTerm(Entry("term 11", "meaning 0a"), ++entryNo);
     expectMapped("an entry with history added to the list");
-    THistoryLog().AppendRename(folder, "term 3", "term three");
+    THistoryLog(dict.TermList).AppendRename(folder, "term 3", "term three");
     expectMapped("an entry renamed after the state was made");
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     expectMapped("no list");
 }
 
@@ -527,10 +528,10 @@ TEST_F(ReviewLog, TheListHeldAcrossATestPlacesItsNewRecords)
     std::int32_t entryNo = 0;
     for (const char *term : { "cat", "new", "dog", "new", "owl" }) {
         ++entryNo;
-        InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
+        dict.TermList.InsertTerm(Entry(term, "meaning " + std::to_string(entryNo)), entryNo);
     }
     const TReviewSettings settings;
-    THistoryLog history;
+    THistoryLog history(dict.TermList);
     history.StartReview(folder, settings, At("2027-01-01T00:00:00Z"));
     SetClock(At("2027-01-02T10:00:00Z"));
     history.AppendTest(
@@ -541,7 +542,7 @@ TEST_F(ReviewLog, TheListHeldAcrossATestPlacesItsNewRecords)
         history.AppendTest(folder, settings, { { term, ClockNow(), TGrade::Hard, 2, false } },
             { ClockNow(), 0, 1 });
         const TListHistory &list = history.List(folder, settings);
-        const TListHistory walked = MapHistoryToList(history.Get(folder, settings));
+        const TListHistory walked = MapHistoryToList(dict.TermList, history.Get(folder, settings));
         EXPECT_EQ(list.Entries, walked.Entries);
         EXPECT_EQ(list.Reviews, walked.Reviews);
     }
@@ -558,7 +559,7 @@ protected:
         Zone("UTC");
         const char *terms[] = { "ta", "tb", "tc", "td", "te", "tf" };
         for (int i = 0; i < 6; ++i)
-            InsertTerm(
+            dict.TermList.InsertTerm(
                 Entry(terms[i], std::string(1, static_cast<char>('a' + i)) + " meaning"), i + 1);
         history.ReviewSince = At("2027-01-01T00:00:00Z");
     }
@@ -588,21 +589,22 @@ TEST_F(ReviewPlanTest, DueLowestRetrievabilityFirstTiesInListOrderThenTheDaysNew
     Review("te", "2027-01-03T12:00:00Z", TGrade::Good); // due in about two weeks
     settings.NewTermsPerDay = 1;
     const std::int64_t today = LocalDay(At("2027-01-04T08:00:00Z"));
-    const TReviewPlan plan = PlanReview(history, today, fsrs, settings);
+    const TReviewPlan plan = PlanReview(dict.TermList, history, today, fsrs, settings);
     EXPECT_EQ(Order(plan), (std::vector<std::string> { "tf", "tb", "td", "ta" }));
     EXPECT_EQ(plan.Positions, (std::vector<std::int32_t> { 6, 2, 4, 1 }));
     EXPECT_EQ(plan.Due, 3);
     EXPECT_EQ(plan.New, 1);
-    EXPECT_EQ(CountDue(MapHistoryToList(history), today), 3) << "new entries are not counted";
+    EXPECT_EQ(CountDue(MapHistoryToList(dict.TermList, history), today), 3)
+        << "new entries are not counted";
 
     // New terms are counted per calendar day: two taken today leave one of three.
     settings.NewTermsPerDay = 3;
     Review("ta", "2027-01-04T08:00:00Z", TGrade::Good);
     Review("tc", "2027-01-04T08:01:00Z", TGrade::Hard);
-    EXPECT_EQ(Order(PlanReview(history, today, fsrs, settings)),
+    EXPECT_EQ(Order(PlanReview(dict.TermList, history, today, fsrs, settings)),
         (std::vector<std::string> { "tf", "tb", "td" }));
     settings.NewTermsPerDay = 0;
-    EXPECT_EQ(PlanReview(history, today, fsrs, settings).New, 0);
+    EXPECT_EQ(PlanReview(dict.TermList, history, today, fsrs, settings).New, 0);
 }
 
 TEST_F(ReviewPlanTest, NothingDueNamesTheNextDayAndItsCount)
@@ -611,16 +613,16 @@ TEST_F(ReviewPlanTest, NothingDueNamesTheNextDayAndItsCount)
     Review("tb", "2027-01-01T10:00:00Z", TGrade::Good);
     settings.NewTermsPerDay = 0;
     const std::int64_t today = LocalDay(At("2027-01-01T20:00:00Z"));
-    EXPECT_TRUE(PlanReview(history, today, fsrs, settings).Terms.empty());
+    EXPECT_TRUE(PlanReview(dict.TermList, history, today, fsrs, settings).Terms.empty());
     const TReviewState &a = history.Reviews.at("ta");
-    EXPECT_EQ(NothingDueMessage(MapHistoryToList(history), today),
+    EXPECT_EQ(NothingDueMessage(MapHistoryToList(dict.TermList, history), today),
         "Nothing is due today. Next: " + DayText(a.DueDay) + ", 2 entries due.");
 }
 
 TEST_F(ReviewPlanTest, TheScheduleTable)
 {
     Review("tb", "2027-01-01T10:00:00Z", TGrade::Good);
-    const std::string table = ScheduleTable(history);
+    const std::string table = ScheduleTable(dict.TermList, history);
     const std::string header
         = "term\tstate\tdue\tstability\tdifficulty\treps\tlapses\tlast_review\n";
     EXPECT_EQ(table.substr(0, header.size()), header);

@@ -40,22 +40,23 @@ struct TSnapshot {
     }
 };
 
-TSnapshot Stored()
+TSnapshot Stored(const TOptionValues &options)
 {
-    return { NumberOfGuesses, NumberOfTerms, OrderNumber(DictationOrder), GiveGrade, CaseSensitive,
-        UseWave, RecordSeconds, WaveQuality };
+    return { options.NumberOfGuesses, options.NumberOfTerms, options.DictationOrder,
+        options.GiveGrade, options.CaseSensitive, options.UseWave, options.RecordSeconds,
+        options.WaveQuality };
 }
 
-void Store(const TSnapshot &s)
+void Store(TOptionValues &options, const TSnapshot &s)
 {
-    NumberOfGuesses = s.guesses;
-    NumberOfTerms = s.terms;
-    DictationOrder = OrderOfNumber(s.order);
-    GiveGrade = s.grade;
-    CaseSensitive = s.caseSensitive;
-    UseWave = s.useWave;
-    RecordSeconds = s.seconds;
-    WaveQuality = s.quality;
+    options.NumberOfGuesses = s.guesses;
+    options.NumberOfTerms = s.terms;
+    options.DictationOrder = s.order;
+    options.GiveGrade = s.grade;
+    options.CaseSensitive = s.caseSensitive;
+    options.UseWave = s.useWave;
+    options.RecordSeconds = s.seconds;
+    options.WaveQuality = s.quality;
 }
 
 const TSnapshot MissingDefaults { -1, -1, 2, true, false, true, 2, 1 };
@@ -71,46 +72,47 @@ std::vector<std::string> Entries(const std::string &dir)
 
 class Settings : public TTempBaseTest {
 protected:
-    void SetUp() override { ResetSettings(); }
-    void TearDown() override { ResetSettings(); }
+    TOptionValues options;
     std::string Ini() const { return base / "Dict.INI"; }
     void WriteIni(const std::string &text) const { WriteFile(Ini(), text); }
 };
 
 TEST_F(Settings, StartupValuesFollowTheProbe)
 {
-    SetStartupDefaults([] { return true; });
-    EXPECT_EQ(Stored(), (TSnapshot { 1, -1, 1, true, false, true, 2, 1 }));
-    EXPECT_TRUE(WaveDeviceOK);
+    SetStartupDefaults(options, [] { return true; });
+    EXPECT_EQ(Stored(options), (TSnapshot { 1, -1, 1, true, false, true, 2, 1 }));
+    EXPECT_TRUE(options.WaveDeviceOK);
 
-    SetStartupDefaults([] { return false; });
-    EXPECT_EQ(Stored(), (TSnapshot { 1, -1, 1, true, false, false, 2, 1 }));
-    EXPECT_FALSE(WaveDeviceOK);
+    SetStartupDefaults(options, [] { return false; });
+    EXPECT_EQ(Stored(options), (TSnapshot { 1, -1, 1, true, false, false, 2, 1 }));
+    EXPECT_FALSE(options.WaveDeviceOK);
 }
 
 TEST_F(Settings, FailingProbeLeavesNoDeviceAndPassesItsErrorOn)
 {
-    WaveDeviceOK = UseWave = true;
+    options.WaveDeviceOK = options.UseWave = true;
     try {
-        SetStartupDefaults([]() -> bool { throw TMediaError("No wave device is installed"); });
+        SetStartupDefaults(
+            options, []() -> bool { throw TMediaError("No wave device is installed"); });
         FAIL() << "no error";
     } catch (const TMediaError &e) {
         EXPECT_STREQ(e.what(), "No wave device is installed");
     }
-    EXPECT_FALSE(WaveDeviceOK);
-    EXPECT_FALSE(UseWave);
-    EXPECT_EQ(NumberOfGuesses, 1);
-    EXPECT_EQ(WaveQuality, 1);
+    EXPECT_FALSE(options.WaveDeviceOK);
+    EXPECT_FALSE(options.UseWave);
+    EXPECT_EQ(options.NumberOfGuesses, 1);
+    EXPECT_EQ(options.WaveQuality, 1);
 }
 
 TEST_F(Settings, WithoutAFileEveryKeyGetsItsDefaultWhateverTheStartup)
 {
     for (bool canPlay : { true, false }) {
         SCOPED_TRACE(canPlay);
-        SetStartupDefaults([canPlay] { return canPlay; });
-        LoadOptions();
-        EXPECT_EQ(Stored(), MissingDefaults);
-        EXPECT_EQ(WaveDeviceOK, canPlay); // UseWave is true even when the device cannot play
+        SetStartupDefaults(options, [canPlay] { return canPlay; });
+        LoadOptions(options, dict.AppDir);
+        EXPECT_EQ(Stored(options), MissingDefaults);
+        EXPECT_EQ(options.WaveDeviceOK,
+            canPlay); // options.UseWave is true even when the device cannot play
     }
     EXPECT_FALSE(fs::exists(Ini())); // reading never creates the file
 }
@@ -127,7 +129,7 @@ TEST_F(Settings, EachMissingKeyGetsItsOwnDefault)
             if (k != missing)
                 text += keys[k] + "=7\n";
         WriteIni(text);
-        LoadOptions();
+        LoadOptions(options, dict.AppDir);
         TSnapshot want { 7, 7, 7, true, true, true, 7, 7 };
         std::int32_t *numbers[] = { &want.guesses, &want.terms, &want.order, nullptr, nullptr,
             nullptr, &want.seconds, &want.quality };
@@ -140,7 +142,7 @@ TEST_F(Settings, EachMissingKeyGetsItsOwnDefault)
             *numbers[missing] = defaults[missing];
         else
             *flags[missing] = defaults[missing] != 0;
-        EXPECT_EQ(Stored(), want);
+        EXPECT_EQ(Stored(options), want);
     }
 }
 
@@ -186,9 +188,9 @@ TEST_F(Settings, NumbersAreReadAsWindowsReadsThem)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         WriteIni(std::string("[Options]\nNumber Of Terms=") + c.text + "\nWave QUality=9\n");
-        LoadOptions();
-        EXPECT_EQ(NumberOfTerms, c.value);
-        EXPECT_EQ(WaveQuality, 9);
+        LoadOptions(options, dict.AppDir);
+        EXPECT_EQ(options.NumberOfTerms, c.value);
+        EXPECT_EQ(options.WaveQuality, 9);
     }
 }
 
@@ -212,9 +214,9 @@ TEST_F(Settings, BooleansAreAnyNonZeroNumberAndOtherwiseTheirDefault)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         WriteIni(std::string("[Options]\nGrade=") + c.text + "\nCase Sensitive=" + c.text + "\n");
-        LoadOptions();
-        EXPECT_EQ(GiveGrade, c.grade);
-        EXPECT_EQ(CaseSensitive, c.caseSensitive);
+        LoadOptions(options, dict.AppDir);
+        EXPECT_EQ(options.GiveGrade, c.grade);
+        EXPECT_EQ(options.CaseSensitive, c.caseSensitive);
     }
 }
 
@@ -222,11 +224,11 @@ TEST_F(Settings, NoRangeCheckOnRead)
 {
     WriteIni("[Options]\nOrder Of Dictation=3\nNumber Of Guesses=0\nNumber Of Seconds=-7\n"
              "Wave QUality=42\n");
-    LoadOptions();
-    EXPECT_EQ(DictationOrder, TDictationOrder::EntranceOrder);
-    EXPECT_EQ(NumberOfGuesses, 0);
-    EXPECT_EQ(RecordSeconds, -7);
-    EXPECT_EQ(WaveQuality, 42);
+    LoadOptions(options, dict.AppDir);
+    EXPECT_EQ(options.DictationOrder, 3);
+    EXPECT_EQ(options.NumberOfGuesses, 0);
+    EXPECT_EQ(options.RecordSeconds, -7);
+    EXPECT_EQ(options.WaveQuality, 42);
 }
 
 TEST_F(Settings, KeysAndSectionMatchWithoutCaseInWindowsFiles)
@@ -235,18 +237,18 @@ TEST_F(Settings, KeysAndSectionMatchWithoutCaseInWindowsFiles)
     // "Grade" (the first counts) and another section with the same key names.
     WriteIni("\xEF\xBB\xBF[Other]\r\nGrade=0\r\n\r\n[ OPTIONS ]\r\nnumber of guesses = 3\r\n"
              "GRADE=0\r\ngrade=1\r\nwave quality=3\r\n");
-    LoadOptions();
-    EXPECT_EQ(NumberOfGuesses, 3);
-    EXPECT_FALSE(GiveGrade);
-    EXPECT_EQ(WaveQuality, 3);
-    EXPECT_EQ(NumberOfTerms, -1);
+    LoadOptions(options, dict.AppDir);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
+    EXPECT_FALSE(options.GiveGrade);
+    EXPECT_EQ(options.WaveQuality, 3);
+    EXPECT_EQ(options.NumberOfTerms, -1);
 }
 
 TEST_F(Settings, SavedFromTheKeyDefaultsTheFileIsExactlyTheEightLines)
 {
-    Store(MissingDefaults);
-    WaveDeviceOK = false; // not stored
-    SaveOptions();
+    Store(options, MissingDefaults);
+    options.WaveDeviceOK = false; // not stored
+    SaveOptions(options, dict.AppDir);
     EXPECT_EQ(ReadFile(Ini()), DefaultsFile);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "Dict.INI" }); // no temporary left
 }
@@ -257,14 +259,14 @@ TEST_F(Settings, SaveThenLoadGivesTheSameSettings)
         = { { 3, 10, 3, false, true, false, 60, 3 }, { 1, 1, 1, true, false, true, -1, 0 },
               { INT32_MIN, INT32_MAX, 0, false, false, false, 0, -5 } };
     for (const auto &v : values) {
-        Store(v);
-        SaveOptions();
-        ResetSettings();
-        LoadOptions();
-        EXPECT_EQ(Stored(), v);
+        Store(options, v);
+        SaveOptions(options, dict.AppDir);
+        options = TOptionValues();
+        LoadOptions(options, dict.AppDir);
+        EXPECT_EQ(Stored(options), v);
     }
-    Store(values[0]);
-    SaveOptions();
+    Store(options, values[0]);
+    SaveOptions(options, dict.AppDir);
     EXPECT_EQ(ReadFile(Ini()),
         "[Options]\nNumber Of Guesses=3\nNumber Of Terms=10\n"
         "Order Of Dictation=3\nGrade=0\nCase Sensitive=1\nUseWave=0\n"
@@ -275,8 +277,8 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
 {
     WriteIni("; my notes\r\n\r\n[Window]\r\nLeft=10\r\n\r\n[Options]\r\nTheme=dark\r\n"
              "grade=0\r\nNumber Of Guesses=3\r\n[Recent]\r\nFile1=Spanish\r\n");
-    Store(MissingDefaults);
-    SaveOptions();
+    Store(options, MissingDefaults);
+    SaveOptions(options, dict.AppDir);
     const std::string text = ReadFile(Ini());
     for (const char *kept :
         { "; my notes", "[Window]\nLeft=10\n", "Theme=dark\n", "[Recent]\nFile1=Spanish\n" })
@@ -286,20 +288,20 @@ TEST_F(Settings, RewriteKeepsOtherSectionsAndKeys)
     EXPECT_EQ(text.find("Grade=1\n"), text.rfind("Grade=1\n"));
     EXPECT_NE(text.find("Number Of Guesses=-1\n"), std::string::npos);
     EXPECT_EQ(text.find("Number Of Guesses=3"), std::string::npos);
-    ResetSettings();
-    LoadOptions();
-    EXPECT_EQ(Stored(), MissingDefaults);
+    options = TOptionValues();
+    LoadOptions(options, dict.AppDir);
+    EXPECT_EQ(Stored(options), MissingDefaults);
 }
 
 TEST_F(Settings, AFileNamedInAnotherCaseIsReadAndWrittenBack)
 {
     const std::string lower = base / "dict.ini";
     WriteFile(lower, "[options]\nnumber of terms=12\n");
-    EXPECT_EQ(OptionsFilePath(), lower);
-    LoadOptions();
-    EXPECT_EQ(NumberOfTerms, 12);
-    NumberOfTerms = 20;
-    SaveOptions();
+    EXPECT_EQ(OptionsFilePath(dict.AppDir), lower);
+    LoadOptions(options, dict.AppDir);
+    EXPECT_EQ(options.NumberOfTerms, 12);
+    options.NumberOfTerms = 20;
+    SaveOptions(options, dict.AppDir);
     EXPECT_EQ(Entries(base.Path()), std::vector<std::string> { "dict.ini" });
     EXPECT_NE(ReadFile(lower).find("=20\n"), std::string::npos);
 }
@@ -309,8 +311,8 @@ TEST_F(Settings, ALinkToTheFileStaysALink)
     const std::string real = base / "real.ini";
     WriteFile(real, "");
     fs::create_symlink(real, Ini());
-    Store(MissingDefaults);
-    SaveOptions();
+    Store(options, MissingDefaults);
+    SaveOptions(options, dict.AppDir);
     EXPECT_TRUE(fs::is_symlink(Ini()));
     EXPECT_EQ(ReadFile(real), DefaultsFile);
 }
@@ -326,12 +328,12 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
     fs::create_directory(base / "folder/Dict.INI");
     const TCase cases[] = { { "missing folder", base / "gone", ": No such file or directory" },
         { "folder named Dict.INI", base / "folder", ": Is a directory" } };
-    Store(MissingDefaults);
+    Store(options, MissingDefaults);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        AppDir = c.appDir;
+        base.session.AppDir = c.appDir;
         try {
-            SaveOptions();
+            SaveOptions(options, dict.AppDir);
             ADD_FAILURE() << "no error";
         } catch (const TIOError &e) {
             // The reason, as the record file's errors give it.
@@ -339,15 +341,15 @@ TEST_F(Settings, SaveFailsWithTheFilesPathWhenItCannotWrite)
                 std::string(e.what()), "Unable to write to " + c.appDir + "/Dict.INI" + c.reason);
         }
     }
-    AppDir = base.Path();
+    base.session.AppDir = base.Path();
     EXPECT_TRUE(fs::is_directory(base / "folder/Dict.INI"));
     EXPECT_FALSE(fs::exists(base / "gone"));
     // Reading such a place is no error: the defaults count.
-    AppDir = base / "folder";
-    ResetSettings();
-    LoadOptions();
-    EXPECT_EQ(Stored(), MissingDefaults);
-    AppDir = base.Path();
+    base.session.AppDir = base / "folder";
+    options = TOptionValues();
+    LoadOptions(options, dict.AppDir);
+    EXPECT_EQ(Stored(options), MissingDefaults);
+    base.session.AppDir = base.Path();
 }
 
 // A file-size limit makes the write itself fail part-way.
@@ -361,10 +363,10 @@ TEST_F(Settings, AFailedWriteLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = 40;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Store(MissingDefaults);
+    Store(options, MissingDefaults);
     std::string error;
     try {
-        SaveOptions();
+        SaveOptions(options, dict.AppDir);
     } catch (const TIOError &e) {
         error = e.what();
     }
@@ -405,15 +407,15 @@ TEST_F(Settings, AnyFileContentIsSurvived)
             }
         }
         WriteIni(text);
-        ASSERT_NO_THROW(LoadOptions());
+        ASSERT_NO_THROW(LoadOptions(options, dict.AppDir));
         const TSnapshot want { static_cast<std::int32_t>(rng()), static_cast<std::int32_t>(rng()),
             2, pick(2) == 1, pick(2) == 1, pick(2) == 1, static_cast<std::int32_t>(pick(61)),
             static_cast<std::int32_t>(pick(4)) };
-        Store(want);
-        ASSERT_NO_THROW(SaveOptions());
-        ResetSettings();
-        LoadOptions();
-        ASSERT_EQ(Stored(), want) << ReadFile(Ini()).substr(0, 2000);
+        Store(options, want);
+        ASSERT_NO_THROW(SaveOptions(options, dict.AppDir));
+        options = TOptionValues();
+        LoadOptions(options, dict.AppDir);
+        ASSERT_EQ(Stored(options), want) << ReadFile(Ini()).substr(0, 2000);
     }
 }
 
@@ -432,7 +434,7 @@ TEST_F(Settings, AnOptionsFileOverOneMebibyteIsRefused)
         const bool refused = size > (1u << 20);
         std::string error;
         try {
-            LoadOptions();
+            LoadOptions(options, dict.AppDir);
         } catch (const TIOError &e) {
             error = e.what();
         }
@@ -440,9 +442,9 @@ TEST_F(Settings, AnOptionsFileOverOneMebibyteIsRefused)
             refused ? "The options file \"" + Ini()
                     + "\" is larger than 1 MiB, so it was not read; the options are the defaults"
                     : "");
-        EXPECT_EQ(NumberOfGuesses, refused ? -1 : 3);
+        EXPECT_EQ(options.NumberOfGuesses, refused ? -1 : 3);
         if (refused) {
-            EXPECT_THROW(SaveOptions(), TIOError);
+            EXPECT_THROW(SaveOptions(options, dict.AppDir), TIOError);
             EXPECT_EQ(fs::file_size(Ini()), size);
         }
     }

@@ -11,29 +11,30 @@
 
 namespace {
 // The list as "term:meaning:entryNo" in list order.
-std::vector<std::string> Listing()
+std::vector<std::string> Listing(TDictionary &dict)
 {
     std::vector<std::string> out;
-    ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
+    dict.TermList.ForEachTerm([&out](const TTermEntry &e, std::int32_t no) {
         out.push_back(e.Term.Str() + ":" + e.Meaning.Str() + ":" + std::to_string(no));
     });
     return out;
 }
 
-std::vector<std::string> Meanings()
+std::vector<std::string> Meanings(TDictionary &dict)
 {
     std::vector<std::string> out;
-    ForEachTerm([&out](const TTermEntry &e, std::int32_t) { out.push_back(e.Meaning.Str()); });
+    dict.TermList.ForEachTerm(
+        [&out](const TTermEntry &e, std::int32_t) { out.push_back(e.Meaning.Str()); });
     return out;
 }
 
 // Fills the list with terms t1..tn whose Meanings are given, entrance numbers 1..n.
-void Fill(const std::vector<std::string> &meanings)
+void Fill(TDictionary &dict, const std::vector<std::string> &meanings)
 {
     std::int32_t no = 0;
     for (const auto &m : meanings) {
         ++no;
-        InsertTerm(Entry("t" + std::to_string(no), m), no);
+        dict.TermList.InsertTerm(Entry("t" + std::to_string(no), m), no);
     }
 }
 
@@ -92,28 +93,28 @@ TEST(ShortString, TrimTrailingBlanksOnlyRemovesSpaces)
 
 TEST_F(TermListTest, InsertKeepsMeaningOrderAndEqualMeaningsInArrivalOrder)
 {
-    EXPECT_EQ(CountTerms(), 0);
-    InsertTerm(Entry("one", "b"), 1);
-    EXPECT_EQ(CountTerms(), 1);
-    InsertTerm(Entry("two", "a"), 2);
-    InsertTerm(Entry("three", "c"), 3);
-    InsertTerm(Entry("four", "b"), 4);
-    InsertTerm(Entry("five", "b"), 5);
-    EXPECT_EQ(Listing(),
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
+    dict.TermList.InsertTerm(Entry("one", "b"), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
+    dict.TermList.InsertTerm(Entry("two", "a"), 2);
+    dict.TermList.InsertTerm(Entry("three", "c"), 3);
+    dict.TermList.InsertTerm(Entry("four", "b"), 4);
+    dict.TermList.InsertTerm(Entry("five", "b"), 5);
+    EXPECT_EQ(Listing(dict),
         (std::vector<std::string> { "two:a:2", "one:b:1", "four:b:4", "five:b:5", "three:c:3" }));
-    EXPECT_EQ(CountTerms(), 5);
+    EXPECT_EQ(dict.TermList.CountTerms(), 5);
 }
 
 TEST_F(TermListTest, OrdinalOrderOfMeanings)
 {
-    Fill({ "apple", "abcd", "Zebra", "abc", "\xE9t\xE9", "" });
-    EXPECT_EQ(Meanings(),
+    Fill(dict, { "apple", "abcd", "Zebra", "abc", "\xE9t\xE9", "" });
+    EXPECT_EQ(Meanings(dict),
         (std::vector<std::string> { "", "Zebra", "abc", "abcd", "apple", "\xE9t\xE9" }));
 }
 
 TEST_F(TermListTest, GetTermAtClampsPosition)
 {
-    Fill({ "a", "b", "c" });
+    Fill(dict, { "a", "b", "c" });
     struct TCase {
         std::int32_t position;
         const char *meaning;
@@ -121,28 +122,28 @@ TEST_F(TermListTest, GetTermAtClampsPosition)
         { 1000, "c" }, { 2, "b" }, { 1, "a" } };
     for (const auto &c : cases) {
         TTermEntry e;
-        GetTermAt(c.position, e);
+        dict.TermList.GetTermAt(c.position, e);
         EXPECT_EQ(e.Meaning.Str(), c.meaning) << c.position;
     }
 }
 
 TEST_F(TermListTest, SequentialGetTermAtFollowsChanges)
 {
-    Fill({ "a", "c", "e" });
+    Fill(dict, { "a", "c", "e" });
     TTermEntry e;
-    GetTermAt(2, e);
+    dict.TermList.GetTermAt(2, e);
     EXPECT_EQ(e.Meaning.Str(), "c");
-    InsertTerm(Entry("x", "b"), 4);
-    GetTermAt(2, e);
+    dict.TermList.InsertTerm(Entry("x", "b"), 4);
+    dict.TermList.GetTermAt(2, e);
     EXPECT_EQ(e.Meaning.Str(), "b");
-    GetTermAt(3, e);
+    dict.TermList.GetTermAt(3, e);
     EXPECT_EQ(e.Meaning.Str(), "c");
-    DeleteTerm(Entry("x", ""));
-    GetTermAt(3, e);
+    dict.TermList.DeleteTerm(Entry("x", ""));
+    dict.TermList.GetTermAt(3, e);
     EXPECT_EQ(e.Meaning.Str(), "e");
-    FreeAllTerms();
-    InsertTerm(Entry("y", "z"), 1);
-    GetTermAt(3, e);
+    dict.TermList.FreeAllTerms();
+    dict.TermList.InsertTerm(Entry("y", "z"), 1);
+    dict.TermList.GetTermAt(3, e);
     EXPECT_EQ(e.Meaning.Str(), "z");
 }
 
@@ -150,24 +151,24 @@ TEST_F(TermListTest, QueriesOnEmptyListLeaveDestinationUnchanged)
 {
     const TTermEntry before = Entry("keep", "me", "1.wav", "2.bmp");
     TTermEntry e = before;
-    GetTermAt(1, e);
-    PickRandomTerm(e);
-    GetTermByEntryNo(1, e);
-    FindTerm(TShortString("keep"), e);
+    dict.TermList.GetTermAt(1, e);
+    dict.TermList.PickRandomTerm(e);
+    dict.TermList.GetTermByEntryNo(1, e);
+    dict.TermList.FindTerm(TShortString("keep"), e);
     EXPECT_EQ(e.Term, before.Term);
     EXPECT_EQ(e.Meaning, before.Meaning);
     EXPECT_EQ(e.WavFile, before.WavFile);
     EXPECT_EQ(e.BmpFile, before.BmpFile);
-    EXPECT_EQ(GetEntryNo(TShortString("keep")), 0);
-    DeleteTerm(before);
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("keep")), 0);
+    dict.TermList.DeleteTerm(before);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 }
 
 TEST_F(TermListTest, GetTermByEntryNo)
 {
-    InsertTerm(Entry("one", "a"), 2);
-    InsertTerm(Entry("two", "b"), 3);
-    InsertTerm(Entry("three", "c"), 1);
+    dict.TermList.InsertTerm(Entry("one", "a"), 2);
+    dict.TermList.InsertTerm(Entry("two", "b"), 3);
+    dict.TermList.InsertTerm(Entry("three", "c"), 1);
     struct TCase {
         std::int32_t number;
         const char *term; // "" when the destination stays unchanged
@@ -175,61 +176,61 @@ TEST_F(TermListTest, GetTermByEntryNo)
         { 0, "" }, { -1, "" } };
     for (const auto &c : cases) {
         TTermEntry e = Entry("", "untouched");
-        GetTermByEntryNo(c.number, e);
+        dict.TermList.GetTermByEntryNo(c.number, e);
         EXPECT_EQ(e.Term.Str(), c.term) << c.number;
     }
     // No node with the (clamped) number: unchanged.
-    FreeAllTerms();
-    InsertTerm(Entry("one", "a"), 5);
+    dict.TermList.FreeAllTerms();
+    dict.TermList.InsertTerm(Entry("one", "a"), 5);
     TTermEntry e = Entry("", "untouched");
-    GetTermByEntryNo(1, e);
+    dict.TermList.GetTermByEntryNo(1, e);
     EXPECT_EQ(e.Meaning.Str(), "untouched");
 }
 
 TEST_F(TermListTest, LookupsAreExactAndFirstMatch)
 {
-    InsertTerm(Entry("Cat", "feline", "1.wav"), 1);
-    InsertTerm(Entry("dog", "canine"), 2);
-    EXPECT_TRUE(TermExists(Entry("Cat", "")));
-    EXPECT_FALSE(TermExists(Entry("cat", "")));
-    EXPECT_FALSE(TermExists(Entry("Cat ", "")));
-    EXPECT_EQ(GetEntryNo(TShortString("dog")), 2);
-    EXPECT_EQ(GetEntryNo(TShortString("absent")), 0);
+    dict.TermList.InsertTerm(Entry("Cat", "feline", "1.wav"), 1);
+    dict.TermList.InsertTerm(Entry("dog", "canine"), 2);
+    EXPECT_TRUE(dict.TermList.TermExists(Entry("Cat", "")));
+    EXPECT_FALSE(dict.TermList.TermExists(Entry("cat", "")));
+    EXPECT_FALSE(dict.TermList.TermExists(Entry("Cat ", "")));
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("dog")), 2);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("absent")), 0);
 
     TTermEntry e = Entry("x", "caller's");
-    FindTerm(TShortString("cat"), e);
+    dict.TermList.FindTerm(TShortString("cat"), e);
     EXPECT_EQ(e.Meaning.Str(), "caller's");
-    FindTerm(TShortString("Cat"), e);
+    dict.TermList.FindTerm(TShortString("Cat"), e);
     EXPECT_EQ(e.Meaning.Str(), "feline");
     EXPECT_EQ(e.WavFile.Str(), "1.wav");
 
-    EXPECT_TRUE(MeaningExists(Entry("", "canine")));
-    EXPECT_FALSE(MeaningExists(Entry("", "Canine")));
-    EXPECT_FALSE(MeaningUsedElsewhere(Entry("dog", "canine")));
-    EXPECT_TRUE(MeaningUsedElsewhere(Entry("wolf", "canine")));
-    InsertTerm(Entry("wolf", "canine"), 3);
-    EXPECT_TRUE(MeaningUsedElsewhere(Entry("dog", "canine")));
+    EXPECT_TRUE(dict.TermList.MeaningExists(Entry("", "canine")));
+    EXPECT_FALSE(dict.TermList.MeaningExists(Entry("", "Canine")));
+    EXPECT_FALSE(dict.TermList.MeaningUsedElsewhere(Entry("dog", "canine")));
+    EXPECT_TRUE(dict.TermList.MeaningUsedElsewhere(Entry("wolf", "canine")));
+    dict.TermList.InsertTerm(Entry("wolf", "canine"), 3);
+    EXPECT_TRUE(dict.TermList.MeaningUsedElsewhere(Entry("dog", "canine")));
 
     // With duplicated terms (a damaged file), the first node in list order answers.
-    InsertTerm(Entry("dog", "a dog again"), 9);
-    EXPECT_EQ(GetEntryNo(TShortString("dog")), 9);
+    dict.TermList.InsertTerm(Entry("dog", "a dog again"), 9);
+    EXPECT_EQ(dict.TermList.GetEntryNo(TShortString("dog")), 9);
 }
 
 TEST_F(TermListTest, DeleteTerm)
 {
-    Fill({ "a", "b", "c" });
-    DeleteTerm(Entry("t1", ""));
+    Fill(dict, { "a", "b", "c" });
+    dict.TermList.DeleteTerm(Entry("t1", ""));
     TTermEntry e;
-    GetTermAt(1, e);
+    dict.TermList.GetTermAt(1, e);
     EXPECT_EQ(e.Term.Str(), "t2");
-    DeleteTerm(Entry("absent", ""));
-    DeleteTerm(Entry("T2", ""));
-    EXPECT_EQ(CountTerms(), 2);
-    DeleteTerm(Entry("t3", "whatever"));
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "t2:b:2" }));
+    dict.TermList.DeleteTerm(Entry("absent", ""));
+    dict.TermList.DeleteTerm(Entry("T2", ""));
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
+    dict.TermList.DeleteTerm(Entry("t3", "whatever"));
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "t2:b:2" }));
     // The last node went: appending still lands at the end.
-    InsertTerm(Entry("t4", "z"), 3);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "b", "z" }));
+    dict.TermList.InsertTerm(Entry("t4", "z"), 3);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "b", "z" }));
 }
 
 TEST_F(TermListTest, CloseEntryNoGapLowersOnlyGreaterNumbers)
@@ -245,24 +246,26 @@ TEST_F(TermListTest, CloseEntryNoGapLowersOnlyGreaterNumbers)
         { { 1, 2, 3 }, 3, { 1, 2, 3 } },
     };
     for (const auto &c : cases) {
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         for (std::size_t i = 0; i < c.before.size(); ++i)
-            InsertTerm(Entry(std::string(1, 'a' + i), std::string(1, 'a' + i)), c.before[i]);
-        CloseEntryNoGap(c.number);
+            dict.TermList.InsertTerm(
+                Entry(std::string(1, 'a' + i), std::string(1, 'a' + i)), c.before[i]);
+        dict.TermList.CloseEntryNoGap(c.number);
         std::vector<std::int32_t> got;
-        ForEachTerm([&got](const TTermEntry &, std::int32_t no) { got.push_back(no); });
+        dict.TermList.ForEachTerm(
+            [&got](const TTermEntry &, std::int32_t no) { got.push_back(no); });
         EXPECT_EQ(got, c.after) << c.number;
     }
 }
 
 TEST_F(TermListTest, UpdateTermKeepsPlaceAndNumber)
 {
-    Fill({ "a", "b", "c" });
-    UpdateTerm(Entry("t1", "z", "3.wav", "4.bmp"));
-    UpdateTerm(Entry("absent", "q"));
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "t1:z:1", "t2:b:2", "t3:c:3" }));
+    Fill(dict, { "a", "b", "c" });
+    dict.TermList.UpdateTerm(Entry("t1", "z", "3.wav", "4.bmp"));
+    dict.TermList.UpdateTerm(Entry("absent", "q"));
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "t1:z:1", "t2:b:2", "t3:c:3" }));
     TTermEntry e;
-    FindTerm(TShortString("t1"), e);
+    dict.TermList.FindTerm(TShortString("t1"), e);
     EXPECT_EQ(e.WavFile.Str(), "3.wav");
     EXPECT_EQ(e.BmpFile.Str(), "4.bmp");
 }
@@ -281,43 +284,43 @@ TEST_F(TermListTest, InsertIntoListLeftOutOfOrder)
         { "A", { "A", "z", "b", "c" } },
     };
     for (const auto &c : cases) {
-        FreeAllTerms();
-        Fill({ "a", "b", "c" });
-        UpdateTerm(Entry("t1", "z"));
-        InsertTerm(Entry("new", c.newMeaning), 4);
-        EXPECT_EQ(Meanings(), c.expected) << c.newMeaning;
+        dict.TermList.FreeAllTerms();
+        Fill(dict, { "a", "b", "c" });
+        dict.TermList.UpdateTerm(Entry("t1", "z"));
+        dict.TermList.InsertTerm(Entry("new", c.newMeaning), 4);
+        EXPECT_EQ(Meanings(dict), c.expected) << c.newMeaning;
     }
     // Out of order in the middle: the tail shortcut must not be taken.
-    FreeAllTerms();
-    Fill({ "a", "b", "c", "d" });
-    UpdateTerm(Entry("t2", "y"));
-    InsertTerm(Entry("new", "e"), 5);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "e", "y", "c", "d" }));
+    dict.TermList.FreeAllTerms();
+    Fill(dict, { "a", "b", "c", "d" });
+    dict.TermList.UpdateTerm(Entry("t2", "y"));
+    dict.TermList.InsertTerm(Entry("new", "e"), 5);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "a", "e", "y", "c", "d" }));
     // Two misplaced nodes: undoing one leaves the list out of order.
-    FreeAllTerms();
-    Fill({ "a", "b", "c", "d" });
-    UpdateTerm(Entry("t1", "x"));
-    UpdateTerm(Entry("t3", "y"));
-    UpdateTerm(Entry("t1", "a"));
-    InsertTerm(Entry("new", "z"), 5);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "b", "y", "d", "z" }));
-    InsertTerm(Entry("new2", "e"), 6);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "b", "e", "y", "d", "z" }));
+    dict.TermList.FreeAllTerms();
+    Fill(dict, { "a", "b", "c", "d" });
+    dict.TermList.UpdateTerm(Entry("t1", "x"));
+    dict.TermList.UpdateTerm(Entry("t3", "y"));
+    dict.TermList.UpdateTerm(Entry("t1", "a"));
+    dict.TermList.InsertTerm(Entry("new", "z"), 5);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "a", "b", "y", "d", "z" }));
+    dict.TermList.InsertTerm(Entry("new2", "e"), 6);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "a", "b", "e", "y", "d", "z" }));
     // Back in order after the update is undone; appending works again.
-    FreeAllTerms();
-    Fill({ "a", "b", "c" });
-    UpdateTerm(Entry("t1", "z"));
-    UpdateTerm(Entry("t1", "a"));
-    InsertTerm(Entry("new", "d"), 4);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "b", "c", "d" }));
+    dict.TermList.FreeAllTerms();
+    Fill(dict, { "a", "b", "c" });
+    dict.TermList.UpdateTerm(Entry("t1", "z"));
+    dict.TermList.UpdateTerm(Entry("t1", "a"));
+    dict.TermList.InsertTerm(Entry("new", "d"), 4);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "a", "b", "c", "d" }));
     // Deleting the misplaced node also restores order.
-    FreeAllTerms();
-    Fill({ "a", "b", "c" });
-    UpdateTerm(Entry("t1", "z"));
-    DeleteTerm(Entry("t1", ""));
-    InsertTerm(Entry("new", "d"), 4);
-    InsertTerm(Entry("new2", "bb"), 5);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "b", "bb", "c", "d" }));
+    dict.TermList.FreeAllTerms();
+    Fill(dict, { "a", "b", "c" });
+    dict.TermList.UpdateTerm(Entry("t1", "z"));
+    dict.TermList.DeleteTerm(Entry("t1", ""));
+    dict.TermList.InsertTerm(Entry("new", "d"), 4);
+    dict.TermList.InsertTerm(Entry("new2", "bb"), 5);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "b", "bb", "c", "d" }));
 }
 
 TEST_F(TermListTest, BatchInsertMatchesOneByOne)
@@ -332,22 +335,23 @@ TEST_F(TermListTest, BatchInsertMatchesOneByOne)
         int existing = RandomInt(6);
         bool outOfOrder = RandomInt(2) == 1;
         auto prepare = [&]() {
-            FreeAllTerms();
+            dict.TermList.FreeAllTerms();
             for (int i = 0; i < existing; ++i)
-                InsertTerm(Entry("e" + std::to_string(i), std::string(1, 'a' + RandomInt(5))), i);
+                dict.TermList.InsertTerm(
+                    Entry("e" + std::to_string(i), std::string(1, 'a' + RandomInt(5))), i);
             if (outOfOrder && existing > 1)
-                UpdateTerm(Entry("e0", "zz"));
+                dict.TermList.UpdateTerm(Entry("e0", "zz"));
         };
         std::uint32_t seed = 100 + round;
         SeedRandom(seed);
         prepare();
         for (const auto &r : records)
-            InsertTerm(r.first, r.second);
-        auto oneByOne = Listing();
+            dict.TermList.InsertTerm(r.first, r.second);
+        auto oneByOne = Listing(dict);
         SeedRandom(seed);
         prepare();
         std::size_t next = 0;
-        InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
+        dict.TermList.InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
             if (next == records.size())
                 return false;
             e = records[next].first;
@@ -355,16 +359,16 @@ TEST_F(TermListTest, BatchInsertMatchesOneByOne)
             ++next;
             return true;
         });
-        EXPECT_EQ(Listing(), oneByOne) << "round " << round;
-        EXPECT_EQ(CountTerms(), existing + n);
+        EXPECT_EQ(Listing(dict), oneByOne) << "round " << round;
+        EXPECT_EQ(dict.TermList.CountTerms(), existing + n);
     }
 }
 
 TEST_F(TermListTest, BatchInsertKeepsWhatWasYieldedBeforeAFailure)
 {
-    InsertTerm(Entry("old", "m"), 1);
+    dict.TermList.InsertTerm(Entry("old", "m"), 1);
     int calls = 0;
-    EXPECT_THROW(InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
+    EXPECT_THROW(dict.TermList.InsertTermsFrom([&](TTermEntry &e, std::int32_t &no) {
         if (++calls == 3)
             throw std::runtime_error("read failed");
         e = Entry("n" + std::to_string(calls), calls == 1 ? "z" : "a");
@@ -372,8 +376,8 @@ TEST_F(TermListTest, BatchInsertKeepsWhatWasYieldedBeforeAFailure)
         return true;
     }),
         std::runtime_error);
-    EXPECT_EQ(Meanings(), (std::vector<std::string> { "a", "m", "z" }));
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(Meanings(dict), (std::vector<std::string> { "a", "m", "z" }));
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
 }
 
 namespace {
@@ -414,41 +418,42 @@ TEST_F(TermListTest, InPlaceBatchesMatchOneByOne)
             const int existing = RandomInt(4);
             const bool outOfOrder = RandomInt(3) == 0;
             auto prepare = [&] {
-                FreeAllTerms();
+                dict.TermList.FreeAllTerms();
                 for (int i = 0; i < existing; ++i)
-                    InsertTerm(
+                    dict.TermList.InsertTerm(
                         Entry("e" + std::to_string(i), "m0000" + std::to_string(2 * i)), 1000 + i);
                 if (outOfOrder && existing > 1)
-                    UpdateTerm(Entry("e0", "zz"));
+                    dict.TermList.UpdateTerm(Entry("e0", "zz"));
             };
             prepare();
             for (const auto &r : records)
-                InsertTerm(r.first, r.second);
-            const auto oneByOne = Listing();
+                dict.TermList.InsertTerm(r.first, r.second);
+            const auto oneByOne = Listing(dict);
             prepare();
             std::size_t next = 0;
             const bool shortFills = RandomInt(2) == 0;
-            InsertTermsInPlace(batch, [&](const TTermRoom *rooms, std::size_t count) {
+            dict.TermList.InsertTermsInPlace(batch, [&](const TTermRoom *rooms, std::size_t count) {
                 EXPECT_EQ(count, batch) << context;
                 const auto take = shortFills
                     ? static_cast<std::size_t>(1 + RandomInt(static_cast<int>(count)))
                     : count;
                 return FillRooms(records, next, rooms, count, take);
             });
-            EXPECT_EQ(Listing(), oneByOne) << context;
-            EXPECT_EQ(CountTerms(), static_cast<std::int32_t>(existing + total)) << context;
+            EXPECT_EQ(Listing(dict), oneByOne) << context;
+            EXPECT_EQ(dict.TermList.CountTerms(), static_cast<std::int32_t>(existing + total))
+                << context;
         }
     }
 }
 
 TEST_F(TermListTest, InPlaceBatchKeepsTheBatchesBeforeAFailure)
 {
-    InsertTerm(Entry("old", "m"), 1);
+    dict.TermList.InsertTerm(Entry("old", "m"), 1);
     const std::vector<std::pair<TTermEntry, std::int32_t>> records
         = { { Entry("n1", "z"), 2 }, { Entry("n2", "a"), 3 }, { Entry("n3", "b"), 4 } };
     std::size_t next = 0;
     int calls = 0;
-    EXPECT_THROW(InsertTermsInPlace(2,
+    EXPECT_THROW(dict.TermList.InsertTermsInPlace(2,
                      [&](const TTermRoom *rooms, std::size_t count) {
                          if (++calls == 2) {
                              // Part of the batch is written when the reading fails.
@@ -458,12 +463,12 @@ TEST_F(TermListTest, InPlaceBatchKeepsTheBatchesBeforeAFailure)
                          return FillRooms(records, next, rooms, count, count);
                      }),
         std::runtime_error);
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "n2:a:3", "old:m:1", "n1:z:2" }));
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "n2:a:3", "old:m:1", "n1:z:2" }));
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
     // The list goes on as any other.
-    InsertTerm(Entry("n4", "c"), 5);
-    DeleteTerm(Entry("n2", ""));
-    EXPECT_EQ(Listing(), (std::vector<std::string> { "n4:c:5", "old:m:1", "n1:z:2" }));
+    dict.TermList.InsertTerm(Entry("n4", "c"), 5);
+    dict.TermList.DeleteTerm(Entry("n2", ""));
+    EXPECT_EQ(Listing(dict), (std::vector<std::string> { "n4:c:5", "old:m:1", "n1:z:2" }));
 }
 
 struct TPickCase {
@@ -478,6 +483,7 @@ void PrintTo(const TPickCase &c, std::ostream *os) { *os << c.name; }
 class PickRandomTermTest : public ::testing::TestWithParam<TPickCase> {
 protected:
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
 };
 
 // Sets up the flags by picking with starts that hit exactly the wanted nodes.
@@ -488,7 +494,7 @@ TEST_P(PickRandomTermTest, WalksOnAndWrapsAround)
     std::vector<std::string> meanings;
     for (std::int32_t i = 0; i < n; ++i)
         meanings.push_back(std::string(1, 'a' + i));
-    Fill(meanings);
+    Fill(dict, meanings);
     // Mark the wanted nodes Asked: a pick whose start node is not Asked takes exactly it.
     for (std::int32_t i = 0; i < n; ++i) {
         if (!c.asked[i])
@@ -498,7 +504,7 @@ TEST_P(PickRandomTermTest, WalksOnAndWrapsAround)
             if (RandomInt(n) == i) {
                 SeedRandom(seed);
                 TTermEntry e;
-                PickRandomTerm(e);
+                dict.TermList.PickRandomTerm(e);
                 ASSERT_EQ(e.Meaning.Str(), meanings[i]);
                 break;
             }
@@ -514,7 +520,7 @@ TEST_P(PickRandomTermTest, WalksOnAndWrapsAround)
     }
     SeedRandom(seed);
     TTermEntry e = Entry("before", "before");
-    PickRandomTerm(e);
+    dict.TermList.PickRandomTerm(e);
     if (c.taken < 0) {
         EXPECT_EQ(e.Meaning.Str(), "before");
     } else {
@@ -530,7 +536,7 @@ TEST_P(PickRandomTermTest, WalksOnAndWrapsAround)
     int more = 0;
     for (int i = 0; i < n + 2; ++i) {
         TTermEntry f = Entry("none", "none");
-        PickRandomTerm(f);
+        dict.TermList.PickRandomTerm(f);
         if (f.Meaning.Str() != "none")
             ++more;
     }
@@ -548,24 +554,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, PickRandomTermTest,
 
 TEST_F(TermListTest, ClearAskedFlagsMakesEveryNodePickableAgain)
 {
-    Fill({ "a", "b", "c" });
+    Fill(dict, { "a", "b", "c" });
     TTermEntry e;
     for (int i = 0; i < 3; ++i)
-        PickRandomTerm(e);
+        dict.TermList.PickRandomTerm(e);
     e = Entry("none", "none");
-    PickRandomTerm(e);
+    dict.TermList.PickRandomTerm(e);
     EXPECT_EQ(e.Meaning.Str(), "none");
-    ClearAskedFlags();
+    dict.TermList.ClearAskedFlags();
     std::vector<std::string> picked;
     for (int i = 0; i < 3; ++i) {
-        PickRandomTerm(e);
+        dict.TermList.PickRandomTerm(e);
         picked.push_back(e.Meaning.Str());
     }
     std::sort(picked.begin(), picked.end());
     EXPECT_EQ(picked, (std::vector<std::string> { "a", "b", "c" }));
     // A new node starts not Asked.
-    InsertTerm(Entry("t4", "d"), 4);
-    PickRandomTerm(e);
+    dict.TermList.InsertTerm(Entry("t4", "d"), 4);
+    dict.TermList.PickRandomTerm(e);
     EXPECT_EQ(e.Meaning.Str(), "d");
 }
 
@@ -743,7 +749,7 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
 {
     for (std::uint32_t run = 0; run < 60; ++run) {
         SeedRandom(1000 + run);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         TWalkedList walked;
         const int terms = 3 + RandomInt(40);
         const int meanings = 1 + RandomInt(30);
@@ -754,32 +760,32 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
             const std::string context
                 = "run " + std::to_string(run) + " step " + std::to_string(step);
             if (op <= 2) {
-                InsertTerm(e, nextNo);
+                dict.TermList.InsertTerm(e, nextNo);
                 walked.Insert(e, nextNo);
                 ++nextNo;
             } else if (op == 3) {
-                const std::int32_t no = GetEntryNo(e.Term);
+                const std::int32_t no = dict.TermList.GetEntryNo(e.Term);
                 const int at = walked.Find(e.Term);
                 ASSERT_EQ(no, at < 0 ? 0 : walked.nodes[static_cast<std::size_t>(at)].entryNo)
                     << context;
-                DeleteTerm(e);
+                dict.TermList.DeleteTerm(e);
                 walked.Delete(e.Term);
                 if (at >= 0 && RandomInt(2) == 0) {
-                    CloseEntryNoGap(no);
+                    dict.TermList.CloseEntryNoGap(no);
                     walked.CloseGap(no);
                 }
             } else if (op == 4) {
-                UpdateTerm(e);
+                dict.TermList.UpdateTerm(e);
                 walked.Update(e);
             } else if (op == 5) {
-                ClearAskedFlags();
+                dict.TermList.ClearAskedFlags();
                 walked.ClearAsked();
             } else if (op == 6) {
                 std::vector<TTermEntry> batch;
                 for (int i = RandomInt(5); i > 0; --i)
                     batch.push_back(Entry(Word("t", terms), Word("m", meanings)));
                 std::size_t next = 0;
-                InsertTermsFrom([&](TTermEntry &out, std::int32_t &no) {
+                dict.TermList.InsertTermsFrom([&](TTermEntry &out, std::int32_t &no) {
                     if (next == batch.size())
                         return false;
                     out = batch[next++];
@@ -789,36 +795,36 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                 for (const TTermEntry &b : batch)
                     walked.Insert(b, nextNo);
                 ++nextNo;
-            } else if (op <= 9 && CountTerms() > 0) {
+            } else if (op <= 9 && dict.TermList.CountTerms() > 0) {
                 // A whole test or part of one, in one of the three orders.
                 const int order = RandomInt(4);
-                for (std::int32_t asked = 1; asked <= CountTerms() + 1; ++asked) {
+                for (std::int32_t asked = 1; asked <= dict.TermList.CountTerms() + 1; ++asked) {
                     TTermEntry got = Entry("none", "none");
                     const TTermEntry *want = nullptr;
                     if (order == 0) {
                         // Both draw the same start from the same generator state.
                         const std::uint32_t seed = 77 * run + static_cast<std::uint32_t>(asked);
                         SeedRandom(seed);
-                        const std::int32_t start = RandomInt(CountTerms());
+                        const std::int32_t start = RandomInt(dict.TermList.CountTerms());
                         const std::int32_t following = RandomInt(1 << 30);
                         SeedRandom(seed);
-                        PickRandomTerm(got);
+                        dict.TermList.PickRandomTerm(got);
                         want = walked.Pick(start);
                         ASSERT_EQ(RandomInt(1 << 30), following)
                             << context << ": a pick takes exactly one draw";
                     } else if (order == 1) {
-                        GetTermAt(asked, got);
+                        dict.TermList.GetTermAt(asked, got);
                         want = &walked.nodes[std::min<std::size_t>(asked, walked.nodes.size()) - 1]
                                     .entry;
                     } else if (order == 2) {
-                        GetTermByEntryNo(asked, got);
+                        dict.TermList.GetTermByEntryNo(asked, got);
                         want = walked.ByEntryNo(asked);
                     } else {
                         // Positions in any order, as entrance numbers that do not run 1 to n
                         // give them; out of range ones are clamped.
-                        const std::int32_t count = CountTerms();
+                        const std::int32_t count = dict.TermList.CountTerms();
                         const std::int32_t position = RandomInt(count + 4) - 1;
-                        GetTermAt(position, got);
+                        dict.TermList.GetTermAt(position, got);
                         want = &walked
                                     .nodes[static_cast<std::size_t>(
                                         std::clamp(position, 1, count) - 1)]
@@ -828,20 +834,22 @@ TEST_F(TermListTest, IndexedLookupsAgreeWithThePlainWalks)
                     ASSERT_EQ(got.Meaning.Str(), want ? want->Meaning.Str() : "none") << context;
                 }
             } else {
-                ASSERT_EQ(TermExists(e), walked.Find(e.Term) >= 0) << context;
-                ASSERT_EQ(EntryNumbersAreOneToN(), walked.NumbersOneToN()) << context;
-                ASSERT_EQ(MeaningExists(e), walked.MeaningThere(e)) << context;
-                ASSERT_EQ(MeaningUsedElsewhere(e), walked.MeaningElsewhere(e)) << context;
+                ASSERT_EQ(dict.TermList.TermExists(e), walked.Find(e.Term) >= 0) << context;
+                ASSERT_EQ(dict.TermList.EntryNumbersAreOneToN(), walked.NumbersOneToN()) << context;
+                ASSERT_EQ(dict.TermList.MeaningExists(e), walked.MeaningThere(e)) << context;
+                ASSERT_EQ(dict.TermList.MeaningUsedElsewhere(e), walked.MeaningElsewhere(e))
+                    << context;
                 TTermEntry found = Entry("none", "none");
-                FindTerm(e.Term, found);
+                dict.TermList.FindTerm(e.Term, found);
                 const int at = walked.Find(e.Term);
                 ASSERT_EQ(found.Meaning.Str(),
                     at < 0 ? "none"
                            : walked.nodes[static_cast<std::size_t>(at)].entry.Meaning.Str())
                     << context;
             }
-            ASSERT_EQ(CountTerms(), static_cast<std::int32_t>(walked.nodes.size())) << context;
+            ASSERT_EQ(dict.TermList.CountTerms(), static_cast<std::int32_t>(walked.nodes.size()))
+                << context;
         }
-        EXPECT_EQ(Listing(), walked.Listing()) << "run " << run;
+        EXPECT_EQ(Listing(dict), walked.Listing()) << "run " << run;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/DictFiles.h"
 #include "core/Errors.h"
 #include "core/ImportPlan.h"
+#include "core/Session.h"
 #include "core/Paths.h"
 #include "core/TermList.h"
 #include "exchange/MediaConvert.h"
@@ -63,21 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     std::ofstream(root + "/lists/a.dat", std::ios::binary)
         << (line == std::string::npos ? std::string() : bytes.substr(line + 1));
     std::ofstream(root + "/outside.dat") << "outside";
-    AppDir = root;
-    DictName = "Dict";
+    TSession session;
+    session.AppDir = root;
+    TDictionary &dict = session.Dictionary;
+    dict.DictName = "Dict";
     try {
         TOneRow source(root + "/lists", reference);
         const TImportSummary summary
-            = RunImport(source, TDuplicateRule::Skip, StoreMediaConverting);
+            = RunImport(dict, source, TDuplicateRule::Skip, StoreMediaConverting);
         if (summary.MediaStored + summary.MediaMissing + summary.MediaLeftOut + summary.MediaRefused
             > 2)
             std::abort();
         TTermEntry entry;
-        FindTerm(TShortString("term"), entry);
+        dict.TermList.FindTerm(TShortString("term"), entry);
         for (const TShortString *name : { &entry.WavFile, &entry.BmpFile }) {
             if (name->Empty())
                 continue;
-            const std::string path = JoinPath(DictFolder(), name->Str());
+            const std::string path = JoinPath(dict.Folder(), name->Str());
             const bool wav = name == &entry.WavFile;
             if (!(wav ? IsWavFile(path) : IsBmpFile(path)))
                 std::abort();
@@ -86,8 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
         }
     } catch (const TAppError &) {
     }
-    FreeAllTerms();
-    DictName.clear();
     fs::remove_all(root);
     return 0;
 }

@@ -12,19 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     const std::size_t whole = records.size() * RecordBytes;
     if (records.size() != size / RecordBytes || EncodeRecords(records) != bytes.substr(0, whole))
         std::abort();
-    InsertRecords(bytes);
-    if (static_cast<std::size_t>(CountTerms()) != records.size())
+    TTermList list;
+    InsertRecords(list, bytes);
+    if (static_cast<std::size_t>(list.CountTerms()) != records.size())
         std::abort();
     const TShortString *last = nullptr;
     TTermEntry previous;
-    ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
+    list.ForEachTerm([&](const TTermEntry &entry, std::int32_t) {
         if (last && CompareOrdinal(*last, entry.Meaning) > 0)
             std::abort();
         previous = entry;
         last = &previous.Meaning;
     });
-    if (EncodeTermList().size() != whole)
+    if (EncodeTermList(list).size() != whole)
         std::abort();
-    FreeAllTerms();
     return 0;
 }

@@ -348,7 +348,8 @@ TEST_F(AboutTest, TimerStopsOnEveryClose)
 
 TEST_F(AboutTest, AboutCommandShowsAFreshBoxEachTime)
 {
-    TMainThing main;
+    TSession session;
+    TMainThing main(session);
     QImage first;
     auto answered = AnswerNextDialog<TAbout>([&first](TAbout *box) {
         first = box->Backdrop().copy();

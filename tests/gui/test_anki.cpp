@@ -53,10 +53,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TTermEntry Find(const std::string &utf8)
+TTermEntry Find(TDictionary &dict, const std::string &utf8)
 {
     TTermEntry e;
-    FindTerm(TShortString(ToCodePage(utf8)), e);
+    dict.TermList.FindTerm(TShortString(ToCodePage(utf8)), e);
     return e;
 }
 
@@ -133,31 +133,32 @@ TEST_P(Generations, PreviewShowsNoteTypesDecksAndReducedFields)
 
 TEST_P(Generations, NotesBecomeEntriesWithTheirMedia)
 {
-    SwitchOpenDictionaryToUtf8();
-    const TImportSummary summary = ImportList(PreviewList(Sample(GetParam())).Request);
+    SwitchOpenDictionaryToUtf8(dict);
+    const TImportSummary summary = ImportList(dict, PreviewList(Sample(GetParam())).Request);
     EXPECT_EQ(summary.Imported, 5) << summary.Text();
     EXPECT_EQ(summary.Empty, 1); // the term that is only a sound
     EXPECT_EQ(summary.ClozeLeftOut, 1);
     EXPECT_NE(summary.Text().find("1 cloze note left out."), std::string::npos);
     EXPECT_EQ(summary.MediaStored, 2);
     EXPECT_EQ(summary.MediaMissing, 1); // gone.mp3
-    EXPECT_EQ(CountTerms(), 5);
+    EXPECT_EQ(dict.TermList.CountTerms(), 5);
     // The stand-in collection of the newer packages never comes in.
     std::vector<std::string> terms;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
+    dict.TermList.ForEachTerm(
+        [&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
     for (const std::string &term : terms)
         EXPECT_EQ(term.find("Please update"), std::string::npos) << term;
-    EXPECT_EQ(Utf8(Find("caf\xC3\xA9").Meaning), "coffee & cake");
-    const TTermEntry cat = Find("\xD0\xBA\xD0\xBE\xD1\x82");
+    EXPECT_EQ(Utf8(Find(dict, "caf\xC3\xA9").Meaning), "coffee & cake");
+    const TTermEntry cat = Find(dict, "\xD0\xBA\xD0\xBE\xD1\x82");
     EXPECT_EQ(Utf8(cat.Meaning), "cat animal");
     ASSERT_FALSE(cat.WavFile.Empty());
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), cat.WavFile.Str())), wav_);
-    EXPECT_EQ(Utf8(Find("\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1").Meaning), "cat");
-    const TTermEntry neko = Find("\xE7\x8C\xAB");
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), cat.WavFile.Str())), wav_);
+    EXPECT_EQ(Utf8(Find(dict, "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1").Meaning), "cat");
+    const TTermEntry neko = Find(dict, "\xE7\x8C\xAB");
     EXPECT_EQ(Utf8(neko.Meaning), "cat (Japanese)");
     ASSERT_FALSE(neko.BmpFile.Empty());
-    EXPECT_TRUE(IsBmpFile(JoinPath(DictFolder(), neko.BmpFile.Str())));
-    const TTermEntry ghost = Find("ghost");
+    EXPECT_TRUE(IsBmpFile(JoinPath(dict.Folder(), neko.BmpFile.Str())));
+    const TTermEntry ghost = Find(dict, "ghost");
     EXPECT_EQ(Utf8(ghost.Meaning), "not there");
     EXPECT_TRUE(ghost.WavFile.Empty());
     EXPECT_TRUE(TempLeftovers().empty());
@@ -172,26 +173,26 @@ TEST_F(Anki, AnUncompressedMediaFileOfACurrentPackageIsTaken)
         if (entry.Name == "0")
             entry.Bytes = wav_;
     WriteZip(base / "raw.apkg", entries);
-    SwitchOpenDictionaryToUtf8();
-    const TImportSummary summary = ImportList(PreviewList(base / "raw.apkg").Request);
+    SwitchOpenDictionaryToUtf8(dict);
+    const TImportSummary summary = ImportList(dict, PreviewList(base / "raw.apkg").Request);
     EXPECT_EQ(summary.MediaStored, 2) << summary.Text();
-    const TTermEntry cat = Find("\xD0\xBA\xD0\xBE\xD1\x82");
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), cat.WavFile.Str())), wav_);
+    const TTermEntry cat = Find(dict, "\xD0\xBA\xD0\xBE\xD1\x82");
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), cat.WavFile.Str())), wav_);
 }
 
 // Cancelled at its end, when every recording and picture has been stored: none stays.
 TEST_F(Anki, CancelledImportLeavesNothing)
 {
-    SwitchOpenDictionaryToUtf8();
-    const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+    SwitchOpenDictionaryToUtf8(dict);
+    const std::string record = JoinPath(dict.Folder(), "DicT.Dat");
     const std::string before = ReadFile(record);
     const TImportSummary summary
-        = ImportList(PreviewList(Sample(3)).Request, [](double) { return false; });
+        = ImportList(dict, PreviewList(Sample(3)).Request, [](double) { return false; });
     EXPECT_TRUE(summary.Cancelled);
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(ReadFile(record), before);
-    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*.wav").empty());
-    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*.bmp").empty());
+    EXPECT_TRUE(ListPlainFiles(dict.Folder(), "*.wav").empty());
+    EXPECT_TRUE(ListPlainFiles(dict.Folder(), "*.bmp").empty());
     EXPECT_TRUE(TempLeftovers().empty());
 }
 
@@ -206,12 +207,12 @@ TEST_F(Anki, RecordingsInOtherFormatsAreConverted)
         package.Notes = { { 1700000000001, 1, { "hello[sound:hello.flac]", "Hallo" } } };
         package.Media = { { "hello.flac", ReadFile(flac) } };
         WritePackage(base / "flac.apkg", package);
-        FreeAllTerms();
-        const TImportSummary summary = ImportList(PreviewList(base / "flac.apkg").Request);
+        dict.TermList.FreeAllTerms();
+        const TImportSummary summary = ImportList(dict, PreviewList(base / "flac.apkg").Request);
         EXPECT_EQ(summary.MediaStored, 1) << summary.Text();
-        const TTermEntry hello = Find("hello");
+        const TTermEntry hello = Find(dict, "hello");
         ASSERT_FALSE(hello.WavFile.Empty());
-        EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), hello.WavFile.Str())));
+        EXPECT_TRUE(IsWavFile(JoinPath(dict.Folder(), hello.WavFile.Str())));
         EXPECT_TRUE(TempLeftovers().empty());
     }
 }
@@ -234,24 +235,24 @@ TEST_F(Anki, FoldersOfKilledImportsAreSwept)
 
 TEST_F(Anki, FieldsChosenByNameOrNumberAndDecksLeftOut)
 {
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     TImportRequest request = PreviewList(Sample(3)).Request;
     request.Anki.TermField = "Back";
     request.Anki.MeaningField = "1";
     request.Anki.Decks = { GreekDeck };
-    TImportSummary summary = ImportList(request);
+    TImportSummary summary = ImportList(dict, request);
     EXPECT_EQ(summary.Imported, 1) << summary.Text();
-    EXPECT_EQ(Utf8(Find("cat").Meaning), "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1");
+    EXPECT_EQ(Utf8(Find(dict, "cat").Meaning), "\xCE\xB3\xCE\xAC\xCF\x84\xCE\xB1");
 
     request.Anki.TermField = "Reading";
     try {
-        ImportList(request);
+        ImportList(dict, request);
         FAIL() << "no error";
     } catch (const TAppError &e) {
         EXPECT_NE(std::string(e.what()).find("has a field \"Reading\""), std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
 }
 
 // A zip whose entry claims 100 bytes and expands to 8 MB: only counting what comes out finds it.
@@ -379,21 +380,21 @@ void PrintTo(const TBadPackage &row, std::ostream *os) { *os << row.what; }
 class BadPackages : public Anki, public ::testing::WithParamInterface<TBadPackage> { };
 TEST_P(BadPackages, AreRefusedAndChangeNothing)
 {
-    InsertTerm(Entry("tree", "Baum"), 1);
-    SaveDataFile();
-    const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+    dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
+    SaveDataFile(dict);
+    const std::string record = JoinPath(dict.Folder(), "DicT.Dat");
     const std::string before = ReadFile(record);
     const std::string path = base / "bad.apkg";
     GetParam().make(path, base / "tmp");
     try {
-        ImportList(PreviewList(path).Request);
+        ImportList(dict, PreviewList(path).Request);
         FAIL() << "no error";
     } catch (const TAppError &e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
     }
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_EQ(ReadFile(record), before);
-    EXPECT_EQ(ListPlainFiles(DictFolder(), "*"), (std::vector<std::string> { "DicT.Dat" }));
+    EXPECT_EQ(ListPlainFiles(dict.Folder(), "*"), (std::vector<std::string> { "DicT.Dat" }));
     EXPECT_TRUE(TempLeftovers().empty());
 }
 INSTANTIATE_TEST_SUITE_P(Anki, BadPackages, ::testing::ValuesIn(BadPackagesTable),
@@ -406,14 +407,14 @@ INSTANTIATE_TEST_SUITE_P(Anki, BadPackages, ::testing::ValuesIn(BadPackagesTable
     });
 
 // The dictionary's entries with media, as a user makes them.
-void MakeEntriesWithMedia(const std::string &wav, const std::string &bmp)
+void MakeEntriesWithMedia(TDictionary &dict, const std::string &wav, const std::string &bmp)
 {
-    InsertTerm(Entry("a <b> c", "x & y", "1.wav", "1.bmp"), 1);
-    InsertTerm(Entry("tea", "Tee"), 2);
-    InsertTerm(Entry("caf\xE9", "Kaffee \"stark\"", "2.wav"), 3); // 2.wav is missing
-    WriteFile(JoinPath(DictFolder(), "1.wav"), wav);
-    WriteFile(JoinPath(DictFolder(), "1.bmp"), bmp);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("a <b> c", "x & y", "1.wav", "1.bmp"), 1);
+    dict.TermList.InsertTerm(Entry("tea", "Tee"), 2);
+    dict.TermList.InsertTerm(Entry("caf\xE9", "Kaffee \"stark\"", "2.wav"), 3); // 2.wav is missing
+    WriteFile(JoinPath(dict.Folder(), "1.wav"), wav);
+    WriteFile(JoinPath(dict.Folder(), "1.bmp"), bmp);
+    SaveDataFile(dict);
 }
 
 struct TDatabaseReader {
@@ -443,9 +444,9 @@ struct TDatabaseReader {
 
 TEST_F(Anki, ExportedCollectionIsSchema11WithTheTermMeaningNoteType)
 {
-    MakeEntriesWithMedia(wav_, ReadFile(Fixture("media/dog.bmp")));
+    MakeEntriesWithMedia(dict, wav_, ReadFile(Fixture("media/dog.bmp")));
     const std::string out = base / "Words.apkg";
-    const TExportResult result = ExportList(out, ExportFormatFor(out));
+    const TExportResult result = ExportList(dict, out, ExportFormatFor(out));
     EXPECT_EQ(result.Entries, 3);
     EXPECT_EQ(result.MediaCopied, 2);
     EXPECT_EQ(
@@ -497,18 +498,18 @@ TEST_F(Anki, ExportedCollectionIsSchema11WithTheTermMeaningNoteType)
 
 TEST_F(Anki, ExportThenImportGivesBackEveryEntryAndItsMedia)
 {
-    MakeEntriesWithMedia(wav_, ReadFile(Fixture("media/dog.bmp")));
+    MakeEntriesWithMedia(dict, wav_, ReadFile(Fixture("media/dog.bmp")));
     std::vector<TTermEntry> before;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) { before.push_back(e); });
-    const std::string folder = DictFolder();
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) { before.push_back(e); });
+    const std::string folder = dict.Folder();
     const std::string out = base / "Words.apkg";
-    ExportList(out, TExportFormat::AnkiPackage);
-    FreeAllTerms();
+    ExportList(dict, out, TExportFormat::AnkiPackage);
+    dict.TermList.FreeAllTerms();
     base.OpenDict("Again");
-    const TImportSummary summary = ImportList(PreviewList(out).Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(out).Request);
     EXPECT_EQ(summary.Imported, 3) << summary.Text();
     std::vector<TTermEntry> after;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) { after.push_back(e); });
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) { after.push_back(e); });
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].Term, before[i].Term);
@@ -518,7 +519,7 @@ TEST_F(Anki, ExportThenImportGivesBackEveryEntryAndItsMedia)
                 && FileExists(JoinPath(folder, (before[i].*field).Str()));
             ASSERT_EQ(!(after[i].*field).Empty(), had) << before[i].Term.Str();
             if (had) {
-                EXPECT_EQ(ReadFile(JoinPath(DictFolder(), (after[i].*field).Str())),
+                EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), (after[i].*field).Str())),
                     ReadFile(JoinPath(folder, (before[i].*field).Str())));
             }
         }
@@ -541,10 +542,10 @@ std::string ResolvedAsKdeDoes(const std::string &document, const QString &refere
 
 TEST_F(Anki, KvtmlMediaAreFileUrlsThatKdeReadersResolve)
 {
-    MakeEntriesWithMedia(wav_, ReadFile(Fixture("media/dog.bmp")));
+    MakeEntriesWithMedia(dict, wav_, ReadFile(Fixture("media/dog.bmp")));
     fs::create_directory(base / "with space");
     const std::string out = base / "with space/my words.kvtml";
-    ExportList(out, TExportFormat::Kvtml);
+    ExportList(dict, out, TExportFormat::Kvtml);
     QFile file(QString::fromStdString(out));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
@@ -563,9 +564,9 @@ TEST_F(Anki, KvtmlMediaAreFileUrlsThatKdeReadersResolve)
     EXPECT_EQ(ReadFile(found["sound"]), wav_);
     EXPECT_EQ(ReadFile(found["image"]), ReadFile(Fixture("media/dog.bmp")));
     // Vocabrix reads its own export back with the media.
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     base.OpenDict("Again");
-    const TImportSummary summary = ImportList(PreviewList(out).Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(out).Request);
     EXPECT_EQ(summary.MediaStored, 2) << summary.Text();
 }
 
@@ -645,8 +646,8 @@ TEST_F(Anki, CommandLineImportsChoosesFieldsAndRefusesBadPackages)
 // out, the summary; then File|Export... writes a package of the dictionary.
 TEST_F(Anki, ThroughTheMenus)
 {
-    ShutDownDone = false;
-    CreateWindows();
+    TSession &session = base.session;
+    CreateWindows(session);
     TMainThing *window = MainThing;
     TScriptedMessages messages;
     const std::string deck = Sample(3);
@@ -669,7 +670,7 @@ TEST_F(Anki, ThroughTheMenus)
     const std::string summary = messages.MessagesShown().back();
     EXPECT_NE(summary.find("Imported: 4 entries."), std::string::npos) << summary;
     EXPECT_NE(summary.find("1 cloze note left out."), std::string::npos) << summary;
-    EXPECT_EQ(CountTerms(), 4); // the Greek deck left out
+    EXPECT_EQ(dict.TermList.CountTerms(), 4); // the Greek deck left out
     messages.Clear();
     messages.QueueFile(base / "out.apkg");
     window->findChild<QAction *>("ExportAction")->trigger();
@@ -679,7 +680,6 @@ TEST_F(Anki, ThroughTheMenus)
         << messages.MessagesShown()[0];
     EXPECT_EQ(ZipEntryNames(base / "out.apkg").front(), "collection.anki2");
     DestroyWindows();
-    ShutDownDone = false;
     EXPECT_TRUE(TempLeftovers().empty());
 }
 
@@ -731,7 +731,7 @@ TFixturePackage ScheduledPackage(int generation)
     return p;
 }
 
-std::string HistoryPath() { return JoinPath(DictFolder(), HistoryFileName); }
+std::string HistoryPath(TDictionary &dict) { return JoinPath(dict.Folder(), HistoryFileName); }
 
 } // namespace
 
@@ -741,9 +741,9 @@ TEST_P(Scheduling, ReviewLogIsReplayedAndSm2StatesSeeded)
 {
     const std::string path = base / "scheduled.apkg";
     WritePackage(path, ScheduledPackage(GetParam()));
-    const TImportSummary summary = ImportList(PreviewList(path).Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(path).Request);
     ASSERT_EQ(summary.Imported, 3) << summary.Text();
-    const TDictHistory history = LoadHistory(DictFolder());
+    const TDictHistory history = LoadHistory(dict.Folder());
     ASSERT_TRUE(history.UnderReview());
     EXPECT_LT(history.ReviewSince, FirstReview);
 
@@ -785,7 +785,7 @@ TEST_P(Scheduling, ReviewLogIsReplayedAndSm2StatesSeeded)
     EXPECT_EQ(history.FindReview("bird"), nullptr);
 
     // The schedule the command line prints says the same.
-    const std::string table = ScheduleTable(history);
+    const std::string table = ScheduleTable(dict.TermList, history);
     EXPECT_NE(table.find("dog\treview\t" + DayText(dog->DueDay)), std::string::npos) << table;
     EXPECT_NE(table.find("cat\treview\t" + DayText(cat->DueDay)), std::string::npos) << table;
     EXPECT_NE(table.find("bird\tnew\t"), std::string::npos) << table;
@@ -805,21 +805,21 @@ TEST(AnkiSm2, LowerEaseIsHarderAndTheIntervalIsTheStability)
 
 TEST_F(Anki, SkippedDuplicateKeepsItsHistory)
 {
-    InsertTerm(Entry("dog", "Hund"), 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("dog", "Hund"), 1);
+    SaveDataFile(dict);
     const std::string old = "Vocabrix history 2\nS 2020-01-01T10:00:00Z\n"
                             "A 2020-01-02T10:00:00Z good 1 1 dog\n";
-    WriteFile(HistoryPath(), old);
+    WriteFile(HistoryPath(dict), old);
     const std::string path = base / "scheduled.apkg";
     WritePackage(path, ScheduledPackage(1));
-    const TImportSummary summary = ImportList(PreviewList(path).Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(path).Request);
     EXPECT_EQ(summary.Imported, 2) << summary.Text();
     EXPECT_EQ(summary.DuplicateTerms, 1);
-    const std::string now = ReadFile(HistoryPath());
+    const std::string now = ReadFile(HistoryPath(dict));
     EXPECT_EQ(now.substr(0, old.size()), old);
     EXPECT_EQ(now.find(" dog\n", old.size()), std::string::npos) << now;
     EXPECT_EQ(now.find("\nS ", old.size() - 1), std::string::npos) << now; // already under review
-    const TDictHistory history = LoadHistory(DictFolder());
+    const TDictHistory history = LoadHistory(dict.Folder());
     ASSERT_TRUE(history.FindReview("dog"));
     EXPECT_EQ(history.FindReview("dog")->Reps, 1);
     ASSERT_TRUE(history.FindReview("cat"));
@@ -830,20 +830,20 @@ TEST_F(Anki, SkippedDuplicateKeepsItsHistory)
 // the imported entries' schedules, and the entries reviewed here keep theirs.
 TEST_F(Anki, ReviewsOlderThanTheDictionarysStartStillCount)
 {
-    InsertTerm(Entry("owl", "Eule"), 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("owl", "Eule"), 1);
+    SaveDataFile(dict);
     const std::string old = "Vocabrix history 2\nS 2026-01-01T10:00:00Z\n"
                             "A 2025-12-01T10:00:00Z good 1 1 owl\n"
                             "A 2026-01-02T10:00:00Z good 1 1 owl\n";
-    WriteFile(HistoryPath(), old);
+    WriteFile(HistoryPath(dict), old);
     const std::string path = base / "scheduled.apkg";
     WritePackage(path, ScheduledPackage(1));
-    const TImportSummary summary = ImportList(PreviewList(path).Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(path).Request);
     ASSERT_EQ(summary.Imported, 3) << summary.Text();
-    const std::string now = ReadFile(HistoryPath());
+    const std::string now = ReadFile(HistoryPath(dict));
     EXPECT_EQ(now.substr(0, old.size()), old);
     EXPECT_NE(now.find("\nR ", old.size() - 1), std::string::npos) << now;
-    const TDictHistory history = LoadHistory(DictFolder());
+    const TDictHistory history = LoadHistory(dict.Folder());
     ASSERT_TRUE(history.FindReview("dog"));
     EXPECT_EQ(history.FindReview("dog")->Reps, 4);
     EXPECT_EQ(history.FindReview("dog")->Lapses, 1);
@@ -856,11 +856,12 @@ TEST_F(Anki, ReviewsOlderThanTheDictionarysStartStillCount)
 
 TEST_F(Anki, WithoutSchedulingOrWhenCancelledNoHistoryIsWritten)
 {
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     const std::string path = base / "scheduled.apkg";
     WritePackage(path, ScheduledPackage(3));
-    EXPECT_TRUE(ImportList(PreviewList(path).Request, [](double) { return false; }).Cancelled);
-    EXPECT_FALSE(fs::exists(HistoryPath()));
-    EXPECT_EQ(ImportList(PreviewList(Sample(3)).Request).Imported, 5);
-    EXPECT_FALSE(fs::exists(HistoryPath()));
+    EXPECT_TRUE(
+        ImportList(dict, PreviewList(path).Request, [](double) { return false; }).Cancelled);
+    EXPECT_FALSE(fs::exists(HistoryPath(dict)));
+    EXPECT_EQ(ImportList(dict, PreviewList(Sample(3)).Request).Imported, 5);
+    EXPECT_FALSE(fs::exists(HistoryPath(dict)));
 }

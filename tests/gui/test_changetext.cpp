@@ -1,6 +1,7 @@
 // The change-text dialog: caption and starting text, the tidied result, Enter, Cancel, the
 // length limit, and that only its buttons and Enter end it.
 #include "dialogs/ChangessUnit.h"
+#include "core/Session.h"
 #include "tests/support/DialogDriver.h"
 #include "dialogs/EditFields.h"
 #include "tests/support/MainWindowHarness.h"
@@ -17,14 +18,14 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        EditEntry = TypedEntry("cat", "a small animal");
-        ChangingWord = true;
-        dialog = std::make_unique<TChangesss>();
+        entry = TypedEntry("cat", "a small animal");
+        dialog = std::make_unique<TChangesss>(session.Dictionary);
+        dialog->SetEntry(entry);
+        dialog->SetChangingWord(true);
     }
     void TearDown() override
     {
         dialog.reset();
-        EditEntry = TTermEntry();
         ResetCodePage();
     }
     QLineEdit *Edit1() const { return dialog->findChild<QLineEdit *>("Edit1"); }
@@ -40,6 +41,8 @@ protected:
     }
 
     TScriptedMessages messages;
+    TSession session;
+    TTermEntry entry;
     std::unique_ptr<TChangesss> dialog;
 };
 
@@ -65,7 +68,7 @@ TEST_F(ChangeTextTest, CaptionAndStartingTextFollowTheCommand)
 {
     for (bool word : { true, false }) {
         SCOPED_TRACE(word ? "word" : "meaning");
-        ChangingWord = word;
+        dialog->SetChangingWord(word);
         std::string caption, text;
         bool focused = false;
         const int result = Run([&](TChangesss *d) {
@@ -152,7 +155,7 @@ TEST_F(ChangeTextTest, TypingStopsAt250Characters)
 
 TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
 {
-    EditEntry.Term = TShortString(std::string(255, 'y'));
+    entry.Term = TShortString(std::string(255, 'y'));
     dialog->FormActivate();
     EXPECT_EQ(Edit1()->text().size(), 255);
     // Typing never makes it longer, not even after a character has gone.
@@ -166,7 +169,7 @@ TEST_F(ChangeTextTest, LongerStoredTextIsShownWhole)
     EXPECT_EQ(dialog->ChangedText().Length, 255);
 
     // A shorter text brings the typing limit back.
-    EditEntry.Term = TShortString(std::string("cat"));
+    entry.Term = TShortString(std::string("cat"));
     dialog->FormActivate();
     QTest::keyClicks(Edit1(), QString(300, 'x'));
     EXPECT_EQ(Edit1()->text().size(), 250);

@@ -16,9 +16,9 @@ protected:
     // Entered as zebra, apple, moon; list (Meaning) order is apple, moon, zebra.
     void ThreeEntries()
     {
-        InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
-        InsertTerm(TypedEntry("apple", "a fruit"), 2);
-        InsertTerm(TypedEntry("moon", "b night light"), 3);
+        dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+        dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 2);
+        dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 3);
     }
     std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -50,13 +50,13 @@ protected:
 
 TEST_F(DictationTest, StartNeedsAnOpenDictionaryWithTerms)
 {
-    DictName.clear();
+    dict.DictName.clear();
     Btn("DictBut")->click();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
     ExpectIdle();
 
-    DictName = "Test";
+    dict.DictName = "Test";
     messages.Clear();
     Btn("DictBut")->click();
     EXPECT_EQ(Panel0(), "The dictionary is empty!");
@@ -67,7 +67,7 @@ TEST_F(DictationTest, StartNeedsAnOpenDictionaryWithTerms)
 TEST_F(DictationTest, TestModeShowsItsControls)
 {
     ThreeEntries();
-    NumberOfGuesses = -1;
+    session.Options.NumberOfGuesses = -1;
     Btn("DictBut")->click();
     EXPECT_EQ(Panel0(), "Okay, Quizzle.go on, don't be shy!");
     EXPECT_EQ(Panel1(), "So far: 0(3)");
@@ -93,11 +93,11 @@ TEST_F(DictationTest, TestModeShowsItsControls)
 TEST_F(DictationTest, ListOrderAndEntranceOrder)
 {
     ThreeEntries();
-    GiveGrade = false;
-    DictationOrder = TDictationOrder::ListOrder;
+    session.Options.GiveGrade = false;
+    session.Options.DictationOrder = OrderNumber(TDictationOrder::ListOrder);
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-    DictationOrder = TDictationOrder::EntranceOrder;
+    session.Options.DictationOrder = OrderNumber(TDictationOrder::EntranceOrder);
     EXPECT_EQ(
         RunThrough(), (std::vector<std::string> { "c striped horse", "a fruit", "b night light" }));
     ExpectIdle();
@@ -106,8 +106,8 @@ TEST_F(DictationTest, ListOrderAndEntranceOrder)
 TEST_F(DictationTest, RandomOrderNeverRepeatsWithinATest)
 {
     ThreeEntries();
-    GiveGrade = false;
-    DictationOrder = TDictationOrder::Random;
+    session.Options.GiveGrade = false;
+    session.Options.DictationOrder = OrderNumber(TDictationOrder::Random);
     for (std::uint32_t seed = 0; seed < 30; ++seed) {
         SeedRandom(seed);
         std::vector<std::string> asked = RunThrough();
@@ -119,14 +119,14 @@ TEST_F(DictationTest, RandomOrderNeverRepeatsWithinATest)
 TEST_F(DictationTest, NumberOfQuestions)
 {
     ThreeEntries();
-    GiveGrade = true;
-    NumberOfTerms = 10;
+    session.Options.GiveGrade = true;
+    session.Options.NumberOfTerms = 10;
     EXPECT_EQ(RunThrough().size(), 3u);
     EXPECT_EQ(messages.LastMessage(), "Okay! you got right 3 out of 3");
     EXPECT_EQ(Panel0(), "You got 3/3");
     EXPECT_EQ(Panel1(), "Dictionary : 3 terms");
 
-    NumberOfTerms = 2;
+    session.Options.NumberOfTerms = 2;
     Btn("DictBut")->click();
     EXPECT_EQ(Panel1(), "So far: 0(2)");
     AnswerRight();
@@ -140,7 +140,7 @@ TEST_F(DictationTest, NumberOfQuestions)
 
 TEST_F(DictationTest, OneEntryGivesOneQuestion)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     EXPECT_EQ(RunThrough().size(), 1u);
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 1" });
@@ -149,27 +149,27 @@ TEST_F(DictationTest, OneEntryGivesOneQuestion)
 TEST_F(DictationTest, SettingsTheOptionsDialogNeverMakesRunAsMissingKeys)
 {
     ThreeEntries();
-    GiveGrade = false;
+    session.Options.GiveGrade = false;
     for (auto [terms, order] : { std::pair { 0, 0 }, std::pair { -5, 7 }, std::pair { 0, -1 } }) {
         SCOPED_TRACE(std::to_string(terms) + " terms, order " + std::to_string(order));
-        NumberOfTerms = terms;
-        DictationOrder = OrderOfNumber(order);
+        session.Options.NumberOfTerms = terms;
+        session.Options.DictationOrder = order;
         EXPECT_EQ(RunThrough(),
             (std::vector<std::string> { "a fruit", "b night light", "c striped horse" }));
-        EXPECT_EQ(NumberOfTerms, terms) << "the settings themselves stay";
-        EXPECT_EQ(OrderNumber(DictationOrder), order);
+        EXPECT_EQ(session.Options.NumberOfTerms, terms) << "the settings themselves stay";
+        EXPECT_EQ(session.Options.DictationOrder, order);
         ExpectIdle();
     }
     for (int guesses : { 0, -7, 4 }) {
         SCOPED_TRACE(std::to_string(guesses) + " guesses");
-        NumberOfGuesses = guesses;
+        session.Options.NumberOfGuesses = guesses;
         Btn("DictBut")->click();
         EXPECT_FALSE(Btn("giveup")->isHidden()) << "unlimited tries, with a way out";
         Answer("wrong");
         EXPECT_EQ(Panel0(), "That wasn't right...try number 1");
         Btn("giveup")->click();
         Btn("DictCancel")->click();
-        EXPECT_EQ(NumberOfGuesses, guesses);
+        EXPECT_EQ(session.Options.NumberOfGuesses, guesses);
         ExpectIdle();
     }
 }
@@ -189,7 +189,7 @@ TEST_F(DictationTest, TriesAndTheirMessages)
     };
     for (const TTriesCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.guesses) + " tries");
-        NumberOfGuesses = c.guesses;
+        session.Options.NumberOfGuesses = c.guesses;
         messages.Clear();
         Btn("DictBut")->click();
         EXPECT_TRUE(Btn("giveup")->isHidden());
@@ -198,7 +198,7 @@ TEST_F(DictationTest, TriesAndTheirMessages)
             EXPECT_EQ(Panel0(), c.wrongMessages[i]);
             EXPECT_EQ(Shown(), "a fruit") << "the same question stays";
             EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
-            EXPECT_EQ(TryCount, int(i + 1));
+            EXPECT_EQ(w->TestState().TryCount, int(i + 1));
         }
         EXPECT_TRUE(messages.shown.empty());
         Answer("");
@@ -206,8 +206,8 @@ TEST_F(DictationTest, TriesAndTheirMessages)
         EXPECT_EQ(
             messages.MessagesShown(), std::vector<std::string> { "The correct term was apple" });
         EXPECT_EQ(Shown(), "b night light");
-        EXPECT_EQ(TryCount, 0);
-        EXPECT_EQ(RightCount, 0);
+        EXPECT_EQ(w->TestState().TryCount, 0);
+        EXPECT_EQ(w->TestState().RightCount, 0);
         Btn("DictCancel")->click();
         EXPECT_EQ(messages.LastMessage(), "Okay! you got right 0 out of 2");
         ExpectIdle();
@@ -217,8 +217,8 @@ TEST_F(DictationTest, TriesAndTheirMessages)
 TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 {
     ThreeEntries();
-    NumberOfGuesses = -1;
-    NumberOfTerms = 2;
+    session.Options.NumberOfGuesses = -1;
+    session.Options.NumberOfTerms = 2;
     Btn("DictBut")->click();
     EXPECT_TRUE(!Btn("giveup")->isHidden() && Btn("giveup")->isEnabled());
     for (int i = 1; i <= 5; ++i) {
@@ -232,7 +232,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
     EXPECT_EQ(Panel0(), "Oops...The correct term was apple");
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "The correct term was apple" });
     EXPECT_EQ(Shown(), "b night light");
-    EXPECT_EQ(TryCount, 0);
+    EXPECT_EQ(w->TestState().TryCount, 0);
 
     // Giving up on the last question ends the test.
     Btn("giveup")->click();
@@ -244,8 +244,8 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 
 TEST_F(DictationTest, RevealOnTheLastQuestionEndsTheTest)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    NumberOfGuesses = 2;
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     Answer("dog");
     Answer("dog");
@@ -274,7 +274,7 @@ TEST_F(DictationTest, StoppingCountsTheQuestionOnScreen)
 TEST_F(DictationTest, WithoutGradeNoScoreIsShown)
 {
     ThreeEntries();
-    GiveGrade = false;
+    session.Options.GiveGrade = false;
     RunThrough();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(Panel0(), "");
@@ -311,17 +311,17 @@ TEST_F(DictationTest, ComparingTheAnswer)
         { true, "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", false },
         { false, "\xc3\xa9t\xc3\xa9", "ete", false },
     };
-    NumberOfGuesses = 2;
+    session.Options.NumberOfGuesses = 2;
     for (const TCompareCase &c : cases) {
         SCOPED_TRACE(
             std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
-        FreeAllTerms();
-        InsertTerm(TypedEntry(c.term, "the word"), 1);
-        CaseSensitive = c.caseSensitive;
+        dict.TermList.FreeAllTerms();
+        dict.TermList.InsertTerm(TypedEntry(c.term, "the word"), 1);
+        session.Options.CaseSensitive = c.caseSensitive;
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
-        EXPECT_EQ(RightCount, c.right ? 1 : 0);
+        EXPECT_EQ(w->TestState().RightCount, c.right ? 1 : 0);
         EXPECT_EQ(Running(), !c.right);
         if (!c.right) {
             EXPECT_EQ(Panel0(), "Oops.Try again (1)");
@@ -334,8 +334,8 @@ TEST_F(DictationTest, ComparingTheAnswer)
 
 TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cat   ");
     // A right answer moves on and empties the field, so catch what it showed first.
@@ -346,13 +346,13 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
     });
     Btn("DictOK")->click();
     EXPECT_EQ(seen.toStdString(), "cat");
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().RightCount, 1);
 }
 
 TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    NumberOfGuesses = 2;
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     std::string refusal;
     try {
@@ -364,23 +364,23 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
     Answer("\xe7\x8c\xab");
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { refusal });
     EXPECT_EQ(Focused(), Edit("MeaningDictEdit"));
-    EXPECT_EQ(TryCount, 0);
+    EXPECT_EQ(w->TestState().TryCount, 0);
     EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), "\xe7\x8c\xab")
         << "left to be corrected";
     EXPECT_TRUE(Running());
     Answer("cat");
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().RightCount, 1);
     EXPECT_FALSE(Running());
 }
 
 TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "1.wav"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "1.wav"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
     WriteSmallWav(InFolder("1.wav"));
-    GiveGrade = false;
+    session.Options.GiveGrade = false;
 
-    UseWave = false;
+    session.Options.UseWave = false;
     Btn("DictBut")->click();
     EXPECT_TRUE(Btn("PlayBut")->isHidden());
     AnswerRight();
@@ -388,7 +388,7 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
     AnswerRight();
     ExpectIdle();
 
-    UseWave = true;
+    session.Options.UseWave = true;
     Btn("DictBut")->click();
     EXPECT_FALSE(Btn("PlayBut")->isHidden());
     EXPECT_TRUE(Btn("PlayBut")->isEnabled());
@@ -401,8 +401,8 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 
 TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "7.wav"), 1);
-    UseWave = true;
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "7.wav"), 1);
+    session.Options.UseWave = true;
     Btn("DictBut")->click();
     std::filesystem::current_path("/");
     Btn("PlayBut")->click();
@@ -414,9 +414,9 @@ TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 
 TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse", "", "2.BMP"), 3);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse", "", "2.BMP"), 3);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     WriteBmp(InFolder("2.bmp"), qRgb(0, 255, 0)); // the entry names it in other letter case
     Btn("DictBut")->click();
@@ -434,8 +434,8 @@ TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 
 TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
 {
-    InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
-    InsertTerm(TypedEntry("moon", "b night light", "", "9.bmp"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light", "", "9.bmp"), 2);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());
@@ -444,19 +444,19 @@ TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
     EXPECT_FALSE(Image()->HasPicture()) << "not the previous question's picture";
     EXPECT_EQ(Shown(), "b night light");
     EXPECT_TRUE(Edit("MeaningDictEdit")->text().isEmpty());
-    EXPECT_EQ(AskedCount, 2);
+    EXPECT_EQ(w->TestState().AskedCount, 2);
     AnswerRight();
-    EXPECT_EQ(RightCount, 2);
+    EXPECT_EQ(w->TestState().RightCount, 2);
     ExpectIdle();
 }
 
 TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
 {
     // A picture beside the folder, reached by a relative name and by a link in the folder.
-    WriteBmp(AppDir + "/outside.bmp", qRgb(255, 0, 0));
-    std::filesystem::create_symlink(AppDir + "/outside.bmp", InFolder("1.bmp"));
-    InsertTerm(TypedEntry("apple", "a fruit", "", "../outside.bmp"), 1);
-    InsertTerm(TypedEntry("moon", "b night light", "", "1.bmp"), 2);
+    WriteBmp(dict.AppDir + "/outside.bmp", qRgb(255, 0, 0));
+    std::filesystem::create_symlink(dict.AppDir + "/outside.bmp", InFolder("1.bmp"));
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "../outside.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light", "", "1.bmp"), 2);
     Btn("DictBut")->click();
     for (const char *meaning : { "a fruit", "b night light" }) {
         SCOPED_TRACE(meaning);
@@ -466,15 +466,15 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
         messages.Clear();
         AnswerRight();
     }
-    EXPECT_EQ(RightCount, 2);
+    EXPECT_EQ(w->TestState().RightCount, 2);
     ExpectIdle();
 }
 
 TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 {
     const std::string term(250, 'q');
-    InsertTerm(TypedEntry(term, "a long word"), 1);
-    InsertTerm(TypedEntry("cat", "pet"), 2);
+    dict.TermList.InsertTerm(TypedEntry(term, "a long word"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 2);
     Btn("DictBut")->click();
     Answer("wrong");
     EXPECT_EQ(Panel0(), ("Oops...The correct term was " + term).substr(0, 255));
@@ -483,9 +483,9 @@ TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 
 TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
-    NumberOfGuesses = 3;
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("dog", "wolf's cousin"), 2);
+    session.Options.NumberOfGuesses = 3;
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cow");
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_Return);
@@ -493,21 +493,21 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
     Edit("MeaningDictEdit")->setText("cat");
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_Return);
     EXPECT_EQ(Shown(), "wolf's cousin");
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().RightCount, 1);
 
     // Not while "Stop DicTating" has the focus: Enter presses it then.
     Edit("MeaningDictEdit")->setText("wolf");
     Btn("DictCancel")->setFocus();
     QTest::keyClick(Btn("DictCancel"), Qt::Key_Return);
-    EXPECT_EQ(TryCount, 0);
-    EXPECT_EQ(RightCount, 1);
+    EXPECT_EQ(w->TestState().TryCount, 0);
+    EXPECT_EQ(w->TestState().RightCount, 1);
     EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
     EXPECT_FALSE(Running());
 }
 
 TEST_F(DictationTest, EntryAfterATestAndATestAfterEntry)
 {
-    InsertTerm(TypedEntry("cat", "pet", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "1.bmp"), 1);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());

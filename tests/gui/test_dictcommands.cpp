@@ -42,12 +42,12 @@ std::map<std::string, std::string> Files(const std::string &dir)
 }
 
 // The open dictionary's terms, alphabetically (the list itself is in meaning order).
-std::vector<std::string> Terms()
+std::vector<std::string> Terms(const TDictionary &dict)
 {
     std::vector<std::string> out;
-    for (std::int32_t i = 1; i <= CountTerms(); ++i) {
+    for (std::int32_t i = 1; i <= dict.TermList.CountTerms(); ++i) {
         TTermEntry e;
-        GetTermAt(i, e);
+        dict.TermList.GetTermAt(i, e);
         out.push_back(e.Term.Str());
     }
     std::sort(out.begin(), out.end());
@@ -58,26 +58,24 @@ class DictCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ShutDownDone = false;
-        CreateWindows();
+        CreateWindows(session);
         window = MainThing;
     }
     void TearDown() override
     {
         window = nullptr;
         DestroyWindows();
-        ShutDownDone = false;
     }
 
     // A saved dictionary with the given terms, opened.
     void MakeDictionary(const std::string &name, const std::vector<std::string> &terms)
     {
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         base.OpenDict(name);
         std::int32_t n = 0;
         for (const std::string &t : terms)
-            InsertTerm(Entry(t, "meaning of " + t), ++n);
-        SaveDataFile();
+            dict.TermList.InsertTerm(Entry(t, "meaning of " + t), ++n);
+        SaveDataFile(dict);
     }
 
     // Types `name` into the next name dialog and presses Done.
@@ -92,7 +90,9 @@ protected:
     std::string Panel1() const { return window->StatusPanel1()->text().toStdString(); }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
+    TSession &session = base.session;
     TMainThing *window = nullptr;
 };
 
@@ -110,13 +110,13 @@ TEST_F(DictCommands, NameRule)
     for (const auto &c : cases) {
         SCOPED_TRACE("name \"" + c.name + "\"");
         messages.Clear();
-        DictName = "Before";
+        dict.DictName = "Before";
         SavingNameForm->FormActivate();
         SavingNameForm->findChild<QLineEdit *>("Edit1")->setText(QString::fromStdString(c.name));
         SavingNameForm->Button1Click();
         EXPECT_EQ(SavingNameForm->result(), QDialog::Accepted); // Done always ends with OK
         EXPECT_EQ(SavingNameForm->NameAccepted().has_value(), c.accepted);
-        EXPECT_EQ(DictName, "Before"); // the caller opens the name, not the dialog
+        EXPECT_EQ(dict.DictName, "Before"); // the caller opens the name, not the dialog
         if (c.accepted) {
             EXPECT_EQ(SavingNameForm->NameAccepted().value_or(""), c.name);
             EXPECT_TRUE(fs::is_directory(base / c.name));
@@ -133,12 +133,12 @@ TEST_F(DictCommands, NewMakesAnEmptyFolderThatLoadDoesNotListYet)
     Item("New2")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_TRUE(SavingNameForm->NameAccepted());
-    EXPECT_EQ(DictName, "Spanish");
+    EXPECT_EQ(dict.DictName, "Spanish");
     EXPECT_TRUE(fs::is_directory(base / "Spanish"));
     EXPECT_TRUE(fs::is_empty(base / "Spanish"));
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Panel1(), "Dictionary : no terms!");
-    EXPECT_TRUE(ListDictionaries(AppDir).empty());
+    EXPECT_TRUE(ListDictionaries(dict.AppDir).empty());
 }
 
 TEST_F(DictCommands, NewOverAnotherDictionaryAnsweredYesEmptiesIt)
@@ -148,7 +148,7 @@ TEST_F(DictCommands, NewOverAnotherDictionaryAnsweredYesEmptiesIt)
     WriteFile(base / "German/.hidden", "h");
     fs::create_directory(base / "German/sub");
     MakeDictionary("French", { "chat", "chien" });
-    InsertTerm(Entry("oiseau", "bird"), 3); // typed since the last save
+    dict.TermList.InsertTerm(Entry("oiseau", "bird"), 3); // typed since the last save
 
     messages.QueueConfirm(true);
     auto answered = AnswerName("German");
@@ -157,8 +157,8 @@ TEST_F(DictCommands, NewOverAnotherDictionaryAnsweredYesEmptiesIt)
     EXPECT_EQ(messages.ConfirmsShown(),
         std::vector<std::string> { "This dictionary exists. replace it?" });
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 3u * 1028u); // French saved first
-    EXPECT_EQ(DictName, "German");
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.DictName, "German");
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Files(base / "German"), (std::map<std::string, std::string> { { ".hidden", "h" } }));
     EXPECT_TRUE(fs::is_directory(base / "German/sub"));
     EXPECT_EQ(Panel1(), "Dictionary : no terms!");
@@ -184,8 +184,8 @@ TEST_F(DictCommands, AFolderThatIsNoDictionaryIsNeverTaken)
         EXPECT_TRUE(messages.ConfirmsShown().empty());
         messages.confirms.clear();
         EXPECT_FALSE(SavingNameForm->NameAccepted());
-        EXPECT_EQ(DictName, "French");
-        EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
+        EXPECT_EQ(dict.DictName, "French");
+        EXPECT_EQ(Terms(dict), std::vector<std::string> { "chat" });
         EXPECT_EQ(Files(base / "Documents"),
             (std::map<std::string, std::string> { { "thesis.odt", "years of work" } }));
         EXPECT_TRUE(fs::is_directory(base / "Documents/Pictures"));
@@ -199,8 +199,8 @@ TEST_F(DictCommands, NewUnderItsOwnNameAnsweredYesReplacesItByAnEmptyOne)
     messages.QueueConfirm(true);
     AnswerName("French");
     Item("New2")->trigger();
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_TRUE(fs::is_empty(base / "French"));
 }
 
@@ -233,8 +233,8 @@ TEST_F(DictCommands, NewRefusedInAnyWayKeepsTheOpenDictionary)
         Item("New2")->trigger();
         EXPECT_TRUE(*answered);
         EXPECT_FALSE(SavingNameForm->NameAccepted());
-        EXPECT_EQ(DictName, "French");
-        EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien" }));
+        EXPECT_EQ(dict.DictName, "French");
+        EXPECT_EQ(Terms(dict), (std::vector<std::string> { "chat", "chien" }));
         EXPECT_EQ(messages.MessagesShown(), c.messages);
         EXPECT_EQ(messages.ConfirmsShown(), c.confirms);
         EXPECT_EQ(messages.ErrorsShown().size(), c.errors);
@@ -260,8 +260,8 @@ TEST_F(DictCommands, EnterInTheNameFieldDoesNotPressDone)
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(SavingNameForm->NameAccepted());
     EXPECT_FALSE(fs::exists(base / "Spanish"));
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(Terms(), std::vector<std::string> { "chat" });
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(Terms(dict), std::vector<std::string> { "chat" });
 }
 
 TEST_F(DictCommands, SaveAndSaveAsNeedAnOpenDictionary)
@@ -279,7 +279,7 @@ TEST_F(DictCommands, SaveAndSaveAsNeedAnOpenDictionary)
 TEST_F(DictCommands, SaveWritesTheRecordFile)
 {
     base.OpenDict("French");
-    InsertTerm(Entry("chat", "cat"), 1);
+    dict.TermList.InsertTerm(Entry("chat", "cat"), 1);
     Item("Save1")->trigger();
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
     EXPECT_TRUE(messages.shown.empty());
@@ -293,15 +293,15 @@ TEST_F(DictCommands, SaveAsCopiesEntriesAndMediaAndOpensTheCopy)
     WriteFile(base / "French/.7.bmp", "hidden");
     WriteFile(base / "French/notes.txt", "not media");
     fs::create_directory(base / "French/8.bmp");
-    InsertTerm(Entry("oiseau", "bird"), 3);
+    dict.TermList.InsertTerm(Entry("oiseau", "bird"), 3);
     window->StatusPanel1()->setText("untouched");
     const auto frenchBefore = Files(base / "French");
 
     auto answered = AnswerName("Copy1");
     Item("SaveAs1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(DictName, "Copy1");
-    EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien", "oiseau" }));
+    EXPECT_EQ(dict.DictName, "Copy1");
+    EXPECT_EQ(Terms(dict), (std::vector<std::string> { "chat", "chien", "oiseau" }));
     EXPECT_EQ(fs::file_size(base / "Copy1/DicT.Dat"), 3u * 1028u);
     auto copied = Files(base / "Copy1");
     copied.erase("DicT.Dat");
@@ -322,7 +322,7 @@ TEST_F(DictCommands, SaveAsOverAnotherDictionaryReplacesItsFiles)
     messages.QueueConfirm(true);
     AnswerName("Old");
     Item("SaveAs1")->trigger();
-    EXPECT_EQ(DictName, "Old");
+    EXPECT_EQ(dict.DictName, "Old");
     auto files = Files(base / "Old");
     EXPECT_EQ(files.count("9.wav"), 0u);
     EXPECT_EQ(files["1.wav"], "fresh");
@@ -335,13 +335,13 @@ TEST_F(DictCommands, SaveAsUnderItsOwnNameIsAPlainSave)
     MakeDictionary("French", { "chat" });
     WriteFile(base / "French/1.wav", "sound");
     WriteFile(base / "French/1.bmp", "picture");
-    InsertTerm(Entry("chien", "dog", "1.wav", "1.bmp"), 2);
+    dict.TermList.InsertTerm(Entry("chien", "dog", "1.wav", "1.bmp"), 2);
     messages.QueueConfirm(true);
     AnswerName("French");
     Item("SaveAs1")->trigger();
     EXPECT_EQ(messages.ConfirmsShown(),
         std::vector<std::string> { "This dictionary exists. replace it?" });
-    EXPECT_EQ(DictName, "French");
+    EXPECT_EQ(dict.DictName, "French");
     EXPECT_EQ(ReadFile(base / "French/1.wav"), "sound");
     EXPECT_EQ(ReadFile(base / "French/1.bmp"), "picture");
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 2u * 1028u);
@@ -360,7 +360,7 @@ TEST_F(DictCommands, SaveAsToADifferentlySpelledNameIsAnotherDictionary)
     WriteFile(base / "French/1.wav", "sound");
     AnswerName("french");
     Item("SaveAs1")->trigger();
-    EXPECT_EQ(DictName, "french");
+    EXPECT_EQ(dict.DictName, "french");
     EXPECT_EQ(ReadFile(base / "french/1.wav"), "sound");
     EXPECT_EQ(ReadFile(base / "French/1.wav"), "sound");
 }
@@ -369,11 +369,11 @@ TEST_F(DictCommands, SaveAsRefusedWritesNothing)
 {
     MakeDictionary("French", { "chat" });
     WriteFile(base / "French/1.wav", "sound");
-    InsertTerm(Entry("chien", "dog"), 2);
+    dict.TermList.InsertTerm(Entry("chien", "dog"), 2);
     AnswerName("no good");
     Item("SaveAs1")->trigger();
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
     std::vector<std::string> entries;
     for (const auto &e : fs::directory_iterator(base.Path()))
@@ -393,8 +393,8 @@ TEST_F(DictCommands, LoadListsOnlyFoldersWithARecordFileAndOpensTheChoice)
     fs::create_directory(base / "FileNamed");
     fs::create_directory(base / "FileNamed/DicT.Dat"); // a folder, not a record file
     WriteFile(base / "Dict.Dat", "a file in the base directory");
-    FreeAllTerms();
-    DictName.clear();
+    dict.TermList.FreeAllTerms();
+    dict.DictName.clear();
 
     std::vector<std::string> listed;
     auto answered = AnswerNextDialog<TLoadFileForm>([&listed](TLoadFileForm *d) {
@@ -408,8 +408,8 @@ TEST_F(DictCommands, LoadListsOnlyFoldersWithARecordFileAndOpensTheChoice)
     Item("Load1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(listed, (std::vector<std::string> { "alpha", "Beta", "gamma" }));
-    EXPECT_EQ(DictName, "Beta");
-    EXPECT_EQ(Terms(), (std::vector<std::string> { "b1", "b2" }));
+    EXPECT_EQ(dict.DictName, "Beta");
+    EXPECT_EQ(Terms(dict), (std::vector<std::string> { "b1", "b2" }));
     EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
 }
 
@@ -420,13 +420,13 @@ TEST_F(DictCommands, LoadTellsOnceOfADamagedTail)
         std::ofstream(base / "German/DicT.Dat", std::ios::binary | std::ios::app) << "xyz";
     }
     const std::string original = ReadFile(base / "German/DicT.Dat");
-    FreeAllTerms();
-    DictName.clear();
+    dict.TermList.FreeAllTerms();
+    dict.DictName.clear();
     AnswerNextDialog<TLoadFileForm>(
         [](TLoadFileForm *d) { d->findChild<QPushButton *>("Button1")->click(); });
     Item("Load1")->trigger();
-    EXPECT_EQ(DictName, "German");
-    EXPECT_EQ(Terms(), (std::vector<std::string> { "Hund", "Katze" }));
+    EXPECT_EQ(dict.DictName, "German");
+    EXPECT_EQ(Terms(dict), (std::vector<std::string> { "Hund", "Katze" }));
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "The record file \"" + base / "German/DicT.Dat"
             + "\" ends in 3 bytes that make no whole record; they were ignored. The file as it "
@@ -446,23 +446,23 @@ TEST_F(DictCommands, LoadCancelledReadsBackTheOpenDictionary)
 {
     MakeDictionary("German", { "Hund" });
     MakeDictionary("French", { "chat" });
-    InsertTerm(Entry("chien", "dog"), 2); // unsaved until Load saves it
+    dict.TermList.InsertTerm(Entry("chien", "dog"), 2); // unsaved until Load saves it
     auto answered = AnswerNextDialog<TLoadFileForm>(
         [](TLoadFileForm *d) { d->findChild<QPushButton *>("Button2")->click(); });
     Item("Load1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(Terms(), (std::vector<std::string> { "chat", "chien" }));
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(Terms(dict), (std::vector<std::string> { "chat", "chien" }));
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 2u * 1028u);
     EXPECT_EQ(Panel1(), "Dictionary : 2 terms");
 
     // With nothing open, Cancel leaves nothing open.
-    FreeAllTerms();
-    DictName.clear();
+    dict.TermList.FreeAllTerms();
+    dict.DictName.clear();
     AnswerNextDialog<TLoadFileForm>([](TLoadFileForm *d) { d->reject(); });
     Item("Load1")->trigger();
-    EXPECT_TRUE(DictName.empty());
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(dict.DictName.empty());
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Panel1(), "No dictionary!");
 }
 
@@ -489,7 +489,7 @@ TEST_F(DictCommands, LoadWithNoDictionaryOnTheDiskOnlySaysSo)
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "Hey, There are no dictionarys on the disk! Use File|New" });
     EXPECT_EQ(window->StatusPanel1()->text(), "untouched");
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_TRUE(dict.DictName.empty());
 }
 
 TEST_F(DictCommands, LoadThisOnAnEmptyListTakesDefault)
@@ -508,8 +508,8 @@ TEST_F(DictCommands, LoadWhoseSaveFailsKeepsTheOpenDictionary)
     WriteFile(base / "French", "in the way");
     Item("Load1")->trigger();
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
 }
 
 // A record file that cannot be read leaves no dictionary open: a later save would otherwise
@@ -529,8 +529,8 @@ TEST_F(DictCommands, FailedLoadLeavesNoDictionaryOpen)
     Item("Load1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
-    EXPECT_TRUE(DictName.empty());
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(dict.DictName.empty());
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_EQ(fs::file_size(base / "German/DicT.Dat"), 1028u); // saved before the choice
     Item("Save1")->trigger();
@@ -552,8 +552,8 @@ TEST_F(DictCommands, FailedSaveAsRestoresTheName)
     Item("SaveAs1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_EQ(ReadFile(base / "Spanish"), "in the way");
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
 }
@@ -593,10 +593,10 @@ TEST_F(DictCommands, CopyDictionaryMediaSkipsWhatItCannotCopy)
     WriteFile(base / "From/1.bmp", "one");
     WriteFile(base / "From/2.wav", "two");
     fs::create_directory(base / "To/1.bmp"); // cannot be replaced by a file
-    CopyDictionaryMedia("From", "To");
+    CopyDictionaryMedia(session.AppDir, "From", "To");
     EXPECT_TRUE(fs::is_directory(base / "To/1.bmp"));
     EXPECT_EQ(ReadFile(base / "To/2.wav"), "two");
-    CopyDictionaryMedia("Missing", "To"); // nothing to copy, no error
+    CopyDictionaryMedia(session.AppDir, "Missing", "To"); // nothing to copy, no error
 }
 
 } // namespace
@@ -604,15 +604,15 @@ TEST_F(DictCommands, CopyDictionaryMediaSkipsWhatItCannotCopy)
 TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
 {
     MakeDictionary("Russian", { "dom" });
-    SwitchOpenDictionaryToUtf8();
+    SwitchOpenDictionaryToUtf8(dict);
     TDictProperties p = OpenDictProperties();
     p.Language = "ru";
-    SetOpenDictProperties(p);
+    SetOpenDictProperties(dict, p);
 
     auto answered = AnswerName("Copy1");
     Item("SaveAs1")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(DictName, "Copy1");
+    EXPECT_EQ(dict.DictName, "Copy1");
     EXPECT_EQ(ReadDictProperties(base / "Copy1"), OpenDictProperties());
     EXPECT_EQ(ReadFile(base / "Copy1/Properties.ini"), ReadFile(base / "Russian/Properties.ini"));
 
@@ -631,8 +631,8 @@ TEST_F(DictCommands, PropertiesTravelWithSaveAsAndLoadAndNewStartsWithout)
     });
     Item("Load1")->trigger();
     EXPECT_TRUE(*chosen);
-    EXPECT_EQ(DictName, "Copy1");
+    EXPECT_EQ(dict.DictName, "Copy1");
     EXPECT_EQ(OpenDictProperties().Language, "ru");
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
-    EXPECT_EQ(Terms(), std::vector<std::string> { "dom" });
+    EXPECT_EQ(Terms(dict), std::vector<std::string> { "dom" });
 }

@@ -37,16 +37,11 @@ protected:
     {
         base.OpenDict("Test");
         SetCodePage(1252);
-        EditEntry = TTermEntry();
-        EditTermCount = 0;
-        ChangingWord = false;
-        NewWavName.clear();
-        ResetSettings();
-        RecordSeconds = -1;
-        WaveQuality = 1;
+        options.RecordSeconds = -1;
+        options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
         // The editor and the dialogs it opens, as the program makes them.
-        CreateWindows();
+        CreateWindows(session);
         form = EditFieldsForm;
     }
     void TearDown() override
@@ -54,11 +49,10 @@ protected:
         form = nullptr;
         DestroyWindows();
         SetWaveDeviceFactory({});
-        NewWavName.clear();
         ResetCodePage();
     }
 
-    std::string Folder() const { return JoinPath(AppDir, DictName); }
+    std::string Folder() const { return JoinPath(dict.AppDir, dict.DictName); }
     std::string InFolder(const std::string &name) const
     {
         return JoinPath(base.Path() + "/Test", name);
@@ -72,7 +66,8 @@ protected:
             WriteSmallWav(InFolder(wav));
         if (!bmp.empty())
             WriteBmp(InFolder(bmp), qRgb(200, 10, 10));
-        InsertTerm(TypedEntry(term, meaning, wav, bmp), CountTerms() + 1);
+        dict.TermList.InsertTerm(
+            TypedEntry(term, meaning, wav, bmp), dict.TermList.CountTerms() + 1);
     }
     void AddMany(int count)
     {
@@ -86,12 +81,12 @@ protected:
     TTermEntry Stored(const std::string &term) const
     {
         TTermEntry e;
-        FindTerm(TShortString(ToCodePage(term)), e);
+        dict.TermList.FindTerm(TShortString(ToCodePage(term)), e);
         return e;
     }
     std::int32_t EntryNo(const std::string &term) const
     {
-        return GetEntryNo(TShortString(ToCodePage(term)));
+        return dict.TermList.GetEntryNo(TShortString(ToCodePage(term)));
     }
 
     QPushButton *Btn(const char *name) const
@@ -131,7 +126,7 @@ protected:
         for (int i = 0; i < form->ListCount(); ++i)
             if (form->ListItem(i).toStdString() == term) {
                 List()->setCurrentIndex(List()->model()->index(i, 0));
-                ASSERT_EQ(Utf8(EditEntry.Term), term);
+                ASSERT_EQ(Utf8(form->EditEntry().Term), term);
                 return;
             }
         FAIL() << "no item " << term;
@@ -139,7 +134,8 @@ protected:
     std::vector<std::string> TermListOrder() const
     {
         std::vector<std::string> out;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(Utf8(e.Term)); });
+        dict.TermList.ForEachTerm(
+            [&](const TTermEntry &e, std::int32_t) { out.push_back(Utf8(e.Term)); });
         return out;
     }
 
@@ -179,7 +175,10 @@ protected:
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
+    TSession &session = base.session;
+    TOptionValues &options = session.Options;
     TEditFieldsForm *form = nullptr;
 };
 
@@ -285,10 +284,10 @@ TEST_F(EditorTest, OpeningSetsLabelAndFontByCount)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         AddMany(c.count);
         form->FormActivate();
-        EXPECT_EQ(EditTermCount, c.count);
+        EXPECT_EQ(form->EditTermCount(), c.count);
         EXPECT_EQ(Label1(), c.label);
         EXPECT_EQ(FontSize(), c.size);
         EXPECT_EQ(form->ListCount(), c.count);
@@ -312,14 +311,14 @@ TEST_F(EditorTest, DeleteSetsCapitalisedLabelAndFontBySmallerSteps)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         AddMany(c.count);
         form->FormActivate();
         messages.QueueConfirm(true);
         Btn("Button6")->click();
         EXPECT_EQ(messages.LastConfirm(), "Really delete?");
-        EXPECT_EQ(EditTermCount, c.count - 1);
-        EXPECT_EQ(CountTerms(), c.count - 1);
+        EXPECT_EQ(form->EditTermCount(), c.count - 1);
+        EXPECT_EQ(dict.TermList.CountTerms(), c.count - 1);
         EXPECT_EQ(Label1(), c.label);
         EXPECT_EQ(FontSize(), c.size);
         EXPECT_EQ(form->ListCount(), c.count - 1);
@@ -340,7 +339,7 @@ TEST_F(EditorTest, ListIgnoresCaseWhileTermListKeepsMeaningOrder)
     EXPECT_EQ(TermListOrder(),
         (std::vector<std::string> { "cherry", "Banana", "apple", "Éclair", "date" }));
     EXPECT_EQ(Selected(), "apple");
-    EXPECT_EQ(Utf8(EditEntry.Term), "apple");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "apple");
     EXPECT_EQ(Memo("Memo1")->text().toStdString(), "apple");
     EXPECT_EQ(Memo("Memo2")->text().toStdString(), "c fruit, green");
     EXPECT_EQ(form->focusWidget(), Btn("Button1"));
@@ -386,16 +385,17 @@ protected:
         ResetCodePage();
     }
     // The open dictionary in UTF-8, sorted in `language` (none: the user's).
-    static void UseUtf8(const std::string &language = "")
+    void UseUtf8(const std::string &language = "")
     {
         if (DictTextEncoding() != TTextEncoding::Utf8)
-            SwitchOpenDictionaryToUtf8();
+            SwitchOpenDictionaryToUtf8(dict);
         TDictProperties p = OpenDictProperties();
         p.Language = language;
-        SetOpenDictProperties(p);
+        SetOpenDictProperties(dict, p);
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
 };
 
 TEST_F(ListBoxOrder, IsTotalAndAgreesWithTheSortedFill)
@@ -534,11 +534,11 @@ TEST_F(EditorTest, OpeningAgainShowsTheTermsAsTheyAreNow)
     form->FormActivate();
     EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "Banana", "cherry" }));
     Add("date", "0");
-    UpdateTerm(Entry("apple", "z")); // no term came or went
+    dict.TermList.UpdateTerm(Entry("apple", "z")); // no term came or went
     form->FormActivate();
     EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "Banana", "cherry", "date" }));
     TTermEntry gone = Stored("Banana");
-    DeleteTerm(gone);
+    dict.TermList.DeleteTerm(gone);
     form->FormActivate();
     EXPECT_EQ(Items(), (std::vector<std::string> { "apple", "cherry", "date" }));
 
@@ -549,7 +549,7 @@ TEST_F(EditorTest, OpeningAgainShowsTheTermsAsTheyAreNow)
     Rename("Avocado");
     const std::vector<std::string> edited = Items();
     EXPECT_EQ(edited, (std::vector<std::string> { "apple", "Avocado" }));
-    TEditFieldsForm fresh;
+    TEditFieldsForm fresh(session);
     fresh.FormActivate();
     std::vector<std::string> refilled;
     for (int i = 0; i < fresh.ListCount(); ++i)
@@ -608,12 +608,12 @@ TEST_F(EditorTest, RightButtonOpensThePopupWithoutMovingTheSelection)
     EXPECT_TRUE(Item("PlayWav1")->isEnabled());
     EXPECT_FALSE(Item("DeleteBMP1")->isEnabled());
     EXPECT_EQ(Selected(), "ant");
-    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
     form->PopupMenu1()->hide();
 
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, onBee);
     EXPECT_EQ(Selected(), "bee");
-    EXPECT_EQ(Utf8(EditEntry.Term), "bee");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "bee");
     EXPECT_FALSE(Btn("Button2")->isEnabled());
 }
 
@@ -621,7 +621,7 @@ TEST_F(EditorTest, PictureThatCannotBeLoadedIsLeftOutSilently)
 {
     Add("cat", "animal");
     WriteFile(InFolder("1.bmp"), "not a bitmap");
-    InsertTerm(TypedEntry("dog", "pet", "", "1.bmp"), 2);
+    dict.TermList.InsertTerm(TypedEntry("dog", "pet", "", "1.bmp"), 2);
     form->FormActivate();
     Select("dog");
     EXPECT_FALSE(Picture()->HasPicture());
@@ -681,7 +681,7 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
             messages.MessagesShown(), std::vector<std::string> { "That word already exists!" });
         EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "cat", "dog" }));
         EXPECT_EQ(Utf8(Stored("cat").Meaning), "animal");
-        EXPECT_EQ(Utf8(EditEntry.Term), "cat");
+        EXPECT_EQ(Utf8(form->EditEntry().Term), "cat");
     }
 
     messages.Clear();
@@ -694,7 +694,7 @@ TEST_F(EditorTest, RenamingRefusesExistingWordsAndAcceptsACaseChange)
     EXPECT_EQ(Utf8(renamed.WavFile), "1.wav");
     EXPECT_EQ(Utf8(renamed.BmpFile), "1.bmp");
     EXPECT_EQ(EntryNo("Cat"), catNo);
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
     EXPECT_EQ(Memo("Memo1")->text().toStdString(), "Cat");
     EXPECT_TRUE(Btn("Button2")->isEnabled());
 
@@ -817,7 +817,7 @@ TEST_F(EditorTest, ReRecordingKeepsTheNumberWhileOthersAreTaken)
 // ends by itself.
 TEST_F(EditorTest, TimedRecordingRunsTheSharedDialogToItsEnd)
 {
-    RecordSeconds = 1;
+    options.RecordSeconds = 1;
     Add("ant", "a");
     form->FormActivate();
     Select("ant");
@@ -881,8 +881,8 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
 {
     Add("ant", "a");
     form->FormActivate();
-    fs::create_directories(AppDir + "/pictures");
-    const std::string source = AppDir + "/pictures/red.bmp";
+    fs::create_directories(dict.AppDir + "/pictures");
+    const std::string source = dict.AppDir + "/pictures/red.bmp";
     WriteBmp(source, qRgb(255, 0, 0));
     const std::string bytes = ReadFile(source);
     messages.QueueFile(source);
@@ -890,7 +890,7 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
         std::vector<std::string> { std::string("BMP Files|*.Bmp|") + OtherPicturesFilter });
     EXPECT_EQ(messages.lastDefaultExt, "");
-    EXPECT_EQ(messages.lastDirectory, AppDir);
+    EXPECT_EQ(messages.lastDirectory, dict.AppDir);
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), bytes);
     EXPECT_EQ(ReadFile(source), bytes);
@@ -923,9 +923,9 @@ TEST_F(EditorTest, AssignBmpCopiesThePictureUnderItsOwnNumber)
 TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
 {
     const std::string corrupt = std::string(VOCABRIX_CORPORA_DIR) + "/bmpsuite/b/badbitcount.bmp";
-    const std::string text = AppDir + "/notes.bmp";
+    const std::string text = dict.AppDir + "/notes.bmp";
     WriteFile(text, "just some text");
-    const std::string missing = AppDir + "/missing.bmp";
+    const std::string missing = dict.AppDir + "/missing.bmp";
     Add("ant", "a", "", "1.bmp");
     form->FormActivate();
     const std::string picture = ReadFile(InFolder("1.bmp"));
@@ -937,7 +937,7 @@ TEST_F(EditorTest, AssignBmpWithAnUnusableFileKeepsThePicture)
         messages.QueueFile(source);
         Btn("Button5")->click();
         EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
-        EXPECT_EQ(Utf8(EditEntry.BmpFile), "1.bmp");
+        EXPECT_EQ(Utf8(form->EditEntry().BmpFile), "1.bmp");
         EXPECT_EQ(ReadFile(InFolder("1.bmp")), picture);
         EXPECT_TRUE(Picture()->HasPicture());
         EXPECT_TRUE(Btn("Button4")->isEnabled());
@@ -955,11 +955,11 @@ TEST_F(EditorTest, AssignBmpConvertsPngAndJpeg)
 {
     Add("ant", "a", "", "1.bmp");
     form->FormActivate();
-    fs::create_directories(AppDir + "/pictures");
+    fs::create_directories(dict.AppDir + "/pictures");
     for (const char *format : { "PNG", "JPEG" }) {
         SCOPED_TRACE(format);
         const std::string source
-            = AppDir + "/pictures/blue." + QString(format).toLower().toStdString();
+            = dict.AppDir + "/pictures/blue." + QString(format).toLower().toStdString();
         QImage image(5, 5, QImage::Format_RGB32);
         image.fill(qRgb(0, 0, 255));
         ASSERT_TRUE(image.save(QString::fromStdString(source), format));
@@ -978,11 +978,11 @@ TEST_F(EditorTest, AssignBmpThroughALinkCopiesWhatItPointsTo)
 {
     Add("ant", "a", "", "1.bmp");
     form->FormActivate();
-    fs::create_directories(AppDir + "/pictures");
-    const std::string source = AppDir + "/pictures/blue.bmp";
+    fs::create_directories(dict.AppDir + "/pictures");
+    const std::string source = dict.AppDir + "/pictures/blue.bmp";
     WriteBmp(source, qRgb(0, 0, 255), 5, 5);
-    fs::create_symlink(source, AppDir + "/pictures/link.bmp");
-    messages.QueueFile(AppDir + "/pictures/link.bmp");
+    fs::create_symlink(source, dict.AppDir + "/pictures/link.bmp");
+    messages.QueueFile(dict.AppDir + "/pictures/link.bmp");
     Btn("Button5")->click();
     EXPECT_EQ(Utf8(Stored("ant").BmpFile), "1.bmp");
     EXPECT_FALSE(fs::is_symlink(InFolder("1.bmp")));
@@ -996,13 +996,13 @@ TEST_F(EditorTest, AssignBmpThroughALinkCopiesWhatItPointsTo)
 // itself, and what it pointed to is never touched.
 TEST_F(EditorTest, AssignBmpReplacesALinkNotWhatItPointsTo)
 {
-    const std::string outside = AppDir + "/outside.bmp";
+    const std::string outside = dict.AppDir + "/outside.bmp";
     WriteBmp(outside, qRgb(0, 200, 0));
     const std::string outsideBytes = ReadFile(outside);
     fs::create_symlink(outside, InFolder("1.bmp"));
-    InsertTerm(Entry("ant", "a", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(Entry("ant", "a", "", "1.bmp"), 1);
     form->FormActivate();
-    const std::string source = AppDir + "/red.bmp";
+    const std::string source = dict.AppDir + "/red.bmp";
     WriteBmp(source, qRgb(255, 0, 0));
     messages.QueueFile(source);
     Btn("Button5")->click();
@@ -1019,7 +1019,7 @@ TEST_F(EditorTest, DeleteAnsweredNoChangesNothing)
     form->FormActivate();
     messages.QueueConfirm(false);
     Btn("Button6")->click();
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
     EXPECT_EQ(Items(), (std::vector<std::string> { "ant", "bee" }));
     EXPECT_TRUE(fs::exists(InFolder("1.wav")));
 }
@@ -1039,7 +1039,7 @@ TEST_F(EditorTest, DeleteRemovesTheEntryItsMediaAndTheNumberGap)
     EXPECT_EQ(EntryNo("ant"), 1);
     EXPECT_EQ(EntryNo("cat"), 2);
     EXPECT_EQ(Selected(), "ant");
-    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
 }
 
 TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
@@ -1049,12 +1049,12 @@ TEST_F(EditorTest, DeletingTheOnlyEntryRemovesTheDictionary)
     messages.QueueConfirm(true);
     Btn("Button6")->click();
     EXPECT_FALSE(fs::exists(base / "Test"));
-    EXPECT_EQ(DictName, "");
+    EXPECT_EQ(dict.DictName, "");
     EXPECT_EQ(Label1(), "");
-    EXPECT_EQ(EditTermCount, 0);
+    EXPECT_EQ(form->EditTermCount(), 0);
     ExpectOnlyDoneUsable();
-    EXPECT_TRUE(EditEntry.Term.Empty() && EditEntry.Meaning.Empty() && EditEntry.WavFile.Empty()
-        && EditEntry.BmpFile.Empty());
+    EXPECT_TRUE(form->EditEntry().Term.Empty() && form->EditEntry().Meaning.Empty()
+        && form->EditEntry().WavFile.Empty() && form->EditEntry().BmpFile.Empty());
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
@@ -1066,7 +1066,7 @@ TEST_F(EditorTest, FolderThatCannotBeRemovedIsReportedAndTheEditorEmptied)
     messages.QueueConfirm(true);
     Btn("Button6")->click();
     ASSERT_EQ(messages.ErrorsShown().size(), 1u);
-    EXPECT_EQ(DictName, "Test");
+    EXPECT_EQ(dict.DictName, "Test");
     EXPECT_TRUE(fs::exists(InFolder(".hidden")));
     EXPECT_EQ(form->ListCount(), 0);
     ExpectOnlyDoneUsable();
@@ -1084,16 +1084,16 @@ TEST_F(EditorTest, DeleteAllRemovesEveryFileAndTheFolder)
 
     messages.QueueConfirm(false);
     Btn("Button9")->click();
-    EXPECT_EQ(CountTerms(), 40);
+    EXPECT_EQ(dict.TermList.CountTerms(), 40);
 
     messages.QueueConfirm(true);
     Btn("Button9")->click();
     EXPECT_EQ(
         messages.ConfirmsShown(), std::vector<std::string>(2, "Really delete ALL DICTIONARY??"));
     EXPECT_FALSE(fs::exists(base / "Test"));
-    EXPECT_EQ(CountTerms(), 0);
-    EXPECT_EQ(EditTermCount, 0);
-    EXPECT_EQ(DictName, "");
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
+    EXPECT_EQ(form->EditTermCount(), 0);
+    EXPECT_EQ(dict.DictName, "");
     EXPECT_EQ(Label1(), "");
     EXPECT_EQ(FontSize(), 14);
     EXPECT_EQ(form->ListCount(), 0);
@@ -1132,12 +1132,12 @@ TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
     // A dictionary made on Windows may hold "1.BMP" for the entry's "1.bmp".
     WriteBmp(InFolder("1.BMP"), qRgb(0, 200, 0));
     WriteSmallWav(InFolder("1.WAV"));
-    InsertTerm(TypedEntry("ant", "a", "1.wav", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry("ant", "a", "1.wav", "1.bmp"), 1);
     // Names from a record file that point outside the folder.
     WriteFile(base.Path() + "/outside.wav", "keep");
     WriteBmp(base.Path() + "/outside.bmp", qRgb(0, 0, 200));
-    InsertTerm(TypedEntry("bee", "b", "../outside.wav", "../outside.bmp"), 2);
-    InsertTerm(TypedEntry("cat", "c", "../outside.wav", "../outside.bmp"), 3);
+    dict.TermList.InsertTerm(TypedEntry("bee", "b", "../outside.wav", "../outside.bmp"), 2);
+    dict.TermList.InsertTerm(TypedEntry("cat", "c", "../outside.wav", "../outside.bmp"), 3);
     form->FormActivate();
 
     Select("ant");
@@ -1156,7 +1156,7 @@ TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
     Btn("Button6")->click();
     messages.QueueConfirm(true);
     Btn("Button9")->click();
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(ReadFile(base.Path() + "/outside.wav"), "keep");
     EXPECT_TRUE(fs::exists(base.Path() + "/outside.bmp"));
     EXPECT_TRUE(messages.ErrorsShown().empty());
@@ -1169,7 +1169,7 @@ TEST_F(EditorTest, PlayOfAMissingFileShowsNothing)
     fs::remove(InFolder("1.wav"));
     Play()->click();
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(Utf8(EditEntry.Term), "ant");
+    EXPECT_EQ(Utf8(form->EditEntry().Term), "ant");
 }
 
 // Dict|Edit of the main window around the editor.
@@ -1186,7 +1186,7 @@ TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
     for (bool open : { true, false }) {
         SCOPED_TRACE(open ? "empty dictionary" : "no dictionary");
         if (!open)
-            DictName.clear();
+            dict.DictName.clear();
         messages.Clear();
         w->Edit1Click();
         EXPECT_EQ(
@@ -1199,8 +1199,8 @@ TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
 
 TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 {
-    InsertTerm(TypedEntry("cat", "animal"), 1);
-    InsertTerm(TypedEntry("dog", "barks"), 2);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("dog", "barks"), 2);
     std::string label;
     auto answered = AnswerEditor([&label](TEditFieldsForm *editor) {
         label = editor->findChild<QLabel *>("Label1")->text().toStdString();
@@ -1220,7 +1220,7 @@ TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 
 TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 {
-    InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
         editor->findChild<QPushButton *>("Button6")->click();
@@ -1229,14 +1229,14 @@ TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
     w->Edit1Click();
     EXPECT_TRUE(*answered);
     EXPECT_FALSE(fs::exists(base / "Test"));
-    EXPECT_EQ(DictName, "");
+    EXPECT_EQ(dict.DictName, "");
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
 TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 {
-    InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
     WriteFile(base / "Test/.hidden", "kept");
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
@@ -1246,7 +1246,7 @@ TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
     Find<QAction>("Edit1")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
-    EXPECT_EQ(DictName, "Test");
+    EXPECT_EQ(dict.DictName, "Test");
     auto record = FindFileNoCase(base / "Test", "Dict.Dat");
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(fs::file_size(*record), 0u);
@@ -1255,7 +1255,7 @@ TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 
 TEST_F(EditCommandTest, FailingSaveIsReportedAndLeavesTheStatusAlone)
 {
-    InsertTerm(TypedEntry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
     const std::string before = Panel1();
     ASSERT_NE(before, "Dictionary : one term");
     // The folder goes while the editor is open, so the record file cannot be written.
@@ -1277,7 +1277,7 @@ TEST_F(EditorTest, ARenamedEntryKeepsItsHistoryADeletedOneLosesIt)
     Add("cat", "a pet");
     Add("dog", "b pet");
     Add("owl", "c bird");
-    THistoryLog history;
+    THistoryLog history(dict.TermList);
     form->SetHistoryLog(&history);
     form->FormActivate();
     Select("cat");

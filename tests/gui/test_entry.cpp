@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        InsertTerm(TypedEntry("cat", "animal"), 1);
+        dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
     }
     void StartEntry()
     {
@@ -34,7 +34,7 @@ protected:
     }
     void Record()
     {
-        TModalDriver driver(RecordSeconds == -1);
+        TModalDriver driver(session.Options.RecordSeconds == -1);
         Btn("recordEnter")->click();
     }
     void AttachPicture(const std::string &source)
@@ -44,20 +44,20 @@ protected:
     }
     std::string Source(const std::string &name) const
     {
-        std::filesystem::create_directories(AppDir + "/pictures");
-        return AppDir + "/pictures/" + name;
+        std::filesystem::create_directories(dict.AppDir + "/pictures");
+        return dict.AppDir + "/pictures/" + name;
     }
     TTermEntry Stored(const std::string &term)
     {
         TTermEntry e;
-        FindTerm(TShortString(ToCodePage(term)), e);
+        dict.TermList.FindTerm(TShortString(ToCodePage(term)), e);
         return e;
     }
 };
 
 TEST_F(EntryTest, NewWithoutDictionaryOnlyShowsTheMessage)
 {
-    DictName.clear();
+    dict.DictName.clear();
     Btn("NewBut")->click();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });
@@ -68,7 +68,7 @@ TEST_F(EntryTest, EntryModeShowsItsControlsAndCancelRestoresIdle)
 {
     for (bool useWave : { true, false }) {
         SCOPED_TRACE(useWave ? "UseWave on" : "UseWave off");
-        UseWave = useWave;
+        session.Options.UseWave = useWave;
         StartEntry();
         EXPECT_EQ(Panel0(), "Please enter new term & definition...");
         for (QWidget *c : std::vector<QWidget *> {
@@ -91,7 +91,7 @@ TEST_F(EntryTest, EntryModeShowsItsControlsAndCancelRestoresIdle)
         Btn("EnterNewCancel")->click();
         EXPECT_EQ(Snapshot(*w), idle);
         EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
-        EXPECT_EQ(CountTerms(), 1);
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(EntryTest, OkRefusesMissingAndDuplicateTexts)
         EXPECT_EQ(Edit("MeanEdit")->text().toStdString(), c.meaningShown);
         EXPECT_EQ(Focused()->objectName().toStdString(), *c.focus ? c.focus : "EnterNewOK");
         EXPECT_FALSE(Btn("EnterNewOK")->isHidden()) << "stays in entry mode";
-        EXPECT_EQ(CountTerms(), 1);
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
     }
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -133,7 +133,7 @@ TEST_F(EntryTest, OkRefusesMissingAndDuplicateTexts)
 TEST_F(EntryTest, DuplicateMessagesAreCutAfter255Characters)
 {
     const std::string term(250, 't'), meaning(250, 'm');
-    InsertTerm(TypedEntry(term, meaning), 2);
+    dict.TermList.InsertTerm(TypedEntry(term, meaning), 2);
     StartEntry();
     Type(term, "new meaning");
     Btn("EnterNewOK")->click();
@@ -141,7 +141,7 @@ TEST_F(EntryTest, DuplicateMessagesAreCutAfter255Characters)
     Type("new term", meaning);
     Btn("EnterNewOK")->click();
     EXPECT_EQ(Panel0(), ("There's already a definition " + meaning).substr(0, 255));
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
 }
 
 TEST_F(EntryTest, TextsDifferingInCaseOrLeadingBlankAreNew)
@@ -153,22 +153,22 @@ TEST_F(EntryTest, TextsDifferingInCaseOrLeadingBlankAreNew)
         Btn("EnterNewOK")->click();
         EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << Panel0();
     }
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
 }
 
 TEST_F(EntryTest, AcceptedEntryIsStoredTrimmedNumberedAndSavedAtOnce)
 {
-    InsertTerm(TypedEntry("dog", "barker"), 2);
+    dict.TermList.InsertTerm(TypedEntry("dog", "barker"), 2);
     StartEntry();
     Type("  owl  ", "  night bird  ");
     Btn("EnterNewOK")->click();
 
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
     TTermEntry e = Stored("  owl");
     EXPECT_EQ(Utf8(e.Term), "  owl");
     EXPECT_EQ(Utf8(e.Meaning), "  night bird");
     EXPECT_TRUE(e.WavFile.Empty() && e.BmpFile.Empty());
-    EXPECT_EQ(GetEntryNo(e.Term), 3);
+    EXPECT_EQ(dict.TermList.GetEntryNo(e.Term), 3);
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
     EXPECT_EQ(Panel1(), "Dictionary : 3 terms");
 
@@ -200,11 +200,11 @@ TEST_F(EntryTest, RecordingAndPictureGoWithTheAcceptedEntry)
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
     StartEntry();
     Record();
-    EXPECT_EQ(NewWavName, "1.wav");
+    EXPECT_EQ(w->NewWavName(), "1.wav");
     EXPECT_EQ(Panel0(), "WAV recorded... ");
     EXPECT_EQ(Focused(), Btn("EnterNewOK"));
     AttachPicture(Source("red.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_TRUE(Image()->HasPicture());
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
     EXPECT_EQ(Focused(), Btn("EnterNewOK"));
@@ -215,7 +215,7 @@ TEST_F(EntryTest, RecordingAndPictureGoWithTheAcceptedEntry)
     TTermEntry e = Stored("owl");
     EXPECT_EQ(e.WavFile.Str(), "1.wav");
     EXPECT_EQ(e.BmpFile.Str(), "1.bmp");
-    EXPECT_TRUE(NewWavName.empty() && NewBmpName.empty());
+    EXPECT_TRUE(w->NewWavName().empty() && w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
     EXPECT_TRUE(FileExists(InFolder("1.wav")) && FileExists(InFolder("1.bmp")));
 }
@@ -224,12 +224,12 @@ TEST_F(EntryTest, CancelDeletesThePendingFilesAndFreesTheirNumbers)
 {
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
     WriteFile(InFolder("1.wav"), "taken");
-    const int wavBefore = NextFreeWavNumber(), bmpBefore = NextFreeBmpNumber();
+    const int wavBefore = NextFreeWavNumber(dict), bmpBefore = NextFreeBmpNumber(dict);
     StartEntry();
     Record();
     AttachPicture(Source("red.bmp"));
-    ASSERT_EQ(NewWavName, "2.wav");
-    ASSERT_EQ(NewBmpName, "1.bmp");
+    ASSERT_EQ(w->NewWavName(), "2.wav");
+    ASSERT_EQ(w->NewBmpName(), "1.bmp");
     ASSERT_TRUE(FileExists(InFolder("2.wav")) && FileExists(InFolder("1.bmp")));
 
     Btn("EnterNewCancel")->click();
@@ -237,9 +237,9 @@ TEST_F(EntryTest, CancelDeletesThePendingFilesAndFreesTheirNumbers)
     EXPECT_FALSE(FileExists(InFolder("1.bmp")));
     EXPECT_TRUE(FileExists(InFolder("1.wav"))) << "only the pending files go";
     EXPECT_TRUE(FileExists(Source("red.bmp"))) << "the chosen file is never touched";
-    EXPECT_EQ(NextFreeWavNumber(), wavBefore);
-    EXPECT_EQ(NextFreeBmpNumber(), bmpBefore);
-    EXPECT_TRUE(NewWavName.empty() && NewBmpName.empty());
+    EXPECT_EQ(NextFreeWavNumber(dict), wavBefore);
+    EXPECT_EQ(NextFreeBmpNumber(dict), bmpBefore);
+    EXPECT_TRUE(w->NewWavName().empty() && w->NewBmpName().empty());
     EXPECT_EQ(Snapshot(*w), idle);
 }
 
@@ -247,11 +247,11 @@ TEST_F(EntryTest, RecordingAgainReplacesTheFirstRecording)
 {
     for (int seconds : { 1, -1 }) {
         SCOPED_TRACE(seconds == -1 ? "until STOP" : "timed");
-        RecordSeconds = seconds;
+        session.Options.RecordSeconds = seconds;
         StartEntry();
         Record();
         Record();
-        EXPECT_EQ(NewWavName, "1.wav");
+        EXPECT_EQ(w->NewWavName(), "1.wav");
         EXPECT_EQ(ListPlainFiles(Folder(), "*.wav"), std::vector<std::string> { "1.wav" });
         EXPECT_EQ(ReadFile(InFolder("1.wav")).substr(0, 4), "RIFF");
         Btn("EnterNewCancel")->click();
@@ -271,33 +271,33 @@ TEST_F(EntryTest, BitmapDialogAndReplacedPicture)
     ASSERT_EQ(messages.Texts(TScriptedMessages::TShown::OpenFile),
         std::vector<std::string> { std::string("BMP Files|*.bmp|") + OtherPicturesFilter });
     EXPECT_EQ(messages.lastDefaultExt, "bmp");
-    EXPECT_EQ(messages.lastDirectory, AppDir);
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_EQ(messages.lastDirectory, dict.AppDir);
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
 
     AttachPicture(Source("red.bmp"));
     AttachPicture(Source("blue.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_EQ(ListPlainFiles(Folder(), "*.bmp"), std::vector<std::string> { "1.bmp" });
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("blue.bmp")));
     EXPECT_EQ(Image()->Picture().pixel(0, 0), qRgb(0, 0, 255));
 
     // Cancelled while a picture is attached: the picture, its file and its preview stay.
     Btn("BMPENTERbutton")->click();
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_TRUE(FileExists(InFolder("1.bmp")));
     EXPECT_TRUE(Image()->HasPicture());
 
     // Choosing the attached copy itself keeps it.
     AttachPicture(InFolder("1.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("blue.bmp")));
     EXPECT_TRUE(Image()->HasPicture());
 
     // A link to a picture gives the dictionary a copy of the picture, not of the link.
     std::filesystem::create_symlink(Source("red.bmp"), Source("link.bmp"));
     AttachPicture(Source("link.bmp"));
-    EXPECT_EQ(NewBmpName, "1.bmp");
+    EXPECT_EQ(w->NewBmpName(), "1.bmp");
     EXPECT_FALSE(std::filesystem::is_symlink(InFolder("1.bmp")));
     EXPECT_EQ(ReadFile(InFolder("1.bmp")), ReadFile(Source("red.bmp")));
     EXPECT_EQ(messages.MessagesShown().size() + messages.ErrorsShown().size(), 0u);
@@ -310,11 +310,11 @@ TEST_F(EntryTest, FileThatIsNoBitmapLeavesNoPicture)
     StartEntry();
     AttachPicture(Source("red.bmp"));
     AttachPicture(Source("fake.bmp"));
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
     EXPECT_TRUE(ListPlainFiles(Folder(), "*.bmp").empty()) << "no file left that nothing names";
-    AttachPicture(AppDir + "/pictures/missing.bmp");
-    EXPECT_TRUE(NewBmpName.empty());
+    AttachPicture(dict.AppDir + "/pictures/missing.bmp");
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_TRUE(messages.MessagesShown().empty() && messages.ErrorsShown().empty());
 
     Type("owl", "night bird");
@@ -345,7 +345,7 @@ TEST_F(EntryTest, BitmapTakesAnyPictureAsItsBmp)
             ASSERT_TRUE(image.save(QString::fromStdString(Source(c.name)), c.format));
         }
         AttachPicture(Source(c.name));
-        EXPECT_EQ(NewBmpName, "1.bmp");
+        EXPECT_EQ(w->NewBmpName(), "1.bmp");
         EXPECT_EQ(ReadFile(InFolder("1.bmp")).substr(0, 2), "BM");
         ASSERT_TRUE(Image()->HasPicture());
         EXPECT_GT(qRed(Image()->Picture().pixel(0, 0)), 200);
@@ -356,7 +356,7 @@ TEST_F(EntryTest, BitmapTakesAnyPictureAsItsBmp)
 
     WriteFile(Source("notes.png"), "no picture at all");
     AttachPicture(Source("notes.png"));
-    EXPECT_TRUE(NewBmpName.empty());
+    EXPECT_TRUE(w->NewBmpName().empty());
     EXPECT_FALSE(Image()->HasPicture());
     EXPECT_TRUE(ListPlainFiles(Folder(), "*.bmp").empty());
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
@@ -396,7 +396,7 @@ TEST_F(EntryTest, TextTheCodePageCannotHoldIsRefusedWithAMessage)
         EXPECT_EQ(Edit("WordEdit")->text().toStdString(), term) << "nothing the user typed is lost";
         EXPECT_EQ(Edit("MeanEdit")->text().toStdString(), meaning);
         EXPECT_FALSE(Btn("EnterNewOK")->isHidden());
-        EXPECT_EQ(CountTerms(), 1);
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
     }
     // Accented letters of the code page are fine.
     Type("\xc3\xa9t\xc3\xa9", "summer");
@@ -429,7 +429,7 @@ TEST_F(EntryTest, FailedSaveKeepsTheEntryItsFilesAndTheTypedText)
     EXPECT_EQ(Snapshot(*w), idle);
     EXPECT_TRUE(FileExists(InFolder("1.wav")) && FileExists(InFolder("1.bmp")))
         << "the stored entry's files survive Cancel";
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
 }
 
 TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
@@ -443,7 +443,7 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << Panel0();
     }
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
 
     // Not while Cancel has the focus: Enter presses Cancel then.
     StartEntry();
@@ -452,7 +452,7 @@ TEST_F(EntryTest, EnterInTheFieldsAcceptsAsOkDoes)
     QTest::keyClick(Btn("EnterNewCancel"), Qt::Key_Return);
     EXPECT_TRUE(Btn("EnterNewOK")->isHidden());
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
 }
 
 // One user's road: a dictionary filled through entry mode, then a test in each order.
@@ -461,7 +461,7 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
     }
 };
 
@@ -469,9 +469,9 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
 {
     WriteBmp(Source("red.bmp"), qRgb(255, 0, 0));
     WriteBmp(Source("blue.bmp"), qRgb(0, 0, 255));
-    GiveGrade = true;
-    NumberOfGuesses = 1;
-    CaseSensitive = false;
+    session.Options.GiveGrade = true;
+    session.Options.NumberOfGuesses = 1;
+    session.Options.CaseSensitive = false;
 
     struct TNew {
         const char *term, *meaning;
@@ -529,7 +529,7 @@ TEST_F(SessionTest, EntriesThenATestInEachOrder)
     };
     // Runs one test; answers wrong where asked, else right in capitals. Returns the meanings.
     auto takeTest = [&](TDictationOrder order, const std::string &wrongFor) {
-        DictationOrder = order;
+        session.Options.DictationOrder = OrderNumber(order);
         messages.Clear();
         std::vector<std::string> asked;
         Btn("DictBut")->click();

@@ -57,10 +57,11 @@ TEST(Fonts, EachWindowsFaceHasAReadableFallback)
 // Close and the recording labels.
 TEST(Fonts, CaptionsOfTheFormsAreDrawnInTheFallback)
 {
-    auto main = std::make_unique<TMainThing>();
+    TSession session;
+    auto main = std::make_unique<TMainThing>(session);
     auto about = std::make_unique<TAbout>();
-    auto untilPress = std::make_unique<TRecUntilPressForm>();
-    auto forSec = std::make_unique<TRecordForSecForm>();
+    auto untilPress = std::make_unique<TRecUntilPressForm>(session.Options);
+    auto forSec = std::make_unique<TRecordForSecForm>(session.Options);
     const struct {
         QWidget *form;
         const char *control;

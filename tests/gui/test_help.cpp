@@ -28,8 +28,7 @@ protected:
     {
         ASSERT_TRUE(base.isValid());
         ASSERT_TRUE(share.isValid());
-        oldAppDir = AppDir;
-        AppDir = base.path().toStdString();
+        session.AppDir = base.path().toStdString();
         // An installed copy of the program on this machine must not answer for the tests.
         oldFolders = HelpPageFolders();
         HelpPageFolders()
@@ -38,21 +37,20 @@ protected:
     void TearDown() override
     {
         SetShellOpener({});
-        AppDir = oldAppDir;
         HelpPageFolders() = oldFolders;
     }
     std::string SharedPage() const { return JoinPath(share.path().toStdString(), "index.Html"); }
     void WritePage(const std::string &name = "index.Html")
     {
-        std::ofstream(JoinPath(AppDir, name)) << "<html><body>help</body></html>\n";
+        std::ofstream(JoinPath(session.AppDir, name)) << "<html><body>help</body></html>\n";
     }
 
     QTemporaryDir base;
     QTemporaryDir share;
-    std::string oldAppDir;
     std::vector<std::string> oldFolders;
     TScriptedMessages messages;
-    TMainThing main;
+    TSession session;
+    TMainThing main { session };
 };
 
 TEST_F(HelpTest, EachResultOfTheShellGivesItsMessage)
@@ -80,8 +78,8 @@ TEST_F(HelpTest, EachResultOfTheShellGivesItsMessage)
             return c.result;
         });
         main.Help2Click();
-        EXPECT_EQ(openedPath, JoinPath(AppDir, "index.Html"));
-        EXPECT_EQ(openedDir, AppDir);
+        EXPECT_EQ(openedPath, JoinPath(session.AppDir, "index.Html"));
+        EXPECT_EQ(openedDir, session.AppDir);
         if (c.message) {
             ASSERT_EQ(messages.MessagesShown().size(), 1u);
             EXPECT_EQ(messages.MessagesShown()[0], *c.message);
@@ -98,13 +96,14 @@ TEST_F(HelpTest, MissingPageSaysSo)
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], NotFound);
 
-    EXPECT_EQ(DesktopShellOpen(JoinPath(AppDir, "index.Html"), AppDir), ShellFileNotFound);
-    const std::string gone = JoinPath(AppDir, "gone");
+    EXPECT_EQ(DesktopShellOpen(JoinPath(session.AppDir, "index.Html"), session.AppDir),
+        ShellFileNotFound);
+    const std::string gone = JoinPath(session.AppDir, "gone");
     EXPECT_EQ(DesktopShellOpen(JoinPath(gone, "index.Html"), gone), ShellPathNotFound);
 
     // A base directory that has vanished gives the same message.
     messages.Clear();
-    AppDir = gone;
+    session.AppDir = gone;
     main.Help2Click();
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(messages.MessagesShown()[0], NotFound);
@@ -121,7 +120,8 @@ TEST_F(HelpTest, PageWithoutAProgramForHtml)
     qunsetenv("BROWSER");
 
     WritePage("INDEX.HTML"); // found without regard to case
-    EXPECT_EQ(DesktopShellOpen(JoinPath(AppDir, "index.Html"), AppDir), ShellNoAssociation);
+    EXPECT_EQ(DesktopShellOpen(JoinPath(session.AppDir, "index.Html"), session.AppDir),
+        ShellNoAssociation);
     main.Help2Click();
 
     qputenv("PATH", oldPath);
@@ -155,7 +155,7 @@ TEST_F(HelpTest, SensibleBrowserAloneIsNoProgramForHtml)
     qunsetenv("BROWSER");
 
     WritePage();
-    const int result = DesktopShellOpen(JoinPath(AppDir, "index.Html"), AppDir);
+    const int result = DesktopShellOpen(JoinPath(session.AppDir, "index.Html"), session.AppDir);
 
     qputenv("PATH", oldPath);
     if (hadBrowser)
@@ -172,16 +172,18 @@ TEST_F(HelpTest, PageIsLookedForInTheBaseDirectoryThenTheShareFolder)
         bool inShare;
         std::string opened;
     } cases[] = {
-        { "only in the base directory", "index.Html", false, JoinPath(AppDir, "index.Html") },
-        { "in both", "index.Html", true, JoinPath(AppDir, "index.Html") },
-        { "in both, named in another case", "INDEX.HTML", true, JoinPath(AppDir, "index.Html") },
+        { "only in the base directory", "index.Html", false,
+            JoinPath(session.AppDir, "index.Html") },
+        { "in both", "index.Html", true, JoinPath(session.AppDir, "index.Html") },
+        { "in both, named in another case", "INDEX.HTML", true,
+            JoinPath(session.AppDir, "index.Html") },
         { "only installed", nullptr, true, SharedPage() },
-        { "nowhere", nullptr, false, JoinPath(AppDir, "index.Html") },
+        { "nowhere", nullptr, false, JoinPath(session.AppDir, "index.Html") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string &page :
-            { JoinPath(AppDir, "index.Html"), JoinPath(AppDir, "INDEX.HTML"), SharedPage() })
+        for (const std::string &page : { JoinPath(session.AppDir, "index.Html"),
+                 JoinPath(session.AppDir, "INDEX.HTML"), SharedPage() })
             std::filesystem::remove(page);
         if (c.inBase)
             WritePage(c.inBase);
@@ -195,7 +197,7 @@ TEST_F(HelpTest, PageIsLookedForInTheBaseDirectoryThenTheShareFolder)
         });
         main.Help2Click();
         EXPECT_EQ(openedPath, c.opened);
-        EXPECT_EQ(openedDir, AppDir) << "the base directory stays the working directory";
+        EXPECT_EQ(openedDir, session.AppDir) << "the base directory stays the working directory";
         EXPECT_TRUE(messages.shown.empty());
     }
 }

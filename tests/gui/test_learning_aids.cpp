@@ -24,12 +24,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        NumberOfGuesses = 2;
-    }
-    void TearDown() override
-    {
-        IgnoreAccents = NearMisses = Alternatives = ClaimRight = HardestFirst = KeepHistory = false;
-        MainWindowTest::TearDown();
+        session.Options.NumberOfGuesses = 2;
     }
     std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -61,7 +56,7 @@ protected:
 
 struct TOptionRow {
     const char *name;
-    bool *option;
+    bool TOptionValues::*option;
     const char *term, *answer; // UTF-8
     // Panel 0, the right count and the answer field after the one answer, with the option on.
     const char *onStatus;
@@ -74,48 +69,49 @@ struct TOptionRow {
 TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 {
     const TOptionRow rows[] = {
-        { "ignore accents", &IgnoreAccents, "caf\xc3\xa9", "CAFE",
+        { "ignore accents", &TOptionValues::IgnoreAccents, "caf\xc3\xa9", "CAFE",
             "Hey! that was true! whaddye know?", 1, "" },
-        { "near misses", &NearMisses, "house", "hause", "Almost! Check the spelling.", 0, "hause" },
-        { "alternatives", &Alternatives, "colour; color", "color",
+        { "near misses", &TOptionValues::NearMisses, "house", "hause",
+            "Almost! Check the spelling.", 0, "hause" },
+        { "alternatives", &TOptionValues::Alternatives, "colour; color", "color",
             "Hey! that was true! whaddye know?", 1, "" },
-        { "alternatives with a slash", &Alternatives, "colour / color", "colour",
+        { "alternatives with a slash", &TOptionValues::Alternatives, "colour / color", "colour",
             "Hey! that was true! whaddye know?", 1, "" },
-        { "I was right", &ClaimRight, "cat", "dog", "Oops.Try again (1)", 0, "" },
+        { "I was right", &TOptionValues::ClaimRight, "cat", "dog", "Oops.Try again (1)", 0, "" },
     };
     for (const TOptionRow &row : rows) {
         for (bool on : { false, true }) {
             SCOPED_TRACE(std::string(row.name) + (on ? " on" : " off"));
-            FreeAllTerms();
-            InsertTerm(TypedEntry(row.term, "a word"), 1);
-            InsertTerm(TypedEntry("zebra", "b next word"), 2);
-            *row.option = on;
+            dict.TermList.FreeAllTerms();
+            dict.TermList.InsertTerm(TypedEntry(row.term, "a word"), 1);
+            dict.TermList.InsertTerm(TypedEntry("zebra", "b next word"), 2);
+            session.Options.*row.option = on;
             messages.Clear();
             Btn("DictBut")->click();
-            EXPECT_EQ(WasRight()->isHidden(), !(on && row.option == &ClaimRight));
+            EXPECT_EQ(WasRight()->isHidden(), !(on && row.option == &TOptionValues::ClaimRight));
             EXPECT_FALSE(WasRight()->isEnabled());
             Answer(row.answer);
             EXPECT_EQ(Panel0(), on ? row.onStatus : "Oops.Try again (1)");
-            EXPECT_EQ(RightCount, on ? row.onRight : 0);
-            const bool noTry = on && (row.onRight == 1 || row.option == &NearMisses);
-            EXPECT_EQ(TryCount, noTry ? 0 : 1);
+            EXPECT_EQ(w->TestState().RightCount, on ? row.onRight : 0);
+            const bool noTry = on && (row.onRight == 1 || row.option == &TOptionValues::NearMisses);
+            EXPECT_EQ(w->TestState().TryCount, noTry ? 0 : 1);
             EXPECT_EQ(Edit("MeaningDictEdit")->text().toStdString(), on ? row.onField : "");
-            EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &ClaimRight);
+            EXPECT_EQ(WasRight()->isEnabled(), on && row.option == &TOptionValues::ClaimRight);
             EXPECT_TRUE(messages.shown.empty());
             Btn("DictCancel")->click();
             EXPECT_EQ(messages.LastMessage(),
                 std::string("Okay! you got right ") + (on && row.onRight ? "1" : "0") + " out of "
                     + (on && row.onRight ? "2" : "1"));
             EXPECT_EQ(Snapshot(*w), idle);
-            *row.option = false;
+            session.Options.*row.option = false;
         }
     }
 }
 
 TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
-    NumberOfGuesses = 1;
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
+    session.Options.NumberOfGuesses = 1;
     Btn("DictBut")->click();
     Answer("dog");
     EXPECT_EQ(messages.MessagesShown(),
@@ -130,8 +126,8 @@ TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 
 TEST_F(LearningAids, NearMissThenItsCorrection)
 {
-    NearMisses = true;
-    InsertTerm(TypedEntry("house", "a home"), 1);
+    session.Options.NearMisses = true;
+    dict.TermList.InsertTerm(TypedEntry("house", "a home"), 1);
     Btn("DictBut")->click();
     Answer("hause");
     EXPECT_EQ(Panel0(), "Almost! Check the spelling.");
@@ -144,10 +140,10 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
 
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 {
-    ClaimRight = true;
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    session.Options.ClaimRight = true;
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     Answer("pear");
     ASSERT_TRUE(WasRight()->isEnabled());
@@ -159,7 +155,7 @@ TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
     Answer("sun");
     QTest::keyClick(Edit("MeaningDictEdit"), Qt::Key_F2);
     EXPECT_EQ(Shown(), "c striped horse");
-    EXPECT_EQ(RightCount, 2);
+    EXPECT_EQ(w->TestState().RightCount, 2);
 
     // The last question revealed: its box offers "I was right".
     Answer("horse");
@@ -175,11 +171,11 @@ TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 
 TEST_F(LearningAids, TheMissedTermsComeBack)
 {
-    GiveGrade = false;
-    NumberOfGuesses = 1;
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    session.Options.GiveGrade = false;
+    session.Options.NumberOfGuesses = 1;
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
@@ -199,23 +195,23 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
 
 TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 {
-    GiveGrade = false;
-    NumberOfGuesses = 1;
-    KeepHistory = true;
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+    session.Options.GiveGrade = false;
+    session.Options.NumberOfGuesses = 1;
+    session.Options.KeepHistory = true;
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     RunThrough({ "zebra" });
     Btn("DictBut")->click();
     RunThrough({ "zebra", "moon" });
     ASSERT_TRUE(std::filesystem::exists(InFolder("History.txt")));
 
-    SaveDataFile();
+    SaveDataFile(dict);
     const std::string records = ReadFile(InFolder("DicT.Dat"));
     EXPECT_EQ(records.size(), 3u * 1028u) << "the record file keeps its layout";
-    FreeAllTerms();
-    LoadDataFile();
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
     const TDictHistory history = LoadHistory(Folder());
     EXPECT_EQ(history.Entries.at("zebra").Asked, 2);
     EXPECT_EQ(history.Entries.at("zebra").RightFirst, 0);
@@ -224,7 +220,7 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     ASSERT_EQ(history.Tests.size(), 2u);
     EXPECT_EQ(history.Tests[1].Right, 1);
 
-    HardestFirst = true;
+    session.Options.HardestFirst = true;
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "zebra", "moon", "apple" }));
 
@@ -238,17 +234,17 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
 
 TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 {
-    HardestFirst = true;
-    GiveGrade = false;
-    InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
-    InsertTerm(TypedEntry("apple", "a fruit"), 2);
+    session.Options.HardestFirst = true;
+    session.Options.GiveGrade = false;
+    dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 1);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 2);
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "zebra" }));
 }
 
 TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
 {
-    InsertTerm(TypedEntry("cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry("cat", "pet"), 1);
     TDictHistory h;
     h.RecordAnswer("cat", true, 5);
     SaveHistory(Folder(), h);
@@ -258,7 +254,7 @@ TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
     });
     w->SaveAs1Click();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(DictName, "Copy");
+    EXPECT_EQ(dict.DictName, "Copy");
     EXPECT_EQ(LoadHistory(Folder()).Entries.at("cat").Asked, 1);
 }
 
@@ -297,7 +293,7 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
     w->ToggleEntryMode();
     EXPECT_EQ(Snapshot(*w), idle);
 
-    DictName.clear();
+    dict.DictName.clear();
     Act("StatisticsAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! use File|New or File|Load to use one!" });
@@ -305,8 +301,8 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
 
 TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
 {
-    InsertTerm(TypedEntry("apple", "a fruit"), 1);
-    InsertTerm(TypedEntry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
     TDictHistory h;
     h.RecordAnswer("apple", true, 5);
     h.RecordTest({ 5, 1, 2 });
@@ -326,6 +322,7 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     EXPECT_EQ(points, 1);
 
     std::filesystem::remove(InFolder("History.txt"));
+    session.Options.KeepHistory = true;
     answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
         share = d->ShareText().toStdString();
         d->accept();
@@ -333,6 +330,18 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(share, "No test taken yet.");
+
+    // With no history kept, the dialog says why it shows no test rather than that none was taken.
+    session.Options.KeepHistory = false;
+    answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
+        share = d->ShareText().toStdString();
+        d->accept();
+    });
+    Act("StatisticsAction")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(share,
+        "Tests are not recorded: turn on \"Keep each entry's history\" in Dict|Answer rules... "
+        "to see them here.");
 }
 
 TEST_F(LearningAids, TheAnswerRulesDialog)
@@ -341,7 +350,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         return d.findChild<QAbstractButton *>(name);
     };
     {
-        TAnswerRulesDialog d;
+        TAnswerRulesDialog d(session.Options);
         EXPECT_TRUE(check(d, "StrictAccents")->isChecked()) << "all off by default";
         for (const char *name : { "IgnoreAccents", "NearMisses", "Alternatives", "ClaimRight",
                  "HardestFirst", "KeepHistory" })
@@ -359,17 +368,21 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         EXPECT_FALSE(check(d, "KeepHistory")->isEnabled());
         d.findChild<QPushButton *>("CancelButton")->click();
     }
-    EXPECT_FALSE(IgnoreAccents || NearMisses || HardestFirst || KeepHistory) << "Cancel keeps";
+    EXPECT_FALSE(session.Options.IgnoreAccents || session.Options.NearMisses
+        || session.Options.HardestFirst || session.Options.KeepHistory)
+        << "Cancel keeps";
     {
-        TAnswerRulesDialog d;
+        TAnswerRulesDialog d(session.Options);
         check(d, "IgnoreAccents")->setChecked(true);
         check(d, "Alternatives")->setChecked(true);
         check(d, "ClaimRight")->setChecked(true);
         d.findChild<QPushButton *>("OkButton")->click();
     }
-    EXPECT_TRUE(IgnoreAccents && Alternatives && ClaimRight);
-    EXPECT_FALSE(NearMisses || HardestFirst || KeepHistory);
-    TAnswerRulesDialog again;
+    EXPECT_TRUE(session.Options.IgnoreAccents && session.Options.Alternatives
+        && session.Options.ClaimRight);
+    EXPECT_FALSE(
+        session.Options.NearMisses || session.Options.HardestFirst || session.Options.KeepHistory);
+    TAnswerRulesDialog again(session.Options);
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
 }
@@ -379,15 +392,15 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
 TEST_F(LearningAids, AnswerRulesSurviveAClose)
 {
     const std::string options = "[Options]\r\nNumber Of Guesses = 3\r\nGrade=0\r\n";
-    WriteFile(OptionsFilePath(), options);
-    NumberOfGuesses = 1; // changed in memory since, written only at Exit
+    WriteFile(OptionsFilePath(dict.AppDir), options);
+    session.Options.NumberOfGuesses = 1; // changed in memory since, written only at Exit
     auto answered = AnswerNextDialog<TAnswerRulesDialog>([](TAnswerRulesDialog *d) {
         d->findChild<QAbstractButton *>("NearMisses")->setChecked(true);
         d->findChild<QPushButton *>("OkButton")->click();
     });
     Act("AnswerRulesAction")->trigger();
     EXPECT_TRUE(*answered);
-    const std::string written = ReadFile(OptionsFilePath());
+    const std::string written = ReadFile(OptionsFilePath(dict.AppDir));
     EXPECT_EQ(written.substr(0, options.size()), options);
     EXPECT_NE(written.find("Near Misses=1"), std::string::npos) << written;
 
@@ -397,14 +410,14 @@ TEST_F(LearningAids, AnswerRulesSurviveAClose)
     });
     Act("AnswerRulesAction")->trigger();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(ReadFile(OptionsFilePath()), written) << "Cancel writes nothing";
+    EXPECT_EQ(ReadFile(OptionsFilePath(dict.AppDir)), written) << "Cancel writes nothing";
 
     w->close(); // the close box: nothing more written
-    ResetSettings();
-    LoadOptions();
-    EXPECT_TRUE(NearMisses);
-    EXPECT_FALSE(Alternatives);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    session.Options = TOptionValues();
+    LoadOptions(session.Options, dict.AppDir);
+    EXPECT_TRUE(session.Options.NearMisses);
+    EXPECT_FALSE(session.Options.Alternatives);
+    EXPECT_EQ(session.Options.NumberOfGuesses, 3);
 }
 
 TEST(StatisticsPlot, TheTestAxisCountsWholeTestsAndShowsEveryPoint)

@@ -92,7 +92,7 @@ protected:
     {
         SetCodePage(1252);
         base.OpenDict("Words");
-        InsertTerm(Entry("tree", "Baum"), 1);
+        dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
     }
     void TearDown() override { ResetCodePage(); }
 
@@ -101,13 +101,13 @@ protected:
     void ExpectRefused(const std::string &path, const std::string &text)
     {
         try {
-            ImportList(PreviewList(path).Request);
+            ImportList(dict, PreviewList(path).Request);
             ADD_FAILURE() << "no error";
         } catch (const TAppError &e) {
             EXPECT_EQ(std::string(e.what()).substr(0, text.size()), text) << e.what();
         }
-        EXPECT_EQ(CountTerms(), 1);
-        EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
+        EXPECT_TRUE(ListPlainFiles(dict.Folder(), "*").empty());
     }
 };
 
@@ -166,7 +166,7 @@ TEST_F(ListSafety, KvtmlFieldJustUnderTheLimitImports)
     // Blanks between the entries count for nothing; a long run of them is still under the bound.
     text.insert(text.find("<entries>"), std::string(900 * 1024, ' '));
     WriteFile(base / "fine.kvtml", text);
-    TImportSummary summary = ImportList(PreviewList(base / "fine.kvtml").Request);
+    TImportSummary summary = ImportList(dict, PreviewList(base / "fine.kvtml").Request);
     EXPECT_EQ(summary.Imported, 1);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ListSafety, MediaComeOnlyFromTheListsFolderAndWithinBounds)
             refused += (*row.recording ? 1 : 0) + (*row.picture ? 1 : 0);
     }
     WriteFile(lists + "/list.csv", text);
-    const TImportSummary summary = ImportList(PreviewList(lists + "/list.csv").Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(lists + "/list.csv").Request);
     EXPECT_EQ(summary.Imported, n + 2);
     EXPECT_EQ(summary.MediaStored, 3);
     EXPECT_EQ(summary.MediaRefused, refused);
@@ -267,7 +267,7 @@ TEST_F(ListSafety, MediaComeOnlyFromTheListsFolderAndWithinBounds)
                   + " refused (outside the list's folder, or too long or too large)"),
         std::string::npos)
         << summary.Text();
-    std::vector<std::string> kept = ListPlainFiles(DictFolder(), "*");
+    std::vector<std::string> kept = ListPlainFiles(dict.Folder(), "*");
     EXPECT_EQ(kept, (std::vector<std::string> { "1.bmp", "1.wav", "2.wav", "DicT.Dat" }));
 }
 
@@ -280,7 +280,7 @@ TEST_F(ListSafety, KvtmlMediaOutsideTheListsFolderAreRefused)
     text.insert(text.find("</translation>"),
         "<sound>file://" + base / "outside.wav" + "</sound><image>../outside.wav</image>");
     WriteFile(base / "lists/list.kvtml", text);
-    const TImportSummary summary = ImportList(PreviewList(base / "lists/list.kvtml").Request);
+    const TImportSummary summary = ImportList(dict, PreviewList(base / "lists/list.kvtml").Request);
     EXPECT_EQ(summary.Imported, 1);
     EXPECT_EQ(summary.MediaRefused, 2);
     EXPECT_EQ(summary.MediaStored, 0);

@@ -52,18 +52,11 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ShutDownDone = false;
-        ResetSettings();
-        window = std::make_unique<TMainThing>();
+        window = std::make_unique<TMainThing>(session);
         window->SetWaveProbe([this] { return probeResult; });
         window->SetQuitAction([this] { ++quitRequests; });
     }
-    void TearDown() override
-    {
-        window.reset();
-        ShutDownDone = false;
-        ResetSettings();
-    }
+    void TearDown() override { window.reset(); }
 
     template <typename T> T *Child(const char *name) const
     {
@@ -83,11 +76,15 @@ protected:
     {
         base.OpenDict(name);
         for (int i = 0; i < count; ++i)
-            InsertTerm(Entry("term" + std::to_string(i), "meaning" + std::to_string(i)), i + 1);
+            dict.TermList.InsertTerm(
+                Entry("term" + std::to_string(i), "meaning" + std::to_string(i)), i + 1);
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
+    TSession &session = base.session;
+    TOptionValues &options = session.Options;
     std::unique_ptr<TMainThing> window;
     bool probeResult = true;
     int quitRequests = 0;
@@ -97,7 +94,8 @@ protected:
 TEST(Windows, OpenCentredOnTheirScreen)
 {
     TScriptedMessages messages;
-    CreateWindows();
+    TSession session;
+    CreateWindows(session);
     MainThing->MarkStartupDone();
     const std::vector<QWidget *> windows
         = { MainThing, RecUntilPressForm, EditFieldsForm, Changesss };
@@ -122,22 +120,22 @@ TEST_F(MainWindow, StartupTakesTheCurrentDirectoryAndOpensNothing)
     fs::create_directory(base / "elsewhere");
     fs::current_path(base / "elsewhere");
     WriteFile(base / "elsewhere/Dict.INI", "[Options]\nNumber Of Guesses=3\n");
-    AppDir.clear();
-    DictName = "Default";
+    session.AppDir.clear();
+    dict.DictName = "Default";
     probeResult = false;
 
     window->FormActivate();
 
-    EXPECT_EQ(AppDir, fs::current_path().string());
-    EXPECT_EQ(AppDir, base / "elsewhere");
+    EXPECT_EQ(dict.AppDir, fs::current_path().string());
+    EXPECT_EQ(dict.AppDir, base / "elsewhere");
     EXPECT_TRUE(fs::is_directory(base / "elsewhere/Default"));
     EXPECT_TRUE(fs::is_empty(base / "elsewhere/Default"));
     EXPECT_FALSE(fs::exists(base / "Default"));
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_TRUE(dict.DictName.empty());
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_EQ(Panel0(), "Hello! Welcome to Vocabrix!");
-    EXPECT_EQ(NumberOfGuesses, 3);
-    EXPECT_FALSE(WaveDeviceOK);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
+    EXPECT_FALSE(options.WaveDeviceOK);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -154,8 +152,8 @@ TEST_F(MainWindow, StartupLeavesAFullDefaultFolderUntouchedAndClosed)
     window->FormActivate();
 
     EXPECT_EQ(Tree(base / "Default"), before);
-    EXPECT_TRUE(DictName.empty());
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(dict.DictName.empty());
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(Panel1(), "No dictionary!");
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -167,8 +165,8 @@ TEST_F(MainWindow, FailedStartupStepsStillLeaveAUsableProgram)
     WriteFile(base / "Default", "not a folder");
     WriteFile(base / "Dict.INI", "[Options]\nNumber Of Guesses=3\nUseWave=0\n");
     window->SetWaveProbe([]() -> bool { throw TMediaError("The wave device is busy"); });
-    AppDir.clear();
-    DictName = "Default";
+    session.AppDir.clear();
+    dict.DictName = "Default";
 
     window->FormActivate();
 
@@ -177,12 +175,12 @@ TEST_F(MainWindow, FailedStartupStepsStillLeaveAUsableProgram)
     EXPECT_NE(errors[0].find("Default"), std::string::npos) << errors[0];
     EXPECT_EQ(errors[0].back(), '.');
     EXPECT_EQ(errors[1], "The wave device is busy.");
-    EXPECT_EQ(AppDir, base.Path());
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_EQ(dict.AppDir, base.Path());
+    EXPECT_TRUE(dict.DictName.empty());
     EXPECT_EQ(Panel1(), "No dictionary!");
-    EXPECT_FALSE(WaveDeviceOK);
-    EXPECT_EQ(NumberOfGuesses, 3);
-    EXPECT_FALSE(UseWave);
+    EXPECT_FALSE(options.WaveDeviceOK);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
+    EXPECT_FALSE(options.UseWave);
     EXPECT_EQ(ReadFile(base / "Default"), "not a folder");
 }
 
@@ -192,18 +190,18 @@ TEST_F(MainWindow, StartupRunsOnceAtTheFirstActivation)
     EXPECT_FALSE(window->StartupDone());
     window->show();
     QTRY_VERIFY_WITH_TIMEOUT(window->StartupDone(), 5000);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
 
     // Options changed during the run and an open dictionary survive later activations.
-    NumberOfGuesses = 2;
+    options.NumberOfGuesses = 2;
     base.OpenDict("French");
     window->hide();
     window->show();
     window->activateWindow();
     QTest::qWait(50);
     window->FormActivate();
-    EXPECT_EQ(NumberOfGuesses, 2);
-    EXPECT_EQ(DictName, "French");
+    EXPECT_EQ(options.NumberOfGuesses, 2);
+    EXPECT_EQ(dict.DictName, "French");
 }
 
 TEST_F(MainWindow, StatusPanelOneTellsTheDictionaryState)
@@ -224,10 +222,11 @@ TEST_F(MainWindow, StatusPanelOneTellsTheDictionaryState)
     EXPECT_EQ(Panel1(), "Dictionary : No Terms!");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         for (int i = 0; i < c.terms; ++i)
-            InsertTerm(Entry("t" + std::to_string(i), "m" + std::to_string(i)), i + 1);
-        DictName = c.dict;
+            dict.TermList.InsertTerm(
+                Entry("t" + std::to_string(i), "m" + std::to_string(i)), i + 1);
+        dict.DictName = c.dict;
         window->ShowDictionaryStatus();
         EXPECT_EQ(Panel1(), c.text);
     }
@@ -413,7 +412,7 @@ TEST_F(EnterKey, EnterInAnEntryFieldRunsOkAndStillReachesTheField)
     mean->setFocus();
     QTest::keyClicks(mean, "cat");
     QTest::keyClick(mean, Qt::Key_Enter); // the keypad's Enter
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_TRUE(Child<QWidget>("EnterNewOK")->isHidden()); // back in idle mode
 }
 
@@ -428,7 +427,7 @@ TEST_F(EnterKey, EnterOnTheCancelButtonOrAnotherKeyIsNotOk)
     // Enter presses the focused Cancel, as a click does; it is no OK.
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
     EXPECT_TRUE(Child<QWidget>("EnterNewOK")->isHidden());
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 
     window->NewButClick();
     word->setText("chat");
@@ -453,9 +452,9 @@ TEST_F(EnterKey, TabbingIntoTheTermFieldDoesNotSelectItsText)
 
 TEST_F(EnterKey, EnterInTheAnswerFieldRunsTheTestsOk)
 {
-    InsertTerm(Entry("chat", "cat"), 1);
-    GiveGrade = false;
-    NumberOfGuesses = 3;
+    dict.TermList.InsertTerm(Entry("chat", "cat"), 1);
+    options.GiveGrade = false;
+    options.NumberOfGuesses = 3;
     window->DictButClick();
     auto *answer = Child<QLineEdit>("MeaningDictEdit");
     ASSERT_FALSE(answer->isHidden());
@@ -473,9 +472,9 @@ TEST_F(MainWindow, ExitAnsweredNoChangesNothing)
     Child<QAction>("Exit1")->trigger();
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { "Really Quit?" });
     EXPECT_EQ(quitRequests, 0);
-    EXPECT_FALSE(ShutDownDone);
-    EXPECT_EQ(DictName, "French");
-    EXPECT_EQ(CountTerms(), 2);
+    EXPECT_FALSE(window->ShutDownDone());
+    EXPECT_EQ(dict.DictName, "French");
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
     EXPECT_FALSE(fs::exists(base / "French/DicT.Dat"));
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
 }
@@ -483,15 +482,15 @@ TEST_F(MainWindow, ExitAnsweredNoChangesNothing)
 TEST_F(MainWindow, ExitAnsweredYesSavesTheDictionaryAndTheOptions)
 {
     OpenWithTerms("French", 2);
-    NumberOfGuesses = 3;
+    options.NumberOfGuesses = 3;
     messages.QueueConfirm(true);
     Child<QAction>("Exit1")->trigger();
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 2u * 1028u);
     EXPECT_NE(ReadFile(base / "Dict.INI").find("Number Of Guesses=3"), std::string::npos);
     EXPECT_EQ(quitRequests, 1);
-    EXPECT_TRUE(ShutDownDone);
-    EXPECT_EQ(CountTerms(), 0);
-    EXPECT_TRUE(DictName.empty()); // the released list can never be saved over French
+    EXPECT_TRUE(window->ShutDownDone());
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
+    EXPECT_TRUE(dict.DictName.empty()); // the released list can never be saved over French
     EXPECT_TRUE(messages.ErrorsShown().empty());
 }
 
@@ -513,9 +512,9 @@ TEST_F(MainWindow, ExitWhoseDictionarySaveFailsKeepsRunning)
     Child<QAction>("Exit1")->trigger();
     EXPECT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_EQ(quitRequests, 0);
-    EXPECT_FALSE(ShutDownDone);
-    EXPECT_EQ(CountTerms(), 2);
-    EXPECT_EQ(DictName, "French");
+    EXPECT_FALSE(window->ShutDownDone());
+    EXPECT_EQ(dict.TermList.CountTerms(), 2);
+    EXPECT_EQ(dict.DictName, "French");
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
 }
 
@@ -530,26 +529,27 @@ TEST_F(MainWindow, ExitWhoseOptionsCannotBeWrittenStillEnds)
     EXPECT_EQ(errors[0].rfind("Unable to write to ", 0), 0u) << errors[0];
     EXPECT_EQ(fs::file_size(base / "French/DicT.Dat"), 1028u);
     EXPECT_EQ(quitRequests, 1);
-    EXPECT_TRUE(DictName.empty());
+    EXPECT_TRUE(dict.DictName.empty());
 }
 
 TEST_F(MainWindow, ClosingTheWindowWritesNothingAndAsksNothing)
 {
     OpenWithTerms("French", 2);
-    NumberOfGuesses = 3;
+    options.NumberOfGuesses = 3;
     ShowPrepared();
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(fs::exists(base / "French/DicT.Dat"));
     EXPECT_FALSE(fs::exists(base / "Dict.INI"));
-    EXPECT_TRUE(ShutDownDone);
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_TRUE(window->ShutDownDone());
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_EQ(quitRequests, 0);
 }
 
 TEST(Windows, CreatedHiddenAndDestroyed)
 {
-    CreateWindows();
+    TSession session;
+    CreateWindows(session);
     const std::vector<QWidget *> windows = { MainThing, RecUntilPressForm, RecordForSecForm,
         EditFieldsForm, Changesss, SavingNameForm, LoadFileForm };
     for (QWidget *w : windows) {
@@ -564,7 +564,6 @@ TEST(Windows, CreatedHiddenAndDestroyed)
              static_cast<QWidget *>(EditFieldsForm), static_cast<QWidget *>(Changesss),
              static_cast<QWidget *>(SavingNameForm), static_cast<QWidget *>(LoadFileForm) })
         EXPECT_EQ(w, nullptr);
-    ShutDownDone = false;
 }
 
 } // namespace

@@ -51,44 +51,40 @@ std::ostream &operator<<(std::ostream &os, const TOptions &o)
               << "}";
 }
 
-void Apply(const TOptions &o)
+void Apply(TOptionValues &options, const TOptions &o)
 {
-    NumberOfGuesses = o.guesses;
-    NumberOfTerms = o.terms;
-    DictationOrder = OrderOfNumber(o.order);
-    GiveGrade = o.grade;
-    CaseSensitive = o.caseSens;
-    WaveDeviceOK = o.device;
-    UseWave = o.wave;
-    RecordSeconds = o.seconds;
-    WaveQuality = o.quality;
+    options.NumberOfGuesses = o.guesses;
+    options.NumberOfTerms = o.terms;
+    options.DictationOrder = o.order;
+    options.GiveGrade = o.grade;
+    options.CaseSensitive = o.caseSens;
+    options.WaveDeviceOK = o.device;
+    options.UseWave = o.wave;
+    options.RecordSeconds = o.seconds;
+    options.WaveQuality = o.quality;
 }
 
-TOptions Current()
+TOptions Current(const TOptionValues &options)
 {
-    return { NumberOfGuesses, NumberOfTerms, OrderNumber(DictationOrder), GiveGrade, CaseSensitive,
-        WaveDeviceOK, UseWave, RecordSeconds, WaveQuality };
+    return { options.NumberOfGuesses, options.NumberOfTerms, options.DictationOrder,
+        options.GiveGrade, options.CaseSensitive, options.WaveDeviceOK, options.UseWave,
+        options.RecordSeconds, options.WaveQuality };
 }
 
 const TOptions Typical { 2, 10, 3, false, true, true, true, 7, 2 };
 
 class OptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetSettings();
-        Apply(Typical);
-    }
+    void SetUp() override { Apply(options, Typical); }
     void TearDown() override
     {
         EXPECT_TRUE(messages.shown.empty()) << "the options dialog shows no message";
-        ResetSettings();
     }
 
     // The dialog as its showing sets it up, without a modal loop.
     TOptionForm &Open()
     {
-        form = std::make_unique<TOptionForm>();
+        form = std::make_unique<TOptionForm>(options);
         form->FormActivate();
         return *form;
     }
@@ -105,13 +101,15 @@ protected:
         QCoreApplication::sendEvent(Edit(field), &out);
     }
 
+    TSession session;
+    TOptionValues &options = session.Options;
     TScriptedMessages messages;
     std::unique_ptr<TOptionForm> form;
 };
 
 TEST_F(OptionsTest, FormHasItsDesignedControls)
 {
-    form = std::make_unique<TOptionForm>();
+    form = std::make_unique<TOptionForm>(options);
     EXPECT_EQ(form->windowTitle(), "OptionForm");
     EXPECT_EQ(form->size(), QSize(444, 347));
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed size";
@@ -195,7 +193,7 @@ TEST_F(OptionsTest, FormHasItsDesignedControls)
 
 TEST_F(OptionsTest, CaptionsAreNotCutOff)
 {
-    form = std::make_unique<TOptionForm>();
+    form = std::make_unique<TOptionForm>(options);
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w)
             && !qobject_cast<QRadioButton *>(w))
@@ -208,7 +206,7 @@ TEST_F(OptionsTest, CaptionsAreNotCutOff)
 // Tab and Shift+Tab take each radio group as one stop and land on its chosen item.
 TEST_F(OptionsTest, TabEntersARadioGroupOnItsChoice)
 {
-    Apply(Typical); // "Two Tries", "By-Entrance"
+    Apply(options, Typical); // "Two Tries", "By-Entrance"
     Open();
     form->show();
     QApplication::setActiveWindow(form.get());
@@ -235,7 +233,7 @@ TEST_F(OptionsTest, TabEntersARadioGroupOnItsChoice)
 
 TEST_F(OptionsTest, OpensShowingTheSettings)
 {
-    Apply(Typical);
+    Apply(options, Typical);
     Open();
     EXPECT_TRUE(Radio("TwoTries")->isChecked());
     EXPECT_TRUE(Radio("OrderByEntrance")->isChecked());
@@ -253,7 +251,7 @@ TEST_F(OptionsTest, OpensShowingTheSettings)
 TEST_F(OptionsTest, OpensForTheEdgeSettings)
 {
     // Unlimited tries, all words, no timed recording, no device.
-    Apply({ -1, -1, 2, true, false, false, true, -1, 3 });
+    Apply(options, { -1, -1, 2, true, false, false, true, -1, 3 });
     Open();
     EXPECT_TRUE(Radio("UnlimitedTries")->isChecked());
     EXPECT_TRUE(Radio("OrderAlphabet")->isChecked());
@@ -284,11 +282,11 @@ TEST_F(OptionsTest, SecondsBeyondTheLargestShowAndStoreAsTheLargest)
         SCOPED_TRACE(seconds);
         TOptions before = Typical;
         before.seconds = seconds;
-        Apply(before);
+        Apply(options, before);
         Open();
         EXPECT_EQ(Edit("SecEdit")->text(), "60");
         Ok();
-        EXPECT_EQ(RecordSeconds, 60);
+        EXPECT_EQ(options.RecordSeconds, 60);
     }
 }
 
@@ -296,7 +294,7 @@ TEST_F(OptionsTest, OpensWithoutRecordings)
 {
     for (int seconds : { -1, 5 }) {
         SCOPED_TRACE(seconds);
-        Apply({ 1, 3, 1, true, false, true, false, seconds, 1 });
+        Apply(options, { 1, 3, 1, true, false, true, false, seconds, 1 });
         Open();
         EXPECT_FALSE(Box("RecWave")->isChecked());
         for (const char *name : { "SecRec", "SecEdit", "UpDown2", "Label3", "QualList" })
@@ -324,7 +322,7 @@ TEST_F(OptionsTest, OkWithoutChangeStoresTheSameValues)
     };
     for (const TOptions &before : cases) {
         SCOPED_TRACE(testing::Message() << before);
-        Apply(before);
+        Apply(options, before);
         Open();
         Ok();
         TOptions expected = before;
@@ -332,7 +330,7 @@ TEST_F(OptionsTest, OkWithoutChangeStoresTheSameValues)
             expected.quality = 0;
         if (!before.wave)
             expected.seconds = -1;
-        EXPECT_EQ(Current(), expected);
+        EXPECT_EQ(Current(options), expected);
         EXPECT_EQ(form->result(), QDialog::Accepted);
     }
 }
@@ -344,11 +342,11 @@ TEST_F(OptionsTest, AWideCountFromTheOptionsFileSurvivesOk)
         TTempBase base;
         const std::string line = std::string("Number Of Terms=") + count;
         WriteFile(base / "Dict.INI", "[Options]\n" + line + "\n");
-        LoadOptions();
+        LoadOptions(options, base.Path());
         Open();
         EXPECT_EQ(Edit("NumberOfWordsEdit")->text().toStdString(), count);
         Ok();
-        SaveOptions();
+        SaveOptions(options, base.Path());
         EXPECT_NE(ReadFile(base / "Dict.INI").find(line + "\n"), std::string::npos)
             << ReadFile(base / "Dict.INI");
     }
@@ -366,7 +364,7 @@ TEST_F(OptionsTest, TypingStaysWithinThreeCharacters)
 
 TEST_F(OptionsTest, ChangesAreStoredByOk)
 {
-    Apply({ 1, -1, 1, true, false, true, true, 2, 1 });
+    Apply(options, { 1, -1, 1, true, false, true, true, 2, 1 });
     Open();
     Radio("ThreeTries")->click();
     Radio("OrderAlphabet")->click();
@@ -377,30 +375,30 @@ TEST_F(OptionsTest, ChangesAreStoredByOk)
     Edit("SecEdit")->setText("30");
     W<QComboBox>("QualList")->setCurrentIndex(2);
     Ok();
-    EXPECT_EQ(Current(), (TOptions { 3, 12, 2, false, true, true, true, 30, 3 }));
+    EXPECT_EQ(Current(options), (TOptions { 3, 12, 2, false, true, true, true, 30, 3 }));
 }
 
 TEST_F(OptionsTest, CancelChangesNothing)
 {
-    Apply(Typical);
+    Apply(options, Typical);
     Open();
     Radio("UnlimitedTries")->click();
     Box("RecWave")->click();
     W<QPushButton>("DefaultRestoreButton")->click();
     W<QPushButton>("CancelBut")->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    EXPECT_EQ(Current(), Typical);
+    EXPECT_EQ(Current(options), Typical);
 
     Open();
     Box("CaseSens")->click();
     form->close(); // the close box
-    EXPECT_EQ(Current(), Typical);
+    EXPECT_EQ(Current(options), Typical);
 }
 
 TEST_F(OptionsTest, RestoreDefaultsWithDevice)
 {
     const TOptions before { -1, 20, 3, false, true, true, false, -1, 0 };
-    Apply(before);
+    Apply(options, before);
     Open();
     W<QPushButton>("DefaultRestoreButton")->click();
     EXPECT_TRUE(Box("RecWave")->isChecked());
@@ -412,15 +410,15 @@ TEST_F(OptionsTest, RestoreDefaultsWithDevice)
     for (const char *name : { "SecRec", "SecEdit", "UpDown2", "Label3", "QualList" })
         EXPECT_TRUE(Enabled(name)) << name;
     EXPECT_EQ(W<QComboBox>("QualList")->currentIndex(), 0);
-    EXPECT_EQ(Current(), before) << "restoring only fills the controls";
+    EXPECT_EQ(Current(options), before) << "restoring only fills the controls";
     Ok();
-    EXPECT_EQ(Current(), (TOptions { 1, -1, 1, true, false, true, true, 2, 1 }));
+    EXPECT_EQ(Current(options), (TOptions { 1, -1, 1, true, false, true, true, 2, 1 }));
 }
 
 TEST_F(OptionsTest, RestoreDefaultsWithoutDevice)
 {
     const TOptions before { 3, 4, 2, false, true, false, false, -1, 2 };
-    Apply(before);
+    Apply(options, before);
     Open();
     W<QPushButton>("DefaultRestoreButton")->click();
     // The recording controls keep their ticks and texts but are enabled.
@@ -431,14 +429,14 @@ TEST_F(OptionsTest, RestoreDefaultsWithoutDevice)
     for (const char *name : { "RecWave", "SecEdit", "UpDown2", "Label3" })
         EXPECT_TRUE(Enabled(name)) << name;
     Ok();
-    EXPECT_EQ(Current(), (TOptions { 1, -1, 1, true, false, false, false, -1, 0 }));
+    EXPECT_EQ(Current(options), (TOptions { 1, -1, 1, true, false, false, false, -1, 0 }));
 
     // Cancel after restoring leaves every setting as it was.
-    Apply(before);
+    Apply(options, before);
     Open();
     W<QPushButton>("DefaultRestoreButton")->click();
     W<QPushButton>("CancelBut")->click();
-    EXPECT_EQ(Current(), before);
+    EXPECT_EQ(Current(options), before);
 }
 
 struct TMendCase {
@@ -456,7 +454,7 @@ class OptionsMendTest : public OptionsTest, public ::testing::WithParamInterface
 TEST_P(OptionsMendTest, FieldIsMendedWhenLeft)
 {
     const TMendCase c = GetParam();
-    Apply({ 1, 5, 1, true, false, true, true, 5, 1 });
+    Apply(options, { 1, 5, 1, true, false, true, true, 5, 1 });
     Open();
     Edit(c.field)->setText(c.typed);
     Leave(c.field);
@@ -466,11 +464,12 @@ TEST_P(OptionsMendTest, FieldIsMendedWhenLeft)
 TEST_P(OptionsMendTest, OkNeverReadsAnUnmendedText)
 {
     const TMendCase c = GetParam();
-    Apply({ 1, 5, 1, true, false, true, true, 5, 1 });
+    Apply(options, { 1, 5, 1, true, false, true, true, 5, 1 });
     Open();
     Edit(c.field)->setText(c.typed);
     Ok(); // straight to OK, the field never lost the focus
-    const int stored = std::string(c.field) == "SecEdit" ? RecordSeconds : NumberOfTerms;
+    const int stored
+        = std::string(c.field) == "SecEdit" ? options.RecordSeconds : options.NumberOfTerms;
     EXPECT_EQ(stored, std::stoi(c.mended));
 }
 
@@ -488,20 +487,20 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsMendTest,
 
 TEST_F(OptionsTest, FieldsAreLeftAloneWhenNotInUse)
 {
-    Apply({ 1, -1, 1, true, false, true, true, -1, 1 });
+    Apply(options, { 1, -1, 1, true, false, true, true, -1, 1 });
     Open();
     Leave("NumberOfWordsEdit");
     Leave("SecEdit");
     EXPECT_EQ(Edit("NumberOfWordsEdit")->text(), "All");
     EXPECT_EQ(Edit("SecEdit")->text(), "--");
     Ok();
-    EXPECT_EQ(NumberOfTerms, -1);
-    EXPECT_EQ(RecordSeconds, -1);
+    EXPECT_EQ(options.NumberOfTerms, -1);
+    EXPECT_EQ(options.RecordSeconds, -1);
 }
 
 TEST_F(OptionsTest, TickingRecordWaveAgain)
 {
-    Apply({ 1, -1, 1, true, false, true, false, -1, 1 });
+    Apply(options, { 1, -1, 1, true, false, true, false, -1, 1 });
     Open();
     ASSERT_FALSE(Box("RecWave")->isChecked());
     Box("RecWave")->click();
@@ -510,8 +509,8 @@ TEST_F(OptionsTest, TickingRecordWaveAgain)
         EXPECT_TRUE(Enabled(name)) << name;
     EXPECT_FALSE(Box("SecRec")->isChecked()) << "the timed box keeps its tick";
     Ok();
-    EXPECT_TRUE(UseWave);
-    EXPECT_EQ(RecordSeconds, -1) << "both boxes must be ticked for a number";
+    EXPECT_TRUE(options.UseWave);
+    EXPECT_EQ(options.RecordSeconds, -1) << "both boxes must be ticked for a number";
 
     // Ticking "Record for : " as well gives the number.
     Open();
@@ -519,7 +518,7 @@ TEST_F(OptionsTest, TickingRecordWaveAgain)
     EXPECT_EQ(Edit("SecEdit")->text(), "2");
     Edit("SecEdit")->setText("15");
     Ok();
-    EXPECT_EQ(RecordSeconds, 15);
+    EXPECT_EQ(options.RecordSeconds, 15);
 
     // Clearing "Record for : " shows "--" and disables the field.
     Open();
@@ -531,7 +530,7 @@ TEST_F(OptionsTest, TickingRecordWaveAgain)
 
 TEST_F(OptionsTest, SpinnersStepWithinTheirRange)
 {
-    Apply({ 1, 1, 1, true, false, true, true, 59, 1 });
+    Apply(options, { 1, 1, 1, true, false, true, true, 59, 1 });
     Open();
     auto *words = W<TUpDown>("UpDown1");
     auto *seconds = W<TUpDown>("UpDown2");
@@ -562,8 +561,8 @@ TEST_F(OptionsTest, SpinnersStepWithinTheirRange)
     up->click();
     EXPECT_EQ(Edit("SecEdit")->text(), "60");
     Ok();
-    EXPECT_EQ(NumberOfTerms, 100);
-    EXPECT_EQ(RecordSeconds, 60);
+    EXPECT_EQ(options.NumberOfTerms, 100);
+    EXPECT_EQ(options.RecordSeconds, 60);
 }
 
 TEST_F(OptionsTest, EnterPressesOnlyTheFocusedButton)
@@ -572,18 +571,18 @@ TEST_F(OptionsTest, EnterPressesOnlyTheFocusedButton)
     Radio("ThreeTries")->click();
     Edit("NumberOfWordsEdit")->setFocus();
     QTest::keyClick(Edit("NumberOfWordsEdit"), Qt::Key_Return);
-    EXPECT_EQ(NumberOfGuesses, 2) << "no default button";
+    EXPECT_EQ(options.NumberOfGuesses, 2) << "no default button";
     EXPECT_NE(form->result(), QDialog::Accepted);
     W<QPushButton>("OkBut")->setFocus();
     QTest::keyClick(W<QPushButton>("OkBut"), Qt::Key_Return);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
 TEST_F(OptionsTest, OptionsCommandShowsAFreshDialog)
 {
-    TMainThing main;
-    Apply(Typical);
+    TMainThing main(session);
+    Apply(options, Typical);
     auto answered = AnswerNextDialog<TOptionForm>([](TOptionForm *d) {
         EXPECT_FALSE(d->isHidden());
         EXPECT_TRUE(d->findChild<QRadioButton *>("TwoTries")->isChecked())
@@ -593,7 +592,7 @@ TEST_F(OptionsTest, OptionsCommandShowsAFreshDialog)
     });
     main.Options1Click();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
     EXPECT_TRUE(main.findChildren<TOptionForm *>().isEmpty()) << "freed after closing";
 
     answered = AnswerNextDialog<TOptionForm>([](TOptionForm *d) {
@@ -603,7 +602,7 @@ TEST_F(OptionsTest, OptionsCommandShowsAFreshDialog)
     });
     main.Options1Click();
     EXPECT_TRUE(*answered);
-    EXPECT_EQ(NumberOfGuesses, 3);
+    EXPECT_EQ(options.NumberOfGuesses, 3);
     EXPECT_TRUE(main.findChildren<TOptionForm *>().isEmpty());
 }
 

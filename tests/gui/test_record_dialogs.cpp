@@ -75,18 +75,14 @@ protected:
     void SetUp() override
     {
         base.OpenDict("Test");
-        ResetSettings();
-        WaveQuality = 1;
-        RecordSeconds = 1;
-        NewWavName = "1.wav";
-        target = JoinPath(JoinPath(AppDir, DictName), NewWavName);
+        options.WaveQuality = 1;
+        options.RecordSeconds = 1;
+        target = JoinPath(JoinPath(dict.AppDir, dict.DictName), "1.wav");
         SetWaveDeviceFactory([log = log] { return std::make_unique<TLoggingDevice>(log); });
     }
     void TearDown() override
     {
         SetWaveDeviceFactory({});
-        NewWavName.clear();
-        ResetSettings();
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
@@ -113,7 +109,9 @@ protected:
     }
 
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
+    TOptionValues options;
     std::shared_ptr<TDeviceLog> log = std::make_shared<TDeviceLog>();
     std::string target;
 };
@@ -122,6 +120,7 @@ protected:
 // control's place, font and text (16 px fonts are 12 pt at 96 dpi).
 TEST(RecordDialogForms, WindowsAndControlsAreAsDesigned)
 {
+    const TOptionValues options;
     struct TControl {
         const char *name;
         QRect geometry; // an empty size: only the place is fixed
@@ -137,13 +136,13 @@ TEST(RecordDialogForms, WindowsAndControlsAreAsDesigned)
         std::vector<TControl> controls;
     };
     TForm forms[] = {
-        { std::make_unique<TRecUntilPressForm>(), "   Recording...", { 356, 155 },
+        { std::make_unique<TRecUntilPressForm>(options), "   Recording...", { 356, 155 },
             {
                 { "Label1", { 34, 13, 101, 23 }, "Comic Sans MS", false, "Recording... ", true },
                 { "Label2", { 74, 61, 0, 0 }, "MS Sans Serif", false, "", false },
                 { "Button1", { 117, 96, 100, 34 }, "MS Sans Serif", true, "STOP", true },
             } },
-        { std::make_unique<TRecordForSecForm>(), "Recording...", { 359, 155 },
+        { std::make_unique<TRecordForSecForm>(options), "Recording...", { 359, 155 },
             {
                 { "Label1", { 24, 24, 94, 23 }, "Comic Sans MS", true, "Recording...", true },
                 { "ProgressBar1", { 80, 71, 177, 26 }, nullptr, false, nullptr, false },
@@ -210,7 +209,7 @@ protected:
         for (int i = 0; i < n; ++i)
             dialog.Timer1Timer();
     }
-    TRecUntilPressForm dialog;
+    TRecUntilPressForm dialog { options };
 };
 
 TEST_F(UntilStopTest, WindowHasNoTitleBarButtons)
@@ -284,9 +283,9 @@ TEST_F(UntilStopTest, LabelCountsTicks)
         dialog.FormActivate();
         Ticks(c.ticks);
         EXPECT_EQ(Label2()->text().toStdString(), c.text);
-        EXPECT_EQ(ElapsedTime, c.ticks);
-        EXPECT_EQ(ElapsedSeconds, c.ticks / 10);
-        EXPECT_EQ(ElapsedTenths, c.ticks % 10);
+        EXPECT_EQ(dialog.ElapsedTime(), c.ticks);
+        EXPECT_EQ(dialog.ElapsedSeconds(), c.ticks / 10);
+        EXPECT_EQ(dialog.ElapsedTenths(), c.ticks % 10);
     }
 }
 
@@ -349,7 +348,7 @@ TEST_F(UntilStopTest, SecondRecordingStartsFromZero)
     log->calls.clear();
     dialog.FormActivate();
     EXPECT_EQ(Label2()->text(), "Recording for:");
-    EXPECT_EQ(ElapsedTime, 0);
+    EXPECT_EQ(dialog.ElapsedTime(), 0);
     Ticks(1);
     EXPECT_EQ(Label2()->text(), "Recording For:0.1 seconds");
     EXPECT_EQ(log->calls, Recorded());
@@ -361,7 +360,7 @@ TEST_F(UntilStopTest, HeaderFollowsTheQuality)
     for (const auto &[quality, header] :
         { std::pair { 1, 1 }, { 2, 2 }, { 3, 3 }, { 0, 1 }, { 7, 1 }, { -1, 1 } }) {
         SCOPED_TRACE(quality);
-        WaveQuality = quality;
+        options.WaveQuality = quality;
         dialog.FormActivate();
         EXPECT_EQ(ReadFile(target), HeaderBytes(header));
         dialog.Button1Click();
@@ -370,7 +369,7 @@ TEST_F(UntilStopTest, HeaderFollowsTheQuality)
 
 TEST_F(UntilStopTest, HeaderFailureIsShownAndNothingIsRecorded)
 {
-    dialog.RecordInto(JoinPath(JoinPath(AppDir, "Missing"), "1.wav"));
+    dialog.RecordInto(JoinPath(JoinPath(dict.AppDir, "Missing"), "1.wav"));
     dialog.FormActivate();
     ASSERT_EQ(messages.ErrorsShown().size(), 1u);
     EXPECT_NE(messages.ErrorsShown()[0].find("Missing/1.wav"), std::string::npos);
@@ -504,7 +503,7 @@ protected:
 
 TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
 {
-    TRecordForSecForm dialog;
+    TRecordForSecForm dialog { options };
     dialog.RecordInto(target);
     EXPECT_EQ(dialog.windowTitle(), "Recording...");
     dialog.FormActivate();
@@ -512,7 +511,7 @@ TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
     EXPECT_EQ(Bar(dialog)->minimum(), 0);
     EXPECT_EQ(Bar(dialog)->maximum(), 10);
     EXPECT_EQ(Bar(dialog)->value(), 0);
-    EXPECT_EQ(RecordTicks, 0);
+    EXPECT_EQ(dialog.RecordTicks(), 0);
     EXPECT_EQ(ReadFile(target), HeaderBytes(1));
     EXPECT_EQ(log->calls, Recorded());
     EXPECT_TRUE(TimerS1(dialog)->isActive());
@@ -528,9 +527,9 @@ TEST_F(TimedTest, StopsAtTheLastTick)
         { 100000, 600 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
-        RecordSeconds = c.seconds;
+        options.RecordSeconds = c.seconds;
         log->calls.clear();
-        TRecordForSecForm dialog;
+        TRecordForSecForm dialog { options };
         dialog.RecordInto(target);
         dialog.FormActivate();
         EXPECT_EQ(Bar(dialog)->maximum(), c.ticks);
@@ -540,7 +539,7 @@ TEST_F(TimedTest, StopsAtTheLastTick)
         EXPECT_EQ(Bar(dialog)->value(), c.ticks - 1);
         EXPECT_TRUE(dialog.HasDevice());
         dialog.TimerS1Timer();
-        EXPECT_EQ(RecordTicks, c.ticks);
+        EXPECT_EQ(dialog.RecordTicks(), c.ticks);
         EXPECT_EQ(Bar(dialog)->value(), c.ticks);
         EXPECT_EQ(log->calls, Finished());
         EXPECT_FALSE(TimerS1(dialog)->isActive());
@@ -551,18 +550,18 @@ TEST_F(TimedTest, StopsAtTheLastTick)
 
 TEST_F(TimedTest, SecondRecordingStartsFromZero)
 {
-    TRecordForSecForm dialog;
+    TRecordForSecForm dialog { options };
     dialog.RecordInto(target);
     dialog.FormActivate();
     for (int i = 0; i < 10; ++i)
         dialog.TimerS1Timer();
     log->calls.clear();
     dialog.FormActivate();
-    EXPECT_EQ(RecordTicks, 0);
+    EXPECT_EQ(dialog.RecordTicks(), 0);
     EXPECT_EQ(Bar(dialog)->value(), 0);
     EXPECT_EQ(log->calls, Recorded());
     dialog.TimerS1Timer();
-    EXPECT_EQ(RecordTicks, 1);
+    EXPECT_EQ(dialog.RecordTicks(), 1);
 }
 
 // The timed dialog has no control of its own: after an error it closes at once.
@@ -573,7 +572,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
         log->calls.clear();
         log->failing.clear();
         const std::string into
-            = failure == "header" ? JoinPath(JoinPath(AppDir, "Missing"), "1.wav") : target;
+            = failure == "header" ? JoinPath(JoinPath(dict.AppDir, "Missing"), "1.wav") : target;
         if (failure != "header")
             log->failing = { failure };
         // The error box is not shown under the busy pointer.
@@ -585,7 +584,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
                 TScriptedMessages::ShowError(text);
             }
         } watching;
-        TRecordForSecForm dialog;
+        TRecordForSecForm dialog { options };
         dialog.RecordInto(into);
         QElapsedTimer clock;
         clock.start();
@@ -605,13 +604,13 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
 
 TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
 {
-    TRecordForSecForm dialog;
+    TRecordForSecForm dialog { options };
     dialog.RecordInto(target);
     bool busyWhileShown = false;
     QTimer::singleShot(300, [&] { busyWhileShown = Busy(); });
     Exec(dialog, {});
     EXPECT_TRUE(busyWhileShown);
-    EXPECT_EQ(RecordTicks, 10);
+    EXPECT_EQ(dialog.RecordTicks(), 10);
     EXPECT_EQ(log->calls, Finished());
     EXPECT_FALSE(Busy());
     EXPECT_TRUE(dialog.isHidden());
@@ -620,7 +619,7 @@ TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
 // The time alone ends a timed recording: Escape and the close box do not cut it short.
 TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
 {
-    TRecordForSecForm dialog;
+    TRecordForSecForm dialog { options };
     dialog.RecordInto(target);
     const std::vector<std::function<void()>> refused {
         [&] { QTest::keyClick(&dialog, Qt::Key_Escape); },
@@ -630,7 +629,7 @@ TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
         SCOPED_TRACE(i);
         log->calls.clear();
         Exec(dialog, refused[i]);
-        EXPECT_EQ(RecordTicks, 10);
+        EXPECT_EQ(dialog.RecordTicks(), 10);
         EXPECT_EQ(log->calls, Finished());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(Busy());
@@ -645,8 +644,8 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
     SetWaveDeviceFactory({});
     for (int quality = 1; quality <= 3; ++quality) {
         SCOPED_TRACE(quality);
-        WaveQuality = quality;
-        TRecordForSecForm timed;
+        options.WaveQuality = quality;
+        TRecordForSecForm timed { options };
         timed.RecordInto(target);
         Exec(timed, {});
         EXPECT_TRUE(messages.ErrorsShown().empty());
@@ -655,7 +654,7 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
         EXPECT_EQ(format->sampleRate, quality == 1 ? 11025 : quality == 2 ? 22050 : 44100);
         EXPECT_GT(sound::ReadSound(target).Frames(), format->sampleRate / 3);
 
-        TRecUntilPressForm untilStop;
+        TRecUntilPressForm untilStop { options };
         untilStop.RecordInto(target);
         Exec(
             untilStop, [&] { untilStop.findChild<QPushButton *>("Button1")->click(); }, 1000);
@@ -672,18 +671,18 @@ TEST_F(RecordDialogTest, RealTimedRecordingHoldsTheSoundToItsEnd)
     if (!sound::PulseAvailable())
         GTEST_SKIP() << "no PulseAudio server (PULSE_SERVER is not set)";
     SetWaveDeviceFactory({});
-    WaveQuality = 3;
-    RecordSeconds = 3;
+    options.WaveQuality = 3;
+    options.RecordSeconds = 3;
     const double frequency = 660;
     const std::string tone = base / "tone.wav";
-    ASSERT_TRUE(sound::WriteTone(tone, RecordSeconds + 4, frequency));
+    ASSERT_TRUE(sound::WriteTone(tone, options.RecordSeconds + 4, frequency));
     QProcess player;
     player.start("paplay", { QString::fromStdString(tone) });
     ASSERT_TRUE(player.waitForStarted(3000));
     QTest::qWait(300);
-    TRecordForSecForm timed;
+    TRecordForSecForm timed { options };
     timed.RecordInto(target);
-    Exec(timed, {}, 0, (RecordSeconds + 8) * 1000);
+    Exec(timed, {}, 0, (options.RecordSeconds + 8) * 1000);
     player.kill();
     player.waitForFinished(3000);
 
@@ -696,8 +695,8 @@ TEST_F(RecordDialogTest, RealTimedRecordingHoldsTheSoundToItsEnd)
     sound::TSound s = sound::ReadSound(target);
     ASSERT_TRUE(s.ok);
     const double seconds = double(s.Frames()) / s.info.samplerate;
-    EXPECT_GT(seconds, RecordSeconds - 0.5);
-    EXPECT_LT(seconds, RecordSeconds + 0.6);
+    EXPECT_GT(seconds, options.RecordSeconds - 0.5);
+    EXPECT_LT(seconds, options.RecordSeconds + 0.6);
     EXPECT_GT(s.ToneAmplitude(frequency), 0.2);
     // The last half second.
     const std::size_t keep = std::size_t(s.info.samplerate / 2) * std::size_t(s.info.channels);

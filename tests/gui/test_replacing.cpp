@@ -29,7 +29,7 @@ struct TCaller {
     const char *name;
     // Puts an old file in place and returns its path.
     std::function<std::string(TTempBase &)> prepare;
-    std::function<void(const std::string &path)> save;
+    std::function<void(TTempBase &base, const std::string &path)> save;
     // The error box's text for a failure of `reason`.
     std::function<std::string(const std::string &path, const std::string &reason)> error;
 };
@@ -43,18 +43,21 @@ std::vector<std::string> Names(const std::string &dir)
     return out;
 }
 
+// The options the "options file" caller saves.
+TOptionValues SavedOptions;
+
 const std::vector<TCaller> &Callers()
 {
     static const std::vector<TCaller> callers = {
         { "record file",
             [](TTempBase &base) {
                 base.OpenDict("Spanish");
-                const std::string path = JoinPath(DictFolder(), "DicT.Dat");
+                const std::string path = JoinPath(base.session.Dictionary.Folder(), "DicT.Dat");
                 WriteFile(path, std::string(1028, 'o'));
-                InsertTerm(Entry("new", "m"), 1);
+                base.session.Dictionary.TermList.InsertTerm(Entry("new", "m"), 1);
                 return path;
             },
-            [](const std::string &) { SaveDataFile(); },
+            [](TTempBase &base, const std::string &) { SaveDataFile(base.session.Dictionary); },
             [](const std::string &path, const std::string &reason) {
                 return "Cannot write \"" + path + "\": " + reason + ".";
             } },
@@ -62,25 +65,26 @@ const std::vector<TCaller> &Callers()
             [](TTempBase &base) {
                 const std::string path = base / "Dict.INI";
                 WriteFile(path, "[Options]\nGrade=1\n");
-                SetStartupDefaults(nullptr);
-                NumberOfGuesses = 3;
+                SetStartupDefaults(SavedOptions, nullptr);
+                SavedOptions.NumberOfGuesses = 3;
                 return path;
             },
-            [](const std::string &) { SaveOptions(); },
+            [](TTempBase &base, const std::string &) { SaveOptions(SavedOptions, base.Path()); },
             [](const std::string &path, const std::string &reason) {
                 return "Unable to write to " + path + ": " + reason + ".";
             } },
         { "history file",
             [](TTempBase &base) {
                 base.OpenDict("Spanish");
-                const std::string path = JoinPath(DictFolder(), HistoryFileName);
+                const std::string path
+                    = JoinPath(base.session.Dictionary.Folder(), HistoryFileName);
                 WriteFile(path, "Vocabrix history 1\n");
                 return path;
             },
-            [](const std::string &) {
+            [](TTempBase &base, const std::string &) {
                 TDictHistory history;
                 history.RecordAnswer("new", true, 1);
-                SaveHistory(DictFolder(), history);
+                SaveHistory(base.session.Dictionary.Folder(), history);
             },
             [](const std::string &path, const std::string &reason) {
                 return "Unable to write to " + path + ": " + reason + ".";
@@ -91,7 +95,7 @@ const std::vector<TCaller> &Callers()
                 WriteFile(path, "old recording");
                 return path;
             },
-            [](const std::string &path) {
+            [](TTempBase &, const std::string &path) {
                 TWaveFormat format;
                 format.channels = 1;
                 format.sampleRate = 11025;
@@ -110,7 +114,7 @@ protected:
     void TearDown() override
     {
         SetReplaceSeam({});
-        ResetSettings();
+        SavedOptions = TOptionValues();
     }
 };
 
@@ -137,13 +141,13 @@ TEST_F(ReplacingTest, EachFailingStepOfEachCallerKeepsTheOldFile)
             SetReplaceSeam(
                 { [failing](TReplaceStep step) { return step == failing ? EIO : 0; }, nullptr });
             TScriptedMessages messages;
-            RunGuarded([&] { caller.save(path); });
+            RunGuarded([&] { caller.save(callerBase, path); });
             SetReplaceSeam({});
             EXPECT_EQ(messages.ErrorsShown(),
                 std::vector<std::string> { caller.error(path, "Input/output error") });
             EXPECT_EQ(ReadFile(path), oldBytes);
             EXPECT_EQ(Names(folder), before);
-            FreeAllTerms();
+            dict.TermList.FreeAllTerms();
         }
     }
 }
@@ -158,11 +162,11 @@ TEST_F(ReplacingTest, EachCallerReplacesAndLeavesNothingElse)
         const std::string oldBytes = ReadFile(path);
         const std::vector<std::string> before = Names(folder);
         TScriptedMessages messages;
-        RunGuarded([&] { caller.save(path); });
+        RunGuarded([&] { caller.save(callerBase, path); });
         EXPECT_TRUE(messages.ErrorsShown().empty());
         EXPECT_NE(ReadFile(path), oldBytes);
         EXPECT_EQ(Names(folder), before);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
     }
 }
 
@@ -207,12 +211,12 @@ TEST_F(ReplacingTest, RealFileSystemFailuresKeepTheOldFileOfEachCaller)
                 failure.fail(callerBase.Path());
                 const std::vector<std::string> before = Names(folder);
                 TScriptedMessages messages;
-                RunGuarded([&] { caller.save(path); });
+                RunGuarded([&] { caller.save(callerBase, path); });
                 EXPECT_EQ(messages.ErrorsShown(),
                     std::vector<std::string> { caller.error(path, failure.reason) });
                 EXPECT_EQ(ReadFile(path), oldBytes);
                 EXPECT_EQ(Names(folder), before);
-                FreeAllTerms();
+                dict.TermList.FreeAllTerms();
             }
             umount2(callerBase.Path().c_str(), MNT_DETACH);
         }
@@ -229,11 +233,11 @@ TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
         const std::string oldBytes = ReadFile(path);
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         TScriptedMessages messages;
-        RunGuarded([&] { caller.save(path); });
+        RunGuarded([&] { caller.save(callerBase, path); });
         EXPECT_EQ(messages.ErrorsShown(),
             std::vector<std::string> { caller.error(path, "Permission denied") });
         EXPECT_EQ(ReadFile(path), oldBytes);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
     }
 }
 

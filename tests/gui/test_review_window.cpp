@@ -28,12 +28,12 @@ protected:
         MainWindowTest::SetUp();
         setenv("TZ", "UTC", 1);
         tzset();
-        GiveGrade = false;
-        NumberOfGuesses = 1;
-        InsertTerm(TypedEntry("apple", "a fruit"), 1);
-        InsertTerm(TypedEntry("moon", "b night light"), 2);
-        InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
-        SaveDataFile();
+        session.Options.GiveGrade = false;
+        session.Options.NumberOfGuesses = 1;
+        dict.TermList.InsertTerm(TypedEntry("apple", "a fruit"), 1);
+        dict.TermList.InsertTerm(TypedEntry("moon", "b night light"), 2);
+        dict.TermList.InsertTerm(TypedEntry("zebra", "c striped horse"), 3);
+        SaveDataFile(dict);
         SetClock(*ParseDateTimeText("2027-03-01T09:00:00Z"));
     }
     void TearDown() override
@@ -41,7 +41,6 @@ protected:
         SetClock(std::nullopt);
         unsetenv("TZ");
         tzset();
-        KeepHistory = HardestFirst = ClaimRight = false;
         MainWindowTest::TearDown();
     }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -77,7 +76,7 @@ TEST_F(ReviewWindow, ADictionaryNeverPutUnderSpacedReviewStaysAsItWasOnTheDisk)
     EXPECT_EQ(Files(), before) << "no history kept: nothing written";
 
     // With the history kept, only its file changes, and a test adds to its end.
-    KeepHistory = true;
+    session.Options.KeepHistory = true;
     Btn("DictBut")->click();
     RunThrough();
     auto after = Files();
@@ -129,7 +128,7 @@ TEST_F(ReviewWindow, ReviewDueTermsAsksTheNewTermsThenWhatFallsDue)
 // The reveal box's "I was right" reviews the entry as Good; its "OK" leaves it forgotten.
 TEST_F(ReviewWindow, IWasRightInTheRevealBoxReviewsTheEntryAsGood)
 {
-    ClaimRight = true;
+    session.Options.ClaimRight = true;
     Act("ReviewDueAction")->trigger();
     messages.QueueChoice(1);
     RunThrough({ "moon" });
@@ -214,7 +213,7 @@ TEST_F(ReviewWindow, SaveAsTakesTheReviewsAlong)
     });
     w->SaveAs1Click();
     EXPECT_TRUE(*answered);
-    ASSERT_EQ(DictName, "Copy");
+    ASSERT_EQ(dict.DictName, "Copy");
     EXPECT_EQ(LoadHistory(Folder()).Reviews.size(), 3u);
     Act("ReviewDueAction")->trigger();
     EXPECT_FALSE(Running()) << "the copy knows nothing is due";

@@ -65,7 +65,7 @@ protected:
         MainWindowTest::SetUp();
         TDictProperties p;
         p.Language = "es";
-        SetOpenDictProperties(p);
+        SetOpenDictProperties(dict, p);
     }
 };
 
@@ -123,19 +123,19 @@ TEST(Speech, StoppedSpeechLeavesNoFile)
 
 TEST_F(SpeechTest, SpeakInEntryMakesThePendingRecording)
 {
-    WaveQuality = 2;
+    session.Options.WaveQuality = 2;
     Btn("NewBut")->click();
     ASSERT_FALSE(Btn("speakEnter")->isHidden());
     ASSERT_TRUE(Btn("speakEnter")->isEnabled());
     Edit("WordEdit")->setText("gato");
     Edit("MeanEdit")->setText("cat");
     Btn("speakEnter")->click();
-    EXPECT_EQ(NewWavName, "1.wav");
+    EXPECT_EQ(w->NewWavName(), "1.wav");
     EXPECT_EQ(Panel0(), "WAV spoken... ");
     ExpectAudibleSpeech(InFolder("1.wav"), QualityFormat(2));
     Btn("EnterNewOK")->click();
     TTermEntry stored;
-    FindTerm(TShortString("gato"), stored);
+    dict.TermList.FindTerm(TShortString("gato"), stored);
     EXPECT_EQ(stored.WavFile.Str(), "1.wav");
     EXPECT_TRUE(Btn("speakEnter")->isHidden());
     EXPECT_EQ(Snapshot(*w), idle);
@@ -146,16 +146,16 @@ TEST_F(SpeechTest, SpeakWithoutTermOrLanguageSaysWhy)
     Btn("NewBut")->click();
     Btn("speakEnter")->click();
     EXPECT_EQ(Panel0(), "Hey, you should enter a term!");
-    EXPECT_TRUE(NewWavName.empty());
+    EXPECT_TRUE(w->NewWavName().empty());
 
     TDictProperties p = OpenDictProperties();
     p.Language = "tlh";
-    SetOpenDictProperties(p);
+    SetOpenDictProperties(dict, p);
     Edit("WordEdit")->setText("Qapla'");
     Btn("speakEnter")->click();
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { MissingLanguageMessage("tlh") + "." });
-    EXPECT_TRUE(NewWavName.empty());
+    EXPECT_TRUE(w->NewWavName().empty());
     EXPECT_EQ(FilesIn(Folder()), std::vector<std::string> { DictPropertiesFileName });
 }
 
@@ -171,7 +171,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
         std::function<void()> speak;
         std::function<bool()> spoken;
     };
-    TEditFieldsForm editor;
+    TEditFieldsForm editor(session);
     const TWay ways[] = {
         { "term entry",
             [this] {
@@ -180,19 +180,19 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
                 Edit("MeanEdit")->setText("cat");
                 Btn("speakEnter")->click();
             },
-            [] { return NewWavName == "1.wav"; } },
+            [this] { return w->NewWavName() == "1.wav"; } },
         { "the editor",
             [&editor] {
                 editor.FormActivate();
                 editor.findChild<QPushButton *>("SpeakButton")->click();
             },
-            [] {
+            [this] {
                 TTermEntry e;
-                FindTerm(TShortString("perro"), e);
+                dict.TermList.FindTerm(TShortString("perro"), e);
                 return !e.WavFile.Empty();
             } },
         { "Speak missing recordings", [this] { Act("SpeakMissingAction")->trigger(); },
-            [] { return CountMissingRecordings() == 0; } },
+            [this] { return CountMissingRecordings(dict) == 0; } },
     };
     for (bool confirm : { false, true }) {
         for (const TWay &way : ways) {
@@ -201,8 +201,8 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
                 Btn("EnterNewCancel")->click();
             ResetOpenDictProperties();
             std::filesystem::remove(InFolder(DictPropertiesFileName));
-            FreeAllTerms();
-            InsertTerm(TypedEntry("perro", "dog"), 1);
+            dict.TermList.FreeAllTerms();
+            dict.TermList.InsertTerm(TypedEntry("perro", "dog"), 1);
             messages.Clear();
             QString preset;
             auto asked = AnswerNextDialog<TPropertiesDialog>([&](TPropertiesDialog *d) {
@@ -226,18 +226,18 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
 TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)
 {
     WriteSmallWav(InFolder("1.wav"));
-    InsertTerm(TypedEntry("perro", "dog", "1.wav"), 1);
-    TEditFieldsForm form;
+    dict.TermList.InsertTerm(TypedEntry("perro", "dog", "1.wav"), 1);
+    TEditFieldsForm form(session);
     form.FormActivate();
     QPushButton *speak = form.findChild<QPushButton *>("SpeakButton");
     EXPECT_EQ(speak->geometry(), QRect(376, 168, 45, 25)) << "beside Record, nothing moved";
     EXPECT_LE(speak->fontMetrics().horizontalAdvance(speak->text()), speak->width());
     speak->click();
     TTermEntry stored;
-    FindTerm(TShortString("perro"), stored);
+    dict.TermList.FindTerm(TShortString("perro"), stored);
     EXPECT_EQ(stored.WavFile.Str(), "2.wav");
     EXPECT_FALSE(std::filesystem::exists(InFolder("1.wav")));
-    ExpectAudibleSpeech(InFolder("2.wav"), QualityFormat(WaveQuality));
+    ExpectAudibleSpeech(InFolder("2.wav"), QualityFormat(session.Options.WaveQuality));
 }
 
 TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
@@ -245,61 +245,62 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
     const char *terms[] = { "uno", "dos", "tres", "cuatro", "cinco" };
     std::int32_t n = 0;
     for (const char *t : terms)
-        InsertTerm(TypedEntry(t, std::string("number ") + t), ++n);
+        dict.TermList.InsertTerm(TypedEntry(t, std::string("number ") + t), ++n);
     WriteSmallWav(InFolder("1.wav"));
     TTermEntry tres;
-    FindTerm(TShortString("tres"), tres);
+    dict.TermList.FindTerm(TShortString("tres"), tres);
     tres.WavFile = TShortString("1.wav");
-    UpdateTerm(tres);
-    ASSERT_EQ(CountMissingRecordings(), 4);
+    dict.TermList.UpdateTerm(tres);
+    ASSERT_EQ(CountMissingRecordings(dict), 4);
 
     // Cancelled while the third one is being spoken.
     bool speakingThird = false;
-    const TSpeakOutcome outcome
-        = SpeakMissingRecordings([&](std::int32_t done, std::int32_t total) {
-              EXPECT_EQ(total, 4);
-              if (done < 2)
-                  return true;
-              if (!speakingThird) {
-                  speakingThird = true; // asked before the third entry
-                  return true;
-              }
-              return false;
-          });
+    const TSpeakOutcome outcome = SpeakMissingRecordings(
+        dict, session.Options.WaveQuality, [&](std::int32_t done, std::int32_t total) {
+            EXPECT_EQ(total, 4);
+            if (done < 2)
+                return true;
+            if (!speakingThird) {
+                speakingThird = true; // asked before the third entry
+                return true;
+            }
+            return false;
+        });
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.spoken, 2);
     EXPECT_EQ(outcome.total, 4);
-    EXPECT_EQ(CountMissingRecordings(), 2);
+    EXPECT_EQ(CountMissingRecordings(dict), 2);
     // Only whole recordings are there, each named by its entry; the record file says so.
     EXPECT_EQ(FilesIn(Folder()),
         (std::vector<std::string> {
             "1.wav", "2.wav", "3.wav", "DicT.Dat", DictPropertiesFileName }));
-    FreeAllTerms();
-    LoadDataFile();
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
     std::vector<std::string> named;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) {
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) {
         if (!e.WavFile.Empty())
             named.push_back(e.WavFile.Str());
     });
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, (std::vector<std::string> { "1.wav", "2.wav", "3.wav" }));
     for (const char *name : { "2.wav", "3.wav" })
-        ExpectAudibleSpeech(InFolder(name), QualityFormat(WaveQuality));
+        ExpectAudibleSpeech(InFolder(name), QualityFormat(session.Options.WaveQuality));
 }
 
 TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 {
-    InsertTerm(TypedEntry("sol", "sun"), 1);
-    InsertTerm(TypedEntry("luna", "moon"), 2);
+    dict.TermList.InsertTerm(TypedEntry("sol", "sun"), 1);
+    dict.TermList.InsertTerm(TypedEntry("luna", "moon"), 2);
     Act("SpeakMissingAction")->trigger();
-    EXPECT_EQ(CountMissingRecordings(), 0);
+    EXPECT_EQ(CountMissingRecordings(dict), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "2 of 2 recordings spoken." });
 }
 
 TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 {
     for (int i = 0; i < 20; ++i)
-        InsertTerm(TypedEntry("palabra" + std::to_string(i), "word " + std::to_string(i)), i + 1);
+        dict.TermList.InsertTerm(
+            TypedEntry("palabra" + std::to_string(i), "word " + std::to_string(i)), i + 1);
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -307,10 +308,10 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
                 p->cancel();
     });
     cancel.start(0);
-    const TSpeakOutcome outcome = RunSpeakMissing(w);
+    const TSpeakOutcome outcome = RunSpeakMissing(session, w);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_LT(outcome.spoken, 20);
-    EXPECT_EQ(CountMissingRecordings(), 20 - outcome.spoken);
+    EXPECT_EQ(CountMissingRecordings(dict), 20 - outcome.spoken);
     const std::vector<std::string> files = FilesIn(Folder());
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                   [](const std::string &f) { return f.find(".wav") != std::string::npos; }),
@@ -319,41 +320,41 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 
 TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 {
-    InsertTerm(TypedEntry("agua", "water"), 1);
-    OfferToSpeakMissingRecordings(w);
+    dict.TermList.InsertTerm(TypedEntry("agua", "water"), 1);
+    OfferToSpeakMissingRecordings(session, w);
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
-    EXPECT_EQ(CountMissingRecordings(), 1) << "No speaks nothing";
+    EXPECT_EQ(CountMissingRecordings(dict), 1) << "No speaks nothing";
     messages.Clear();
     messages.QueueConfirm(true);
-    OfferToSpeakMissingRecordings(w);
-    EXPECT_EQ(CountMissingRecordings(), 0);
+    OfferToSpeakMissingRecordings(session, w);
+    EXPECT_EQ(CountMissingRecordings(dict), 0);
     messages.Clear();
-    OfferToSpeakMissingRecordings(w);
+    OfferToSpeakMissingRecordings(session, w);
     EXPECT_TRUE(messages.ConfirmsShown().empty()) << "nothing missing, nothing asked";
 }
 
 TEST_F(SpeechTest, AnImportEndsWithTheOffer)
 {
-    InsertTerm(TypedEntry("fuego", "fire"), 1);
+    dict.TermList.InsertTerm(TypedEntry("fuego", "fire"), 1);
     messages.QueueConfirm(true);
     emit w->WordListImported(TImportSummary {});
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
-    EXPECT_EQ(CountMissingRecordings(), 0);
+    EXPECT_EQ(CountMissingRecordings(dict), 0);
 }
 
 TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
 {
     ResetOpenDictProperties();
-    InsertTerm(TypedEntry("water", "agua"), 1);
+    dict.TermList.InsertTerm(TypedEntry("water", "agua"), 1);
     messages.QueueConfirm(true);
     auto chosen = AnswerNextDialog<TPropertiesDialog>([](TPropertiesDialog *d) {
         d->LanguageBox()->setEditText("en");
         d->findChild<QPushButton *>("OkButton")->click();
     });
-    OfferToSpeakMissingRecordings(w);
+    OfferToSpeakMissingRecordings(session, w);
     EXPECT_TRUE(*chosen);
     EXPECT_EQ(OpenDictProperties().Language, "en");
-    EXPECT_EQ(CountMissingRecordings(), 0);
+    EXPECT_EQ(CountMissingRecordings(dict), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "1 of 1 recordings spoken." });
 }
 
@@ -363,10 +364,10 @@ namespace {
 // save fails leaves neither names nor files behind.
 TEST_F(SpeechTest, MissingRecordingsTakeNoNamedNumberAndGoWhenTheSaveFails)
 {
-    InsertTerm(TypedEntry("uno", "one", "1.wav"), 1);
-    InsertTerm(TypedEntry("dos", "two"), 2);
-    InsertTerm(TypedEntry("tres", "three"), 3);
-    SaveDataFile();
+    dict.TermList.InsertTerm(TypedEntry("uno", "one", "1.wav"), 1);
+    dict.TermList.InsertTerm(TypedEntry("dos", "two"), 2);
+    dict.TermList.InsertTerm(TypedEntry("tres", "three"), 3);
+    SaveDataFile(dict);
     const std::string record = InFolder("DicT.Dat");
     const std::string before = ReadFile(record);
     const std::vector<std::string> files = FilesIn(Folder());
@@ -374,17 +375,17 @@ TEST_F(SpeechTest, MissingRecordingsTakeNoNamedNumberAndGoWhenTheSaveFails)
                         return to == record ? ENOSPC
                                             : (::rename(from.c_str(), to.c_str()) ? errno : 0);
                     } });
-    EXPECT_THROW(SpeakMissingRecordings(), TIOError);
+    EXPECT_THROW(SpeakMissingRecordings(dict, session.Options.WaveQuality), TIOError);
     SetReplaceSeam({});
     EXPECT_EQ(FilesIn(Folder()), files);
     EXPECT_EQ(ReadFile(record), before);
-    EXPECT_EQ(CountMissingRecordings(), 2);
+    EXPECT_EQ(CountMissingRecordings(dict), 2);
 
-    const TSpeakOutcome outcome = SpeakMissingRecordings();
+    const TSpeakOutcome outcome = SpeakMissingRecordings(dict, session.Options.WaveQuality);
     EXPECT_EQ(outcome.spoken, 2);
     TTermEntry dos, tres;
-    FindTerm(TShortString("dos"), dos);
-    FindTerm(TShortString("tres"), tres);
+    dict.TermList.FindTerm(TShortString("dos"), dos);
+    dict.TermList.FindTerm(TShortString("tres"), tres);
     EXPECT_EQ((std::set<std::string> { dos.WavFile.Str(), tres.WavFile.Str() }),
         (std::set<std::string> { "2.wav", "3.wav" }));
     EXPECT_FALSE(std::filesystem::exists(InFolder("1.wav")));

@@ -35,20 +35,21 @@ protected:
     std::vector<std::string> Terms()
     {
         std::vector<std::string> terms;
-        ForEachTerm([&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
+        dict.TermList.ForEachTerm(
+            [&](const TTermEntry &e, std::int32_t) { terms.push_back(Utf8(e.Term)); });
         std::sort(terms.begin(), terms.end());
         return terms;
     }
     void UseUtf8(const std::string &language)
     {
-        SwitchOpenDictionaryToUtf8();
+        SwitchOpenDictionaryToUtf8(dict);
         TDictProperties p = OpenDictProperties();
         p.Language = language;
-        SetOpenDictProperties(p);
+        SetOpenDictProperties(dict, p);
     }
     std::vector<std::string> EditorItems()
     {
-        TEditFieldsForm form;
+        TEditFieldsForm form(session);
         form.FormActivate();
         std::vector<std::string> items;
         for (int i = 0; i < form.ListCount(); ++i)
@@ -61,8 +62,8 @@ protected:
 
 TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
 {
-    InsertTerm(TypedEntry("café", "coffee"), 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(TypedEntry("café", "coffee"), 1);
+    SaveDataFile(dict);
     messages.QueueConfirm(true);
     Enter("привет", "hello");
     ASSERT_EQ(messages.ConfirmsShown().size(), 1u);
@@ -76,9 +77,9 @@ TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
     EXPECT_EQ(Terms(), all);
 
     // Saved and read back as any dictionary: the properties come with it.
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     ResetOpenDictProperties();
-    LoadDataFile();
+    LoadDataFile(dict);
     EXPECT_EQ(DictTextEncoding(), TTextEncoding::Utf8);
     EXPECT_EQ(Terms(), all);
     EXPECT_EQ(std::filesystem::file_size(InFolder("DicT.Dat")), 4u * 1028u);
@@ -89,7 +90,7 @@ TEST_F(UnicodeDictTest, MeaningThatSwitchesTakesTheTermAgainInUtf8)
     messages.QueueConfirm(true);
     Enter("été", "лето");
     TTermEntry stored;
-    FindTerm(TShortString("été"), stored); // UTF-8 bytes now
+    dict.TermList.FindTerm(TShortString("été"), stored); // UTF-8 bytes now
     EXPECT_EQ(stored.Meaning.Str(), "лето");
 }
 
@@ -100,15 +101,15 @@ TEST_F(UnicodeDictTest, EntryCutsALongTextOnACharacterBoundary)
     for (int i = 0; i < 100; ++i)
         term += "語"; // three bytes each
     Enter(term, "long");
-    ASSERT_EQ(CountTerms(), 1);
+    ASSERT_EQ(dict.TermList.CountTerms(), 1);
     TTermEntry e;
-    GetTermAt(1, e);
+    dict.TermList.GetTermAt(1, e);
     EXPECT_EQ(e.Term.Length, 255); // 85 whole characters
     EXPECT_EQ(e.Term.Str(), term.substr(0, 255));
 
     Enter("ab" + term, "longer");
-    GetTermAt(1, e); // "long" < "longer"
-    GetTermAt(2, e);
+    dict.TermList.GetTermAt(1, e); // "long" < "longer"
+    dict.TermList.GetTermAt(2, e);
     EXPECT_EQ(e.Term.Length, 254) << "the 85th character would not fit whole";
     EXPECT_EQ(Utf8(e.Term), "ab" + term.substr(0, 252));
 }
@@ -128,16 +129,16 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
         { "日本語", "日本語", true },
         { "привет", "превет", false },
     };
-    NumberOfGuesses = 2;
-    CaseSensitive = false;
+    session.Options.NumberOfGuesses = 2;
+    session.Options.CaseSensitive = false;
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " / " + c.answer);
-        FreeAllTerms();
-        InsertTerm(TypedEntry(c.term, "the word"), 1);
+        dict.TermList.FreeAllTerms();
+        dict.TermList.InsertTerm(TypedEntry(c.term, "the word"), 1);
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
-        EXPECT_EQ(RightCount, c.right ? 1 : 0);
+        EXPECT_EQ(w->TestState().RightCount, c.right ? 1 : 0);
         EXPECT_TRUE(messages.MessagesShown().empty() || c.right);
         if (!Btn("DictOK")->isHidden())
             Btn("DictCancel")->click();
@@ -149,22 +150,22 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 {
     // Swedish puts "ö" after "z"; German files it with "o".
     UseUtf8("sv");
-    InsertTerm(TypedEntry("öl", "beer"), 1);
-    InsertTerm(TypedEntry("zebra", "zebra"), 2);
-    InsertTerm(TypedEntry("ost", "cheese"), 3);
+    dict.TermList.InsertTerm(TypedEntry("öl", "beer"), 1);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra"), 2);
+    dict.TermList.InsertTerm(TypedEntry("ost", "cheese"), 3);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "ost", "zebra", "öl" }));
     TDictProperties p = OpenDictProperties();
     p.Language = "de";
-    SetOpenDictProperties(p);
+    SetOpenDictProperties(dict, p);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     // Russian, Greek and Japanese terms keep the order of their scripts.
-    FreeAllTerms();
-    InsertTerm(TypedEntry("яблоко", "apple"), 1);
-    InsertTerm(TypedEntry("арбуз", "watermelon"), 2);
-    InsertTerm(TypedEntry("ωμέγα", "omega"), 3);
-    InsertTerm(TypedEntry("άλφα", "alpha"), 4);
-    InsertTerm(TypedEntry("すし", "sushi"), 5);
-    InsertTerm(TypedEntry("あめ", "rain"), 6);
+    dict.TermList.FreeAllTerms();
+    dict.TermList.InsertTerm(TypedEntry("яблоко", "apple"), 1);
+    dict.TermList.InsertTerm(TypedEntry("арбуз", "watermelon"), 2);
+    dict.TermList.InsertTerm(TypedEntry("ωμέγα", "omega"), 3);
+    dict.TermList.InsertTerm(TypedEntry("άλφα", "alpha"), 4);
+    dict.TermList.InsertTerm(TypedEntry("すし", "sushi"), 5);
+    dict.TermList.InsertTerm(TypedEntry("あめ", "rain"), 6);
     const std::vector<std::string> items = EditorItems();
     auto at = [&items](const char *t) {
         return std::find(items.begin(), items.end(), t) - items.begin();
@@ -178,10 +179,10 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
 {
     UseUtf8("sv");
-    InsertTerm(TypedEntry("öl", "beer"), 1);
-    InsertTerm(TypedEntry("zebra", "zebra"), 2);
-    InsertTerm(TypedEntry("ost", "cheese"), 3);
-    TEditFieldsForm form;
+    dict.TermList.InsertTerm(TypedEntry("öl", "beer"), 1);
+    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra"), 2);
+    dict.TermList.InsertTerm(TypedEntry("ost", "cheese"), 3);
+    TEditFieldsForm form(session);
     auto items = [&form] {
         form.FormActivate();
         std::vector<std::string> out;
@@ -192,17 +193,17 @@ TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
     EXPECT_EQ(items(), (std::vector<std::string> { "ost", "zebra", "öl" }));
     TDictProperties p = OpenDictProperties();
     p.Language = "de";
-    SetOpenDictProperties(p);
+    SetOpenDictProperties(dict, p);
     EXPECT_EQ(items(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     p.Language = "sv";
-    SetOpenDictProperties(p);
+    SetOpenDictProperties(dict, p);
     EXPECT_EQ(items(), (std::vector<std::string> { "ost", "zebra", "öl" }));
 }
 
 TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 {
-    InsertTerm(TypedEntry("cat", "animal"), 1);
-    TEditFieldsForm form;
+    dict.TermList.InsertTerm(TypedEntry("cat", "animal"), 1);
+    TEditFieldsForm form(session);
     form.FormActivate();
     messages.QueueConfirm(true);
     auto answered = AnswerNextDialog<TChangesss>([](TChangesss *d) {
@@ -215,16 +216,16 @@ TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
     EXPECT_EQ(form.ListCount(), 1);
     EXPECT_EQ(form.ListItem(0).toStdString(), "кошка");
     TTermEntry e;
-    GetTermAt(1, e);
+    dict.TermList.GetTermAt(1, e);
     EXPECT_EQ(e.Term.Str(), "кошка");
     EXPECT_EQ(e.Meaning.Str(), "animal");
 }
 
 TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
-    InsertTerm(TypedEntry("été", "summer"), 1);
-    SaveDataFile();
-    TPropertiesDialog form(w);
+    dict.TermList.InsertTerm(TypedEntry("été", "summer"), 1);
+    SaveDataFile(dict);
+    TPropertiesDialog form(dict, w);
     form.show();
     ExpectCaptionsFit(&form);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
@@ -250,7 +251,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
     EXPECT_EQ(read.Voice, "fr+f2");
     EXPECT_EQ(read.Encoding, TTextEncoding::Utf8);
     TTermEntry e;
-    GetTermAt(1, e);
+    dict.TermList.GetTermAt(1, e);
     EXPECT_EQ(e.Term.Str(), "été");
 }
 
@@ -267,7 +268,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
              TCase { "ru_RU", "Немецкий \u2014 de", "Русский \u2014 ru" } }) {
         SCOPED_TRACE(c.locale);
         uloc_setDefault(c.locale, &status);
-        TPropertiesDialog form(w);
+        TPropertiesDialog form(dict, w);
         QComboBox *language = form.LanguageBox();
         const int german = language->findText(QString::fromUtf8(c.german));
         ASSERT_GT(german, 0);
@@ -279,7 +280,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     }
     uloc_setDefault("en_US", &status);
 
-    TPropertiesDialog form(w);
+    TPropertiesDialog form(dict, w);
     struct TTyped {
         const char *text, *message;
     };
@@ -303,7 +304,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     EXPECT_EQ(OpenDictProperties().Language, "de");
     EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
 
-    TPropertiesDialog again(w);
+    TPropertiesDialog again(dict, w);
     EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
     // The meanings' language: the desktop's until one is chosen.
     EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
@@ -329,7 +330,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
         SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
         if (utf8)
             UseUtf8("ru");
-        TPropertiesDialog form(w);
+        TPropertiesDialog form(dict, w);
         form.show();
         QCoreApplication::processEvents();
         const QPoint middle = form.screen()->availableGeometry().center();
@@ -348,13 +349,13 @@ TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
 
 TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
 {
-    const QList<QAction *> dict = Find<QMenu>("Dict1")->actions();
-    ASSERT_GE(dict.size(), 4);
-    EXPECT_EQ(dict[0]->objectName(), "Edit1");
-    EXPECT_EQ(dict[1]->objectName(), "Options1");
-    EXPECT_EQ(dict[2]->objectName(), "PropertiesAction");
-    EXPECT_EQ(dict[2]->text(), "&Properties...");
-    EXPECT_EQ(dict[3]->objectName(), "SpeakMissingAction");
+    const QList<QAction *> items = Find<QMenu>("Dict1")->actions();
+    ASSERT_GE(items.size(), 4);
+    EXPECT_EQ(items[0]->objectName(), "Edit1");
+    EXPECT_EQ(items[1]->objectName(), "Options1");
+    EXPECT_EQ(items[2]->objectName(), "PropertiesAction");
+    EXPECT_EQ(items[2]->text(), "&Properties...");
+    EXPECT_EQ(items[3]->objectName(), "SpeakMissingAction");
     const auto expectIdle = [this](bool enabled) {
         EXPECT_EQ(Act("PropertiesAction")->isEnabled(), enabled);
         EXPECT_EQ(Act("SpeakMissingAction")->isEnabled(), enabled);
@@ -367,7 +368,7 @@ TEST_F(UnicodeDictTest, PropertiesIsAnIdleCommandBesideOptions)
     expectIdle(false);
     w->ToggleTestMode();
     expectIdle(true);
-    DictName.clear();
+    dict.DictName.clear();
     Act("PropertiesAction")->trigger();
     EXPECT_EQ(messages.MessagesShown(),
         std::vector<std::string> { "No dictionary! Use File|New or File|Load to use one!" });

@@ -65,11 +65,11 @@ protected:
 };
 
 // Every window of the program, made afresh from the program's own list.
-std::vector<std::unique_ptr<QWidget>> AllWindows()
+std::vector<std::unique_ptr<QWidget>> AllWindows(TSession &session)
 {
     std::vector<std::unique_ptr<QWidget>> out;
     for (const TWindowKind &kind : WindowKinds())
-        out.push_back(kind.make());
+        out.push_back(kind.make(session));
     return out;
 }
 
@@ -95,7 +95,7 @@ std::set<std::string> DeclaredWindowClasses()
 TEST_F(WindowUseTest, TheProgramsListOfWindowsHoldsEveryWindowClass)
 {
     std::set<std::string> listed;
-    for (const auto &window : AllWindows())
+    for (const auto &window : AllWindows(session))
         listed.insert(window->metaObject()->className());
     const std::set<std::string> declared = DeclaredWindowClasses();
     EXPECT_GE(declared.size(), 14U);
@@ -104,7 +104,7 @@ TEST_F(WindowUseTest, TheProgramsListOfWindowsHoldsEveryWindowClass)
 
 TEST_F(WindowUseTest, EveryLabelOfEveryWindowShowsPlainText)
 {
-    for (const auto &window : AllWindows())
+    for (const auto &window : AllWindows(session))
         for (QLabel *label : window->findChildren<QLabel *>())
             EXPECT_TRUE(ShowsPlainText(label))
                 << window->objectName().toStdString() << "." << label->objectName().toStdString();
@@ -114,10 +114,10 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
 {
     for (const char *term : MarkupTerms) {
         SCOPED_TRACE(term);
-        FreeAllTerms();
+        dict.TermList.FreeAllTerms();
         const std::string meaning = std::string("<b>") + term + "</b>";
-        InsertTerm(Entry(term, meaning), 1);
-        InsertTerm(Entry("zebra", "zebra's meaning"), 2);
+        dict.TermList.InsertTerm(Entry(term, meaning), 1);
+        dict.TermList.InsertTerm(Entry("zebra", "zebra's meaning"), 2);
 
         // Entry: both duplicate messages quote the text as it stands.
         Btn("NewBut")->click();
@@ -143,7 +143,7 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         Btn("DictCancel")->click();
 
         // Editor: the list, both memos and the dictionary line.
-        TEditFieldsForm editor;
+        TEditFieldsForm editor(session);
         editor.FormActivate();
         ASSERT_EQ(editor.ListCount(), 2);
         EXPECT_EQ(editor.ListItem(0).toStdString(), term);
@@ -153,9 +153,10 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
 
         // The change-text dialog: its caption, and the text it starts with.
         for (bool word : { true, false }) {
-            EditEntry = Entry(term, meaning);
-            ChangingWord = word;
-            TChangesss change;
+            TTermEntry entry = Entry(term, meaning);
+            TChangesss change(dict);
+            change.SetEntry(entry);
+            change.SetChangingWord(word);
             change.FormActivate();
             EXPECT_EQ(change.windowTitle().toStdString(),
                 word ? "Choose new word" : "Choose new meaning");
@@ -172,15 +173,15 @@ TEST_F(WindowUseTest, StoredTextsOfUpTo255BytesAreShownWhole)
     const std::string longTerm(255, 't');
     const std::string longMeaning = std::string(250, 'm') + "12345";
     WriteFile(InFolder("DicT.Dat"), Record(longTerm, longMeaning, 1));
-    FreeAllTerms();
-    LoadDataFile();
-    ASSERT_EQ(CountTerms(), 1);
+    dict.TermList.FreeAllTerms();
+    LoadDataFile(dict);
+    ASSERT_EQ(dict.TermList.CountTerms(), 1);
 
     StartTest();
     EXPECT_EQ(Memo1(), longMeaning);
     Btn("DictCancel")->click();
 
-    TEditFieldsForm editor;
+    TEditFieldsForm editor(session);
     editor.FormActivate();
     EXPECT_EQ(editor.ListItem(0).toStdString(), longTerm);
     EXPECT_EQ(editor.findChild<QLineEdit *>("Memo1")->text().toStdString(), longTerm);
@@ -191,7 +192,7 @@ TEST_F(WindowUseTest, StoredTextsOfUpTo255BytesAreShownWhole)
 // platform the program comes from does; the keypad's Enter too.
 TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(Entry("cat", "animal"), 1);
     for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
         SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "keypad Enter");
         const Qt::KeyboardModifiers modifiers
@@ -205,7 +206,7 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
         Btn("EnterNewCancel")->setFocus();
         QTest::keyClick(Btn("EnterNewCancel"), key, modifiers);
         EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << "Cancel ends it";
-        EXPECT_EQ(CountTerms(), 1);
+        EXPECT_EQ(dict.TermList.CountTerms(), 1);
 
         // OK with the focus is pressed once, by the window's Enter handling alone.
         Btn("NewBut")->click();
@@ -218,20 +219,20 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfTheMainWindow)
         Btn("EnterNewCancel")->click();
 
         // A test: a wrong answer costs one try, not two; "Stop DicTating" stops it.
-        NumberOfGuesses = 3;
+        session.Options.NumberOfGuesses = 3;
         Btn("DictBut")->setFocus();
         QTest::keyClick(Btn("DictBut"), key, modifiers);
         ASSERT_FALSE(Btn("DictOK")->isHidden()) << "Quizzle starts a test";
         Edit("MeaningDictEdit")->setText("cow");
         Btn("DictOK")->setFocus();
         QTest::keyClick(Btn("DictOK"), key, modifiers);
-        EXPECT_EQ(TryCount, 1);
+        EXPECT_EQ(w->TestState().TryCount, 1);
         EXPECT_EQ(Panel0(), "Oops.Try again (2)");
         Btn("DictCancel")->setFocus();
         QTest::keyClick(Btn("DictCancel"), key, modifiers);
         EXPECT_TRUE(Btn("DictOK")->isHidden()) << "the test stopped";
         EXPECT_EQ(Panel0(), "Okay. DicTation stopped.");
-        EXPECT_EQ(TryCount, 1);
+        EXPECT_EQ(w->TestState().TryCount, 1);
     }
 }
 
@@ -244,13 +245,13 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
     };
     std::vector<std::unique_ptr<QDialog>> made;
     const TCase cases[] = {
-        { [] { return new TSavingNameForm; }, "Button1" },
-        { [] { return new TLoadFileForm; }, "Button2" },
-        { [] { return new TOptionForm; }, "CancelBut" },
-        { [] { return new TChangesss; }, "Button2" },
-        { [] { return new TEditFieldsForm; }, "Button1" },
+        { [this] { return new TSavingNameForm(dict); }, "Button1" },
+        { [this] { return new TLoadFileForm(dict); }, "Button2" },
+        { [this] { return new TOptionForm(session.Options); }, "CancelBut" },
+        { [this] { return new TChangesss(dict); }, "Button2" },
+        { [this] { return new TEditFieldsForm(session); }, "Button1" },
         { [] { return new TAbout; }, "BitBtn1" },
-        { [] { return new TRecUntilPressForm; }, "Button1" },
+        { [this] { return new TRecUntilPressForm(session.Options); }, "Button1" },
     };
     for (const TCase &c : cases) {
         for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {
@@ -273,8 +274,8 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
 // the clicked one; it must not press it.
 TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
 {
-    InsertTerm(Entry("cat", "animal"), 1);
-    InsertTerm(Entry("dog", "pet"), 2);
+    dict.TermList.InsertTerm(Entry("cat", "animal"), 1);
+    dict.TermList.InsertTerm(Entry("dog", "pet"), 2);
     ShowWindow();
     QWindow *window = w->windowHandle();
 
@@ -296,7 +297,7 @@ TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
     Edit("WordEdit")->setText("owl");
     Edit("MeanEdit")->setText("night bird");
     QTest::mouseDClick(window, Qt::LeftButton, {}, At(Btn("EnterNewOK")));
-    EXPECT_EQ(CountTerms(), 3);
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
     EXPECT_TRUE(Btn("EnterNewOK")->isHidden()) << "idle, no new entry started";
     EXPECT_EQ(Panel0(), "Okay. Whadd'ye want to do next?");
 }
@@ -304,7 +305,7 @@ TEST_F(WindowUseTest, ADoubleClickDoesNotPressTheButtonItsFirstClickShowed)
 // Each control has the name a screen reader says: its label, its caption or its hint.
 TEST_F(WindowUseTest, EveryControlOfEveryWindowHasAnAccessibleName)
 {
-    for (const auto &window : AllWindows()) {
+    for (const auto &window : AllWindows(session)) {
         for (QWidget *control : window->findChildren<QWidget *>()) {
             // Qt's own helpers (the menu bar's overflow button, a combo box's pop-up) are not
             // the program's controls.

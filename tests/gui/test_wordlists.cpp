@@ -59,17 +59,17 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-std::vector<TTermEntry> Entries()
+std::vector<TTermEntry> Entries(const TDictionary &dict)
 {
     std::vector<TTermEntry> out;
-    ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(e); });
+    dict.TermList.ForEachTerm([&](const TTermEntry &e, std::int32_t) { out.push_back(e); });
     return out;
 }
 
-TTermEntry Find(const std::string &term)
+TTermEntry Find(const TDictionary &dict, const std::string &term)
 {
     TTermEntry e;
-    FindTerm(TShortString(term), e);
+    dict.TermList.FindTerm(TShortString(term), e);
     return e;
 }
 
@@ -89,17 +89,17 @@ TEST_F(WordLists, KvtmlEntriesBringTheirMediaConverted)
     EXPECT_EQ(preview.Request.Format, TListFormat::Kvtml);
     EXPECT_EQ(preview.Headings, (std::vector<std::string> { "English", "German" }));
     ASSERT_EQ(preview.Rows.size(), 3u);
-    TImportSummary summary = ImportList(preview.Request);
+    TImportSummary summary = ImportList(dict, preview.Request);
     EXPECT_EQ(summary.Imported, 3);
     EXPECT_EQ(summary.MediaStored, 3); // cat.wav, cat.png as BMP, dog.bmp
     EXPECT_EQ(summary.MediaLeftOut, 1); // noise.ogg, which no reader takes
     EXPECT_EQ(summary.MediaMissing, 1); // missing.wav
-    TTermEntry cat = Find("cat"), dog = Find("dog"), ghost = Find("ghost");
+    TTermEntry cat = Find(dict, "cat"), dog = Find(dict, "dog"), ghost = Find(dict, "ghost");
     EXPECT_EQ(cat.Meaning.Str(), "Katze");
     EXPECT_EQ(cat.WavFile.Str(), "1.wav");
-    EXPECT_EQ(ReadFile(JoinPath(DictFolder(), "1.wav")), ReadFile(Fixture("media/cat.wav")));
+    EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), "1.wav")), ReadFile(Fixture("media/cat.wav")));
     ASSERT_FALSE(cat.BmpFile.Empty());
-    const std::string catPicture = JoinPath(DictFolder(), cat.BmpFile.Str());
+    const std::string catPicture = JoinPath(dict.Folder(), cat.BmpFile.Str());
     EXPECT_TRUE(IsBmpFile(catPicture));
     QImage converted(QString::fromStdString(catPicture));
     ASSERT_FALSE(converted.isNull());
@@ -108,9 +108,9 @@ TEST_F(WordLists, KvtmlEntriesBringTheirMediaConverted)
     EXPECT_EQ(dog.Meaning.Str(), "Hund & Co");
     EXPECT_TRUE(dog.WavFile.Empty());
     EXPECT_EQ(
-        ReadFile(JoinPath(DictFolder(), dog.BmpFile.Str())), ReadFile(Fixture("media/dog.bmp")));
+        ReadFile(JoinPath(dict.Folder(), dog.BmpFile.Str())), ReadFile(Fixture("media/dog.bmp")));
     EXPECT_TRUE(ghost.WavFile.Empty());
-    std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+    std::vector<TStoredRecord> records = ReadRecords(JoinPath(dict.Folder(), "DicT.Dat"));
     ASSERT_EQ(records.size(), 3u);
 }
 
@@ -133,11 +133,11 @@ TEST_F(WordLists, SoundsLibsndfileReadsBecomeWav)
     }
     WriteFile(base / "list.csv", "term,meaning,recording\nhello,Hallo,hello.flac\n");
     TListPreview preview = PreviewList(base / "list.csv");
-    TImportSummary summary = ImportList(preview.Request);
+    TImportSummary summary = ImportList(dict, preview.Request);
     EXPECT_EQ(summary.MediaStored, 1) << summary.Text();
-    TTermEntry hello = Find("hello");
+    TTermEntry hello = Find(dict, "hello");
     EXPECT_EQ(hello.WavFile.Str(), "1.wav");
-    EXPECT_TRUE(IsWavFile(JoinPath(DictFolder(), "1.wav")));
+    EXPECT_TRUE(IsWavFile(JoinPath(dict.Folder(), "1.wav")));
 }
 
 TEST_F(WordLists, AnkiPreviewShowsTheTextThatIsImported)
@@ -145,13 +145,13 @@ TEST_F(WordLists, AnkiPreviewShowsTheTextThatIsImported)
     const TListPreview preview = PreviewList(Fixture("anki.txt"));
     ASSERT_EQ(preview.Request.Format, TListFormat::Anki);
     ASSERT_GE(preview.Rows.size(), 3u);
-    ImportList(preview.Request);
+    ImportList(dict, preview.Request);
     for (const std::vector<std::string> &row : preview.Rows) {
         const std::string term = row.at(static_cast<std::size_t>(preview.Request.Columns.Term));
         const std::string meaning
             = row.at(static_cast<std::size_t>(preview.Request.Columns.Meaning));
         EXPECT_EQ(term.find_first_of("<&["), std::string::npos) << term;
-        const TTermEntry stored = Find(ToCodePage(term));
+        const TTermEntry stored = Find(dict, ToCodePage(term));
         EXPECT_EQ(FromCodePage(stored.Meaning.View()), meaning) << term;
     }
 }
@@ -164,16 +164,16 @@ void PrintTo(const TBadList &row, std::ostream *os) { *os << row.file; }
 class BadLists : public WordLists, public ::testing::WithParamInterface<TBadList> { };
 TEST_P(BadLists, AreRefusedAndChangeNothing)
 {
-    InsertTerm(Entry("tree", "Baum"), 1);
+    dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
     try {
         TListPreview preview = PreviewList(Fixture(GetParam().file));
-        ImportList(preview.Request);
+        ImportList(dict, preview.Request);
         FAIL() << "no error";
     } catch (const TAppError &e) {
         EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(GetParam().text)), GetParam().text);
     }
-    EXPECT_EQ(CountTerms(), 1);
-    EXPECT_FALSE(FileExists(JoinPath(DictFolder(), "DicT.Dat")));
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
+    EXPECT_FALSE(FileExists(JoinPath(dict.Folder(), "DicT.Dat")));
 }
 INSTANTIATE_TEST_SUITE_P(Files, BadLists,
     ::testing::Values(TBadList { "notxml.kvtml", "The file is not a kvtml file" },
@@ -197,10 +197,10 @@ TEST_F(WordLists, KvtmlWithThreeLanguagesTakesTheTwoChosen)
 
     preview.Request.Columns.Term = 2;
     preview.Request.Columns.Meaning = 0;
-    const TImportSummary summary = ImportList(preview.Request);
+    const TImportSummary summary = ImportList(dict, preview.Request);
     EXPECT_EQ(summary.Imported, 3);
-    EXPECT_EQ(Find("rouge").Meaning.Str(), "red");
-    EXPECT_EQ(Find("bleu").Meaning.Str(), "blue");
+    EXPECT_EQ(Find(dict, "rouge").Meaning.Str(), "red");
+    EXPECT_EQ(Find(dict, "bleu").Meaning.Str(), "blue");
     const std::string text = summary.Text();
     for (const char *said :
         { "Languages left out: Deutsch.", "The list's 2 lessons were merged into one.",
@@ -215,20 +215,20 @@ TEST_F(WordLists, Kvtml1IsRead)
     TListPreview old = PreviewList(Fixture("old.kvtml"));
     EXPECT_EQ(old.KvtmlVersion, 1);
     EXPECT_EQ(old.Headings, (std::vector<std::string> { "Original", "Translation" }));
-    EXPECT_EQ(ImportList(old.Request).Imported, 1);
-    EXPECT_EQ(Find("cat").Meaning.Str(), "Katze");
+    EXPECT_EQ(ImportList(dict, old.Request).Imported, 1);
+    EXPECT_EQ(Find(dict, "cat").Meaning.Str(), "Katze");
 
-    FreeAllTerms();
+    dict.TermList.FreeAllTerms();
     TListPreview named = PreviewList(Fixture("kvoctrain.kvtml"));
     EXPECT_EQ(named.Headings, (std::vector<std::string> { "de", "en" }));
     ASSERT_EQ(named.Rows.size(), 4u);
     EXPECT_EQ(named.Rows[3], (std::vector<std::string> { "B\xC3\xA4r", "bear" }));
-    const TImportSummary summary = ImportList(named.Request);
+    const TImportSummary summary = ImportList(dict, named.Request);
     EXPECT_EQ(summary.Imported, 3);
     EXPECT_EQ(summary.Empty, 1);
     ASSERT_FALSE(summary.Notes.empty());
     EXPECT_EQ(summary.Notes[0].Line, 15) << "Maus has no meaning";
-    EXPECT_EQ(Find("Hund").Meaning.Str(), "dog");
+    EXPECT_EQ(Find(dict, "Hund").Meaning.Str(), "dog");
 }
 
 // KWordQuiz writes "Title:" and "Author:" lines before its rows (in the user's language).
@@ -239,10 +239,10 @@ TEST_F(WordLists, KWordQuizCsvExportComesInWithoutItsPreamble)
     EXPECT_FALSE(preview.Request.Text.Header);
     ASSERT_EQ(preview.Rows.size(), 3u);
     EXPECT_EQ(preview.Rows[0], (std::vector<std::string> { "cat", "Katze" }));
-    const TImportSummary summary = ImportList(preview.Request);
+    const TImportSummary summary = ImportList(dict, preview.Request);
     EXPECT_EQ(summary.Imported, 3);
-    EXPECT_EQ(CountTerms(), 3);
-    EXPECT_TRUE(Find("Title:").Term.Empty());
+    EXPECT_EQ(dict.TermList.CountTerms(), 3);
+    EXPECT_TRUE(Find(dict, "Title:").Term.Empty());
 
     WriteFile(base / "titel.csv", "Titel:,Tiere\nAutor:,\ncat,Katze\n");
     EXPECT_EQ(PreviewList(base / "titel.csv").Rows.front(),
@@ -265,12 +265,12 @@ TEST_F(WordLists, KvtmlEncodingErrorNamesTheLineOfTheByte)
     text += "</entries>\n</kvtml>\n";
     WriteFile(base / "bad.kvtml", text);
     try {
-        ImportList(PreviewList(base / "bad.kvtml").Request);
+        ImportList(dict, PreviewList(base / "bad.kvtml").Request);
         FAIL() << "no error";
     } catch (const TAppError &e) {
         EXPECT_NE(std::string(e.what()).find("line 112"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
 }
 
 // The reader takes any device: the bytes of a list in memory read as its file does, and a bad
@@ -361,13 +361,13 @@ TEST_F(WordLists, KvtmlReferencesReadAsTheirCharacters)
         SCOPED_TRACE(xml);
         WriteFile(path, OneEntryKvtml(xml));
         try {
-            ImportList(PreviewList(path).Request);
+            ImportList(dict, PreviewList(path).Request);
             ADD_FAILURE() << "no error";
         } catch (const TAppError &e) {
             EXPECT_EQ(std::string(e.what()).rfind("The file is not a kvtml file", 0), 0u)
                 << e.what();
         }
-        EXPECT_EQ(CountTerms(), 0);
+        EXPECT_EQ(dict.TermList.CountTerms(), 0);
     }
 }
 
@@ -379,32 +379,32 @@ TEST_F(WordLists, KvtmlCutShortKeepsTheDictionaryAsItWas)
     request.Path = base / "cut.kvtml";
     request.Format = TListFormat::Kvtml;
     // Its first entries read well: the error comes part way through the import.
-    EXPECT_THROW(ImportList(request), TAppError);
-    EXPECT_EQ(CountTerms(), 0);
-    EXPECT_TRUE(ListPlainFiles(DictFolder(), "*").empty());
+    EXPECT_THROW(ImportList(dict, request), TAppError);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
+    EXPECT_TRUE(ListPlainFiles(dict.Folder(), "*").empty());
 }
 
 // An export named into the dictionary's own folder would stand in for its files (the record
 // file, a recording): refused in every format, the folder untouched.
 TEST_F(WordLists, ExportIntoTheDictionarysFolderIsRefused)
 {
-    InsertTerm(Entry("gato", "cat"), 1);
-    SaveDataFile();
-    const std::string record = JoinPath(DictFolder(), "DicT.Dat");
+    dict.TermList.InsertTerm(Entry("gato", "cat"), 1);
+    SaveDataFile(dict);
+    const std::string record = JoinPath(dict.Folder(), "DicT.Dat");
     const std::string before = ReadFile(record);
     for (TExportFormat format : { TExportFormat::Csv, TExportFormat::Tsv, TExportFormat::Kvtml }) {
-        EXPECT_THROW(ExportList(record, format), TAppError);
-        EXPECT_THROW(ExportList(JoinPath(DictFolder(), "list.csv"), format), TAppError);
+        EXPECT_THROW(ExportList(dict, record, format), TAppError);
+        EXPECT_THROW(ExportList(dict, JoinPath(dict.Folder(), "list.csv"), format), TAppError);
     }
     EXPECT_EQ(ReadFile(record), before);
-    EXPECT_EQ(ListPlainFiles(DictFolder(), "*"), std::vector<std::string> { "DicT.Dat" });
+    EXPECT_EQ(ListPlainFiles(dict.Folder(), "*"), std::vector<std::string> { "DicT.Dat" });
 }
 
 // An export over an older list replaces it the one safe way, whatever the format: a failing
 // step keeps the old list byte for byte and leaves no temporary file beside it.
 TEST_F(WordLists, FailedExportKeepsTheOldList)
 {
-    InsertTerm(Entry("gato", "cat"), 1);
+    dict.TermList.InsertTerm(Entry("gato", "cat"), 1);
     const std::string folder = base / "lists";
     std::filesystem::create_directories(folder);
     const std::string out = JoinPath(folder, "list.out");
@@ -415,7 +415,7 @@ TEST_F(WordLists, FailedExportKeepsTheOldList)
             WriteFile(out, "the old list");
             SetReplaceSeam(
                 { [failing](TReplaceStep step) { return step == failing ? EIO : 0; }, nullptr });
-            EXPECT_THROW(ExportList(out, format), TAppError);
+            EXPECT_THROW(ExportList(dict, out, format), TAppError);
             SetReplaceSeam({});
             EXPECT_EQ(ReadFile(out), "the old list");
             EXPECT_EQ(ListPlainFiles(folder, "*"), std::vector<std::string> { "list.out" });
@@ -425,19 +425,19 @@ TEST_F(WordLists, FailedExportKeepsTheOldList)
 
 TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
 {
-    ImportList(PreviewList(Fixture("animals.kvtml")).Request);
-    std::vector<TTermEntry> before = Entries();
+    ImportList(dict, PreviewList(Fixture("animals.kvtml")).Request);
+    std::vector<TTermEntry> before = Entries(dict);
     const std::string out = base / "out.kvtml";
-    TExportResult result = ExportList(out, ExportFormatFor(out));
+    TExportResult result = ExportList(dict, out, ExportFormatFor(out));
     EXPECT_EQ(result.Entries, 3);
     EXPECT_EQ(result.MediaCopied, 3);
     EXPECT_NE(result.Text(out).find("copied to " + ExportMediaFolder(out)), std::string::npos);
-    const std::string folder = DictFolder();
-    FreeAllTerms();
+    const std::string folder = dict.Folder();
+    dict.TermList.FreeAllTerms();
     base.OpenDict("Again");
-    TImportSummary summary = ImportList(PreviewList(out).Request);
+    TImportSummary summary = ImportList(dict, PreviewList(out).Request);
     EXPECT_EQ(summary.Imported, 3);
-    std::vector<TTermEntry> after = Entries();
+    std::vector<TTermEntry> after = Entries(dict);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].Term, before[i].Term);
@@ -445,7 +445,7 @@ TEST_F(WordLists, KvtmlRoundTripGivesTheSameEntries)
         for (auto field : { &TTermEntry::WavFile, &TTermEntry::BmpFile }) {
             ASSERT_EQ((after[i].*field).Empty(), (before[i].*field).Empty());
             if (!(after[i].*field).Empty()) {
-                EXPECT_EQ(ReadFile(JoinPath(DictFolder(), (after[i].*field).Str())),
+                EXPECT_EQ(ReadFile(JoinPath(dict.Folder(), (after[i].*field).Str())),
                     ReadFile(JoinPath(folder, (before[i].*field).Str())));
             }
         }
@@ -463,17 +463,17 @@ TEST_F(WordLists, KvtmlExportReadsBackEveryText)
     std::map<std::string, std::string> wanted;
     std::int32_t no = 0;
     for (const auto &[term, meaning] : tricky) {
-        InsertTerm(Entry(term, meaning), ++no);
+        dict.TermList.InsertTerm(Entry(term, meaning), ++no);
         wanted[term] = meaning;
     }
     for (int i = 0; i < 3000; ++i) {
         const std::string term = "word " + std::to_string(i);
         const std::string meaning = std::string(150, 'm') + " & " + std::to_string(i);
-        InsertTerm(Entry(term, meaning), ++no);
+        dict.TermList.InsertTerm(Entry(term, meaning), ++no);
         wanted[term] = meaning;
     }
     const std::string out = base / "tricky.kvtml";
-    EXPECT_EQ(ExportList(out, TExportFormat::Kvtml).Entries, no);
+    EXPECT_EQ(ExportList(dict, out, TExportFormat::Kvtml).Entries, no);
     ASSERT_GT(std::filesystem::file_size(out), 512u * 1024);
     SetDictTextEncoding(TTextEncoding::CodePage);
     TKvtmlReader reader(out);
@@ -490,13 +490,13 @@ TEST_F(WordLists, KvtmlExportOfAControlCharacterKeepsTheOldList)
 {
     std::int32_t no = 0;
     for (int i = 0; i < 3000; ++i)
-        InsertTerm(Entry("word " + std::to_string(i), std::string(150, 'm')), ++no);
-    InsertTerm(Entry("zz\x01", "bell"), ++no);
+        dict.TermList.InsertTerm(Entry("word " + std::to_string(i), std::string(150, 'm')), ++no);
+    dict.TermList.InsertTerm(Entry("zz\x01", "bell"), ++no);
     const std::string folder = base / "lists";
     std::filesystem::create_directories(folder);
     const std::string out = JoinPath(folder, "list.kvtml");
     WriteFile(out, "the old list");
-    EXPECT_THROW(ExportList(out, TExportFormat::Kvtml), TAppError);
+    EXPECT_THROW(ExportList(dict, out, TExportFormat::Kvtml), TAppError);
     EXPECT_EQ(ReadFile(out), "the old list");
     EXPECT_EQ(ListPlainFiles(folder, "*"), std::vector<std::string> { "list.kvtml" });
 }
@@ -509,7 +509,7 @@ TEST_F(WordLists, KvtmlExportNamesTheDictionarysLanguages)
     const std::string desktop = uloc_getDefault();
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault("fr_FR", &status);
-    InsertTerm(Entry("Tee", "tea"), 1);
+    dict.TermList.InsertTerm(Entry("Tee", "tea"), 1);
     struct TCase {
         const char *term, *meaning;
         TKvtmlLanguage first, second;
@@ -530,9 +530,9 @@ TEST_F(WordLists, KvtmlExportNamesTheDictionarysLanguages)
         TDictProperties properties = OpenDictProperties();
         properties.Language = c.term;
         properties.MeaningLanguage = c.meaning;
-        SetOpenDictProperties(properties);
+        SetOpenDictProperties(dict, properties);
         const std::string out = base / "lang.kvtml";
-        ExportList(out, TExportFormat::Kvtml);
+        ExportList(dict, out, TExportFormat::Kvtml);
         const std::vector<TKvtmlLanguage> read = KvtmlLanguages(out);
         ASSERT_EQ(read.size(), 2u);
         for (int i = 0; i < 2; ++i) {
@@ -557,13 +557,13 @@ TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
     for (bool take : { false, true }) {
         SCOPED_TRACE(take ? "switched" : "declined");
         std::vector<std::string> asked;
-        TImportSummary summary
-            = ImportList(PreviewList(list).Request, nullptr, [&](const TCodePageError &refusal) {
-                  asked.push_back(refusal.what());
-                  if (take)
-                      SwitchOpenDictionaryToUtf8();
-                  return take;
-              });
+        TImportSummary summary = ImportList(
+            dict, PreviewList(list).Request, nullptr, [&](const TCodePageError &refusal) {
+                asked.push_back(refusal.what());
+                if (take)
+                    SwitchOpenDictionaryToUtf8(dict);
+                return take;
+            });
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].rfind("Line 3: ", 0), 0u) << asked[0];
         EXPECT_NE(asked[0].find("U+043A"), std::string::npos) << asked[0];
@@ -579,8 +579,8 @@ TEST_F(WordLists, ImportOffersUtf8OnceForTextTheCodePageCannotHold)
         EXPECT_EQ(summary.CannotHold, 0);
         EXPECT_TRUE(summary.SwitchedToUtf8);
         EXPECT_NE(summary.Text().find("The dictionary was switched to UTF-8."), std::string::npos);
-        EXPECT_EQ(ReadDictProperties(DictFolder()).Encoding, TTextEncoding::Utf8);
-        std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
+        EXPECT_EQ(ReadDictProperties(dict.Folder()).Encoding, TTextEncoding::Utf8);
+        std::vector<TStoredRecord> records = ReadRecords(JoinPath(dict.Folder(), "DicT.Dat"));
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[0].Term, "tea");
         EXPECT_EQ(records[1].Term, "\xD0\xBA\xD0\xBE\xD1\x82");
@@ -629,11 +629,11 @@ struct TCommandError {
 // --schedule and --due read the review log of the dictionary, without a window.
 TEST_F(WordLists, ScheduleAndDuePrintTheReviewState)
 {
-    InsertTerm(Entry("apple", "a fruit"), 1);
-    InsertTerm(Entry("moon", "b night light"), 2);
-    InsertTerm(Entry("zebra", "c striped horse"), 3);
-    InsertTerm(Entry("owl", "d bird"), 4);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(Entry("moon", "b night light"), 2);
+    dict.TermList.InsertTerm(Entry("zebra", "c striped horse"), 3);
+    dict.TermList.InsertTerm(Entry("owl", "d bird"), 4);
+    SaveDataFile(dict);
     const auto at = [](const char *text) { return *ParseDateTimeText(text); };
     WriteFile(base / "Words/History.txt",
         HistoryLogHeader() + ReviewStartLine(at("2020-01-10T11:00:00Z"))
@@ -795,8 +795,8 @@ TEST_F(WordLists, CommandLineImportFailsWhenEveryRowIsRefused)
 // without them, and the command says so on standard error with status 1.
 TEST_F(WordLists, CommandLineExportWithMissingMediaFails)
 {
-    InsertTerm(Entry("gato", "cat", "3.wav", ""), 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("gato", "cat", "3.wav", ""), 1);
+    SaveDataFile(dict);
     const std::string out = base / "out.csv";
     TRun run = RunProgram({ "--export", QString::fromStdString(out), "--dictionary", "Words",
                               "--base-dir", QString::fromStdString(base.Path()) },
@@ -839,9 +839,9 @@ TEST_F(WordLists, CommandLineWaitsForNoWindowButRefusesAHeldFolder)
 
 TEST_F(WordLists, CommandLineExportThenImportRoundTrips)
 {
-    InsertTerm(Entry("caf\xE9", "Kaffee, \"stark\""), 1);
-    InsertTerm(Entry("tea", "Tee"), 2);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("caf\xE9", "Kaffee, \"stark\""), 1);
+    dict.TermList.InsertTerm(Entry("tea", "Tee"), 2);
+    SaveDataFile(dict);
     for (const char *format : { "csv", "tsv", "kvtml" }) {
         const std::string out = base / (std::string("list.") + format + ".out");
         TRun run = RunProgram(
@@ -880,8 +880,8 @@ TEST_F(WordLists, CommandLineMakesANewDictionaryInUtf8WhenTheListNeedsIt)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].Term, "\xCE\xBD\xCE\xB5\xCF\x81\xCF\x8C");
     // A dictionary that already holds entries is not switched without asking.
-    InsertTerm(Entry("tea", "Tee"), 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("tea", "Tee"), 1);
+    SaveDataFile(dict);
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82,cat\n");
     run = RunProgram({ "--import", QString::fromStdString(list), "--dictionary", "Words",
                          "--base-dir", QString::fromStdString(base.Path()) },
@@ -897,20 +897,20 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
-        ShutDownDone = false;
-        CreateWindows();
+        CreateWindows(session);
         window = MainThing;
-        AppDir = base.Path();
+        base.session.AppDir = base.Path();
     }
     void TearDown() override
     {
         window = nullptr;
         DestroyWindows();
-        ShutDownDone = false;
         ResetCodePage();
     }
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
     TScriptedMessages messages;
+    TSession &session = base.session;
     TMainThing *window = nullptr;
 };
 
@@ -942,7 +942,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     EXPECT_EQ(format, "Delimited text");
     EXPECT_EQ(delimiter, "Tab");
     EXPECT_EQ(rows, 5);
-    EXPECT_EQ(DictName, "Imported");
+    EXPECT_EQ(dict.DictName, "Imported");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_NE(messages.MessagesShown()[0].find("Imported: 3 entries."), std::string::npos);
     EXPECT_NE(messages.MessagesShown()[0].find("Meaning updated: 1 entry."), std::string::npos);
@@ -950,7 +950,7 @@ TEST_F(ImportMenu, PreviewThenNewDictionaryThenSummary)
     EXPECT_EQ(window->StatusPanel1()->text().toStdString(), "Dictionary : 3 terms");
     std::vector<TStoredRecord> records = ReadRecords(base / "Imported/DicT.Dat");
     ASSERT_EQ(records.size(), 3u);
-    TTermEntry house = Find("house");
+    TTermEntry house = Find(dict, "house");
     EXPECT_EQ(house.Meaning.Str(), "Geb\xE4ude");
 }
 
@@ -987,11 +987,11 @@ TEST_F(ImportMenu, EveryFormatThroughThePreview)
         window->ImportClick();
         EXPECT_TRUE(*previewed);
         EXPECT_EQ(format, c.format);
-        TTermEntry e = Find(c.term);
+        TTermEntry e = Find(dict, c.term);
         EXPECT_EQ(e.Meaning.Str(), c.meaning);
-        std::vector<TStoredRecord> records = ReadRecords(JoinPath(DictFolder(), "DicT.Dat"));
-        EXPECT_EQ(records.size(), static_cast<std::size_t>(CountTerms()));
-        FreeAllTerms();
+        std::vector<TStoredRecord> records = ReadRecords(JoinPath(dict.Folder(), "DicT.Dat"));
+        EXPECT_EQ(records.size(), static_cast<std::size_t>(dict.TermList.CountTerms()));
+        dict.TermList.FreeAllTerms();
     }
 }
 
@@ -1012,7 +1012,7 @@ TEST_F(ImportMenu, ThePreviewChoosesTwoOfThreeLanguages)
     window->ImportClick();
     EXPECT_TRUE(*previewed);
     EXPECT_EQ(offered, 3);
-    EXPECT_EQ(Find("vert").Meaning.Str(), "gr\xFCn");
+    EXPECT_EQ(Find(dict, "vert").Meaning.Str(), "gr\xFCn");
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_NE(messages.MessagesShown()[0].find("Languages left out: English."), std::string::npos)
         << messages.MessagesShown()[0];
@@ -1037,7 +1037,7 @@ TEST_F(ImportMenu, ChangingTheCodePageReadsTheRowsAgain)
     EXPECT_EQ(shownEncoding, "Windows-1252 (Western European)");
     EXPECT_EQ(first, "caf\xC3\xA9");
     EXPECT_EQ(again, "caf\xD0\xB9");
-    EXPECT_EQ(CountTerms(), 0);
+    EXPECT_EQ(dict.TermList.CountTerms(), 0);
     EXPECT_TRUE(messages.MessagesShown().empty());
     EXPECT_FALSE(FileExists(base / "Open/DicT.Dat"));
 }
@@ -1082,8 +1082,8 @@ std::size_t LiveHeapBytes()
 TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
 {
     base.OpenDict("Open");
-    InsertTerm(Entry("tree", "Baum"), 1);
-    SaveDataFile();
+    dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
+    SaveDataFile(dict);
     const std::string before = ReadFile(base / "Open/DicT.Dat");
     {
         std::ofstream big(base / "big.csv", std::ios::binary);
@@ -1125,7 +1125,7 @@ TEST_F(ImportMenu, LargeFileShowsProgressAndCancels)
     ASSERT_TRUE(*cancelled);
     EXPECT_LT(shownAt, 1000); // not all of the file had been read
     EXPECT_LT(cancelledAt, 1000);
-    EXPECT_EQ(CountTerms(), 1);
+    EXPECT_EQ(dict.TermList.CountTerms(), 1);
     EXPECT_EQ(ReadFile(base / "Open/DicT.Dat"), before);
     ASSERT_EQ(messages.MessagesShown().size(), 1u);
     EXPECT_EQ(
@@ -1199,7 +1199,7 @@ TEST_F(ImportMenu, ExportWritesTheChosenFormat)
     EXPECT_EQ(messages.MessagesShown()[0], "No dictionary! Use File|New or File|Load to use one!");
     messages.Clear();
     base.OpenDict("Open");
-    InsertTerm(Entry("tree", "Baum"), 1);
+    dict.TermList.InsertTerm(Entry("tree", "Baum"), 1);
     messages.QueueFile(base / "out.tsv");
     window->findChild<QAction *>("ExportAction")->trigger();
     EXPECT_EQ(

@@ -8,6 +8,7 @@
 #include "media/PictureBox.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/ScriptedMessages.h"
+#include "core/Session.h"
 #include "core/Settings.h"
 #include "tests/support/TempBase.h"
 #include "tests/support/TestFiles.h"
@@ -113,18 +114,6 @@ inline void WriteBmp(const std::string &path, QRgb colour, int w = 8, int h = 6)
 
 inline std::string Utf8(const TShortString &s) { return FromCodePage(s.View()); }
 
-// The term of the first entry with this meaning (UTF-8), "?" when there is none.
-inline std::string TermOf(const std::string &meaning)
-{
-    for (int i = 1; i <= CountTerms(); ++i) {
-        TTermEntry e;
-        GetTermAt(i, e);
-        if (Utf8(e.Meaning) == meaning)
-            return Utf8(e.Term);
-    }
-    return "?";
-}
-
 // Visibility and enabled state of every control and menu item: what a mode is made of.
 using TModeSnapshot = std::map<std::string, std::pair<bool, bool>>;
 inline TModeSnapshot Snapshot(TMainThing &w)
@@ -147,24 +136,18 @@ protected:
     {
         base.OpenDict("Test");
         SetCodePage(1252);
-        NewWavName.clear();
-        NewBmpName.clear();
-        AskedCount = TermsToAsk = RightCount = TryCount = 0;
-        CurrentTerm = TTermEntry();
-        ShutDownDone = false;
-        ResetSettings();
-        NumberOfGuesses = 1;
-        NumberOfTerms = -1;
-        DictationOrder = TDictationOrder::ListOrder;
-        GiveGrade = true;
-        CaseSensitive = false;
-        UseWave = true;
-        WaveDeviceOK = true;
-        RecordSeconds = 1;
-        WaveQuality = 1;
+        TOptionValues &options = session.Options;
+        options.NumberOfGuesses = 1;
+        options.NumberOfTerms = -1;
+        options.DictationOrder = OrderNumber(TDictationOrder::ListOrder);
+        options.GiveGrade = true;
+        options.UseWave = true;
+        options.WaveDeviceOK = true;
+        options.RecordSeconds = 1;
+        options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
         // The windows as the program makes them, the shared dialogs with them.
-        CreateWindows();
+        CreateWindows(session);
         w = MainThing;
         idle = Snapshot(*w);
     }
@@ -173,12 +156,21 @@ protected:
         w = nullptr;
         DestroyWindows();
         SetWaveDeviceFactory({});
-        NewWavName.clear();
-        NewBmpName.clear();
         ResetCodePage();
     }
 
-    std::string Folder() const { return JoinPath(AppDir, DictName); }
+    std::string Folder() const { return dict.Folder(); }
+    // The term of the first entry with this meaning (UTF-8), "?" when there is none.
+    std::string TermOf(const std::string &meaning) const
+    {
+        for (int i = 1; i <= dict.TermList.CountTerms(); ++i) {
+            TTermEntry e;
+            dict.TermList.GetTermAt(i, e);
+            if (Utf8(e.Meaning) == meaning)
+                return Utf8(e.Term);
+        }
+        return "?";
+    }
     std::string InFolder(const std::string &name) const { return JoinPath(Folder(), name); }
     std::string Panel0() const { return w->StatusPanel0()->text().toStdString(); }
     std::string Panel1() const { return w->StatusPanel1()->text().toStdString(); }
@@ -194,6 +186,9 @@ protected:
 
     TTempBase base;
     TScriptedMessages messages;
+    // A new one for every test, on the base directory.
+    TSession &session = base.session;
+    TDictionary &dict = session.Dictionary;
     TMainThing *w = nullptr;
     TModeSnapshot idle;
 };

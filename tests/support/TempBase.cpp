@@ -17,21 +17,14 @@ TTempBase::TTempBase()
     path = pattern;
     std::error_code ec;
     oldCwd = fs::current_path(ec).string();
-    oldAppDir = AppDir;
-    oldDictName = DictName;
     fs::current_path(path);
-    AppDir = path;
-    DictName.clear();
-    FreeAllTerms();
+    session.AppDir = path;
     ResetOpenDictProperties();
 }
 
 TTempBase::~TTempBase()
 {
-    FreeAllTerms();
     ResetOpenDictProperties();
-    AppDir = oldAppDir;
-    DictName = oldDictName;
     std::error_code ec;
     if (!oldCwd.empty())
         fs::current_path(oldCwd, ec);
@@ -47,6 +40,6 @@ TTempBase::~TTempBase()
 std::string TTempBase::OpenDict(const std::string &name)
 {
     fs::create_directories(JoinPath(path, name));
-    DictName = name;
+    session.Dictionary.DictName = name;
     return JoinPath(path, name);
 }

@@ -1,10 +1,11 @@
 #pragma once
+#include "core/Session.h"
 #include <gtest/gtest.h>
 #include <string>
 
-// A fresh temporary base directory: AppDir points at it and it is the current directory;
-// DictName is cleared and the term list emptied. The destructor restores the old current
-// directory, AppDir and DictName, empties the term list and removes the directory.
+// A fresh temporary base directory with a new session on it: the session's AppDir points at it
+// and it is the current directory; no dictionary is open. The destructor restores the old
+// current directory and removes the directory.
 class TTempBase {
 public:
     TTempBase();
@@ -21,12 +22,14 @@ public:
 private:
     std::string path;
     std::string oldCwd;
-    std::string oldAppDir;
-    std::string oldDictName;
+
+public:
+    TSession session;
 };
 
-// Fixture: every test runs in its own base directory.
+// Fixture: every test runs in its own base directory, on its session's dictionary.
 class TTempBaseTest : public ::testing::Test {
 protected:
     TTempBase base;
+    TDictionary &dict = base.session.Dictionary;
 };
