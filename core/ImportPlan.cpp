@@ -327,7 +327,8 @@ void TImportBatch::Reserve(std::size_t rows)
     // Only the tables, whose growth hashes every key again; the rows may well be duplicates, so
     // a large file reserves at most a few megabytes, and beyond that the tables grow as they fill.
     rows = std::min<std::size_t>(rows, std::size_t(1) << 18);
-    const std::size_t all = static_cast<std::size_t>(CountTerms()) + added_.size() + rows;
+    const std::size_t all
+        = static_cast<std::size_t>(dictionary_.TermList.CountTerms()) + added_.size() + rows;
     known_.reserve(all);
     meaningCount_.reserve(all);
 }
