@@ -60,12 +60,13 @@ void TMainThing::StatisticsClick()
         return;
     }
     const TReviewSettings &settings = session_.Dictionary.Properties.Review;
-    auto dialog = std::make_unique<TStatisticsDialog>(
-        ComputeListStatistics(
-            session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings),
-            session_.Dictionary.History.List(session_.Dictionary.Folder(), settings), Today(),
-            settings),
-        this);
+    TDictStatistics stats = ComputeListStatistics(
+        session_.Dictionary.History.Get(session_.Dictionary.Folder(), settings),
+        session_.Dictionary.History.List(session_.Dictionary.Folder(), settings), Today(),
+        settings);
+    stats.Recording
+        = session_.Options.KeepHistory || session_.Options.HardestFirst || stats.UnderReview;
+    auto dialog = std::make_unique<TStatisticsDialog>(stats, this);
     dialog->exec();
 }
 

@@ -265,6 +265,8 @@ struct TDictStatistics {
     std::int32_t RecentRight = 0;
     std::int32_t RecentAsked = 0;
     std::vector<double> Scores; // percent right of the last PlottedTestCount tests, oldest first
+    // False when tests are not being recorded (no history kept, not under spaced review).
+    bool Recording = true;
 
     // Under spaced review.
     bool UnderReview = false;

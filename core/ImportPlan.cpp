@@ -22,15 +22,19 @@ namespace {
 // An entry is one line of text: line breaks and tabs inside a field become blanks.
 std::string OneLine(std::string_view s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+    // Trimmed first, in one copy: the breaks and tabs turned into blanks all lie inside it.
+    std::string out = Trimmed(s);
+    auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\t'; };
+    auto kept
+        = static_cast<std::size_t>(std::find_if(out.begin(), out.end(), isBreak) - out.begin());
+    for (std::size_t i = kept; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n')
             continue;
-        out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+        out[kept++] = isBreak(c) ? ' ' : c;
     }
-    return Trimmed(out);
+    out.resize(kept);
+    return out;
 }
 
 bool StartsWith(const std::string &path, const char *magic, std::size_t n, std::size_t at = 0)
@@ -302,6 +306,13 @@ namespace {
 const std::size_t KeptTextBlock = std::size_t(64) * 1024;
 } // namespace
 
+void TImportBatch::Unkeep(std::string_view kept)
+{
+    if (!texts_.empty() && !kept.empty()
+        && kept.data() + kept.size() == texts_.back().get() + textsUsed_)
+        textsUsed_ -= kept.size();
+}
+
 std::string_view TImportBatch::Keep(std::string_view text)
 {
     if (text.empty())
@@ -314,6 +325,17 @@ std::string_view TImportBatch::Keep(std::string_view text)
     std::memcpy(at, text.data(), text.size());
     textsUsed_ += text.size();
     return std::string_view(at, text.size());
+}
+
+void TImportBatch::Reserve(std::size_t rows)
+{
+    // Only the tables, whose growth hashes every key again; the rows may well be duplicates, so
+    // a large file reserves at most a few megabytes, and beyond that the tables grow as they fill.
+    rows = std::min<std::size_t>(rows, std::size_t(1) << 18);
+    const std::size_t all
+        = static_cast<std::size_t>(dictionary_.TermList.CountTerms()) + added_.size() + rows;
+    known_.reserve(all);
+    meaningCount_.reserve(all);
 }
 
 std::int32_t TImportBatch::EntriesWithMeaning(std::string_view meaning) const
@@ -408,8 +430,12 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         Note(verdict, item);
         return verdict;
     }
-    auto known = known_.find(term);
-    if (known != known_.end()) {
+    // One look-up for the check and the entry of a new term: a term seen before gives its copy
+    // back at once.
+    const std::string_view keptTerm = Keep(term);
+    const auto [known, newTerm] = known_.try_emplace(keptTerm);
+    if (!newTerm) {
+        Unkeep(keptTerm);
         if (rule_ == TDuplicateRule::Skip || known->second.Meaning == meaning) {
             Note(TRowVerdict::DuplicateTerm, item);
             return TRowVerdict::DuplicateTerm;
@@ -450,21 +476,34 @@ TRowVerdict TImportBatch::Add(const TImportItem &item)
         ++summary_.Updated;
         return TRowVerdict::Updated;
     }
-    if (EntriesWithMeaning(meaning) > 0) {
+    // The same for the meaning; one that was counted before keeps its first copy.
+    const std::string_view keptMeaning = Keep(meaning);
+    const auto [counted, newMeaning] = meaningCount_.try_emplace(keptMeaning, 0);
+    if (!newMeaning)
+        Unkeep(keptMeaning);
+    if (counted->second > 0) {
+        known_.erase(known);
+        Unkeep(keptTerm);
         Note(TRowVerdict::DuplicateMeaning, item);
         return TRowVerdict::DuplicateMeaning;
     }
     TPending row;
-    row.Term = Keep(term);
-    row.Meaning = Keep(meaning);
-    row.WavFile
-        = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
-    row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
+    row.Term = keptTerm;
+    row.Meaning = counted->first;
+    try {
+        row.WavFile
+            = Keep(StoreMedia(item.RecordingPath, TMediaKind::Recording, item.RecordingRefused));
+        row.BmpFile = Keep(StoreMedia(item.PicturePath, TMediaKind::Picture, item.PictureRefused));
+    } catch (...) {
+        // The row was not taken: its term is not known.
+        known_.erase(known);
+        throw;
+    }
     row.EntryNo = nextEntryNo_++;
-    known_.emplace(row.Term, TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) });
-    ++meaningCount_[row.Meaning];
+    known->second = TKnown { row.Meaning, static_cast<std::int32_t>(added_.size()) };
+    ++counted->second;
     added_.push_back(row);
-    summary_.ImportedTerms.push_back(term);
+    summary_.ImportedTerms.push_back(std::move(term));
     summary_.ImportedLines.push_back(item.Line);
     ++summary_.Imported;
     return TRowVerdict::Imported;
@@ -477,16 +516,32 @@ void TImportBatch::Commit()
         // The media were copied without a flush each; one flush of the file system holds them all.
         FlushFileSystemOf(dictionary_.Folder());
     }
+    // The new rows in Meaning order (their meanings are all different): the term list then
+    // merges them in one pass instead of sorting its entries, and saving walks them in the
+    // order they were made.
+    struct TInOrder {
+        std::string_view Meaning;
+        const TPending *Row;
+    };
+    std::vector<TInOrder> inOrder;
+    inOrder.reserve(added_.size());
+    for (const TPending &row : added_)
+        inOrder.push_back({ row.Meaning, &row });
+    // Byte order, as the term list sorts its meanings; on a tie (there is none) file order.
+    std::sort(inOrder.begin(), inOrder.end(), [](const TInOrder &a, const TInOrder &b) {
+        const int order = a.Meaning.compare(b.Meaning);
+        return order < 0 || (order == 0 && a.Row < b.Row);
+    });
     std::size_t at = 0;
-    auto yieldAdded = [this, &at](TTermEntry &entry, std::int32_t &entryNo) {
-        if (at == added_.size())
+    auto yieldAdded = [&inOrder, &at](TTermEntry &entry, std::int32_t &entryNo) {
+        if (at == inOrder.size())
             return false;
-        const TPending &row = added_[at++];
-        entry = TTermEntry();
-        entry.Term = TShortString(row.Term);
-        entry.Meaning = TShortString(row.Meaning);
-        entry.WavFile = TShortString(row.WavFile);
-        entry.BmpFile = TShortString(row.BmpFile);
+        const TPending &row = *inOrder[at++].Row;
+        // The entry comes with every byte 0.
+        entry.Term.Assign(row.Term);
+        entry.Meaning.Assign(row.Meaning);
+        entry.WavFile.Assign(row.WavFile);
+        entry.BmpFile.Assign(row.BmpFile);
         entryNo = row.EntryNo;
         return true;
     };
@@ -605,17 +660,20 @@ bool TTextImportSource::Next(TImportItem &item)
         if (!reader_.Next(row))
             return false;
     }
-    auto field = [&row](int column) {
-        return column >= 0 && static_cast<std::size_t>(column) < row.Fields.size()
-            ? row.Fields[static_cast<std::size_t>(column)]
-            : std::string();
+    // A field is moved out at its last use; a column chosen twice is copied before that.
+    auto field = [&row](int column, std::initializer_list<int> later) {
+        if (column < 0 || static_cast<std::size_t>(column) >= row.Fields.size())
+            return std::string();
+        std::string &text = row.Fields[static_cast<std::size_t>(column)];
+        return std::find(later.begin(), later.end(), column) != later.end() ? text
+                                                                            : std::move(text);
     };
     item = TImportItem();
     item.Line = row.Line;
-    item.Term = field(columns_.Term);
-    item.Meaning = field(columns_.Meaning);
-    std::string recording = field(columns_.Recording);
-    std::string picture = field(columns_.Picture);
+    item.Term = field(columns_.Term, { columns_.Meaning, columns_.Recording, columns_.Picture });
+    item.Meaning = field(columns_.Meaning, { columns_.Recording, columns_.Picture });
+    std::string recording = field(columns_.Recording, { columns_.Picture });
+    std::string picture = field(columns_.Picture, {});
     if (format_.Kind == TTextKind::Anki) {
         std::string sound;
         item.Term = AnkiFieldText(item.Term, format_, sound);
@@ -625,6 +683,15 @@ bool TTextImportSource::Next(TImportItem &item)
     }
     TakeMedia(folder_, recording, picture, item);
     return true;
+}
+
+std::size_t TTextImportSource::RowsExpected() const
+{
+    if (reader_.BytesRead() == 0)
+        return 0;
+    // The rows of the bytes read so far, scaled to the whole file.
+    return static_cast<std::size_t>(static_cast<double>(reader_.RowsRead())
+        * static_cast<double>(reader_.TotalBytes()) / static_cast<double>(reader_.BytesRead()));
 }
 
 double TTextImportSource::Done() const
@@ -641,8 +708,13 @@ TImportSummary RunImport(TDictionary &dictionary, IImportSource &source, TDuplic
     TImportItem item;
     std::size_t rows = 0;
     bool offered = !offerUtf8;
+    bool reserved = false;
     try {
         while (source.Next(item)) {
+            if (!reserved) {
+                reserved = true;
+                batch.Reserve(source.RowsExpected());
+            }
             batch.Add(item);
             if (!offered && batch.CodePageRefusal()) {
                 offered = true;
@@ -674,5 +746,6 @@ TImportSummary RunImport(TDictionary &dictionary, IImportSource &source, TDuplic
         throw;
     }
     batch.Settle();
-    return batch.Summary();
+    // The batch is done with it: its hundred thousand terms are not copied.
+    return std::move(batch.Summary());
 }

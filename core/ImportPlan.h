@@ -126,6 +126,8 @@ public:
     TImportBatch(const TImportBatch &) = delete;
     TImportBatch &operator=(const TImportBatch &) = delete;
 
+    // Room in the tables for about `rows` more rows, so that they do not grow row by row.
+    void Reserve(std::size_t rows);
     TRowVerdict Add(const TImportItem &item);
     // The term list gains the new entries and the updated meanings; nothing is saved.
     void Commit();
@@ -157,6 +159,8 @@ private:
     std::string StoreMedia(const std::string &source, TMediaKind kind, bool refused);
     // A copy of `text` that lasts as long as the batch.
     std::string_view Keep(std::string_view text);
+    // Gives back the copy Keep made last, when nothing was kept after it.
+    void Unkeep(std::string_view kept);
     std::int32_t EntriesWithMeaning(std::string_view meaning) const;
     // An entry of the list whole, with its entrance number.
     struct TWholeEntry {
@@ -198,6 +202,8 @@ public:
     virtual bool Next(TImportItem &item) = 0;
     // How much of the file has been read, from 0 to 1.
     virtual double Done() const = 0;
+    // About how many rows the source holds, once the first has been read (0: it cannot tell).
+    virtual std::size_t RowsExpected() const { return 0; }
 };
 
 // Which fields of a text row hold what (from 0; -1: none).
@@ -217,6 +223,7 @@ public:
     TTextImportSource(const std::string &path, const TTextFormat &format, const TColumns &columns);
     bool Next(TImportItem &item) override;
     double Done() const override;
+    std::size_t RowsExpected() const override;
 
 private:
     TTextRowReader reader_;

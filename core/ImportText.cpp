@@ -41,6 +41,7 @@ public:
     explicit TDecoder(const std::string &encoding)
         : cd_(::iconv_open("UTF-8", encoding.c_str()))
         , unit_(encoding.rfind("UTF-16", 0) == 0 ? 2 : 1)
+        , utf8_(encoding == "UTF-8")
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw TAppError("The encoding " + encoding + " is not known");
@@ -53,6 +54,15 @@ public:
     // not decode become U+FFFD. At the end of the input, call with `last` to flush.
     void Decode(std::string_view bytes, std::string &out, bool last)
     {
+        if (utf8_ && pending_.empty()) {
+            // ASCII is UTF-8 as it stands, and iconv keeps no state between characters: only
+            // what follows the first other byte goes through it.
+            const auto other = std::find_if(bytes.begin(), bytes.end(),
+                [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+            const auto ascii = static_cast<std::size_t>(other - bytes.begin());
+            out.append(bytes.data(), ascii);
+            bytes.remove_prefix(ascii);
+        }
         pending_.append(bytes.data(), bytes.size());
         char *in = pending_.data();
         std::size_t inLeft = pending_.size();
@@ -80,6 +90,7 @@ public:
 private:
     iconv_t cd_;
     std::size_t unit_;
+    bool utf8_;
     std::string pending_;
 };
 
@@ -701,8 +712,13 @@ void TTextRowReader::FieldDone(const char *text, std::size_t length)
 
 void TTextRowReader::RowDone()
 {
+    const std::size_t fields = current_.Fields.size();
     ready_.push_back(std::move(current_));
     current_ = TTextRow();
+    // Rows mostly have as many fields as the one before: one allocation for them (a row of many
+    // fields does not make every row after it large).
+    current_.Fields.reserve(std::min<std::size_t>(fields, 16));
+    ++rowsRead_;
 }
 
 void TTextRowReader::FeedLine(std::string_view piece)
@@ -752,8 +768,11 @@ void TTextRowReader::Feed(std::string_view utf8)
     // Fed a line at a time, so that a row's callbacks know its line: lines end with LF, CR LF
     // or a CR alone.
     while (!utf8.empty()) {
-        std::size_t end = utf8.find_first_of("\r\n");
-        std::size_t n = end == std::string_view::npos ? utf8.size() : end + 1;
+        // Not find_first_of, which looks each byte up in the set with a call of its own.
+        const auto end
+            = std::find_if(utf8.begin(), utf8.end(), [](char c) { return c == '\r' || c == '\n'; });
+        const std::size_t n
+            = end == utf8.end() ? utf8.size() : static_cast<std::size_t>(end - utf8.begin()) + 1;
         FeedLine(utf8.substr(0, n));
         utf8.remove_prefix(n);
     }

@@ -121,6 +121,8 @@ public:
     bool Next(TTextRow &row);
     std::uint64_t BytesRead() const { return bytesRead_; }
     std::uint64_t TotalBytes() const { return totalBytes_; }
+    // The rows the bytes read so far have given, those not yet handed out included.
+    std::uint64_t RowsRead() const { return rowsRead_; }
 
     // libcsv's callbacks.
     void FieldDone(const char *text, std::size_t length);
@@ -137,6 +139,7 @@ private:
     TTextFormat format_;
     std::uint64_t bytesRead_ = 0;
     std::uint64_t totalBytes_ = 0;
+    std::uint64_t rowsRead_ = 0;
     std::deque<TTextRow> ready_;
     TTextRow current_;
     int line_ = 1;

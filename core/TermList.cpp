@@ -66,13 +66,16 @@ struct TTermList::TImpl {
     // below); the others are kept true as nodes come and go.
 
     // Nodes in list order, and for each position the first position at or after it whose node is
-    // not Asked (found with path halving; Ordered.size() when there is none).
+    // not Asked (found with path halving; Ordered.size() when there is none): a question in
+    // random or list order, and the editor's rows, without a walk.
     std::vector<TTermNode *> Ordered;
     std::vector<std::int32_t> NextFree;
-    // The first node in list order bearing each entrance number from 1 to the count.
+    // The first node in list order bearing each entrance number from 1 to the count: a test in
+    // entrance order.
     std::vector<TTermNode *> ByEntryNo;
+    // The node of each Term: each answer's lookup and the editor's selection.
     std::unordered_map<std::string_view, TTermSlot> ByTerm;
-    // Nodes per Meaning.
+    // Nodes per Meaning: the duplicate check of every entry added.
     std::unordered_map<std::string, std::int32_t> ByMeaning;
 
     // Clearing the asked flags starts a new round instead of touching every entry.

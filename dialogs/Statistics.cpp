@@ -41,6 +41,7 @@ TStatisticsDialog::TStatisticsDialog(const TDictStatistics &stats, QWidget *pare
     layout->addWidget(asked_);
     share_ = new QLabel(this);
     share_->setObjectName("ShareLabel");
+    share_->setWordWrap(true);
     if (stats.RecentAsked > 0) {
         const QString over = stats.RecentTests == 1
             ? QString("Right in the last test")
@@ -50,8 +51,12 @@ TStatisticsDialog::TStatisticsDialog(const TDictStatistics &stats, QWidget *pare
                             .arg(qRound(100.0 * stats.RecentRight / stats.RecentAsked))
                             .arg(stats.RecentRight)
                             .arg(stats.RecentAsked));
-    } else {
+    } else if (stats.Recording) {
         share_->setText("No test taken yet.");
+    } else {
+        // Said plainly, or a user who has just taken a test reads "no test" as a fault.
+        share_->setText("Tests are not recorded: turn on \"Keep each entry's history\" in "
+                        "Dict|Answer rules... to see them here.");
     }
     layout->addWidget(share_);
 

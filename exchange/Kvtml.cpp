@@ -240,6 +240,15 @@ void TKvtmlReader::ReadIdentifiers()
         }
         languages_.push_back(std::move(language));
     }
+    if (languages_.size() == 1 && !xml_.hasError()) {
+        // Word lists for guessing games hold one language and a hint per word: the hints are
+        // what a dictation shows.
+        TKvtmlLanguage comments;
+        comments.Name = "Comment";
+        comments.Locale = languages_.front().Locale;
+        languages_.push_back(std::move(comments));
+        commentsAsLanguage_ = true;
+    }
     if (languages_.size() < 2 && !xml_.hasError())
         throw TAppError("The kvtml file has fewer than two languages");
 }
@@ -263,6 +272,8 @@ void TKvtmlReader::CountLessons()
 void TKvtmlReader::ReadEntry(TKvtmlRow &row)
 {
     const std::size_t count = languages_.size();
+    // The languages a translation's id can name: not the stand-in for the comments.
+    const std::size_t named = commentsAsLanguage_ ? 1 : count;
     row = TKvtmlRow();
     row.Text.resize(count);
     row.Sound.resize(count);
@@ -279,14 +290,17 @@ void TKvtmlReader::ReadEntry(TKvtmlRow &row)
         }
         const std::string id = Std(xml_.attributes().value(QLatin1String("id")).toString());
         std::size_t which = 0;
-        while (which < count && languages_[which].Id != id)
+        while (which < named && languages_[which].Id != id)
             ++which;
-        const bool known = which < count;
+        const bool known = which < named;
         while (NextChild()) {
             const auto name = xml_.name();
             if (known && name == QLatin1String("text"))
                 row.Text[which] = Std(Text());
-            else if (known && name == QLatin1String("sound"))
+            else if (known && commentsAsLanguage_ && name == QLatin1String("comment")) {
+                row.Text[1] = Std(Text());
+                comments_ += row.Text[1].empty() ? 0 : 1;
+            } else if (known && name == QLatin1String("sound"))
                 row.Sound[which] = Std(Text().trimmed());
             else if (known && name == QLatin1String("image"))
                 row.Image[which] = Std(Text().trimmed());
@@ -452,6 +466,12 @@ std::vector<std::string> TKvtmlImportSource::Remarks() const
             left += (left.empty() ? "" : ", ") + languages[static_cast<std::size_t>(i)].Caption();
     if (!left.empty())
         remarks.push_back("Languages left out: " + left + ".");
+    if (reader_.CommentsAsLanguage())
+        remarks.push_back(reader_.Comments() == 0
+                ? std::string("The list has one language, and none of its entries has a comment "
+                              "to take as the other side.")
+                : "The list has one language; its entries' comments came in as "
+                    + std::string(term_ == 1 ? "the terms." : "the meanings."));
     if (reader_.Lessons() > 1)
         remarks.push_back(
             "The list's " + std::to_string(reader_.Lessons()) + " lessons were merged into one.");

@@ -47,7 +47,11 @@ public:
     // Opens the file with OpenListFile: a pipe or a device is refused, never waited for.
     explicit TKvtmlReader(const std::string &path);
     bool Next(TKvtmlRow &row);
+    // The list's languages; a list of one language has its comments as the second.
     const std::vector<TKvtmlLanguage> &Languages() const { return languages_; }
+    bool CommentsAsLanguage() const { return commentsAsLanguage_; }
+    // The entries read so far that had a comment, in such a list.
+    int Comments() const { return comments_; }
     int Version() const { return old_ ? 1 : 2; }
     // The lessons the file has; known once Next has returned false.
     int Lessons() const { return lessons_; }
@@ -88,6 +92,9 @@ private:
     // kvtml 1: the first entry, read ahead for the languages it names.
     std::unique_ptr<TKvtmlRow> pending_;
     int lessons_ = 0;
+    // A list of one language (KHangMan's word lists): its comments stand as a second one.
+    bool commentsAsLanguage_ = false;
+    int comments_ = 0;
 };
 
 // The language of `languages` that `wanted` names by its name, its locale or its id (any case);

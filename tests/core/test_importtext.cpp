@@ -383,4 +383,41 @@ TEST_P(LargeFile, BlockBoundariesLoseNothing)
 INSTANTIATE_TEST_SUITE_P(
     Encodings, LargeFile, ::testing::Values("UTF-8", "UTF-16LE", "UTF-16BE", "CP1251"));
 
+// Long runs of ASCII between other characters, a bad byte and a character cut by a block's end
+// among them: UTF-8 decodes the same wherever the blocks fall.
+TEST(ReadText, Utf8AfterLongAsciiRunsDecodesWhole)
+{
+    TTempBase base;
+    const std::size_t block = 64 * 1024;
+    std::string bytes;
+    std::vector<std::string> expected;
+    auto add = [&](const std::string &field, const std::string &decoded) {
+        bytes += field + "\tx\n";
+        expected.push_back(decoded);
+    };
+    for (int i = 0; bytes.size() < block - 100; ++i)
+        add("word" + std::to_string(i), "word" + std::to_string(i));
+    // The next row's first byte, the first of a two-byte character, ends the first block.
+    const std::string pad = "p" + std::string(block - 1 - bytes.size() - 4, 'a');
+    add(pad, pad);
+    add("\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9");
+    for (int i = 0; i < 5000; ++i)
+        add("word" + std::to_string(i), "word" + std::to_string(i));
+    add("caf\xC3\xA9", "caf\xC3\xA9");
+    for (int i = 0; i < 5000; ++i)
+        add("word" + std::to_string(i), "word" + std::to_string(i));
+    add("bad\xFF", "bad\xEF\xBF\xBD");
+    add("end", "end");
+    ASSERT_EQ(bytes[block - 1], '\xC3');
+    WriteFile(base / "mixed.txt", bytes);
+    TTextFormat format;
+    format.Encoding = "UTF-8";
+    format.Delimiter = '\t';
+    TTextRowReader reader(base / "mixed.txt", format);
+    std::vector<std::string> fields;
+    for (TTextRow row; reader.Next(row);)
+        fields.push_back(row.Fields.at(0));
+    EXPECT_EQ(fields, expected);
+}
+
 } // namespace

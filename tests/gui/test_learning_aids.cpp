@@ -333,6 +333,7 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     EXPECT_EQ(points, 1);
 
     std::filesystem::remove(InFolder("History.txt"));
+    session.Options.KeepHistory = true;
     answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
         share = d->ShareText().toStdString();
         d->accept();
@@ -340,6 +341,18 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     Act("StatisticsAction")->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(share, "No test taken yet.");
+
+    // With no history kept, the dialog says why it shows no test rather than that none was taken.
+    session.Options.KeepHistory = false;
+    answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
+        share = d->ShareText().toStdString();
+        d->accept();
+    });
+    Act("StatisticsAction")->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(share,
+        "Tests are not recorded: turn on \"Keep each entry's history\" in Dict|Answer rules... "
+        "to see them here.");
 }
 
 TEST_F(LearningAids, TheAnswerRulesDialog)

@@ -208,6 +208,39 @@ TEST_F(WordLists, KvtmlWithThreeLanguagesTakesTheTwoChosen)
         EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
 }
 
+// A word list of one language with a hint per word (as guessing games keep them): the hints
+// are the meanings, and a word without one is refused as empty.
+TEST_F(WordLists, KvtmlOfOneLanguageTakesItsCommentsAsTheMeanings)
+{
+    const TListPreview preview = PreviewList(Fixture("hints.kvtml"));
+    EXPECT_EQ(preview.Headings, (std::vector<std::string> { "de", "Comment" }));
+    ASSERT_EQ(preview.Rows.size(), 3u);
+    EXPECT_EQ(preview.Rows[1], (std::vector<std::string> { "Eule", "Ein Vogel, der nachts jagt." }))
+        << "the comment before the text";
+    EXPECT_EQ(preview.Request.Columns.Term, 0);
+    EXPECT_EQ(preview.Request.Columns.Meaning, 1);
+
+    const TImportSummary summary = ImportList(dict, preview.Request);
+    EXPECT_EQ(summary.Imported, 2);
+    EXPECT_EQ(Find(dict, "Igel").Meaning.Str(), "Er rollt sich bei Gefahr zu einer Stachelkugel.");
+    EXPECT_EQ(Find(dict, "Eule").Meaning.Str(), "Ein Vogel, der nachts jagt.");
+    const std::string text = summary.Text();
+    EXPECT_NE(text.find("its entries' comments came in as the meanings."), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("empty 1"), std::string::npos) << text;
+
+    // Without a single comment nothing comes in, and the summary says why.
+    const std::string bare = base / "bare.kvtml";
+    std::string xml = ReadFile(Fixture("hints.kvtml"));
+    for (std::size_t at; (at = xml.find("<comment>")) != std::string::npos;)
+        xml.erase(at, xml.find("</comment>") + 10 - at);
+    WriteFile(bare, xml);
+    const TImportSummary none = ImportList(dict, PreviewList(bare).Request);
+    EXPECT_EQ(none.Imported, 0);
+    EXPECT_NE(none.Text().find("none of its entries has a comment"), std::string::npos)
+        << none.Text();
+}
+
 // kvtml 1 (KVocTrain, the older KDE lists): <e><o>term</o><t>meaning</t></e>; a row without a
 // meaning is refused as empty, as in every import.
 TEST_F(WordLists, Kvtml1IsRead)
