@@ -25,7 +25,7 @@ void LoadOpenDictionary(TMainThing *window)
     }
     const TDamagedTail tail = LoadedDamagedTail(window->Session().Dictionary);
     if (tail.bytes > 0)
-        Messages().ShowMessage("The record file \"" + tail.path + "\" ends in "
+        window->Session().Messages->ShowMessage("The record file \"" + tail.path + "\" ends in "
             + std::to_string(tail.bytes)
             + " bytes that make no whole record; they were ignored. The file as it was is kept "
               "as \""
@@ -67,7 +67,7 @@ void TMainThing::Load1Click()
         session_.Dictionary.TermList.FreeAllTerms();
     }
     if (ListDictionaries(session_.AppDir).empty()) {
-        Messages().ShowMessage("Hey, There are no dictionarys on the disk! Use File|New");
+        session_.Messages->ShowMessage("Hey, There are no dictionarys on the disk! Use File|New");
         // The open dictionary was just saved and released: read it back rather than leave
         // its name over an empty list.
         if (!session_.Dictionary.DictName.empty())
@@ -84,7 +84,7 @@ void TMainThing::Load1Click()
 void TMainThing::Save1Click()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage(NoDictionaryText);
+        session_.Messages->ShowMessage(NoDictionaryText);
         return;
     }
     SaveDataFile(session_.Dictionary);
@@ -93,7 +93,7 @@ void TMainThing::Save1Click()
 void TMainThing::SaveAs1Click()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage(NoDictionaryText);
+        session_.Messages->ShowMessage(NoDictionaryText);
         return;
     }
     const std::string oldName = session_.Dictionary.DictName;

@@ -8,7 +8,7 @@
 void TMainThing::Edit1Click()
 {
     if (session_.Dictionary.TermList.CountTerms() >= 1) {
-        Messages().ShowMessage(
+        session_.Messages->ShowMessage(
             "Just remember, every thing you change here, will automatically be SAVED!");
         EditFieldsForm->SetHistoryLog(&session_.Dictionary.History);
         EditFieldsForm->exec();
@@ -18,7 +18,7 @@ void TMainThing::Edit1Click()
         if (!session_.Dictionary.DictName.empty())
             SaveDataFile(session_.Dictionary);
     } else {
-        Messages().ShowMessage("Sir, the dictionary is empty!");
+        session_.Messages->ShowMessage("Sir, the dictionary is empty!");
     }
     ShowDictionaryStatus();
 }

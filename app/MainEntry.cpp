@@ -61,7 +61,7 @@ void TMainThing::ToggleEntryMode()
 void TMainThing::NewButClick()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        session_.Messages->ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
     ShowIdleButtons(false);
@@ -78,16 +78,17 @@ void TMainThing::EnterNewOKClick()
 
     // Text the dictionary cannot hold is refused before anything is judged or stored.
     const TTextEncoding encoding = session_.Dictionary.Properties.Encoding;
-    std::optional<TShortString> term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
+    std::optional<TShortString> term
+        = FieldToShortOrSwitch(*session_.Messages, session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
     const std::optional<TShortString> meaning
-        = FieldToShortOrSwitch(session_.Dictionary, *ui->MeanEdit);
+        = FieldToShortOrSwitch(*session_.Messages, session_.Dictionary, *ui->MeanEdit);
     if (!meaning)
         return;
     // The meaning may have switched the dictionary to UTF-8: the term is taken again in it.
     if (session_.Dictionary.Properties.Encoding != encoding)
-        term = FieldToShortOrSwitch(session_.Dictionary, *ui->WordEdit);
+        term = FieldToShortOrSwitch(*session_.Messages, session_.Dictionary, *ui->WordEdit);
     if (!term)
         return;
     TTermEntry entry;
@@ -168,12 +169,12 @@ void TMainThing::speakEnterClick()
         ui->WordEdit->setFocus();
         return;
     }
-    const std::optional<std::string> spoken
-        = SpeakIntoNextWave(session_.Dictionary, session_.Options.WaveQuality, this, text, [this] {
-              // The earlier recording goes first, so that its number is free again.
-              DeletePending(session_.Dictionary, newWavName_);
-              StatusPanel0()->setText("Speaking... ");
-          });
+    const std::optional<std::string> spoken = SpeakIntoNextWave(
+        *session_.Messages, session_.Dictionary, session_.Options.WaveQuality, this, text, [this] {
+            // The earlier recording goes first, so that its number is free again.
+            DeletePending(session_.Dictionary, newWavName_);
+            StatusPanel0()->setText("Speaking... ");
+        });
     if (!spoken)
         return;
     newWavName_ = *spoken;
@@ -193,7 +194,7 @@ void TMainThing::BMPENTERbuttonClick()
 
     QCoreApplication::processEvents();
 
-    const std::optional<std::string> chosen = Messages().OpenFile(
+    const std::optional<std::string> chosen = session_.Messages->OpenFile(
         std::string("BMP Files|*.bmp|") + OtherPicturesFilter, "bmp", session_.AppDir);
     // Cancelled: an attached picture stays attached, with its file and its preview.
     if (chosen) {
@@ -208,7 +209,7 @@ void TMainThing::BMPENTERbuttonClick()
             // chosen as one the program converts, so the user learns why it was not.
             if (AsciiLower(std::filesystem::path(*chosen).extension().string()) != ".bmp"
                 && FileExists(*chosen))
-                Messages().ShowMessage(Sentence(error));
+                session_.Messages->ShowMessage(Sentence(error));
         }
     }
     ui->EnterNewOK->setFocus();

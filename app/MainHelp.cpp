@@ -40,13 +40,13 @@ std::string HelpPagePath(const std::string &base)
 void TMainThing::Options1Click()
 {
     // A fresh dialog for every showing; OK has applied the settings before it closes.
-    auto OptionForm = std::make_unique<TOptionForm>(session_.Options, this);
+    auto OptionForm = std::make_unique<TOptionForm>(*session_.Messages, session_.Options, this);
     OptionForm->exec();
 }
 
 void TMainThing::AnswerRulesClick()
 {
-    auto dialog = std::make_unique<TAnswerRulesDialog>(session_.Options, this);
+    auto dialog = std::make_unique<TAnswerRulesDialog>(*session_.Messages, session_.Options, this);
     // Kept at once, so that closing the window does not lose them; the "Options" section is
     // still written at Exit only.
     if (dialog->exec() == QDialog::Accepted)
@@ -56,7 +56,7 @@ void TMainThing::AnswerRulesClick()
 void TMainThing::StatisticsClick()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+        session_.Messages->ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
     const TReviewSettings &settings = session_.Dictionary.Properties.Review;
@@ -73,7 +73,7 @@ void TMainThing::StatisticsClick()
 void TMainThing::ReviewSettingsClick()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+        session_.Messages->ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return;
     }
     TReviewSettingsDialog form(session_.Dictionary.Properties.Review, this);
@@ -89,14 +89,15 @@ void TMainThing::Help2Click()
 {
     switch (ShellOpen(HelpPagePath(session_.AppDir), session_.AppDir)) {
     case ShellOutOfMemory:
-        Messages().ShowMessage("Oops. The OS is out of memory!");
+        session_.Messages->ShowMessage("Oops. The OS is out of memory!");
         break;
     case ShellFileNotFound:
     case ShellPathNotFound:
-        Messages().ShowMessage("The File was not found. Please Re-Install the Application!!!");
+        session_.Messages->ShowMessage(
+            "The File was not found. Please Re-Install the Application!!!");
         break;
     case ShellNoAssociation:
-        Messages().ShowMessage(
+        session_.Messages->ShowMessage(
             "No Application associated with Html files.Download a FREE browser from netscape or "
             "Microsoft. If you Have a browser : You can just Open the index.html file in the "
             "vocabrix directory!");
@@ -109,6 +110,6 @@ void TMainThing::Help2Click()
 void TMainThing::About1Click()
 {
     // Every showing builds a new starfield.
-    auto About = std::make_unique<TAbout>(this);
+    auto About = std::make_unique<TAbout>(*session_.Messages, this);
     About->exec();
 }

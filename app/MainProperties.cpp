@@ -7,10 +7,10 @@
 void TMainThing::PropertiesClick()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        session_.Messages->ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    TPropertiesDialog form(session_.Dictionary, this);
+    TPropertiesDialog form(*session_.Messages, session_.Dictionary, this);
     form.exec();
 }
 

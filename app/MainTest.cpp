@@ -76,10 +76,10 @@ void TMainThing::TestMissedClick()
 namespace {
 
 // A test needs an open dictionary with entries; says why when there is none.
-bool ReadyForTest(const TDictionary &dictionary, QLabel *panel)
+bool ReadyForTest(IMessages &messages, const TDictionary &dictionary, QLabel *panel)
 {
     if (!dictionary.IsOpen()) {
-        Messages().ShowMessage("No dictionary! use File|New or File|Load to use one!");
+        messages.ShowMessage("No dictionary! use File|New or File|Load to use one!");
         return false;
     }
     if (dictionary.TermList.CountTerms() == 0) {
@@ -93,7 +93,7 @@ bool ReadyForTest(const TDictionary &dictionary, QLabel *panel)
 
 void TMainThing::ReviewDueClick()
 {
-    if (!ReadyForTest(session_.Dictionary, StatusPanel0()))
+    if (!ReadyForTest(*session_.Messages, session_.Dictionary, StatusPanel0()))
         return;
     const TReviewSettings &settings = session_.Dictionary.Properties.Review;
     // The first use puts the dictionary under spaced review: from now on every answer counts.
@@ -105,7 +105,7 @@ void TMainThing::ReviewDueClick()
     const TReviewPlan plan
         = PlanReview(session_.Dictionary.TermList, history, list, Today(), TFsrs(), settings);
     if (plan.Terms.empty()) {
-        Messages().ShowMessage(NothingDueMessage(list, Today()));
+        session_.Messages->ShowMessage(NothingDueMessage(list, Today()));
         return;
     }
     StartTest(&plan.Terms, true);
@@ -113,7 +113,7 @@ void TMainThing::ReviewDueClick()
 
 void TMainThing::StartTest(const std::vector<TShortString> *only, bool review)
 {
-    if (!ReadyForTest(session_.Dictionary, StatusPanel0()))
+    if (!ReadyForTest(*session_.Messages, session_.Dictionary, StatusPanel0()))
         return;
     StatusPanel0()->setText("Okay, Quizzle.go on, don't be shy!");
     ShowIdleButtons(false);
@@ -155,7 +155,7 @@ void TMainThing::AskNextTerm()
         } catch (const TAppError &e) {
             // The question stands without its picture; the user learns why and goes on.
             ui->Image1->ClearPicture();
-            ReportError(e);
+            ReportError(*session_.Messages, e);
         }
     } else {
         ui->Image1->ClearPicture();
@@ -182,8 +182,8 @@ void TMainThing::PlayButClick()
 void TMainThing::DictOKClick()
 {
     // Text the dictionary cannot hold is not a try: the user retypes it.
-    const std::optional<TShortString> answer
-        = FieldToShortOrRefuse(*ui->MeaningDictEdit, session_.Dictionary.Properties.Encoding);
+    const std::optional<TShortString> answer = FieldToShortOrRefuse(
+        *session_.Messages, *ui->MeaningDictEdit, session_.Dictionary.Properties.Encoding);
     if (!answer)
         return;
     const TVerdict verdict = dictation_.Judge(*answer);
@@ -205,12 +205,12 @@ void TMainThing::ShowVerdict(const TVerdict &verdict)
     StatusPanel0()->setText(QString::fromStdString(verdict.Status));
     if (!verdict.Box.empty()) {
         if (verdict.Kind == TVerdict::TKind::Revealed && dictation_.Rules().Answer.ClaimRight) {
-            if (Messages().Choose(verdict.Box, { "OK", "I was right" }) == 1) {
+            if (session_.Messages->Choose(verdict.Box, { "OK", "I was right" }) == 1) {
                 dictation_.ClaimRevealed();
                 StatusPanel0()->setText("Counted as right.");
             }
         } else {
-            Messages().ShowMessage(verdict.Box);
+            session_.Messages->ShowMessage(verdict.Box);
         }
     }
     wasRightButton_->setEnabled(dictation_.CanClaim());
@@ -256,7 +256,7 @@ void TMainThing::KeepMisses()
     missed_ = dictation_.Missed();
     missedDict_ = session_.Dictionary.DictName;
     // The test is over whatever the history's file does.
-    RunGuarded([this] { RecordHistory(); });
+    RunGuarded(*session_.Messages, [this] { RecordHistory(); });
 }
 
 void TMainThing::LeaveTest()
@@ -264,7 +264,7 @@ void TMainThing::LeaveTest()
     KeepMisses();
     ShowTestProgress();
     if (session_.Options.GiveGrade)
-        Messages().ShowMessage(dictation_.ScoreMessage());
+        session_.Messages->ShowMessage(dictation_.ScoreMessage());
     ToggleTestMode();
     ui->PlayBut->setEnabled(false);
 }

@@ -23,7 +23,8 @@ const char *const ExportFilter
 
 void TMainThing::ImportClick()
 {
-    std::optional<std::string> file = Messages().OpenFile(ImportFilter, "csv", session_.AppDir);
+    std::optional<std::string> file
+        = session_.Messages->OpenFile(ImportFilter, "csv", session_.AppDir);
     if (!file)
         return;
     TImportDialog form(this);
@@ -61,7 +62,7 @@ void TMainThing::ImportClick()
             // Its delay would bring the progress up over the question while the user reads it.
             progress.reset();
             progress.hide();
-            return RefuseText(session_.Dictionary, refusal);
+            return RefuseText(*session_.Messages, session_.Dictionary, refusal);
         });
     progress.reset();
     // Done: not left on screen under the summary and the questions after it.
@@ -69,7 +70,7 @@ void TMainThing::ImportClick()
     // The last test's score no longer speaks for this dictionary.
     StatusPanel0()->setText("Okay. Whadd'ye want to do next?");
     ShowDictionaryStatus();
-    Messages().ShowMessage(summary.Text());
+    session_.Messages->ShowMessage(summary.Text());
     if (!summary.Cancelled)
         emit WordListImported(summary);
 }
@@ -77,12 +78,13 @@ void TMainThing::ImportClick()
 void TMainThing::ExportClick()
 {
     if (session_.Dictionary.DictName.empty()) {
-        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        session_.Messages->ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return;
     }
-    std::optional<std::string> file = Messages().SaveFile(ExportFilter, "csv", session_.AppDir);
+    std::optional<std::string> file
+        = session_.Messages->SaveFile(ExportFilter, "csv", session_.AppDir);
     if (!file)
         return;
     TExportResult result = ExportList(session_.Dictionary, *file, ExportFormatFor(*file));
-    Messages().ShowMessage(result.Text(*file));
+    session_.Messages->ShowMessage(result.Text(*file));
 }

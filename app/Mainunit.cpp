@@ -85,54 +85,71 @@ TMainThing::TMainThing(TSession &session, QWidget *parent)
     ui->StatusBar->addWidget(panel0_);
     ui->StatusBar->addWidget(panel1_, 1);
 
-    connect(ui->New2, &QAction::triggered, this, Guarded(this, &TMainThing::New2Click));
-    connect(ui->Load1, &QAction::triggered, this, Guarded(this, &TMainThing::Load1Click));
-    connect(ui->Save1, &QAction::triggered, this, Guarded(this, &TMainThing::Save1Click));
-    connect(ui->SaveAs1, &QAction::triggered, this, Guarded(this, &TMainThing::SaveAs1Click));
-    connect(ui->ImportAction, &QAction::triggered, this, Guarded(this, &TMainThing::ImportClick));
-    connect(ui->ExportAction, &QAction::triggered, this, Guarded(this, &TMainThing::ExportClick));
-    connect(ui->Exit1, &QAction::triggered, this, Guarded(this, &TMainThing::Exit1Click));
-    connect(ui->Edit1, &QAction::triggered, this, Guarded(this, &TMainThing::Edit1Click));
-    connect(ui->Options1, &QAction::triggered, this, Guarded(this, &TMainThing::Options1Click));
+    connect(ui->New2, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::New2Click));
+    connect(ui->Load1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::Load1Click));
+    connect(ui->Save1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::Save1Click));
+    connect(ui->SaveAs1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::SaveAs1Click));
+    connect(ui->ImportAction, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::ImportClick));
+    connect(ui->ExportAction, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::ExportClick));
+    connect(ui->Exit1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::Exit1Click));
+    connect(ui->Edit1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::Edit1Click));
+    connect(ui->Options1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::Options1Click));
     connect(ui->PropertiesAction, &QAction::triggered, this,
-        Guarded(this, &TMainThing::PropertiesClick));
+        Guarded(*session_.Messages, this, &TMainThing::PropertiesClick));
     connect(ui->SpeakMissingAction, &QAction::triggered, this,
-        Guarded(this, &TMainThing::SpeakMissingClick));
+        Guarded(*session_.Messages, this, &TMainThing::SpeakMissingClick));
     // Imported terms come without recordings: speech can make them at once.
-    connect(this, &TMainThing::WordListImported, this,
-        [this]() { RunGuarded([this]() { OfferToSpeakMissingRecordings(session_, this); }); });
+    connect(this, &TMainThing::WordListImported, this, [this]() {
+        RunGuarded(*session_.Messages, [this]() { OfferToSpeakMissingRecordings(session_, this); });
+    });
     connect(answerRulesAction_, &QAction::triggered, this,
-        Guarded(this, &TMainThing::AnswerRulesClick));
-    connect(
-        testMissedAction_, &QAction::triggered, this, Guarded(this, &TMainThing::TestMissedClick));
-    connect(
-        statisticsAction_, &QAction::triggered, this, Guarded(this, &TMainThing::StatisticsClick));
-    connect(
-        reviewDueAction_, &QAction::triggered, this, Guarded(this, &TMainThing::ReviewDueClick));
+        Guarded(*session_.Messages, this, &TMainThing::AnswerRulesClick));
+    connect(testMissedAction_, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::TestMissedClick));
+    connect(statisticsAction_, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::StatisticsClick));
+    connect(reviewDueAction_, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::ReviewDueClick));
     connect(reviewSettingsAction_, &QAction::triggered, this,
-        Guarded(this, &TMainThing::ReviewSettingsClick));
+        Guarded(*session_.Messages, this, &TMainThing::ReviewSettingsClick));
     connect(wasRightButton_, &QPushButton::clicked, this,
-        Guarded(this, &TMainThing::WasRightButtonClick));
-    connect(ui->Help2, &QAction::triggered, this, Guarded(this, &TMainThing::Help2Click));
-    connect(ui->About1, &QAction::triggered, this, Guarded(this, &TMainThing::About1Click));
+        Guarded(*session_.Messages, this, &TMainThing::WasRightButtonClick));
+    connect(ui->Help2, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::Help2Click));
+    connect(ui->About1, &QAction::triggered, this,
+        Guarded(*session_.Messages, this, &TMainThing::About1Click));
 
-    connect(ui->NewBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::NewButClick));
-    connect(
-        ui->EnterNewOK, &QPushButton::clicked, this, Guarded(this, &TMainThing::EnterNewOKClick));
+    connect(ui->NewBut, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::NewButClick));
+    connect(ui->EnterNewOK, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::EnterNewOKClick));
     connect(ui->EnterNewCancel, &QPushButton::clicked, this,
-        Guarded(this, &TMainThing::EnterNewCancelClick));
-    connect(
-        ui->recordEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::recordEnterClick));
-    connect(
-        ui->speakEnter, &QPushButton::clicked, this, Guarded(this, &TMainThing::speakEnterClick));
+        Guarded(*session_.Messages, this, &TMainThing::EnterNewCancelClick));
+    connect(ui->recordEnter, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::recordEnterClick));
+    connect(ui->speakEnter, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::speakEnterClick));
     connect(ui->BMPENTERbutton, &QPushButton::clicked, this,
-        Guarded(this, &TMainThing::BMPENTERbuttonClick));
-    connect(ui->DictBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictButClick));
-    connect(ui->DictOK, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictOKClick));
-    connect(ui->giveup, &QPushButton::clicked, this, Guarded(this, &TMainThing::giveupClick));
-    connect(
-        ui->DictCancel, &QPushButton::clicked, this, Guarded(this, &TMainThing::DictCancelClick));
-    connect(ui->PlayBut, &QPushButton::clicked, this, Guarded(this, &TMainThing::PlayButClick));
+        Guarded(*session_.Messages, this, &TMainThing::BMPENTERbuttonClick));
+    connect(ui->DictBut, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::DictButClick));
+    connect(ui->DictOK, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::DictOKClick));
+    connect(ui->giveup, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::giveupClick));
+    connect(ui->DictCancel, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::DictCancelClick));
+    connect(ui->PlayBut, &QPushButton::clicked, this,
+        Guarded(*session_.Messages, this, &TMainThing::PlayButClick));
 
     probe_ = &ProbeWaveDevice;
     quit_ = [] { QCoreApplication::quit(); };
@@ -221,15 +238,16 @@ void TMainThing::FormActivate()
     if (ec) {
         // Relative paths still reach the directory we were started in.
         session_.AppDir = ".";
-        ReportError(TIOError("Cannot read the current directory: " + ec.message()));
+        ReportError(
+            *session_.Messages, TIOError("Cannot read the current directory: " + ec.message()));
     } else {
         session_.AppDir = current.string();
     }
-    RunGuarded([this] { EnsureDictFolder("Default", session_.AppDir); });
-    RunGuarded([this] { SetStartupDefaults(session_.Options, probe_); });
+    RunGuarded(*session_.Messages, [this] { EnsureDictFolder("Default", session_.AppDir); });
+    RunGuarded(*session_.Messages, [this] { SetStartupDefaults(session_.Options, probe_); });
     CloseDictionary(session_.Dictionary);
     ShowDictionaryStatus();
-    RunGuarded([this] { LoadOptions(session_.Options, session_.AppDir); });
+    RunGuarded(*session_.Messages, [this] { LoadOptions(session_.Options, session_.AppDir); });
 }
 
 void TMainThing::FormClick() { panel0_->setText("Yeah, what do you want? "); }
@@ -249,15 +267,15 @@ void TMainThing::FormResize()
 void TMainThing::FormKeyPress(int key)
 {
     if (key == Qt::Key_F2 && !wasRightButton_->isHidden() && wasRightButton_->isEnabled()) {
-        RunGuarded([this] { WasRightButtonClick(); });
+        RunGuarded(*session_.Messages, [this] { WasRightButtonClick(); });
         return;
     }
     if (!IsEnterKey(key))
         return;
     if (!ui->EnterNewOK->isHidden() && focusWidget() != ui->EnterNewCancel)
-        RunGuarded([this] { EnterNewOKClick(); });
+        RunGuarded(*session_.Messages, [this] { EnterNewOKClick(); });
     if (!ui->DictOK->isHidden() && focusWidget() != ui->DictCancel)
-        RunGuarded([this] { DictOKClick(); });
+        RunGuarded(*session_.Messages, [this] { DictOKClick(); });
 }
 
 // Closing the window saves nothing and asks nothing; the term list is released once.
@@ -280,7 +298,7 @@ void TMainThing::FormDestroy()
 
 void TMainThing::Exit1Click()
 {
-    if (!Messages().Confirm("Really Quit?"))
+    if (!session_.Messages->Confirm("Really Quit?"))
         return;
     if (!session_.Dictionary.DictName.empty())
         SaveDataFile(session_.Dictionary);
@@ -289,7 +307,7 @@ void TMainThing::Exit1Click()
     shutDownDone_ = true;
     // The dictionary is safe on disk; an options file that cannot be written is reported and
     // the program still ends, as the user asked.
-    RunGuarded([this] { SaveOptions(session_.Options, session_.AppDir); });
+    RunGuarded(*session_.Messages, [this] { SaveOptions(session_.Options, session_.AppDir); });
     if (quit_)
         quit_();
 }
@@ -306,7 +324,7 @@ bool TMainThing::eventFilter(QObject *watched, QEvent *event)
                 const auto *keyEvent = static_cast<QKeyEvent *>(event);
                 const int key = keyEvent->key();
                 const QPointer<QWidget> focused(receiver);
-                RunGuarded([this, key] { FormKeyPress(key); });
+                RunGuarded(*session_.Messages, [this, key] { FormKeyPress(key); });
                 // Then the key reaches the focused control: Enter presses a focused button,
                 // unless it is the OK that the preview has just run.
                 if (focused && focused == focusWidget() && focused != ui->EnterNewOK
@@ -332,7 +350,7 @@ void TMainThing::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !startupDone_)
-        RunGuarded([this] { FormActivate(); });
+        RunGuarded(*session_.Messages, [this] { FormActivate(); });
 }
 
 void TMainThing::showEvent(QShowEvent *event)
@@ -343,18 +361,18 @@ void TMainThing::showEvent(QShowEvent *event)
     shownOnce_ = true;
     CentreOnScreen(*this);
     // Should the window manager never activate the window, start up anyway.
-    RunSoon(*this, [this] { RunGuarded([this] { FormActivate(); }); });
+    RunSoon(*this, [this] { RunGuarded(*session_.Messages, [this] { FormActivate(); }); });
 }
 
 void TMainThing::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    RunGuarded([this] { FormResize(); });
+    RunGuarded(*session_.Messages, [this] { FormResize(); });
 }
 
 void TMainThing::closeEvent(QCloseEvent *event)
 {
-    RunGuarded([this] { FormClose(); });
+    RunGuarded(*session_.Messages, [this] { FormClose(); });
     event->accept();
 }
 
@@ -366,5 +384,5 @@ void TMainThing::mousePressEvent(QMouseEvent *event)
         return;
     QWidget *hit = childAt(event->position().toPoint());
     if (!hit || hit == centralWidget())
-        RunGuarded([this] { FormClick(); });
+        RunGuarded(*session_.Messages, [this] { FormClick(); });
 }

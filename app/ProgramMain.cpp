@@ -37,7 +37,7 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
     InitMainunit(session);
     DescribeApplication();
     TQtMessages messages;
-    SetMessages(&messages);
+    session.Messages = &messages;
     // The base directory is the one the command line chose and entered; a second copy there is
     // refused.
     TBaseLock baseLock;
@@ -48,10 +48,9 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
             // A file system without locks is used all the same, said once.
             const std::string note = baseLock.Take(current.string());
             if (!note.empty())
-                Messages().ShowMessage(note + ".");
+                messages.ShowMessage(note + ".");
         } catch (const TIOError &error) {
-            ReportError(error);
-            SetMessages(nullptr);
+            ReportError(messages, error);
             return 1;
         }
     }
@@ -62,6 +61,5 @@ int RunProgram(int argc, char **argv, const std::function<void()> &shown)
         shown();
     app.exec();
     DestroyWindows();
-    SetMessages(nullptr);
     return 0;
 }

@@ -48,23 +48,25 @@ const std::vector<TWindowKind> &WindowKinds()
 {
     static const std::vector<TWindowKind> kinds {
         Kept<TMainThing>(MainThing, [](TSession &s) { return new TMainThing(s); }),
-        Kept<TRecUntilPressForm>(
-            RecUntilPressForm, [](TSession &s) { return new TRecUntilPressForm(s.Options); }),
-        Kept<TRecordForSecForm>(
-            RecordForSecForm, [](TSession &s) { return new TRecordForSecForm(s.Options); }),
+        Kept<TRecUntilPressForm>(RecUntilPressForm,
+            [](TSession &s) { return new TRecUntilPressForm(*s.Messages, s.Options); }),
+        Kept<TRecordForSecForm>(RecordForSecForm,
+            [](TSession &s) { return new TRecordForSecForm(*s.Messages, s.Options); }),
         Kept<TEditFieldsForm>(EditFieldsForm, [](TSession &s) { return new TEditFieldsForm(s); }),
-        Kept<TChangesss>(Changesss, [](TSession &s) { return new TChangesss(s.Dictionary); }),
-        Kept<TSavingNameForm>(
-            SavingNameForm, [](TSession &s) { return new TSavingNameForm(s.Dictionary); }),
+        Kept<TChangesss>(
+            Changesss, [](TSession &s) { return new TChangesss(*s.Messages, s.Dictionary); }),
+        Kept<TSavingNameForm>(SavingNameForm,
+            [](TSession &s) { return new TSavingNameForm(*s.Messages, s.Dictionary); }),
         Kept<TLoadFileForm>(
-            LoadFileForm, [](TSession &s) { return new TLoadFileForm(s.Dictionary); }),
-        PerShowing<TOptionForm>([](TSession &s) { return new TOptionForm(s.Options); }),
-        PerShowing<TAbout>([](TSession &) { return new TAbout; }),
+            LoadFileForm, [](TSession &s) { return new TLoadFileForm(*s.Messages, s.Dictionary); }),
+        PerShowing<TOptionForm>(
+            [](TSession &s) { return new TOptionForm(*s.Messages, s.Options); }),
+        PerShowing<TAbout>([](TSession &s) { return new TAbout(*s.Messages); }),
         PerShowing<TAnswerRulesDialog>(
-            [](TSession &s) { return new TAnswerRulesDialog(s.Options); }),
+            [](TSession &s) { return new TAnswerRulesDialog(*s.Messages, s.Options); }),
         PerShowing<TImportDialog>([](TSession &) { return new TImportDialog; }),
         PerShowing<TPropertiesDialog>(
-            [](TSession &s) { return new TPropertiesDialog(s.Dictionary); }),
+            [](TSession &s) { return new TPropertiesDialog(*s.Messages, s.Dictionary); }),
         PerShowing<TStatisticsDialog>([](TSession &) {
             // Under spaced review, so that its review figures are made too.
             TDictStatistics stats;

@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     session.AppDir = base;
     dict.DictName = "Bench";
     TYesMessages yes;
-    SetMessages(&yes);
+    session.Messages = &yes;
 
     TEditFieldsForm form(session);
     QListView view;
@@ -229,7 +229,6 @@ int main(int argc, char **argv)
         "showing the editor on %d entries, laid out: %.1f ms\n", sizes.back(), MsSince(start));
     form.hide();
 
-    SetMessages(nullptr);
     dict.TermList.FreeAllTerms();
     std::filesystem::remove_all(base);
     return 0;

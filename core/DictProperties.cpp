@@ -398,22 +398,22 @@ void SwitchOpenDictionaryToUtf8(
         *entry = held[i++];
 }
 
-bool RefuseText(
-    TDictionary &dictionary, const TTextError &error, std::initializer_list<TTermEntry *> alsoHeld)
+bool RefuseText(IMessages &messages, TDictionary &dictionary, const TTextError &error,
+    std::initializer_list<TTermEntry *> alsoHeld)
 {
     const std::string message = Sentence(error);
     const bool canSwitch = dynamic_cast<const TCodePageError *>(&error) != nullptr
         && dictionary.IsOpen() && dictionary.Properties.Encoding == TTextEncoding::CodePage;
     if (!canSwitch) {
-        Messages().ShowMessage(message);
+        messages.ShowMessage(message);
         return false;
     }
-    if (!Messages().Confirm(message + "\n\n" + SwitchToUtf8Question))
+    if (!messages.Confirm(message + "\n\n" + SwitchToUtf8Question))
         return false;
     try {
         SwitchOpenDictionaryToUtf8(dictionary, alsoHeld);
     } catch (const TTextError &tooLong) {
-        Messages().ShowMessage(Sentence(tooLong));
+        messages.ShowMessage(Sentence(tooLong));
         return false;
     }
     return true;

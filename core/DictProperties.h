@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include "core/Errors.h"
 #include "core/Fsrs.h"
 #include "core/TermList.h"
@@ -100,6 +101,6 @@ void SwitchOpenDictionaryToUtf8(
 // Refuses text that the open dictionary cannot hold, with the error's message. When only the code
 // page stands in the way, the message offers to switch the dictionary to UTF-8; true when it was
 // switched, and the caller converts the text again.
-bool RefuseText(TDictionary &dictionary, const TTextError &error,
+bool RefuseText(IMessages &messages, TDictionary &dictionary, const TTextError &error,
     std::initializer_list<TTermEntry *> alsoHeld = {});
 extern const char SwitchToUtf8Question[];

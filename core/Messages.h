@@ -37,23 +37,35 @@ public:
     }
 };
 
-IMessages &Messages();
-// Installs the implementation (not owned); nullptr restores a silent default.
-void SetMessages(IMessages *messages);
+// Shows nothing, answers No, cancels file dialogs: a session's messages until real boxes are given.
+class TSilentMessages final : public IMessages {
+public:
+    void ShowMessage(const std::string &) override { }
+    bool Confirm(const std::string &) override { return false; }
+    void ShowError(const std::string &) override { }
+    std::optional<std::string> OpenFile(
+        const std::string &, const std::string &, const std::string &) override
+    {
+        return std::nullopt;
+    }
+};
 
 // An error's text as a sentence: with its full stop.
 std::string Sentence(const std::exception &error);
 // The one place that turns a handler's error into the error box: its text and a full stop.
-void ReportError(const std::exception &error);
+void ReportError(IMessages &messages, const std::exception &error);
 // Runs a handler; any error it raises ends it and is reported, after `beforeReport` has run
 // (a dialog that holds the mouse gives it back first). The program keeps running. True when the
 // handler ran to its end.
-bool RunGuarded(
-    const std::function<void()> &handler, const std::function<void()> &beforeReport = {});
+bool RunGuarded(IMessages &messages, const std::function<void()> &handler,
+    const std::function<void()> &beforeReport = {});
 
 // A handler for a signal connection: the object's method, run guarded. Qt must never see an
 // exception.
-template <typename Object, typename Method> auto Guarded(Object *object, Method method)
+template <typename Object, typename Method>
+auto Guarded(IMessages &messages, Object *object, Method method)
 {
-    return [object, method]() { RunGuarded([object, method]() { (object->*method)(); }); };
+    return [&messages, object, method]() {
+        RunGuarded(messages, [object, method]() { (object->*method)(); });
+    };
 }

@@ -39,8 +39,9 @@ int Jitter(int n)
 }
 }
 
-TAbout::TAbout(QWidget *parent)
+TAbout::TAbout(IMessages &messages, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , ui(new Ui::TAbout)
 {
     ui->setupUi(this);
@@ -76,7 +77,8 @@ TAbout::TAbout(QWidget *parent)
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer1");
     timer_->setInterval(150);
-    connect(timer_, &QTimer::timeout, this, [this]() { RunGuarded([this]() { Timer1Timer(); }); });
+    connect(timer_, &QTimer::timeout, this,
+        [this]() { RunGuarded(messages_, [this]() { Timer1Timer(); }); });
 
     FormCreate();
     ui->BitBtn1->setFocus();
@@ -175,7 +177,7 @@ bool TAbout::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress
             || type == QEvent::MouseButtonDblClick) {
             const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
-            RunGuarded([this, type, p]() {
+            RunGuarded(messages_, [this, type, p]() {
                 if (type == QEvent::MouseMove)
                     Image1MouseMove(p.x(), p.y());
                 else

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
@@ -18,7 +19,7 @@ public:
     static constexpr int PictureWidth = 354;
     static constexpr int PictureHeight = 217;
 
-    explicit TAbout(QWidget *parent = nullptr);
+    TAbout(IMessages &messages, QWidget *parent = nullptr);
     ~TAbout() override;
 
     Ui::TAbout *Form() const { return ui.get(); }
@@ -42,6 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    IMessages &messages_;
     void FormCreate();
     void EraseSparkle();
     void DrawDot(QPoint at);

@@ -8,8 +8,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TAnswerRulesDialog::TAnswerRulesDialog(TOptionValues &options, QWidget *parent)
+TAnswerRulesDialog::TAnswerRulesDialog(IMessages &messages, TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , options_(options)
 {
     setObjectName("AnswerRulesDialog");
@@ -52,7 +53,7 @@ TAnswerRulesDialog::TAnswerRulesDialog(TOptionValues &options, QWidget *parent)
     buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this,
-        Guarded(this, &TAnswerRulesDialog::OkButtonClick));
+        Guarded(messages_, this, &TAnswerRulesDialog::OkButtonClick));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Hardest first needs the history it orders by.
     connect(hardestFirst_, &QCheckBox::toggled, this, [this](bool on) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 
 class QCheckBox;
@@ -12,12 +13,13 @@ class TAnswerRulesDialog final : public QDialog {
     Q_OBJECT
 public:
     // OK sets the answer rules of `options`.
-    explicit TAnswerRulesDialog(TOptionValues &options, QWidget *parent = nullptr);
+    TAnswerRulesDialog(IMessages &messages, TOptionValues &options, QWidget *parent = nullptr);
 
 public slots:
     void OkButtonClick();
 
 private:
+    IMessages &messages_;
     TOptionValues &options_;
     QRadioButton *strict_ = nullptr;
     QRadioButton *ignoreAccents_ = nullptr;

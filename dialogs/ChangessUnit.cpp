@@ -22,8 +22,9 @@ namespace {
 constexpr int EditLimit = 250;
 }
 
-TChangesss::TChangesss(TDictionary &dictionary, QWidget *parent)
+TChangesss::TChangesss(IMessages &messages, TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , dictionary_(dictionary)
     , ui(new Ui::TChangesss)
 {
@@ -36,7 +37,7 @@ TChangesss::TChangesss(TDictionary &dictionary, QWidget *parent)
     ui->Edit1->installEventFilter(this);
 
     connect(ui->Button1, &QPushButton::clicked, this,
-        [this]() { RunGuarded([this]() { Button1Click(); }); });
+        [this]() { RunGuarded(messages_, [this]() { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this]() { done(QDialog::Rejected); });
 }
 
@@ -71,7 +72,7 @@ void TChangesss::Button1Click()
     // Text the code page cannot hold is not taken; the dialog stays open so it can be corrected.
     // A switch to UTF-8 re-encodes the entry the editor shows too.
     std::optional<TShortString> taken
-        = FieldToShortOrSwitch(dictionary_, *ui->Edit1, false, { entry_ });
+        = FieldToShortOrSwitch(messages_, dictionary_, *ui->Edit1, false, { entry_ });
     if (!taken)
         return;
     TShortString text = *taken;
@@ -100,14 +101,14 @@ void TChangesss::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     CentreOnScreen(*this);
-    RunGuarded([this]() { FormActivate(); });
+    RunGuarded(messages_, [this]() { FormActivate(); });
 }
 
 bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
         && IsEnterKey(static_cast<QKeyEvent *>(event))) {
-        RunGuarded([this]() { Edit1KeyPress(QChar('\r')); });
+        RunGuarded(messages_, [this]() { Edit1KeyPress(QChar('\r')); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -116,7 +117,7 @@ bool TChangesss::eventFilter(QObject *watched, QEvent *event)
 void TChangesss::keyPressEvent(QKeyEvent *event)
 {
     if (IsEnterKey(event)) {
-        RunGuarded([this]() { FormKeyPress(QChar('\r')); });
+        RunGuarded(messages_, [this]() { FormKeyPress(QChar('\r')); });
         return;
     }
     QDialog::keyPressEvent(event);

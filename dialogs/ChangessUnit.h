@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include "core/ShortString.h"
 #include "core/TermList.h"
 #include <QDialog>
@@ -19,7 +20,7 @@ class TChangesss final : public QDialog {
     Q_OBJECT
 public:
     // Changes text of `dictionary`, which outlives the dialog.
-    explicit TChangesss(TDictionary &dictionary, QWidget *parent = nullptr);
+    TChangesss(IMessages &messages, TDictionary &dictionary, QWidget *parent = nullptr);
     ~TChangesss() override;
 
     Ui::TChangesss *Form() const { return ui.get(); }
@@ -48,6 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    IMessages &messages_;
     TDictionary &dictionary_;
     std::unique_ptr<Ui::TChangesss> ui;
     TShortString changedText_;

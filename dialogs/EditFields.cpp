@@ -101,6 +101,7 @@ void LetEventsRun() { QCoreApplication::processEvents(); }
 
 TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     : QDialog(parent)
+    , messages_(*session.Messages)
     , dictionary_(session.Dictionary)
     , options_(session.Options)
     , ui(new Ui::TEditFieldsForm)
@@ -119,7 +120,7 @@ TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     auto addItem = [this](const char *name, const char *caption, void (TEditFieldsForm::*slot)()) {
         QAction *item = popup_->addAction(caption);
         item->setObjectName(name);
-        connect(item, &QAction::triggered, this, Guarded(this, slot));
+        connect(item, &QAction::triggered, this, Guarded(messages_, this, slot));
         return item;
     };
     auto addSeparator = [this](const char *name) { popup_->addSeparator()->setObjectName(name); };
@@ -142,7 +143,7 @@ TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     connect(
         ui->ListBox1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this]() {
             if (!quiet_)
-                RunGuarded([this]() { ListBox1Click(); });
+                RunGuarded(messages_, [this]() { ListBox1Click(); });
         });
     connect(
         ui->ListBox1, &QWidget::customContextMenuRequested, this, &TEditFieldsForm::ShowListPopup);
@@ -151,28 +152,28 @@ TEditFieldsForm::TEditFieldsForm(TSession &session, QWidget *parent)
     ui->Memo1->installEventFilter(this);
     ui->Memo2->installEventFilter(this);
 
-    connect(
-        ui->Button1, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button1Click));
-    connect(
-        ui->Button2, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button2Click));
-    connect(
-        ui->Button3, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button3Click));
+    connect(ui->Button1, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button3Click));
     connect(ui->SpeakButton, &QPushButton::clicked, this,
-        Guarded(this, &TEditFieldsForm::SpeakButtonClick));
-    connect(
-        ui->Button4, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button4Click));
-    connect(
-        ui->Button5, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button5Click));
-    connect(
-        ui->Button6, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button6Click));
-    connect(
-        ui->Button7, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button7Click));
-    connect(
-        ui->Button8, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button8Click));
-    connect(
-        ui->Button9, &QPushButton::clicked, this, Guarded(this, &TEditFieldsForm::Button9Click));
+        Guarded(messages_, this, &TEditFieldsForm::SpeakButtonClick));
+    connect(ui->Button4, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button4Click));
+    connect(ui->Button5, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button5Click));
+    connect(ui->Button6, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button6Click));
+    connect(ui->Button7, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button7Click));
+    connect(ui->Button8, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button8Click));
+    connect(ui->Button9, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TEditFieldsForm::Button9Click));
     connect(ui->SpeedButton1, &QToolButton::clicked, this,
-        Guarded(this, &TEditFieldsForm::SpeedButton1Click));
+        Guarded(messages_, this, &TEditFieldsForm::SpeedButton1Click));
 }
 
 TEditFieldsForm::~TEditFieldsForm()
@@ -326,7 +327,7 @@ void TEditFieldsForm::FormKeyPress(QChar key)
 void TEditFieldsForm::MemoKeyPress(QChar key)
 {
     if (key != QChar('O'))
-        Messages().ShowMessage("You can't edit from here!");
+        messages_.ShowMessage("You can't edit from here!");
 }
 
 void TEditFieldsForm::Memo1KeyPress(QChar key) { MemoKeyPress(key); }
@@ -371,8 +372,9 @@ void TEditFieldsForm::SpeakButtonClick()
     if (editEntry_.Term.Empty())
         return;
     // The old recording goes only once the new one is whole.
-    const std::optional<std::string> name = SpeakIntoNextWave(dictionary_, options_.WaveQuality,
-        this, FromCodePage(editEntry_.Term.View(), dictionary_.Properties.Encoding));
+    const std::optional<std::string> name
+        = SpeakIntoNextWave(messages_, dictionary_, options_.WaveQuality, this,
+            FromCodePage(editEntry_.Term.View(), dictionary_.Properties.Encoding));
     if (!name)
         return;
     // The entry's own name, even of a missing file, kept its number: the new one differs.
@@ -402,7 +404,7 @@ void TEditFieldsForm::Button4Click()
 void TEditFieldsForm::Button5Click()
 {
     LetEventsRun();
-    const std::optional<std::string> chosen = Messages().OpenFile(
+    const std::optional<std::string> chosen = messages_.OpenFile(
         std::string("BMP Files|*.Bmp|") + OtherPicturesFilter, "", dictionary_.AppDir);
     if (chosen) {
         try {
@@ -410,7 +412,7 @@ void TEditFieldsForm::Button5Click()
                 dictionary_, *ui->Image2, *chosen, editEntry_.BmpFile, StoreMediaConverting));
         } catch (const TMediaError &error) {
             // The entry keeps the picture it had; the user learns why the file was not taken.
-            Messages().ShowMessage(Sentence(error));
+            messages_.ShowMessage(Sentence(error));
         }
     }
     dictionary_.TermList.UpdateTerm(editEntry_);
@@ -429,7 +431,7 @@ void TEditFieldsForm::RemoveDictionaryFolder()
 
 void TEditFieldsForm::Button6Click()
 {
-    if (!Messages().Confirm("Really delete?"))
+    if (!messages_.Confirm("Really delete?"))
         return;
     if (!editEntry_.BmpFile.Empty()) {
         DeleteMediaFile(dictionary_, editEntry_.BmpFile);
@@ -484,7 +486,7 @@ void TEditFieldsForm::Button6Click()
 
 void TEditFieldsForm::Button9Click()
 {
-    if (!Messages().Confirm("Really delete ALL DICTIONARY??"))
+    if (!messages_.Confirm("Really delete ALL DICTIONARY??"))
         return;
     if (!dictionary_.DictName.empty())
         if (auto record = FindFileNoCase(dictionary_.Folder(), "Dict.Dat"))
@@ -524,7 +526,7 @@ void TEditFieldsForm::Button7Click()
         TTermEntry renamed = editEntry_;
         renamed.Term = *text;
         if (dictionary_.TermList.TermExists(renamed)) {
-            Messages().ShowMessage("That word already exists!");
+            messages_.ShowMessage("That word already exists!");
         } else {
             const std::int32_t entryNo = dictionary_.TermList.GetEntryNo(editEntry_.Term);
             dictionary_.TermList.DeleteTerm(editEntry_);
@@ -552,7 +554,7 @@ void TEditFieldsForm::Button8Click()
         TTermEntry changed = editEntry_;
         changed.Meaning = *text;
         if (dictionary_.TermList.MeaningUsedElsewhere(changed))
-            Messages().ShowMessage("That meaning already exists!");
+            messages_.ShowMessage("That meaning already exists!");
         else
             dictionary_.TermList.UpdateTerm(changed);
     }
@@ -579,7 +581,7 @@ void TEditFieldsForm::PopupMenu1Popup()
 
 void TEditFieldsForm::ShowListPopup(const QPoint &pos)
 {
-    RunGuarded([this]() { PopupMenu1Popup(); });
+    RunGuarded(messages_, [this]() { PopupMenu1Popup(); });
     popup_->popup(ui->ListBox1->viewport()->mapToGlobal(pos));
 }
 
@@ -592,14 +594,14 @@ void TEditFieldsForm::showEvent(QShowEvent *event)
     if (ui->SpeedButton1->icon().isNull())
         ui->SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     CentreOnScreen(*this);
-    RunGuarded([this]() { FormActivate(); });
+    RunGuarded(messages_, [this]() { FormActivate(); });
 }
 
 void TEditFieldsForm::keyPressEvent(QKeyEvent *event)
 {
     // Reached only by keys that no control takes; Escape does not close the editor.
     if (IsEnterKey(event))
-        RunGuarded([this]() { FormKeyPress(QChar('\r')); });
+        RunGuarded(messages_, [this]() { FormKeyPress(QChar('\r')); });
     event->accept();
 }
 
@@ -621,9 +623,9 @@ bool TEditFieldsForm::eventFilter(QObject *watched, QEvent *event)
             const QChar key = text.front();
             if (key.isPrint() || key == QChar('\r') || key == QChar('\b')) {
                 if (watched == ui->Memo1)
-                    RunGuarded([this, key]() { Memo1KeyPress(key); });
+                    RunGuarded(messages_, [this, key]() { Memo1KeyPress(key); });
                 else
-                    RunGuarded([this, key]() { Memo2KeyPress(key); });
+                    RunGuarded(messages_, [this, key]() { Memo2KeyPress(key); });
                 return true;
             }
         }

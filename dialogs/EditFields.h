@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include "core/TermList.h"
 #include "core/History.h"
 #include "dialogs/ListBoxOrder.h"
@@ -91,6 +92,7 @@ private:
     void MemoKeyPress(QChar key);
     void ShowListPopup(const QPoint &pos);
 
+    IMessages &messages_;
     TDictionary &dictionary_;
     const TOptionValues &options_;
     TTermEntry editEntry_;

@@ -12,27 +12,27 @@ TShortString FieldToShort(const QString &text, TTextEncoding encoding)
 }
 
 std::optional<TShortString> FieldToShortOrRefuse(
-    QLineEdit &field, TTextEncoding encoding, bool refocus)
+    IMessages &messages, QLineEdit &field, TTextEncoding encoding, bool refocus)
 {
     try {
         return FieldToShort(field.text(), encoding);
     } catch (const TTextError &error) {
-        Messages().ShowMessage(Sentence(error));
+        messages.ShowMessage(Sentence(error));
         if (refocus)
             field.setFocus();
         return std::nullopt;
     }
 }
 
-std::optional<TShortString> FieldToShortOrSwitch(TDictionary &dictionary, QLineEdit &field,
-    bool refocus, std::initializer_list<TTermEntry *> alsoHeld)
+std::optional<TShortString> FieldToShortOrSwitch(IMessages &messages, TDictionary &dictionary,
+    QLineEdit &field, bool refocus, std::initializer_list<TTermEntry *> alsoHeld)
 {
     // Twice at most: after a switch the text goes into UTF-8, or is refused for another reason.
     for (;;) {
         try {
             return FieldToShort(field.text(), dictionary.Properties.Encoding);
         } catch (const TTextError &error) {
-            if (!RefuseText(dictionary, error, alsoHeld)) {
+            if (!RefuseText(messages, dictionary, error, alsoHeld)) {
                 if (refocus)
                     field.setFocus();
                 return std::nullopt;

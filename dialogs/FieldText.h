@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include "core/ShortString.h"
 #include "core/TermList.h"
 #include "core/TextEncoding.h"
@@ -18,13 +19,13 @@ TShortString FieldToShort(const QString &text, TTextEncoding encoding);
 // told why and nothing is given back; `refocus` gives the focus back to the field, so that the
 // text can be corrected there.
 std::optional<TShortString> FieldToShortOrRefuse(
-    QLineEdit &field, TTextEncoding encoding, bool refocus = true);
+    IMessages &messages, QLineEdit &field, TTextEncoding encoding, bool refocus = true);
 
 // The same for text typed for an entry: when only the code page stands in the way, the refusal
 // offers to switch the dictionary to UTF-8 (`alsoHeld`, entries the caller holds, re-encoded with
 // it), and after Yes the text is taken in UTF-8.
-std::optional<TShortString> FieldToShortOrSwitch(TDictionary &dictionary, QLineEdit &field,
-    bool refocus = true, std::initializer_list<TTermEntry *> alsoHeld = {});
+std::optional<TShortString> FieldToShortOrSwitch(IMessages &messages, TDictionary &dictionary,
+    QLineEdit &field, bool refocus = true, std::initializer_list<TTermEntry *> alsoHeld = {});
 
 QString ShortToField(const TShortString &s, TTextEncoding encoding);
 

@@ -13,8 +13,9 @@
 
 TLoadFileForm *LoadFileForm = nullptr;
 
-TLoadFileForm::TLoadFileForm(const TDictionary &dictionary, QWidget *parent)
+TLoadFileForm::TLoadFileForm(IMessages &messages, const TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , dictionary_(dictionary)
     , ui(new Ui::TLoadFileForm)
 {
@@ -29,7 +30,7 @@ TLoadFileForm::~TLoadFileForm() = default;
 void TLoadFileForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    RunGuarded([this] { FormActivate(); });
+    RunGuarded(messages_, [this] { FormActivate(); });
 }
 
 std::optional<std::string> TLoadFileForm::ChooseDictionary()
@@ -53,9 +54,9 @@ void TLoadFileForm::FormActivate()
 
 void TLoadFileForm::Button1Click()
 {
-    RunGuarded([this] {
+    RunGuarded(messages_, [this] {
         if (ui->ListBox1->count() == 0 || names_.empty()) {
-            Messages().ShowMessage("Loading Default!!!");
+            messages_.ShowMessage("Loading Default!!!");
             chosen_ = "Default";
             accept();
             return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <memory>
 #include <optional>
@@ -17,7 +18,7 @@ class TLoadFileForm final : public QDialog {
     Q_OBJECT
 public:
     // Lists the dictionaries below the base folder of `dictionary`, which outlives the dialog.
-    explicit TLoadFileForm(const TDictionary &dictionary, QWidget *parent = nullptr);
+    TLoadFileForm(IMessages &messages, const TDictionary &dictionary, QWidget *parent = nullptr);
     ~TLoadFileForm() override;
 
     // Shows the dialog; the name of the dictionary chosen, if any.
@@ -33,6 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    IMessages &messages_;
     const TDictionary &dictionary_;
     std::unique_ptr<Ui::TLoadFileForm> ui;
     // The folder names as the file system spells them, row by row.

@@ -34,8 +34,9 @@ const char *const DefaultWordsText = "1";
 const char *const DefaultSecondsText = "2";
 }
 
-TOptionForm::TOptionForm(TOptionValues &options, QWidget *parent)
+TOptionForm::TOptionForm(IMessages &messages, TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , options_(options)
     , ui(new Ui::TOptionForm)
 {
@@ -65,17 +66,19 @@ TOptionForm::TOptionForm(TOptionValues &options, QWidget *parent)
 
     // toggled fires for user clicks and for ticks set from code, but only on a real change,
     // which FormActivate and DefaultRestoreButtonClick rely on.
+    connect(ui->UseAllWords, &QCheckBox::toggled, this,
+        Guarded(messages_, this, &TOptionForm::UseAllWordsClick));
     connect(
-        ui->UseAllWords, &QCheckBox::toggled, this, Guarded(this, &TOptionForm::UseAllWordsClick));
-    connect(ui->SecRec, &QCheckBox::toggled, this, Guarded(this, &TOptionForm::SecRecClick));
-    connect(ui->RecWave, &QCheckBox::toggled, this, Guarded(this, &TOptionForm::RecWaveClick));
+        ui->SecRec, &QCheckBox::toggled, this, Guarded(messages_, this, &TOptionForm::SecRecClick));
+    connect(ui->RecWave, &QCheckBox::toggled, this,
+        Guarded(messages_, this, &TOptionForm::RecWaveClick));
     connect(ui->OkBut, &QPushButton::clicked, this, [this]() {
-        RunGuarded([this]() { OkButClick(); });
+        RunGuarded(messages_, [this]() { OkButClick(); });
         accept();
     });
     connect(ui->CancelBut, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DefaultRestoreButton, &QPushButton::clicked, this,
-        Guarded(this, &TOptionForm::DefaultRestoreButtonClick));
+        Guarded(messages_, this, &TOptionForm::DefaultRestoreButtonClick));
 
     ui->NumberOfWordsEdit->installEventFilter(this);
     ui->SecEdit->installEventFilter(this);
@@ -103,9 +106,9 @@ bool TOptionForm::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             if (watched == ui->NumberOfWordsEdit)
-                RunGuarded([this]() { NumberOfWordsEditExit(); });
+                RunGuarded(messages_, [this]() { NumberOfWordsEditExit(); });
             else if (watched == ui->SecEdit)
-                RunGuarded([this]() { SecEditExit(); });
+                RunGuarded(messages_, [this]() { SecEditExit(); });
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -149,7 +152,7 @@ void TOptionForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        RunGuarded([this]() { FormActivate(); });
+        RunGuarded(messages_, [this]() { FormActivate(); });
 }
 
 void TOptionForm::keyPressEvent(QKeyEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -15,7 +16,7 @@ class TOptionForm final : public QDialog {
     Q_OBJECT
 public:
     // Shows `options`; OK sets them.
-    explicit TOptionForm(TOptionValues &options, QWidget *parent = nullptr);
+    TOptionForm(IMessages &messages, TOptionValues &options, QWidget *parent = nullptr);
     ~TOptionForm() override;
 
     Ui::TOptionForm *Form() const { return ui.get(); }
@@ -40,6 +41,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    IMessages &messages_;
     static int SelectedItem(const QRadioButton *const *buttons, int count);
     // 0 for a button of NumberOfGuessesGroup, 1 for one of OrderGroup, else -1.
     int GroupOf(const QWidget *widget) const;

@@ -26,8 +26,9 @@ std::string Trimmed(const QComboBox *box) { return box->currentText().trimmed().
 
 } // namespace
 
-TPropertiesDialog::TPropertiesDialog(TDictionary &dictionary, QWidget *parent)
+TPropertiesDialog::TPropertiesDialog(IMessages &messages, TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , dictionary_(dictionary)
 {
     setObjectName("PropertiesDialog");
@@ -105,11 +106,13 @@ TPropertiesDialog::TPropertiesDialog(TDictionary &dictionary, QWidget *parent)
     voice_->setEditText(Text(properties.Voice));
     ShowEncoding();
 
-    connect(ok, &QPushButton::clicked, this, Guarded(this, &TPropertiesDialog::OkButtonClick));
+    connect(ok, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TPropertiesDialog::OkButtonClick));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(utf8_, &QPushButton::clicked, this, Guarded(this, &TPropertiesDialog::Utf8ButtonClick));
+    connect(utf8_, &QPushButton::clicked, this,
+        Guarded(messages_, this, &TPropertiesDialog::Utf8ButtonClick));
     connect(language_, &QComboBox::currentTextChanged, this,
-        Guarded(this, &TPropertiesDialog::LanguageChange));
+        Guarded(messages_, this, &TPropertiesDialog::LanguageChange));
 }
 
 void TPropertiesDialog::showEvent(QShowEvent *event)
@@ -187,12 +190,12 @@ void TPropertiesDialog::ShowEncoding()
 
 void TPropertiesDialog::Utf8ButtonClick()
 {
-    if (!Messages().Confirm(SwitchToUtf8Question))
+    if (!messages_.Confirm(SwitchToUtf8Question))
         return;
     try {
         SwitchOpenDictionaryToUtf8(dictionary_);
     } catch (const TTextError &e) {
-        Messages().ShowMessage(Sentence(e));
+        messages_.ShowMessage(Sentence(e));
     }
     ShowEncoding();
 }
@@ -205,7 +208,7 @@ void TPropertiesDialog::OkButtonClick()
         const std::optional<std::string> typed = TypedIn(boxes[i]);
         if (!typed) {
             const std::string text = Trimmed(boxes[i]);
-            Messages().ShowMessage(IsLanguageTag(text)
+            messages_.ShowMessage(IsLanguageTag(text)
                     ? "\"" + text
                         + "\" is no language known here: choose one from the list, or type a tag "
                           "such as es, ru or pt-BR."

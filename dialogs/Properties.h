@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ class TPropertiesDialog final : public QDialog {
     Q_OBJECT
 public:
     // Shows and sets the properties of `dictionary`, which outlives the dialog.
-    explicit TPropertiesDialog(TDictionary &dictionary, QWidget *parent = nullptr);
+    TPropertiesDialog(IMessages &messages, TDictionary &dictionary, QWidget *parent = nullptr);
 
     QComboBox *LanguageBox() const { return language_; }
     QComboBox *VoiceBox() const { return voice_; }
@@ -37,6 +38,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    IMessages &messages_;
     TDictionary &dictionary_;
     void ShowEncoding();
     static std::optional<std::string> TypedIn(const QComboBox *box);

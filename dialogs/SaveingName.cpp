@@ -37,8 +37,9 @@ bool IsDictionaryName(const QString &name)
     return !pointsOnly;
 }
 
-TSavingNameForm::TSavingNameForm(TDictionary &dictionary, QWidget *parent)
+TSavingNameForm::TSavingNameForm(IMessages &messages, TDictionary &dictionary, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , dictionary_(dictionary)
     , ui(new Ui::TSavingNameForm)
 {
@@ -52,7 +53,7 @@ TSavingNameForm::~TSavingNameForm() = default;
 void TSavingNameForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    RunGuarded([this] { FormActivate(); });
+    RunGuarded(messages_, [this] { FormActivate(); });
 }
 
 std::optional<std::string> TSavingNameForm::AskName(bool keepOpenFolder)
@@ -75,14 +76,14 @@ void TSavingNameForm::FormActivate()
 // Whatever came of the name, Done closes the dialog; the user starts the command again.
 void TSavingNameForm::Button1Click()
 {
-    RunGuarded([this] { TakeName(ui->Edit1->text()); });
+    RunGuarded(messages_, [this] { TakeName(ui->Edit1->text()); });
     accept();
 }
 
 void TSavingNameForm::TakeName(const QString &text)
 {
     if (!IsDictionaryName(text)) {
-        Messages().ShowMessage("Wrong file name!!!");
+        messages_.ShowMessage("Wrong file name!!!");
         return;
     }
     const std::string name = text.toStdString(); // the allowed characters are all ASCII
@@ -93,11 +94,11 @@ void TSavingNameForm::TakeName(const QString &text)
         // Only a folder with a record file is a dictionary; any other holds the user's own
         // files, which a replacement would sweep away.
         if (!openFolder && !HoldsRecordFile(folder) && !FolderIsEmpty(folder)) {
-            Messages().ShowMessage("A folder named \"" + name
+            messages_.ShowMessage("A folder named \"" + name
                 + "\" exists and is not a dictionary: choose another name.");
             return;
         }
-        if (!Messages().Confirm("This dictionary exists. replace it?"))
+        if (!messages_.Confirm("This dictionary exists. replace it?"))
             return;
         // The open folder under another spelling stays the open dictionary's name.
         if (keepOpenFolder_ && openFolder) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -23,7 +24,7 @@ class TSavingNameForm final : public QDialog {
 public:
     // Names dictionaries below the base folder of `dictionary`, the one open; it outlives the
     // dialog.
-    explicit TSavingNameForm(TDictionary &dictionary, QWidget *parent = nullptr);
+    TSavingNameForm(IMessages &messages, TDictionary &dictionary, QWidget *parent = nullptr);
     ~TSavingNameForm() override;
 
     // Shows the dialog and gives the name it accepted, if any. Save As keeps the open folder:
@@ -42,6 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    IMessages &messages_;
     TDictionary &dictionary_;
     void TakeName(const QString &text);
 

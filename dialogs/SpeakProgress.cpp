@@ -14,10 +14,10 @@
 
 const char OfferSpeakingQuestion[] = "Some entries have no recording. Speak them now?";
 
-bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
+bool ChooseSpeechLanguage(IMessages &messages, TDictionary &dictionary, QWidget *parent)
 {
     if (dictionary.Properties.Language.empty()) {
-        TPropertiesDialog form(dictionary, parent);
+        TPropertiesDialog form(messages, dictionary, parent);
         // Only the language is asked for here; the encoding is the editor's and entry's business.
         form.Utf8Button()->setEnabled(false);
         form.PresetLanguage(DesktopLanguage());
@@ -25,16 +25,17 @@ bool ChooseSpeechLanguage(TDictionary &dictionary, QWidget *parent)
             return false;
     }
     if (!SpeechHasLanguage(dictionary.Properties.Language)) {
-        Messages().ShowMessage(MissingLanguageMessage(dictionary.Properties.Language) + ".");
+        messages.ShowMessage(MissingLanguageMessage(dictionary.Properties.Language) + ".");
         return false;
     }
     return true;
 }
 
-std::optional<std::string> SpeakIntoNextWave(TDictionary &dictionary, std::int32_t quality,
-    QWidget *parent, const std::string &text, const std::function<void()> &beforeNumbering)
+std::optional<std::string> SpeakIntoNextWave(IMessages &messages, TDictionary &dictionary,
+    std::int32_t quality, QWidget *parent, const std::string &text,
+    const std::function<void()> &beforeNumbering)
 {
-    if (!ChooseSpeechLanguage(dictionary, parent))
+    if (!ChooseSpeechLanguage(messages, dictionary, parent))
         return std::nullopt;
     if (beforeNumbering)
         beforeNumbering();
@@ -51,15 +52,15 @@ TSpeakOutcome RunSpeakMissing(TSession &session, QWidget *parent)
     TDictionary &dictionary = session.Dictionary;
     TSpeakOutcome outcome;
     if (!dictionary.IsOpen()) {
-        Messages().ShowMessage("No dictionary! Use File|New or File|Load to use one!");
+        session.Messages->ShowMessage("No dictionary! Use File|New or File|Load to use one!");
         return outcome;
     }
     const std::int32_t missing = CountMissingRecordings(dictionary);
     if (missing == 0) {
-        Messages().ShowMessage("Every entry has a recording.");
+        session.Messages->ShowMessage("Every entry has a recording.");
         return outcome;
     }
-    if (!ChooseSpeechLanguage(dictionary, parent))
+    if (!ChooseSpeechLanguage(*session.Messages, dictionary, parent))
         return outcome;
     QProgressDialog progress("Speaking the missing recordings...", "Cancel", 0, missing, parent);
     progress.setObjectName("SpeakProgress");
@@ -78,8 +79,9 @@ TSpeakOutcome RunSpeakMissing(TSession &session, QWidget *parent)
             return !progress.wasCanceled();
         });
     progress.close();
-    Messages().ShowMessage(std::to_string(outcome.spoken) + " of " + std::to_string(outcome.total)
-        + " recordings spoken" + (outcome.cancelled ? " (cancelled)." : "."));
+    session.Messages->ShowMessage(std::to_string(outcome.spoken) + " of "
+        + std::to_string(outcome.total) + " recordings spoken"
+        + (outcome.cancelled ? " (cancelled)." : "."));
     return outcome;
 }
 
@@ -87,10 +89,10 @@ void OfferToSpeakMissingRecordings(TSession &session, QWidget *parent)
 {
     if (!session.Dictionary.IsOpen() || CountMissingRecordings(session.Dictionary) == 0)
         return;
-    if (!Messages().Confirm(OfferSpeakingQuestion))
+    if (!session.Messages->Confirm(OfferSpeakingQuestion))
         return;
     // A word list seldom says its language: it is asked for first.
-    if (!ChooseSpeechLanguage(session.Dictionary, parent))
+    if (!ChooseSpeechLanguage(*session.Messages, session.Dictionary, parent))
         return;
     RunSpeakMissing(session, parent);
 }

@@ -13,8 +13,10 @@
 
 TRecordForSecForm *RecordForSecForm = nullptr;
 
-TRecordForSecForm::TRecordForSecForm(const TOptionValues &options, QWidget *parent)
+TRecordForSecForm::TRecordForSecForm(
+    IMessages &messages, const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , options_(options)
     , ui(new Ui::TRecordForSecForm)
     , TimerS1(new QTimer(this))
@@ -26,8 +28,8 @@ TRecordForSecForm::TRecordForSecForm(const TOptionValues &options, QWidget *pare
     setFixedSize(size());
     TimerS1->setObjectName("TimerS1");
     TimerS1->setInterval(100);
-    connect(
-        TimerS1, &QTimer::timeout, this, [this]() { RunGuarded([this]() { TimerS1Timer(); }); });
+    connect(TimerS1, &QTimer::timeout, this,
+        [this]() { RunGuarded(messages_, [this]() { TimerS1Timer(); }); });
 }
 
 TRecordForSecForm::~TRecordForSecForm()
@@ -58,17 +60,17 @@ void TRecordForSecForm::FormActivate()
     // The error box is not shown under the busy pointer.
     const auto pointerBack = [this]() { RestoreCursor(); };
     // Nothing else could ever end this dialog: after an error it closes at once.
-    if (!WriteHeaderShowingErrors(target_, RecordingQuality(options_), pointerBack)) {
+    if (!WriteHeaderShowingErrors(messages_, target_, RecordingQuality(options_), pointerBack)) {
         done(QDialog::Accepted);
         return;
     }
-    device_ = OpenDeviceShowingErrors(target_, pointerBack);
+    device_ = OpenDeviceShowingErrors(messages_, target_, pointerBack);
     if (!device_) {
         done(QDialog::Accepted);
         return;
     }
     TimerS1->start();
-    if (!StartRecordingShowingErrors(*device_, pointerBack)) {
+    if (!StartRecordingShowingErrors(messages_, *device_, pointerBack)) {
         TimerS1->stop();
         device_.reset();
         done(QDialog::Accepted);
@@ -93,7 +95,7 @@ void TRecordForSecForm::EndRecording()
 {
     TimerS1->stop();
     if (device_) {
-        FinishRecordingQuietly(*device_, target_);
+        FinishRecordingQuietly(messages_, *device_, target_);
         device_.reset();
     }
 }
@@ -119,7 +121,7 @@ void TRecordForSecForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     CentreOnScreen(*this);
-    ActivateAfterShowing(*this, showing_, [this]() { FormActivate(); });
+    ActivateAfterShowing(messages_, *this, showing_, [this]() { FormActivate(); });
 }
 
 void TRecordForSecForm::hideEvent(QHideEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,7 @@ class TRecordForSecForm final : public QDialog {
     Q_OBJECT
 public:
     // The options are read at each showing; they outlive the dialog.
-    explicit TRecordForSecForm(const TOptionValues &options, QWidget *parent = nullptr);
+    TRecordForSecForm(IMessages &messages, const TOptionValues &options, QWidget *parent = nullptr);
     ~TRecordForSecForm() override;
 
     // The file the next showing records into.
@@ -40,6 +41,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    IMessages &messages_;
     void FinishTimedRecording();
     void EndRecording();
     void RestoreCursor();

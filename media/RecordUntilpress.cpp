@@ -13,8 +13,10 @@
 
 TRecUntilPressForm *RecUntilPressForm = nullptr;
 
-TRecUntilPressForm::TRecUntilPressForm(const TOptionValues &options, QWidget *parent)
+TRecUntilPressForm::TRecUntilPressForm(
+    IMessages &messages, const TOptionValues &options, QWidget *parent)
     : QDialog(parent)
+    , messages_(messages)
     , options_(options)
     , ui(new Ui::TRecUntilPressForm)
     , Timer1(new QTimer(this))
@@ -26,9 +28,10 @@ TRecUntilPressForm::TRecUntilPressForm(const TOptionValues &options, QWidget *pa
     setFixedSize(size());
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this]() { RunGuarded([this]() { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this,
+        [this]() { RunGuarded(messages_, [this]() { Timer1Timer(); }); });
     connect(ui->Button1, &QPushButton::clicked, this, [this]() {
-        RunGuarded([this]() { Button1Click(); });
+        RunGuarded(messages_, [this]() { Button1Click(); });
         done(QDialog::Accepted);
     });
 }
@@ -47,18 +50,18 @@ void TRecUntilPressForm::FormActivate()
     ui->Label2->setText("Recording for:");
     elapsedTime_ = 0;
     target_ = path_;
-    if (!WriteHeaderShowingErrors(target_, RecordingQuality(options_)))
+    if (!WriteHeaderShowingErrors(messages_, target_, RecordingQuality(options_)))
         return;
     const bool wasShown = isVisible();
     QCoreApplication::processEvents();
     // Closed while it painted: no device may be left recording behind it.
     if (wasShown && !isVisible())
         return;
-    device_ = OpenDeviceShowingErrors(target_);
+    device_ = OpenDeviceShowingErrors(messages_, target_);
     if (!device_)
         return;
     Timer1->start();
-    if (!StartRecordingShowingErrors(*device_)) {
+    if (!StartRecordingShowingErrors(messages_, *device_)) {
         Timer1->stop();
         device_.reset();
     }
@@ -72,11 +75,11 @@ void TRecUntilPressForm::Timer1Timer()
     // Past what the device keeps the label would count on over a file that ends: stop here.
     if (device_ && elapsedTime_ >= std::int32_t(device_->CapacitySeconds() * 10)) {
         Button1Click();
-        Messages().ShowMessage(QString("The recording stopped at %1.%2 seconds, the longest a "
-                                       "recording can be.")
-                                   .arg(ElapsedSeconds())
-                                   .arg(ElapsedTenths())
-                                   .toStdString());
+        messages_.ShowMessage(QString("The recording stopped at %1.%2 seconds, the longest a "
+                                      "recording can be.")
+                                  .arg(ElapsedSeconds())
+                                  .arg(ElapsedTenths())
+                                  .toStdString());
         done(QDialog::Accepted);
     }
 }
@@ -86,7 +89,7 @@ void TRecUntilPressForm::Button1Click()
     Timer1->stop();
     // Without a device (it did not open) there is nothing to stop; the dialog still closes.
     if (device_) {
-        FinishRecordingQuietly(*device_, target_);
+        FinishRecordingQuietly(messages_, *device_, target_);
         device_.reset();
     }
 }
@@ -95,7 +98,7 @@ void TRecUntilPressForm::EndRecording()
 {
     Timer1->stop();
     if (device_) {
-        FinishRecordingQuietly(*device_, target_);
+        FinishRecordingQuietly(messages_, *device_, target_);
         device_.reset();
     }
 }
@@ -113,7 +116,7 @@ void TRecUntilPressForm::showEvent(QShowEvent *event)
         return;
     CentreOnScreen(*this);
     // After the show, so that the dialog is on the screen when the recording starts.
-    ActivateAfterShowing(*this, showing_, [this]() { FormActivate(); });
+    ActivateAfterShowing(messages_, *this, showing_, [this]() { FormActivate(); });
 }
 
 void TRecUntilPressForm::hideEvent(QHideEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <QDialog>
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,8 @@ class TRecUntilPressForm final : public QDialog {
     Q_OBJECT
 public:
     // The options are read at each showing; they outlive the dialog.
-    explicit TRecUntilPressForm(const TOptionValues &options, QWidget *parent = nullptr);
+    TRecUntilPressForm(
+        IMessages &messages, const TOptionValues &options, QWidget *parent = nullptr);
     ~TRecUntilPressForm() override;
 
     // A device is open on the target (recording, or opened and not yet stopped).
@@ -42,6 +44,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    IMessages &messages_;
     void EndRecording();
 
     const TOptionValues &options_;

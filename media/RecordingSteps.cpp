@@ -29,16 +29,18 @@ int RecordingQuality(const TOptionValues &options)
 }
 
 bool WriteHeaderShowingErrors(
-    const std::string &target, int quality, const TBeforeError &beforeError)
+    IMessages &messages, const std::string &target, int quality, const TBeforeError &beforeError)
 {
-    return RunGuarded([&target, quality] { WriteWaveHeader(target, quality); }, beforeError);
+    return RunGuarded(
+        messages, [&target, quality] { WriteWaveHeader(target, quality); }, beforeError);
 }
 
 std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
-    const std::string &target, const TBeforeError &beforeError)
+    IMessages &messages, const std::string &target, const TBeforeError &beforeError)
 {
     std::unique_ptr<TWaveDevice> device;
     if (!RunGuarded(
+            messages,
             [&] {
                 device = CreateWaveDevice();
                 if (!device)
@@ -50,12 +52,14 @@ std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
     return device;
 }
 
-bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError)
+bool StartRecordingShowingErrors(
+    IMessages &messages, TWaveDevice &device, const TBeforeError &beforeError)
 {
-    return RunGuarded([&device] { device.Record(); }, beforeError);
+    return RunGuarded(
+        messages, [&device] { device.Record(); }, beforeError);
 }
 
-void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)
+void FinishRecordingQuietly(IMessages &messages, TWaveDevice &device, const std::string &target)
 {
     auto quietly = [](const std::function<void()> &step) {
         try {
@@ -70,16 +74,17 @@ void FinishRecordingQuietly(TWaveDevice &device, const std::string &target)
     if (lost > 0) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", std::max(lost, 0.1));
-        Messages().ShowMessage(std::string("Part of the recording was lost: ") + seconds
+        messages.ShowMessage(std::string("Part of the recording was lost: ") + seconds
             + " seconds of sound came faster than they could be kept.");
     }
 }
 
-void ActivateAfterShowing(QDialog &dialog, unsigned &showing, const std::function<void()> &activate)
+void ActivateAfterShowing(
+    IMessages &messages, QDialog &dialog, unsigned &showing, const std::function<void()> &activate)
 {
     const unsigned thisShowing = ++showing;
-    RunSoon(dialog, [&dialog, &showing, thisShowing, activate]() {
+    RunSoon(dialog, [&messages, &dialog, &showing, thisShowing, activate]() {
         if (thisShowing == showing && dialog.isVisible())
-            RunGuarded(activate);
+            RunGuarded(messages, activate);
     });
 }

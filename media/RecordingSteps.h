@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Messages.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,18 +19,19 @@ void RecordWave(const std::string &path, const TOptionValues &options);
 // file.
 int RecordingQuality(const TOptionValues &options);
 // Creates or empties the target and writes the header of the quality recorded.
-bool WriteHeaderShowingErrors(
-    const std::string &target, int quality, const TBeforeError &beforeError = {});
+bool WriteHeaderShowingErrors(IMessages &messages, const std::string &target, int quality,
+    const TBeforeError &beforeError = {});
 // A device opened on the target, or nullptr after the error was shown.
 std::unique_ptr<TWaveDevice> OpenDeviceShowingErrors(
-    const std::string &target, const TBeforeError &beforeError = {});
-bool StartRecordingShowingErrors(TWaveDevice &device, const TBeforeError &beforeError = {});
+    IMessages &messages, const std::string &target, const TBeforeError &beforeError = {});
+bool StartRecordingShowingErrors(
+    IMessages &messages, TWaveDevice &device, const TBeforeError &beforeError = {});
 // Stop, save into the target, close: failures are not reported; each step is tried. Sound the
 // device lost on the way (it came faster than it could be kept) is told, so that a gap in the
 // file is no riddle.
-void FinishRecordingQuietly(TWaveDevice &device, const std::string &target);
+void FinishRecordingQuietly(IMessages &messages, TWaveDevice &device, const std::string &target);
 
 // Runs `activate` once the dialog is on the screen after a showing, unless that showing ended
 // first (`showing` counts showings and hidings of the dialog).
 void ActivateAfterShowing(
-    QDialog &dialog, unsigned &showing, const std::function<void()> &activate);
+    IMessages &messages, QDialog &dialog, unsigned &showing, const std::function<void()> &activate);

@@ -1,29 +1,34 @@
 #include "core/Errors.h"
 #include "core/Messages.h"
+#include "core/Session.h"
 #include "tests/support/ScriptedMessages.h"
 #include <filesystem>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <new>
 
+// A new session's messages, until it is given real ones.
 TEST(Messages, SilentDefaultAnswersNoAndCancels)
 {
-    SetMessages(nullptr);
-    Messages().ShowMessage("nobody sees this");
-    Messages().ShowError("nor this");
-    EXPECT_FALSE(Messages().Confirm("Really Quit?"));
-    EXPECT_FALSE(Messages().OpenFile("BMP Files|*.bmp", "bmp", "/").has_value());
+    TSession session;
+    IMessages &messages = *session.Messages;
+    messages.ShowMessage("nobody sees this");
+    messages.ShowError("nor this");
+    EXPECT_FALSE(messages.Confirm("Really Quit?"));
+    EXPECT_FALSE(messages.OpenFile("BMP Files|*.bmp", "bmp", "/").has_value());
 }
 
 TEST(Messages, RunGuardedReportsEveryErrorAndCarriesOn)
 {
     TScriptedMessages scripted;
-    RunGuarded([] { throw TIOError("Cannot write \"/x/DicT.Dat\": No space left on device"); });
-    RunGuarded([] { throw std::bad_alloc(); });
-    RunGuarded([] { throw std::filesystem::filesystem_error("cannot copy", std::error_code()); });
-    RunGuarded([] { throw 42; });
+    RunGuarded(
+        scripted, [] { throw TIOError("Cannot write \"/x/DicT.Dat\": No space left on device"); });
+    RunGuarded(scripted, [] { throw std::bad_alloc(); });
+    RunGuarded(scripted,
+        [] { throw std::filesystem::filesystem_error("cannot copy", std::error_code()); });
+    RunGuarded(scripted, [] { throw 42; });
     bool ran = false;
-    RunGuarded([&ran] { ran = true; });
+    RunGuarded(scripted, [&ran] { ran = true; });
     EXPECT_TRUE(ran);
     auto errors = scripted.ErrorsShown();
     ASSERT_EQ(errors.size(), 4u);
@@ -50,7 +55,7 @@ TEST(Messages, RunGuardedRunsTheStepBeforeTheBoxOnlyOnFailure)
         std::size_t errorsBefore = 0;
         int calls = 0;
         const std::size_t shown = scripted.ErrorsShown().size();
-        const bool ran = RunGuarded(c.handler, [&] {
+        const bool ran = RunGuarded(scripted, c.handler, [&] {
             ++calls;
             errorsBefore = scripted.ErrorsShown().size();
         });

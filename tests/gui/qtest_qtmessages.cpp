@@ -75,12 +75,11 @@ private slots:
     // A handler's error reaches the user as the real error box, and the program goes on.
     void guardedHandlerErrorShowsTheErrorBox()
     {
-        SetMessages(&messages);
         auto seen = Answer(QMessageBox::Ok);
         bool after = false;
-        RunGuarded([] { throw TIOError("Cannot create the folder \"/x/Default\": File exists"); });
+        RunGuarded(messages,
+            [] { throw TIOError("Cannot create the folder \"/x/Default\": File exists"); });
         after = true;
-        SetMessages(nullptr);
         QVERIFY(after);
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->text, QString("Cannot create the folder \"/x/Default\": File exists."));

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         SeedRandom(20240501);
-        about = std::make_unique<TAbout>();
+        about = std::make_unique<TAbout>(messages);
         // The test drives the ticks itself.
         EXPECT_TRUE(about->Timer1()->isActive());
         about->Timer1()->stop();
@@ -218,7 +218,7 @@ TEST_F(AboutTest, StarfieldIsGenerated)
 
 TEST_F(AboutTest, TwoShowingsGiveTwoStarfields)
 {
-    TAbout second;
+    TAbout second { messages };
     EXPECT_GT(Differences(about->Backdrop(), second.Backdrop()).size(), 0u);
 }
 
@@ -338,7 +338,7 @@ TEST_F(AboutTest, TimerStopsOnEveryClose)
     about->close(); // the title bar's close box
     EXPECT_FALSE(about->Timer1()->isActive());
 
-    TAbout other;
+    TAbout other { messages };
     other.show();
     ASSERT_TRUE(other.Timer1()->isActive());
     other.findChild<QPushButton *>("BitBtn1")->click();
@@ -349,6 +349,7 @@ TEST_F(AboutTest, TimerStopsOnEveryClose)
 TEST_F(AboutTest, AboutCommandShowsAFreshBoxEachTime)
 {
     TSession session;
+    session.Messages = &messages;
     TMainThing main(session);
     QImage first;
     auto answered = AnswerNextDialog<TAbout>([&first](TAbout *box) {

@@ -654,9 +654,10 @@ TEST_F(Anki, CommandLineImportsChoosesFieldsAndRefusesBadPackages)
 TEST_F(Anki, ThroughTheMenus)
 {
     TSession &session = base.session;
+    TScriptedMessages messages;
+    session.Messages = &messages;
     CreateWindows(session);
     TMainThing *window = MainThing;
-    TScriptedMessages messages;
     const std::string deck = Sample(3);
     messages.QueueFile(deck);
     messages.QueueConfirm(true);

@@ -19,7 +19,7 @@ protected:
     {
         SetCodePage(1252);
         entry = TypedEntry("cat", "a small animal", "", "", session.Dictionary.Properties.Encoding);
-        dialog = std::make_unique<TChangesss>(session.Dictionary);
+        dialog = std::make_unique<TChangesss>(messages, session.Dictionary);
         dialog->SetEntry(entry);
         dialog->SetChangingWord(true);
     }

@@ -58,6 +58,7 @@ class DictCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        session.Messages = &messages;
         CreateWindows(session);
         window = MainThing;
     }

@@ -41,6 +41,7 @@ protected:
         options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
         // The editor and the dialogs it opens, as the program makes them.
+        session.Messages = &messages;
         CreateWindows(session);
         form = EditFieldsForm;
     }

@@ -59,9 +59,9 @@ TEST(Fonts, CaptionsOfTheFormsAreDrawnInTheFallback)
 {
     TSession session;
     auto main = std::make_unique<TMainThing>(session);
-    auto about = std::make_unique<TAbout>();
-    auto untilPress = std::make_unique<TRecUntilPressForm>(session.Options);
-    auto forSec = std::make_unique<TRecordForSecForm>(session.Options);
+    auto about = std::make_unique<TAbout>(*session.Messages);
+    auto untilPress = std::make_unique<TRecUntilPressForm>(*session.Messages, session.Options);
+    auto forSec = std::make_unique<TRecordForSecForm>(*session.Messages, session.Options);
     const struct {
         QWidget *form;
         const char *control;

@@ -29,6 +29,7 @@ protected:
         ASSERT_TRUE(base.isValid());
         ASSERT_TRUE(share.isValid());
         session.AppDir = base.path().toStdString();
+        session.Messages = &messages;
         // An installed copy of the program on this machine must not answer for the tests.
         oldFolders = HelpPageFolders();
         HelpPageFolders()

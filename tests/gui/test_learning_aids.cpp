@@ -361,7 +361,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         return d.findChild<QAbstractButton *>(name);
     };
     {
-        TAnswerRulesDialog d(session.Options);
+        TAnswerRulesDialog d(*session.Messages, session.Options);
         EXPECT_TRUE(check(d, "StrictAccents")->isChecked()) << "all off by default";
         for (const char *name : { "IgnoreAccents", "NearMisses", "Alternatives", "ClaimRight",
                  "HardestFirst", "KeepHistory" })
@@ -383,7 +383,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         || session.Options.HardestFirst || session.Options.KeepHistory)
         << "Cancel keeps";
     {
-        TAnswerRulesDialog d(session.Options);
+        TAnswerRulesDialog d(*session.Messages, session.Options);
         check(d, "IgnoreAccents")->setChecked(true);
         check(d, "Alternatives")->setChecked(true);
         check(d, "ClaimRight")->setChecked(true);
@@ -393,7 +393,7 @@ TEST_F(LearningAids, TheAnswerRulesDialog)
         && session.Options.ClaimRight);
     EXPECT_FALSE(
         session.Options.NearMisses || session.Options.HardestFirst || session.Options.KeepHistory);
-    TAnswerRulesDialog again(session.Options);
+    TAnswerRulesDialog again(*session.Messages, session.Options);
     EXPECT_TRUE(check(again, "IgnoreAccents")->isChecked());
     EXPECT_FALSE(check(again, "StrictAccents")->isChecked());
 }

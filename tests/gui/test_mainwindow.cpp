@@ -52,6 +52,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        session.Messages = &messages;
         window = std::make_unique<TMainThing>(session);
         window->SetWaveProbe([this] { return probeResult; });
         window->SetQuitAction([this] { ++quitRequests; });
@@ -95,6 +96,7 @@ TEST(Windows, OpenCentredOnTheirScreen)
 {
     TScriptedMessages messages;
     TSession session;
+    session.Messages = &messages;
     CreateWindows(session);
     MainThing->MarkStartupDone();
     const std::vector<QWidget *> windows

@@ -84,7 +84,7 @@ protected:
     // The dialog as its showing sets it up, without a modal loop.
     TOptionForm &Open()
     {
-        form = std::make_unique<TOptionForm>(options);
+        form = std::make_unique<TOptionForm>(messages, options);
         form->FormActivate();
         return *form;
     }
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(OptionsTest, FormHasItsDesignedControls)
 {
-    form = std::make_unique<TOptionForm>(options);
+    form = std::make_unique<TOptionForm>(messages, options);
     EXPECT_EQ(form->windowTitle(), "OptionForm");
     EXPECT_EQ(form->size(), QSize(444, 347));
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "fixed size";
@@ -193,7 +193,7 @@ TEST_F(OptionsTest, FormHasItsDesignedControls)
 
 TEST_F(OptionsTest, CaptionsAreNotCutOff)
 {
-    form = std::make_unique<TOptionForm>(options);
+    form = std::make_unique<TOptionForm>(messages, options);
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w)
             && !qobject_cast<QRadioButton *>(w))

@@ -121,6 +121,7 @@ protected:
 TEST(RecordDialogForms, WindowsAndControlsAreAsDesigned)
 {
     const TOptionValues options;
+    TSilentMessages messages;
     struct TControl {
         const char *name;
         QRect geometry; // an empty size: only the place is fixed
@@ -136,13 +137,13 @@ TEST(RecordDialogForms, WindowsAndControlsAreAsDesigned)
         std::vector<TControl> controls;
     };
     TForm forms[] = {
-        { std::make_unique<TRecUntilPressForm>(options), "   Recording...", { 356, 155 },
+        { std::make_unique<TRecUntilPressForm>(messages, options), "   Recording...", { 356, 155 },
             {
                 { "Label1", { 34, 13, 101, 23 }, "Comic Sans MS", false, "Recording... ", true },
                 { "Label2", { 74, 61, 0, 0 }, "MS Sans Serif", false, "", false },
                 { "Button1", { 117, 96, 100, 34 }, "MS Sans Serif", true, "STOP", true },
             } },
-        { std::make_unique<TRecordForSecForm>(options), "Recording...", { 359, 155 },
+        { std::make_unique<TRecordForSecForm>(messages, options), "Recording...", { 359, 155 },
             {
                 { "Label1", { 24, 24, 94, 23 }, "Comic Sans MS", true, "Recording...", true },
                 { "ProgressBar1", { 80, 71, 177, 26 }, nullptr, false, nullptr, false },
@@ -209,7 +210,7 @@ protected:
         for (int i = 0; i < n; ++i)
             dialog.Timer1Timer();
     }
-    TRecUntilPressForm dialog { options };
+    TRecUntilPressForm dialog { messages, options };
 };
 
 TEST_F(UntilStopTest, WindowHasNoTitleBarButtons)
@@ -503,7 +504,7 @@ protected:
 
 TEST_F(TimedTest, ActivationShowsTheBusyPointerAndStartsRecording)
 {
-    TRecordForSecForm dialog { options };
+    TRecordForSecForm dialog { messages, options };
     dialog.RecordInto(target);
     EXPECT_EQ(dialog.windowTitle(), "Recording...");
     dialog.FormActivate();
@@ -529,7 +530,7 @@ TEST_F(TimedTest, StopsAtTheLastTick)
         SCOPED_TRACE(c.seconds);
         options.RecordSeconds = c.seconds;
         log->calls.clear();
-        TRecordForSecForm dialog { options };
+        TRecordForSecForm dialog { messages, options };
         dialog.RecordInto(target);
         dialog.FormActivate();
         EXPECT_EQ(Bar(dialog)->maximum(), c.ticks);
@@ -550,7 +551,7 @@ TEST_F(TimedTest, StopsAtTheLastTick)
 
 TEST_F(TimedTest, SecondRecordingStartsFromZero)
 {
-    TRecordForSecForm dialog { options };
+    TRecordForSecForm dialog { messages, options };
     dialog.RecordInto(target);
     dialog.FormActivate();
     for (int i = 0; i < 10; ++i)
@@ -584,7 +585,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
                 TScriptedMessages::ShowError(text);
             }
         } watching;
-        TRecordForSecForm dialog { options };
+        TRecordForSecForm dialog { watching, options };
         dialog.RecordInto(into);
         QElapsedTimer clock;
         clock.start();
@@ -604,7 +605,7 @@ TEST_F(TimedTest, ErrorsAreShownAndTheDialogClosesAtOnce)
 
 TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
 {
-    TRecordForSecForm dialog { options };
+    TRecordForSecForm dialog { messages, options };
     dialog.RecordInto(target);
     bool busyWhileShown = false;
     QTimer::singleShot(300, [&] { busyWhileShown = Busy(); });
@@ -619,7 +620,7 @@ TEST_F(TimedTest, ShownModallyRecordsForItsTimeAndRestoresThePointer)
 // The time alone ends a timed recording: Escape and the close box do not cut it short.
 TEST_F(TimedTest, EscapeAndTheCloseBoxAreRefused)
 {
-    TRecordForSecForm dialog { options };
+    TRecordForSecForm dialog { messages, options };
     dialog.RecordInto(target);
     const std::vector<std::function<void()>> refused {
         [&] { QTest::keyClick(&dialog, Qt::Key_Escape); },
@@ -645,7 +646,7 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
     for (int quality = 1; quality <= 3; ++quality) {
         SCOPED_TRACE(quality);
         options.WaveQuality = quality;
-        TRecordForSecForm timed { options };
+        TRecordForSecForm timed { messages, options };
         timed.RecordInto(target);
         Exec(timed, {});
         EXPECT_TRUE(messages.ErrorsShown().empty());
@@ -654,7 +655,7 @@ TEST_F(RecordDialogTest, RealDeviceRecordsThroughBothDialogs)
         EXPECT_EQ(format->sampleRate, quality == 1 ? 11025 : quality == 2 ? 22050 : 44100);
         EXPECT_GT(sound::ReadSound(target).Frames(), format->sampleRate / 3);
 
-        TRecUntilPressForm untilStop { options };
+        TRecUntilPressForm untilStop { messages, options };
         untilStop.RecordInto(target);
         Exec(
             untilStop, [&] { untilStop.findChild<QPushButton *>("Button1")->click(); }, 1000);
@@ -680,7 +681,7 @@ TEST_F(RecordDialogTest, RealTimedRecordingHoldsTheSoundToItsEnd)
     player.start("paplay", { QString::fromStdString(tone) });
     ASSERT_TRUE(player.waitForStarted(3000));
     QTest::qWait(300);
-    TRecordForSecForm timed { options };
+    TRecordForSecForm timed { messages, options };
     timed.RecordInto(target);
     Exec(timed, {}, 0, (options.RecordSeconds + 8) * 1000);
     player.kill();

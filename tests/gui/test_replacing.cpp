@@ -142,7 +142,7 @@ TEST_F(ReplacingTest, EachFailingStepOfEachCallerKeepsTheOldFile)
             SetReplaceSeam(
                 { [failing](TReplaceStep step) { return step == failing ? EIO : 0; }, nullptr });
             TScriptedMessages messages;
-            RunGuarded([&] { caller.save(callerBase, path); });
+            RunGuarded(messages, [&] { caller.save(callerBase, path); });
             SetReplaceSeam({});
             EXPECT_EQ(messages.ErrorsShown(),
                 std::vector<std::string> { caller.error(path, "Input/output error") });
@@ -163,7 +163,7 @@ TEST_F(ReplacingTest, EachCallerReplacesAndLeavesNothingElse)
         const std::string oldBytes = ReadFile(path);
         const std::vector<std::string> before = Names(folder);
         TScriptedMessages messages;
-        RunGuarded([&] { caller.save(callerBase, path); });
+        RunGuarded(messages, [&] { caller.save(callerBase, path); });
         EXPECT_TRUE(messages.ErrorsShown().empty());
         EXPECT_NE(ReadFile(path), oldBytes);
         EXPECT_EQ(Names(folder), before);
@@ -212,7 +212,7 @@ TEST_F(ReplacingTest, RealFileSystemFailuresKeepTheOldFileOfEachCaller)
                 failure.fail(callerBase.Path());
                 const std::vector<std::string> before = Names(folder);
                 TScriptedMessages messages;
-                RunGuarded([&] { caller.save(callerBase, path); });
+                RunGuarded(messages, [&] { caller.save(callerBase, path); });
                 EXPECT_EQ(messages.ErrorsShown(),
                     std::vector<std::string> { caller.error(path, failure.reason) });
                 EXPECT_EQ(ReadFile(path), oldBytes);
@@ -234,7 +234,7 @@ TEST_F(ReplacingTest, AReadOnlyFileIsRefusedByEachCaller)
         const std::string oldBytes = ReadFile(path);
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         TScriptedMessages messages;
-        RunGuarded([&] { caller.save(callerBase, path); });
+        RunGuarded(messages, [&] { caller.save(callerBase, path); });
         EXPECT_EQ(messages.ErrorsShown(),
             std::vector<std::string> { caller.error(path, "Permission denied") });
         EXPECT_EQ(ReadFile(path), oldBytes);

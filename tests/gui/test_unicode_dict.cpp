@@ -228,7 +228,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
     dict.TermList.InsertTerm(TypedEntry("été", "summer", "", "", dict.Properties.Encoding), 1);
     SaveDataFile(dict);
-    TPropertiesDialog form(dict, w);
+    TPropertiesDialog form(messages, dict, w);
     form.show();
     ExpectCaptionsFit(&form);
     EXPECT_EQ(form.EncodingLabel()->text().toStdString(), "Code page Windows-1252");
@@ -271,7 +271,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
              TCase { "ru_RU", "Немецкий \u2014 de", "Русский \u2014 ru" } }) {
         SCOPED_TRACE(c.locale);
         uloc_setDefault(c.locale, &status);
-        TPropertiesDialog form(dict, w);
+        TPropertiesDialog form(messages, dict, w);
         QComboBox *language = form.LanguageBox();
         const int german = language->findText(QString::fromUtf8(c.german));
         ASSERT_GT(german, 0);
@@ -283,7 +283,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     }
     uloc_setDefault("en_US", &status);
 
-    TPropertiesDialog form(dict, w);
+    TPropertiesDialog form(messages, dict, w);
     struct TTyped {
         const char *text, *message;
     };
@@ -307,7 +307,7 @@ TEST_F(UnicodeDictTest, PropertiesListLanguagesByNameAndRefuseUnknownText)
     EXPECT_EQ(dict.Properties.Language, "de");
     EXPECT_EQ(ReadDictProperties(Folder()).Language, "de");
 
-    TPropertiesDialog again(dict, w);
+    TPropertiesDialog again(messages, dict, w);
     EXPECT_EQ(again.LanguageBox()->currentText(), QString::fromUtf8("German \u2014 de"));
     // The meanings' language: the desktop's until one is chosen.
     EXPECT_TRUE(again.MeaningLanguageBox()->currentText().isEmpty());
@@ -333,7 +333,7 @@ TEST_F(UnicodeDictTest, PropertiesDialogIsCentredAndHoldsItsControls)
         SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
         if (utf8)
             UseUtf8("ru");
-        TPropertiesDialog form(dict, w);
+        TPropertiesDialog form(messages, dict, w);
         form.show();
         QCoreApplication::processEvents();
         const QPoint middle = form.screen()->availableGeometry().center();

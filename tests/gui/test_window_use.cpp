@@ -154,7 +154,7 @@ TEST_F(WindowUseTest, TermsThatLookLikeMarkupAreShownAsTyped)
         // The change-text dialog: its caption, and the text it starts with.
         for (bool word : { true, false }) {
             TTermEntry entry = Entry(term, meaning);
-            TChangesss change(dict);
+            TChangesss change(messages, dict);
             change.SetEntry(entry);
             change.SetChangingWord(word);
             change.FormActivate();
@@ -245,13 +245,13 @@ TEST_F(WindowUseTest, EnterPressesTheFocusedButtonOfEveryDialog)
     };
     std::vector<std::unique_ptr<QDialog>> made;
     const TCase cases[] = {
-        { [this] { return new TSavingNameForm(dict); }, "Button1" },
-        { [this] { return new TLoadFileForm(dict); }, "Button2" },
-        { [this] { return new TOptionForm(session.Options); }, "CancelBut" },
-        { [this] { return new TChangesss(dict); }, "Button2" },
+        { [this] { return new TSavingNameForm(messages, dict); }, "Button1" },
+        { [this] { return new TLoadFileForm(messages, dict); }, "Button2" },
+        { [this] { return new TOptionForm(messages, session.Options); }, "CancelBut" },
+        { [this] { return new TChangesss(messages, dict); }, "Button2" },
         { [this] { return new TEditFieldsForm(session); }, "Button1" },
-        { [] { return new TAbout; }, "BitBtn1" },
-        { [this] { return new TRecUntilPressForm(session.Options); }, "Button1" },
+        { [this] { return new TAbout(messages); }, "BitBtn1" },
+        { [this] { return new TRecUntilPressForm(messages, session.Options); }, "Button1" },
     };
     for (const TCase &c : cases) {
         for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter }) {

@@ -934,6 +934,7 @@ protected:
     void SetUp() override
     {
         SetCodePage(1252);
+        session.Messages = &messages;
         CreateWindows(session);
         window = MainThing;
         base.session.AppDir = base.Path();
@@ -941,6 +942,8 @@ protected:
     void TearDown() override
     {
         window = nullptr;
+        // A test may have answered with messages of its own, gone by now.
+        session.Messages = &messages;
         DestroyWindows();
         ResetCodePage();
     }
@@ -1213,6 +1216,7 @@ TEST_F(ImportMenu, TheUtf8QuestionIsNotCoveredByTheProgress)
             return TScriptedMessages::Confirm(text);
         }
     } slow;
+    session.Messages = &slow;
     base.OpenDict("Open");
     const std::string list = base / "ru.tsv";
     WriteFile(list, "\xD0\xBA\xD0\xBE\xD1\x82\tcat\n");

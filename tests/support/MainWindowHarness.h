@@ -149,7 +149,9 @@ protected:
         options.RecordSeconds = 1;
         options.WaveQuality = 1;
         SetWaveDeviceFactory([] { return std::make_unique<TFakeWaveDevice>(); });
-        // The windows as the program makes them, the shared dialogs with them.
+        // The windows as the program makes them, the shared dialogs with them, on the test's
+        // messages.
+        session.Messages = &messages;
         CreateWindows(session);
         w = MainThing;
         idle = Snapshot(*w);

@@ -7,16 +7,14 @@
 #include <vector>
 
 // Records every message, confirmation and file dialog, and answers from queues the test fills.
-// An unqueued confirmation answers No; an unqueued file dialog is cancelled.
+// An unqueued confirmation answers No; an unqueued file dialog is cancelled. A test puts it into
+// the session it makes (or hands it to the code it calls).
 class TScriptedMessages : public IMessages {
 public:
     struct TShown {
         enum Kind { Message, Confirm, Error, OpenFile, SaveFile } kind;
         std::string text; // for OpenFile and SaveFile: the filter
     };
-
-    TScriptedMessages() { SetMessages(this); }
-    ~TScriptedMessages() override { SetMessages(nullptr); }
 
     void QueueConfirm(bool yes) { confirms.push_back(yes); }
     void QueueChoice(std::size_t button) { choices.push_back(button); }
