@@ -63,6 +63,19 @@ inline double MedianMs(
     return MedianOf(runs, Timed(prepare, body));
 }
 
+// The entry counts given on the command line (options, "--…", are left to the bench), or
+// 10,000 and 100,000.
+inline std::vector<int> EntryCounts(int argc, char **argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--", 0) != 0)
+            sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = { 10000, 100000 };
+    return sizes;
+}
+
 // A new folder "vocabrix-bench-XXXXXX" below `parent` (the temporary folder by default);
 // empty when it cannot be made.
 inline std::string MakeBenchFolder(const std::string &parent = {})

@@ -162,18 +162,13 @@ int main(int argc, char **argv)
 {
     TSession session;
     TDictionary &dict = session.Dictionary;
-    std::vector<int> sizes;
+    const std::vector<int> sizes = EntryCounts(argc, argv);
     bool judgedOnce = false;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--judged-once")
             judgedOnce = true;
-        else
-            sizes.push_back(std::atoi(argv[i]));
-    }
     if (judgedOnce)
         Rounds = 1;
-    if (sizes.empty())
-        sizes = { 10000, 100000 };
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;

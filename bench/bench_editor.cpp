@@ -143,16 +143,11 @@ int main(int argc, char **argv)
     TDictionary &dict = session.Dictionary;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<int> sizes;
+    const std::vector<int> sizes = EntryCounts(argc, argv);
     bool deleteAll = true;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-delete-all") == 0)
             deleteAll = false;
-        else
-            sizes.push_back(std::atoi(argv[i]));
-    }
-    if (sizes.empty())
-        sizes = { 10000, 100000 };
     const std::string base = MakeBenchFolder();
     if (base.empty())
         return 1;

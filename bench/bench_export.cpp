@@ -116,11 +116,7 @@ int main(int argc, char **argv)
 {
     TSession session;
     TDictionary &dict = session.Dictionary;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty())
-        sizes = { 10000, 100000 };
+    const std::vector<int> sizes = EntryCounts(argc, argv);
     const char *parent = std::getenv("VOCABRIX_BENCH_DIR");
     const std::string base = MakeBenchFolder(parent ? parent : "/var/tmp");
     if (base.empty())
