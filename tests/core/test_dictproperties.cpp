@@ -149,8 +149,7 @@ TEST_F(DictPropertiesTest, Utf8DictionaryHoldsAnyScriptThroughSaveAndLoad)
         = { { "привет", "hello" }, { "καλημέρα", "good morning" }, { "日本語", "Japanese" } };
     std::int32_t n = 0;
     for (const auto &w : words)
-        dict.TermList.InsertTerm(
-            TypedEntry(w.first, w.second, "", "", dict.Properties.Encoding), ++n);
+        dict.TermList.InsertTerm(TypedEntry(dict, w.first, w.second), ++n);
     SaveDataFile(dict);
     dict.TermList.FreeAllTerms();
     ResetDictProperties(dict);
@@ -193,12 +192,12 @@ TEST_F(DictPropertiesTest, SwitchingKeepsEveryEntryAndItsNumber)
         { "Straße", "street" }, { "naïve", "naive" }, { "plain", "simple" } };
     std::int32_t n = 0;
     for (const auto &w : words) {
-        TTermEntry e = TypedEntry(w.first, w.second, "", "", dict.Properties.Encoding);
+        TTermEntry e = TypedEntry(dict, w.first, w.second);
         e.WavFile = TShortString(std::to_string(++n) + ".wav");
         dict.TermList.InsertTerm(e, n * 10);
     }
     SaveDataFile(dict);
-    TTermEntry held = TypedEntry("été", "summer", "", "", dict.Properties.Encoding);
+    TTermEntry held = TypedEntry(dict, "été", "summer");
     SwitchOpenDictionaryToUtf8(dict, { &held });
     EXPECT_EQ(held.Term.Str(), "été"); // now in UTF-8 bytes
     EXPECT_EQ(ReadDictProperties(folder).Encoding, TTextEncoding::Utf8);
@@ -224,8 +223,8 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
     std::string longText(200, 'e');
     for (int i = 0; i < 55; ++i)
         longText += "é"; // 255 bytes in the code page, 310 in UTF-8
-    dict.TermList.InsertTerm(TypedEntry(longText, "long", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("court", "short", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, longText, "long"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "court", "short"), 2);
     SaveDataFile(dict);
     const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
     EXPECT_THROW(SwitchOpenDictionaryToUtf8(dict), TTextError);
@@ -240,8 +239,8 @@ TEST_F(DictPropertiesTest, SwitchRefusesATextThatWouldNotFitAndChangesNothing)
 TEST_F(DictPropertiesTest, SwitchThatCannotWriteThePropertiesPutsTheRecordsBack)
 {
     const std::string folder = base.OpenDict("Stuck");
-    dict.TermList.InsertTerm(TypedEntry("été", "summer", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("hiver", "winter", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "été", "summer"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "hiver", "winter"), 2);
     SaveDataFile(dict);
     const std::string before = ReadFile(JoinPath(folder, "DicT.Dat"));
     int writes = 0;
@@ -274,7 +273,7 @@ TEST_F(DictPropertiesTest, CopiedWithTheFolderAndGoneWithIt)
 TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
 {
     const std::string folder = base.OpenDict("Known");
-    const TTermEntry e = TypedEntry("été", "summer", "", "", dict.Properties.Encoding);
+    const TTermEntry e = TypedEntry(dict, "été", "summer");
     dict.TermList.InsertTerm(e, 1);
     SaveDataFile(dict);
     TDictHistory history;
@@ -295,7 +294,7 @@ TEST_F(DictPropertiesTest, SwitchingReKeysTheHistoryOfTheEntries)
 TEST_F(DictPropertiesTest, SwitchingReKeysAnOlderHistoryFile)
 {
     const std::string folder = base.OpenDict("Known");
-    const TTermEntry e = TypedEntry("été", "summer", "", "", dict.Properties.Encoding);
+    const TTermEntry e = TypedEntry(dict, "été", "summer");
     dict.TermList.InsertTerm(e, 1);
     SaveDataFile(dict);
     WriteFile(JoinPath(folder, HistoryFileName),

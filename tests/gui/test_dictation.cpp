@@ -16,12 +16,9 @@ protected:
     // Entered as zebra, apple, moon; list (Meaning) order is apple, moon, zebra.
     void ThreeEntries()
     {
-        dict.TermList.InsertTerm(
-            TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 1);
-        dict.TermList.InsertTerm(
-            TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 2);
-        dict.TermList.InsertTerm(
-            TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 3);
+        dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse"), 1);
+        dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 2);
+        dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 3);
     }
     std::string Shown() const { return Edit("Memo1")->text().toStdString(); }
     bool Running() const { return !Btn("DictOK")->isHidden(); }
@@ -143,7 +140,7 @@ TEST_F(DictationTest, NumberOfQuestions)
 
 TEST_F(DictationTest, OneEntryGivesOneQuestion)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
     EXPECT_EQ(RunThrough().size(), 1u);
     EXPECT_EQ(
         messages.MessagesShown(), std::vector<std::string> { "Okay! you got right 1 out of 1" });
@@ -247,7 +244,7 @@ TEST_F(DictationTest, UnlimitedTriesNeverRevealUntilGivenUp)
 
 TEST_F(DictationTest, RevealOnTheLastQuestionEndsTheTest)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
     session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     Answer("dog");
@@ -319,8 +316,7 @@ TEST_F(DictationTest, ComparingTheAnswer)
         SCOPED_TRACE(
             std::string(c.term) + " / '" + c.answer + "'" + (c.caseSensitive ? " exact" : ""));
         dict.TermList.FreeAllTerms();
-        dict.TermList.InsertTerm(
-            TypedEntry(c.term, "the word", "", "", dict.Properties.Encoding), 1);
+        dict.TermList.InsertTerm(TypedEntry(dict, c.term, "the word"), 1);
         session.Options.CaseSensitive = c.caseSensitive;
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
@@ -338,9 +334,8 @@ TEST_F(DictationTest, ComparingTheAnswer)
 
 TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("dog", "wolf's cousin", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "dog", "wolf's cousin"), 2);
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cat   ");
     // A right answer moves on and empties the field, so catch what it showed first.
@@ -356,7 +351,7 @@ TEST_F(DictationTest, TheFieldShowsTheTrimmedAnswer)
 
 TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
     session.Options.NumberOfGuesses = 2;
     Btn("DictBut")->click();
     std::string refusal;
@@ -380,10 +375,8 @@ TEST_F(DictationTest, AnswerTheCodePageCannotHoldIsNotATry)
 
 TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 {
-    dict.TermList.InsertTerm(
-        TypedEntry("apple", "a fruit", "1.wav", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit", "1.wav"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
     WriteSmallWav(InFolder("1.wav"));
     session.Options.GiveGrade = false;
 
@@ -408,8 +401,7 @@ TEST_F(DictationTest, PlayButtonFollowsUseWaveAndTheRecording)
 
 TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 {
-    dict.TermList.InsertTerm(
-        TypedEntry("apple", "a fruit", "7.wav", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit", "7.wav"), 1);
     session.Options.UseWave = true;
     Btn("DictBut")->click();
     std::filesystem::current_path("/");
@@ -422,12 +414,9 @@ TEST_F(DictationTest, PlayingAMissingRecordingJustSaysDone)
 
 TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 {
-    dict.TermList.InsertTerm(
-        TypedEntry("apple", "a fruit", "", "1.bmp", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(
-        TypedEntry("zebra", "c striped horse", "", "2.BMP", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse", "", "2.BMP"), 3);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     WriteBmp(InFolder("2.bmp"), qRgb(0, 255, 0)); // the entry names it in other letter case
     Btn("DictBut")->click();
@@ -445,10 +434,8 @@ TEST_F(DictationTest, EachQuestionShowsItsOwnPicture)
 
 TEST_F(DictationTest, MissingPictureIsReportedAndTheQuestionStillAsked)
 {
-    dict.TermList.InsertTerm(
-        TypedEntry("apple", "a fruit", "", "1.bmp", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "9.bmp", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit", "", "1.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light", "", "9.bmp"), 2);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());
@@ -468,10 +455,8 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
     // A picture beside the folder, reached by a relative name and by a link in the folder.
     WriteBmp(dict.AppDir + "/outside.bmp", qRgb(255, 0, 0));
     std::filesystem::create_symlink(dict.AppDir + "/outside.bmp", InFolder("1.bmp"));
-    dict.TermList.InsertTerm(
-        TypedEntry("apple", "a fruit", "", "../outside.bmp", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "1.bmp", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit", "", "../outside.bmp"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light", "", "1.bmp"), 2);
     Btn("DictBut")->click();
     for (const char *meaning : { "a fruit", "b night light" }) {
         SCOPED_TRACE(meaning);
@@ -488,8 +473,8 @@ TEST_F(DictationTest, PictureNamesLeadingOutOfTheFolderAreNotFollowed)
 TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 {
     const std::string term(250, 'q');
-    dict.TermList.InsertTerm(TypedEntry(term, "a long word", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, term, "a long word"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 2);
     Btn("DictBut")->click();
     Answer("wrong");
     EXPECT_EQ(Panel0(), ("Oops...The correct term was " + term).substr(0, 255));
@@ -498,9 +483,8 @@ TEST_F(DictationTest, RevealTextsAreCutAfter255Characters)
 
 TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("dog", "wolf's cousin", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "dog", "wolf's cousin"), 2);
     session.Options.NumberOfGuesses = 3;
     Btn("DictBut")->click();
     Edit("MeaningDictEdit")->setText("cow");
@@ -523,7 +507,7 @@ TEST_F(DictationTest, EnterInTheAnswerFieldJudges)
 
 TEST_F(DictationTest, EntryAfterATestAndATestAfterEntry)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "1.bmp", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet", "", "1.bmp"), 1);
     WriteBmp(InFolder("1.bmp"), qRgb(255, 0, 0));
     Btn("DictBut")->click();
     ASSERT_TRUE(Image()->HasPicture());

@@ -67,8 +67,8 @@ protected:
             WriteSmallWav(InFolder(wav));
         if (!bmp.empty())
             WriteBmp(InFolder(bmp), qRgb(200, 10, 10));
-        dict.TermList.InsertTerm(TypedEntry(term, meaning, wav, bmp, dict.Properties.Encoding),
-            dict.TermList.CountTerms() + 1);
+        dict.TermList.InsertTerm(
+            TypedEntry(dict, term, meaning, wav, bmp), dict.TermList.CountTerms() + 1);
     }
     void AddMany(int count)
     {
@@ -627,7 +627,7 @@ TEST_F(EditorTest, PictureThatCannotBeLoadedIsLeftOutSilently)
 {
     Add("cat", "animal");
     WriteFile(InFolder("1.bmp"), "not a bitmap");
-    dict.TermList.InsertTerm(TypedEntry("dog", "pet", "", "1.bmp", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "dog", "pet", "", "1.bmp"), 2);
     form->FormActivate();
     Select("dog");
     EXPECT_FALSE(Picture()->HasPicture());
@@ -1138,14 +1138,12 @@ TEST_F(EditorTest, MediaNamesAreMatchedWithoutCaseAndNeverLeadOutOfTheFolder)
     // A dictionary made on Windows may hold "1.BMP" for the entry's "1.bmp".
     WriteBmp(InFolder("1.BMP"), qRgb(0, 200, 0));
     WriteSmallWav(InFolder("1.WAV"));
-    dict.TermList.InsertTerm(TypedEntry("ant", "a", "1.wav", "1.bmp", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "ant", "a", "1.wav", "1.bmp"), 1);
     // Names from a record file that point outside the folder.
     WriteFile(base.Path() + "/outside.wav", "keep");
     WriteBmp(base.Path() + "/outside.bmp", qRgb(0, 0, 200));
-    dict.TermList.InsertTerm(
-        TypedEntry("bee", "b", "../outside.wav", "../outside.bmp", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(
-        TypedEntry("cat", "c", "../outside.wav", "../outside.bmp", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "bee", "b", "../outside.wav", "../outside.bmp"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "c", "../outside.wav", "../outside.bmp"), 3);
     form->FormActivate();
 
     Select("ant");
@@ -1207,8 +1205,8 @@ TEST_F(EditCommandTest, EmptyOrNoDictionaryOnlyShowsTheMessage)
 
 TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("dog", "barks", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "animal"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "dog", "barks"), 2);
     std::string label;
     auto answered = AnswerEditor([&label](TEditFieldsForm *editor) {
         label = editor->findChild<QLabel *>("Label1")->text().toStdString();
@@ -1228,7 +1226,7 @@ TEST_F(EditCommandTest, ChangesAreSavedWhenTheEditorCloses)
 
 TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "animal"), 1);
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
         editor->findChild<QPushButton *>("Button6")->click();
@@ -1244,7 +1242,7 @@ TEST_F(EditCommandTest, DeletingTheOnlyEntryLeavesNoDictionaryAndNoRecordFile)
 
 TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "animal"), 1);
     WriteFile(base / "Test/.hidden", "kept");
     messages.QueueConfirm(true);
     auto answered = AnswerEditor([](TEditFieldsForm *editor) {
@@ -1263,7 +1261,7 @@ TEST_F(EditCommandTest, FolderThatCannotBeRemovedGetsAnEmptyRecordFileOnClosing)
 
 TEST_F(EditCommandTest, FailingSaveIsReportedAndLeavesTheStatusAlone)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "animal"), 1);
     const std::string before = Panel1();
     ASSERT_NE(before, "Dictionary : one term");
     // The folder goes while the editor is open, so the record file cannot be written.

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
+        dict.TermList.InsertTerm(TypedEntry(dict, "cat", "animal"), 1);
     }
     void StartEntry()
     {
@@ -133,7 +133,7 @@ TEST_F(EntryTest, OkRefusesMissingAndDuplicateTexts)
 TEST_F(EntryTest, DuplicateMessagesAreCutAfter255Characters)
 {
     const std::string term(250, 't'), meaning(250, 'm');
-    dict.TermList.InsertTerm(TypedEntry(term, meaning, "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, term, meaning), 2);
     StartEntry();
     Type(term, "new meaning");
     Btn("EnterNewOK")->click();
@@ -158,7 +158,7 @@ TEST_F(EntryTest, TextsDifferingInCaseOrLeadingBlankAreNew)
 
 TEST_F(EntryTest, AcceptedEntryIsStoredTrimmedNumberedAndSavedAtOnce)
 {
-    dict.TermList.InsertTerm(TypedEntry("dog", "barker", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "dog", "barker"), 2);
     StartEntry();
     Type("  owl  ", "  night bird  ");
     Btn("EnterNewOK")->click();

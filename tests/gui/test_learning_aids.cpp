@@ -83,10 +83,8 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
         for (bool on : { false, true }) {
             SCOPED_TRACE(std::string(row.name) + (on ? " on" : " off"));
             dict.TermList.FreeAllTerms();
-            dict.TermList.InsertTerm(
-                TypedEntry(row.term, "a word", "", "", dict.Properties.Encoding), 1);
-            dict.TermList.InsertTerm(
-                TypedEntry("zebra", "b next word", "", "", dict.Properties.Encoding), 2);
+            dict.TermList.InsertTerm(TypedEntry(dict, row.term, "a word"), 1);
+            dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "b next word"), 2);
             session.Options.*row.option = on;
             messages.Clear();
             Btn("DictBut")->click();
@@ -112,7 +110,7 @@ TEST_F(LearningAids, EachOptionOffLeavesTheTestAsItWasAndOnChangesItsPart)
 
 TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
     session.Options.NumberOfGuesses = 1;
     Btn("DictBut")->click();
     Answer("dog");
@@ -129,7 +127,7 @@ TEST_F(LearningAids, OffTheRevealIsThePlainNoticeAndNoFileIsWritten)
 TEST_F(LearningAids, NearMissThenItsCorrection)
 {
     session.Options.NearMisses = true;
-    dict.TermList.InsertTerm(TypedEntry("house", "a home", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "house", "a home"), 1);
     Btn("DictBut")->click();
     Answer("hause");
     EXPECT_EQ(Panel0(), "Almost! Check the spelling.");
@@ -143,11 +141,9 @@ TEST_F(LearningAids, NearMissThenItsCorrection)
 TEST_F(LearningAids, IWasRightByButtonKeyAndInTheRevealBox)
 {
     session.Options.ClaimRight = true;
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(
-        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     Answer("pear");
     ASSERT_TRUE(WasRight()->isEnabled());
@@ -177,11 +173,9 @@ TEST_F(LearningAids, TheMissedTermsComeBack)
 {
     session.Options.GiveGrade = false;
     session.Options.NumberOfGuesses = 1;
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(
-        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse"), 3);
     Act("TestMissedAction")->trigger();
     EXPECT_EQ(Panel0(), "No missed terms to test.");
     EXPECT_FALSE(Running());
@@ -204,11 +198,9 @@ TEST_F(LearningAids, HistorySurvivesSaveAndLoadAndOrdersTheHardestFirst)
     session.Options.GiveGrade = false;
     session.Options.NumberOfGuesses = 1;
     session.Options.KeepHistory = true;
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(
-        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse"), 3);
     Btn("DictBut")->click();
     RunThrough({ "zebra" });
     Btn("DictBut")->click();
@@ -245,16 +237,15 @@ TEST_F(LearningAids, WithoutHistoryHardestFirstIsTheListOrder)
 {
     session.Options.HardestFirst = true;
     session.Options.GiveGrade = false;
-    dict.TermList.InsertTerm(
-        TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 2);
     Btn("DictBut")->click();
     EXPECT_EQ(RunThrough(), (std::vector<std::string> { "apple", "zebra" }));
 }
 
 TEST_F(LearningAids, SaveAsTakesTheHistoryAlong)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "pet", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "pet"), 1);
     TDictHistory h;
     h.RecordAnswer("cat", true, 5);
     SaveHistory(Folder(), h, dict.Properties.Encoding);
@@ -311,9 +302,8 @@ TEST_F(LearningAids, TheNewMenuItemsComeAfterTheDictMenusOwn)
 
 TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
 {
-    dict.TermList.InsertTerm(TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
     TDictHistory h;
     h.RecordAnswer("apple", true, 5);
     h.RecordTest({ 5, 1, 2 });
@@ -332,25 +322,23 @@ TEST_F(LearningAids, DictStatisticsShowsTheOpenDictionarysHistory)
     EXPECT_EQ(share, "Right in the last test: 50% (1 of 2)");
     EXPECT_EQ(points, 1);
 
+    // The share line of a new showing of the dialog.
+    const auto shownShare = [&] {
+        answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
+            share = d->ShareText().toStdString();
+            d->accept();
+        });
+        Act("StatisticsAction")->trigger();
+        EXPECT_TRUE(*answered);
+        return share;
+    };
     std::filesystem::remove(InFolder("History.txt"));
     session.Options.KeepHistory = true;
-    answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
-        share = d->ShareText().toStdString();
-        d->accept();
-    });
-    Act("StatisticsAction")->trigger();
-    EXPECT_TRUE(*answered);
-    EXPECT_EQ(share, "No test taken yet.");
+    EXPECT_EQ(shownShare(), "No test taken yet.");
 
     // With no history kept, the dialog says why it shows no test rather than that none was taken.
     session.Options.KeepHistory = false;
-    answered = AnswerNextDialog<TStatisticsDialog>([&](TStatisticsDialog *d) {
-        share = d->ShareText().toStdString();
-        d->accept();
-    });
-    Act("StatisticsAction")->trigger();
-    EXPECT_TRUE(*answered);
-    EXPECT_EQ(share,
+    EXPECT_EQ(shownShare(),
         "Tests are not recorded: turn on \"Keep each entry's history\" in Dict|Answer rules... "
         "to see them here.");
 }

@@ -30,12 +30,9 @@ protected:
         tzset();
         session.Options.GiveGrade = false;
         session.Options.NumberOfGuesses = 1;
-        dict.TermList.InsertTerm(
-            TypedEntry("apple", "a fruit", "", "", dict.Properties.Encoding), 1);
-        dict.TermList.InsertTerm(
-            TypedEntry("moon", "b night light", "", "", dict.Properties.Encoding), 2);
-        dict.TermList.InsertTerm(
-            TypedEntry("zebra", "c striped horse", "", "", dict.Properties.Encoding), 3);
+        dict.TermList.InsertTerm(TypedEntry(dict, "apple", "a fruit"), 1);
+        dict.TermList.InsertTerm(TypedEntry(dict, "moon", "b night light"), 2);
+        dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "c striped horse"), 3);
         SaveDataFile(dict);
         SetClock(*ParseDateTimeText("2027-03-01T09:00:00Z"));
     }

@@ -202,8 +202,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
             ResetDictProperties(dict);
             std::filesystem::remove(InFolder(DictPropertiesFileName));
             dict.TermList.FreeAllTerms();
-            dict.TermList.InsertTerm(
-                TypedEntry("perro", "dog", "", "", dict.Properties.Encoding), 1);
+            dict.TermList.InsertTerm(TypedEntry(dict, "perro", "dog"), 1);
             messages.Clear();
             QString preset;
             auto asked = AnswerNextDialog<TPropertiesDialog>([&](TPropertiesDialog *d) {
@@ -227,7 +226,7 @@ TEST_F(SpeechTest, SpeakWithNoLanguageAsksForItAndThenSpeaks)
 TEST_F(SpeechTest, SpeakInTheEditorReplacesTheEntrysRecording)
 {
     WriteSmallWav(InFolder("1.wav"));
-    dict.TermList.InsertTerm(TypedEntry("perro", "dog", "1.wav", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "perro", "dog", "1.wav"), 1);
     TEditFieldsForm form(session);
     form.FormActivate();
     QPushButton *speak = form.findChild<QPushButton *>("SpeakButton");
@@ -246,8 +245,7 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
     const char *terms[] = { "uno", "dos", "tres", "cuatro", "cinco" };
     std::int32_t n = 0;
     for (const char *t : terms)
-        dict.TermList.InsertTerm(
-            TypedEntry(t, std::string("number ") + t, "", "", dict.Properties.Encoding), ++n);
+        dict.TermList.InsertTerm(TypedEntry(dict, t, std::string("number ") + t), ++n);
     WriteSmallWav(InFolder("1.wav"));
     TTermEntry tres;
     dict.TermList.FindTerm(TShortString("tres"), tres);
@@ -291,8 +289,8 @@ TEST_F(SpeechTest, CancelKeepsTheEntriesDoneAndLeavesNoHalfWrittenFile)
 
 TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 {
-    dict.TermList.InsertTerm(TypedEntry("sol", "sun", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("luna", "moon", "", "", dict.Properties.Encoding), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "sol", "sun"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "luna", "moon"), 2);
     Act("SpeakMissingAction")->trigger();
     EXPECT_EQ(CountMissingRecordings(dict), 0);
     EXPECT_EQ(messages.MessagesShown(), std::vector<std::string> { "2 of 2 recordings spoken." });
@@ -301,9 +299,8 @@ TEST_F(SpeechTest, MenuCommandSpeaksEveryMissingRecordingWithProgress)
 TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 {
     for (int i = 0; i < 20; ++i)
-        dict.TermList.InsertTerm(TypedEntry("palabra" + std::to_string(i),
-                                     "word " + std::to_string(i), "", "", dict.Properties.Encoding),
-            i + 1);
+        dict.TermList.InsertTerm(
+            TypedEntry(dict, "palabra" + std::to_string(i), "word " + std::to_string(i)), i + 1);
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -323,7 +320,7 @@ TEST_F(SpeechTest, CancelButtonOfTheProgressStopsTheBatch)
 
 TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 {
-    dict.TermList.InsertTerm(TypedEntry("agua", "water", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "agua", "water"), 1);
     OfferToSpeakMissingRecordings(session, w);
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
     EXPECT_EQ(CountMissingRecordings(dict), 1) << "No speaks nothing";
@@ -338,7 +335,7 @@ TEST_F(SpeechTest, AfterAnImportTheOfferSpeaksOnYesOnly)
 
 TEST_F(SpeechTest, AnImportEndsWithTheOffer)
 {
-    dict.TermList.InsertTerm(TypedEntry("fuego", "fire", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "fuego", "fire"), 1);
     messages.QueueConfirm(true);
     emit w->WordListImported(TImportSummary {});
     EXPECT_EQ(messages.ConfirmsShown(), std::vector<std::string> { OfferSpeakingQuestion });
@@ -348,7 +345,7 @@ TEST_F(SpeechTest, AnImportEndsWithTheOffer)
 TEST_F(SpeechTest, TheOfferAsksForTheLanguageOfADictionaryWithoutOne)
 {
     ResetDictProperties(dict);
-    dict.TermList.InsertTerm(TypedEntry("water", "agua", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "water", "agua"), 1);
     messages.QueueConfirm(true);
     auto chosen = AnswerNextDialog<TPropertiesDialog>([](TPropertiesDialog *d) {
         d->LanguageBox()->setEditText("en");
@@ -367,9 +364,9 @@ namespace {
 // save fails leaves neither names nor files behind.
 TEST_F(SpeechTest, MissingRecordingsTakeNoNamedNumberAndGoWhenTheSaveFails)
 {
-    dict.TermList.InsertTerm(TypedEntry("uno", "one", "1.wav", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("dos", "two", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(TypedEntry("tres", "three", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "uno", "one", "1.wav"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "dos", "two"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "tres", "three"), 3);
     SaveDataFile(dict);
     const std::string record = InFolder("DicT.Dat");
     const std::string before = ReadFile(record);

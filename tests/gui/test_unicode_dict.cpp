@@ -63,7 +63,7 @@ protected:
 
 TEST_F(UnicodeDictTest, EntryOffersUtf8AndThenTakesEveryScript)
 {
-    dict.TermList.InsertTerm(TypedEntry("café", "coffee", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "café", "coffee"), 1);
     SaveDataFile(dict);
     messages.QueueConfirm(true);
     Enter("привет", "hello");
@@ -135,8 +135,7 @@ TEST_F(UnicodeDictTest, TestIgnoresCaseBySimpleCaseFolding)
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.term) + " / " + c.answer);
         dict.TermList.FreeAllTerms();
-        dict.TermList.InsertTerm(
-            TypedEntry(c.term, "the word", "", "", dict.Properties.Encoding), 1);
+        dict.TermList.InsertTerm(TypedEntry(dict, c.term, "the word"), 1);
         Btn("DictBut")->click();
         Edit("MeaningDictEdit")->setText(QString::fromStdString(c.answer));
         Btn("DictOK")->click();
@@ -152,9 +151,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 {
     // Swedish puts "ö" after "z"; German files it with "o".
     UseUtf8("sv");
-    dict.TermList.InsertTerm(TypedEntry("öl", "beer", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(TypedEntry("ost", "cheese", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "öl", "beer"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "zebra"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "ost", "cheese"), 3);
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "ost", "zebra", "öl" }));
     TDictProperties p = dict.Properties;
     p.Language = "de";
@@ -162,13 +161,12 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
     EXPECT_EQ(EditorItems(), (std::vector<std::string> { "öl", "ost", "zebra" }));
     // Russian, Greek and Japanese terms keep the order of their scripts.
     dict.TermList.FreeAllTerms();
-    dict.TermList.InsertTerm(TypedEntry("яблоко", "apple", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(
-        TypedEntry("арбуз", "watermelon", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(TypedEntry("ωμέγα", "omega", "", "", dict.Properties.Encoding), 3);
-    dict.TermList.InsertTerm(TypedEntry("άλφα", "alpha", "", "", dict.Properties.Encoding), 4);
-    dict.TermList.InsertTerm(TypedEntry("すし", "sushi", "", "", dict.Properties.Encoding), 5);
-    dict.TermList.InsertTerm(TypedEntry("あめ", "rain", "", "", dict.Properties.Encoding), 6);
+    dict.TermList.InsertTerm(TypedEntry(dict, "яблоко", "apple"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "арбуз", "watermelon"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "ωμέγα", "omega"), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "άλφα", "alpha"), 4);
+    dict.TermList.InsertTerm(TypedEntry(dict, "すし", "sushi"), 5);
+    dict.TermList.InsertTerm(TypedEntry(dict, "あめ", "rain"), 6);
     const std::vector<std::string> items = EditorItems();
     auto at = [&items](const char *t) {
         return std::find(items.begin(), items.end(), t) - items.begin();
@@ -182,9 +180,9 @@ TEST_F(UnicodeDictTest, EditorSortsByTheDictionarysLanguage)
 TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
 {
     UseUtf8("sv");
-    dict.TermList.InsertTerm(TypedEntry("öl", "beer", "", "", dict.Properties.Encoding), 1);
-    dict.TermList.InsertTerm(TypedEntry("zebra", "zebra", "", "", dict.Properties.Encoding), 2);
-    dict.TermList.InsertTerm(TypedEntry("ost", "cheese", "", "", dict.Properties.Encoding), 3);
+    dict.TermList.InsertTerm(TypedEntry(dict, "öl", "beer"), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "zebra", "zebra"), 2);
+    dict.TermList.InsertTerm(TypedEntry(dict, "ost", "cheese"), 3);
     TEditFieldsForm form(session);
     auto items = [&form] {
         form.FormActivate();
@@ -205,7 +203,7 @@ TEST_F(UnicodeDictTest, EditorOpenedAgainSortsByTheLanguageItHasNow)
 
 TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 {
-    dict.TermList.InsertTerm(TypedEntry("cat", "animal", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "cat", "animal"), 1);
     TEditFieldsForm form(session);
     form.FormActivate();
     messages.QueueConfirm(true);
@@ -226,7 +224,7 @@ TEST_F(UnicodeDictTest, ChangeTextInTheEditorOffersUtf8Too)
 
 TEST_F(UnicodeDictTest, PropertiesDialogShowsAndStoresTheValues)
 {
-    dict.TermList.InsertTerm(TypedEntry("été", "summer", "", "", dict.Properties.Encoding), 1);
+    dict.TermList.InsertTerm(TypedEntry(dict, "été", "summer"), 1);
     SaveDataFile(dict);
     TPropertiesDialog form(messages, dict, w);
     form.show();

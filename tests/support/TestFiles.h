@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Dictionary.h"
 #include "core/TermList.h"
 #include "core/TextCodec.h"
 #include <fstream>
@@ -23,6 +24,13 @@ inline TTermEntry TypedEntry(const std::string &termUtf8, const std::string &mea
     TTextEncoding encoding = TTextEncoding::CodePage)
 {
     return Entry(ToCodePage(termUtf8, encoding), ToCodePage(meaningUtf8, encoding), wav, bmp);
+}
+
+// The same, for the dictionary's own encoding.
+inline TTermEntry TypedEntry(const TDictionary &dict, const std::string &termUtf8,
+    const std::string &meaningUtf8, const std::string &wav = "", const std::string &bmp = "")
+{
+    return TypedEntry(termUtf8, meaningUtf8, wav, bmp, dict.Properties.Encoding);
 }
 
 inline void WriteFile(const std::string &path, const std::string &bytes)
